@@ -1,0 +1,69 @@
+#pragma once
+
+// Entry points of record coding: decode a value from the deck's YAML or from JSON, encode
+// it to JSON or to YAML text.
+
+#include "core/codec/EnumCoding.h"
+#include "core/codec/JSONSource.h"
+#include "core/codec/Record.h"
+#include "core/codec/YamlSource.h"
+#include "core/yaml/Emitter.h"
+#include "core/yaml/Node.h"
+
+#include <expected>
+#include <string>
+
+namespace corvane::codec {
+
+template <class V>
+std::expected<V, DecodingError> decodeYaml(const yaml::Node& node) {
+    DecodeContext context;
+    try {
+        return ValueCoder<V>::decode(YamlSource(node), context);
+    } catch (DecodeFailure& failure) {
+        return std::unexpected(std::move(failure.error));
+    }
+}
+
+template <class V>
+std::expected<V, DecodingError> decodeJSON(const JSONValue& value) {
+    DecodeContext context;
+    try {
+        return ValueCoder<V>::decode(JSONSource(value), context);
+    } catch (DecodeFailure& failure) {
+        return std::unexpected(std::move(failure.error));
+    }
+}
+
+template <class V>
+JSONValue encodeJSON(const V& value) {
+    return ValueCoder<V>::encode(value);
+}
+
+// Builds the YAML node tree of a JSON value: texts become scalars that the emitter quotes
+// where needed, numbers and flags plain scalars, null a plain "null", objects block
+// mappings in member order (empty ones "{}"), arrays block sequences (empty ones "[]").
+yaml::DocumentPtr toYamlDocument(const JSONValue& value);
+
+// The YAML text of a JSON value (see toYamlDocument and yaml::emit).
+std::expected<std::string, yaml::YamlError> toYamlText(const JSONValue& value, const yaml::EmitOptions& options = {});
+
+template <class V>
+std::expected<std::string, yaml::YamlError> encodeYamlText(const V& value, const yaml::EmitOptions& options = {}) {
+    return toYamlText(encodeJSON(value), options);
+}
+
+// Reads a YAML node as a free-form JSON value, with the YAML core schema's types for plain
+// scalars (null, booleans, integers, floating-point numbers); quoted scalars are texts.
+// Fails as corrupted data on a non-finite number or a non-scalar mapping key.
+JSONValue yamlToJSON(const YamlSource& source, DecodeContext& context);
+
+// A free-form JSON value (a "params" member, say).
+template <>
+struct ValueCoder<JSONValue> {
+    static JSONValue decode(const JSONSource& source, DecodeContext&) { return source.value(); }
+    static JSONValue decode(const YamlSource& source, DecodeContext& context) { return yamlToJSON(source, context); }
+    static JSONValue encode(const JSONValue& value) { return value; }
+};
+
+}  // namespace corvane::codec

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/codec/JSONValue.h"
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+struct JSONParseLimits {
+    // Deepest nesting of objects and arrays accepted; checked while reading, before any
+    // recursive walk of the tree.
+    std::size_t maxDepth = 128;
+};
+
+struct JSONParseError {
+    std::string message;
+    std::size_t offset = 0;  // byte offset where reading stopped
+};
+
+// Reads one JSON text. A number without fraction or exponent is an integer (exactly, also
+// above the signed 64-bit range up to 2^64-1); any other number is a double. Text must be
+// valid UTF-8. When an object repeats a key, the last member wins.
+std::expected<JSONValue, JSONParseError> parseJSON(std::string_view text,
+                                                   const JSONParseLimits& limits = {});
+
+// Writes compact JSON: members in their order, strings as UTF-8 with the required escapes,
+// doubles in the shortest form that reads back to the same number and always with a
+// fraction or exponent (so 1.0 stays a double). Non-finite doubles are written as null.
+std::string toJSONText(const JSONValue& value);
+void appendJSONText(const JSONValue& value, std::string& out);
+
+}  // namespace corvane

@@ -1,0 +1,104 @@
+#include "core/codec/Coding.h"
+
+#include "core/codec/JSONText.h"
+#include "core/codec/ScalarText.h"
+#include "core/yaml/Document.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace corvane::codec {
+namespace {
+
+const yaml::Node* buildNode(yaml::DocumentBuilder& builder, const JSONValue& value) {
+    switch (value.kind()) {
+        case JSONValue::Kind::String:
+            return builder.scalar(value.asString());
+        case JSONValue::Kind::Bool:
+            return builder.scalar(*value.boolValue() ? "true" : "false", yaml::ScalarStyle::Plain);
+        case JSONValue::Kind::Int:
+        case JSONValue::Kind::Double:
+            return builder.scalar(toJSONText(value), yaml::ScalarStyle::Plain);
+        case JSONValue::Kind::Null:
+            return builder.scalar("null", yaml::ScalarStyle::Plain);
+        case JSONValue::Kind::Object: {
+            const JSONObject& object = value.asObject();
+            std::vector<yaml::Pair> pairs;
+            pairs.reserve(object.size());
+            for (const auto& [key, member] : object) {
+                pairs.push_back({builder.scalar(key), buildNode(builder, member), false});
+            }
+            return builder.mapping(pairs, pairs.empty() ? yaml::CollectionStyle::Flow : yaml::CollectionStyle::Block);
+        }
+        case JSONValue::Kind::Array: {
+            const JSONArray& array = value.asArray();
+            std::vector<const yaml::Node*> items;
+            items.reserve(array.size());
+            for (const JSONValue& element : array) items.push_back(buildNode(builder, element));
+            return builder.sequence(items, items.empty() ? yaml::CollectionStyle::Flow : yaml::CollectionStyle::Block);
+        }
+    }
+    return builder.scalar("null", yaml::ScalarStyle::Plain);
+}
+
+// The YAML core schema's reading of a plain scalar.
+JSONValue plainScalarToJSON(std::string_view text, DecodeContext& context) {
+    if (text.empty() || text == "~" || text == "null" || text == "Null" || text == "NULL") return JSONValue();
+    if (text == "true" || text == "True" || text == "TRUE") return JSONValue(true);
+    if (text == "false" || text == "False" || text == "FALSE") return JSONValue(false);
+    if (scalar_text::isNonFiniteFloat(text)) context.dataCorrupted("Number " + std::string(text) + " is not finite.");
+    if (auto number = scalar_text::parseInteger(text)) {
+        if (number->fitsInt64()) return JSONValue(static_cast<long long>(number->asInt64()));
+        if (number->fitsUInt64()) return JSONValue(static_cast<unsigned long long>(number->magnitude));
+        context.dataCorrupted("Number " + std::string(text) + " does not fit in a 64-bit integer.");
+    }
+    if (auto number = scalar_text::parseDecimalFloat(text)) {
+        if (!std::isfinite(*number)) context.dataCorrupted("Number " + std::string(text) + " is not finite.");
+        return JSONValue(*number);
+    }
+    return JSONValue(std::string(text));
+}
+
+}  // namespace
+
+yaml::DocumentPtr toYamlDocument(const JSONValue& value) {
+    yaml::DocumentBuilder builder;
+    const yaml::Node* root = buildNode(builder, value);
+    return builder.finish(root);
+}
+
+std::expected<std::string, yaml::YamlError> toYamlText(const JSONValue& value, const yaml::EmitOptions& options) {
+    yaml::DocumentPtr document = toYamlDocument(value);
+    return yaml::emit(document->root(), options);
+}
+
+JSONValue yamlToJSON(const YamlSource& source, DecodeContext& context) {
+    const yaml::Node& node = source.node();
+    if (node.isMapping()) {
+        JSONObject object;
+        for (const yaml::Pair& pair : node.pairs()) {
+            const yaml::Node& key = pair.key->resolved();
+            if (!key.isScalar()) context.dataCorrupted("Mapping keys must be texts.");
+            DecodeContext::Step step(context, key.scalar());
+            object.set(std::string(key.scalar()), yamlToJSON(YamlSource(*pair.value), context));
+        }
+        return JSONValue(std::move(object));
+    }
+    if (node.isSequence()) {
+        JSONArray array;
+        array.reserve(node.items().size());
+        for (std::size_t index = 0; index < node.items().size(); ++index) {
+            DecodeContext::Step step(context, index);
+            array.push_back(yamlToJSON(YamlSource(*node.items()[index]), context));
+        }
+        return JSONValue(std::move(array));
+    }
+    if (node.isNullScalar()) return JSONValue();
+    if (node.scalarStyle() != yaml::ScalarStyle::Plain || node.tag() == "tag:yaml.org,2002:str") {
+        return JSONValue(std::string(node.scalar()));
+    }
+    return plainScalarToJSON(node.scalar(), context);
+}
+
+}  // namespace corvane::codec

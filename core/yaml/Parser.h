@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/yaml/Document.h"
+#include "core/yaml/YamlError.h"
+
+#include <cstddef>
+#include <expected>
+#include <string_view>
+
+namespace corvane::yaml {
+
+struct ParseLimits {
+    // Deepest nesting of mappings and sequences accepted.
+    std::size_t maxDepth = 256;
+    // Most nodes a walk of the tree may visit with every alias followed ("billion laughs").
+    std::size_t maxExpandedNodes = 4'000'000;
+};
+
+// Parses one YAML document from UTF-8 text into a node tree with positions.
+// A second document, a key repeated in one mapping, an unknown alias, nesting deeper than
+// the limit and alias expansion beyond the limit are refused. Merge keys are expanded.
+// An empty stream gives an empty plain scalar root.
+std::expected<DocumentPtr, YamlError> parse(std::string_view text, const ParseLimits& limits = {});
+
+}  // namespace corvane::yaml

@@ -1,0 +1,288 @@
+#include "core/codec/Coding.h"
+#include "core/codec/JSONText.h"
+#include "core/yaml/Parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+enum class Flavor { sweet, sour };
+
+struct Step {
+    std::string buttonId;
+    std::optional<std::int64_t> delay;
+    bool operator==(const Step&) const = default;
+};
+
+struct Item {
+    std::string id;
+    std::string label;
+    std::optional<std::string> prompt;
+    std::optional<std::string> repeat;
+    std::optional<bool> visible;
+    std::optional<std::int64_t> count;
+    std::optional<double> timeout;
+    std::optional<std::uint64_t> spaceID;
+    std::optional<Flavor> flavor;
+    std::optional<std::vector<Step>> steps;
+    std::optional<std::map<std::string, std::string>> headers;
+    bool operator==(const Item&) const = default;
+};
+
+struct Page {
+    std::string id;
+    std::vector<Item> buttons;
+    bool operator==(const Page&) const = default;
+};
+
+}  // namespace
+
+template <>
+struct codec::EnumTraits<Flavor> {
+    static constexpr std::string_view typeName = "Flavor";
+    static constexpr std::array cases = {std::pair{Flavor::sweet, std::string_view("sweet")},
+                                         std::pair{Flavor::sour, std::string_view("sour")}};
+};
+
+template <>
+struct codec::Record<Step> {
+    static constexpr auto fields =
+        codec::fields(codec::required("buttonId", &Step::buttonId), codec::optional("delay", &Step::delay));
+};
+
+template <>
+struct codec::Record<Item> {
+    static constexpr auto fields = codec::fields(
+        codec::required("id", &Item::id), codec::defaulted("label", &Item::label, ""),
+        codec::optional("prompt", &Item::prompt), codec::optional("repeat", &Item::repeat),
+        codec::optional("visible", &Item::visible), codec::optional("count", &Item::count),
+        codec::optional("timeout", &Item::timeout), codec::optional("spaceID", &Item::spaceID),
+        codec::optional("flavor", &Item::flavor), codec::optional("steps", &Item::steps),
+        codec::optional("headers", &Item::headers));
+    // "repeat" is read in its place but written last.
+    static constexpr auto encodeFields = codec::fields(
+        codec::required("id", &Item::id), codec::defaulted("label", &Item::label, ""),
+        codec::optional("prompt", &Item::prompt), codec::optional("visible", &Item::visible),
+        codec::optional("count", &Item::count), codec::optional("timeout", &Item::timeout),
+        codec::optional("spaceID", &Item::spaceID), codec::optional("flavor", &Item::flavor),
+        codec::optional("steps", &Item::steps), codec::optional("headers", &Item::headers),
+        codec::optional("repeat", &Item::repeat));
+};
+
+template <>
+struct codec::Record<Page> {
+    static constexpr auto fields =
+        codec::fields(codec::required("id", &Page::id), codec::required("buttons", &Page::buttons));
+};
+
+namespace {
+
+using codec::DecodingError;
+using Kind = DecodingError::Kind;
+
+template <class T>
+std::expected<T, DecodingError> fromYaml(const std::string& text) {
+    auto document = yaml::parse(text);
+    if (!document) ADD_FAILURE() << "YAML did not parse: " << document.error().describe();
+    return codec::decodeYaml<T>((*document)->root());
+}
+
+template <class T>
+std::expected<T, DecodingError> fromJSON(const std::string& text) {
+    auto value = parseJSON(text);
+    if (!value) ADD_FAILURE() << "JSON did not parse: " << value.error().message;
+    return codec::decodeJSON<T>(*value);
+}
+
+TEST(RecordCoding, YamlScalarsAreTypedOnlyWhereTheFieldAsks) {
+    auto item = fromYaml<Item>(
+        "id: 42\nlabel: 123\nprompt: true\nvisible: yes\ncount: 0x1F\ntimeout: 1.5\n"
+        "spaceID: 18446744073709551615\nflavor: sour\n");
+    ASSERT_TRUE(item) << item.error().describe();
+    EXPECT_EQ(item->id, "42");
+    EXPECT_EQ(item->label, "123");
+    EXPECT_EQ(item->prompt, "true");
+    EXPECT_EQ(item->visible, true);
+    EXPECT_EQ(item->count, 31);
+    EXPECT_EQ(item->timeout, 1.5);
+    EXPECT_EQ(item->spaceID, UINT64_MAX);
+    EXPECT_EQ(item->flavor, Flavor::sour);
+}
+
+TEST(RecordCoding, NullCountsAsAbsentAndDefaultsApply) {
+    for (const char* text : {"id: a\nlabel: ~\nprompt: null\nvisible:\n", "id: a\n"}) {
+        auto item = fromYaml<Item>(text);
+        ASSERT_TRUE(item) << text;
+        EXPECT_EQ(item->label, "");
+        EXPECT_EQ(item->prompt, std::nullopt);
+        EXPECT_EQ(item->visible, std::nullopt);
+    }
+    auto quoted = fromYaml<Item>("id: a\nprompt: '~'\nlabel: ''\n");
+    ASSERT_TRUE(quoted);
+    EXPECT_EQ(quoted->prompt, "~");
+}
+
+TEST(RecordCoding, YamlBooleanWords) {
+    for (const char* word : {"true", "True", "TRUE", "yes", "Yes", "on", "ON"}) {
+        auto item = fromYaml<Item>(std::string("id: a\nvisible: ") + word + "\n");
+        ASSERT_TRUE(item) << word;
+        EXPECT_EQ(item->visible, true) << word;
+    }
+    for (const char* word : {"false", "no", "NO", "off", "Off"}) {
+        auto item = fromYaml<Item>(std::string("id: a\nvisible: ") + word + "\n");
+        ASSERT_TRUE(item) << word;
+        EXPECT_EQ(item->visible, false) << word;
+    }
+}
+
+struct FailureCase {
+    const char* name;
+    const char* yaml;
+    Kind kind;
+    const char* path;
+};
+
+TEST(RecordCoding, YamlFailuresCarryKindAndPath) {
+    const FailureCase cases[] = {
+        {"missing required key", "buttons: []\n", Kind::KeyNotFound, ""},
+        {"null required key", "id: ~\nbuttons: []\n", Kind::ValueNotFound, "id"},
+        {"wrong flag", "id: p\nbuttons:\n  - id: a\n  - id: b\n    visible: maybe\n", Kind::TypeMismatch,
+         "buttons.1.visible"},
+        {"text where list expected", "id: p\nbuttons: none\n", Kind::TypeMismatch, "buttons"},
+        {"mapping where text expected", "id: {a: 1}\nbuttons: []\n", Kind::TypeMismatch, "id"},
+        {"fraction in an integer", "id: p\nbuttons: [{id: a, count: 1.5}]\n", Kind::TypeMismatch,
+         "buttons.0.count"},
+        {"integer too large", "id: p\nbuttons: [{id: a, count: 9223372036854775808}]\n", Kind::DataCorrupted,
+         "buttons.0.count"},
+        {"negative unsigned", "id: p\nbuttons: [{id: a, spaceID: -1}]\n", Kind::DataCorrupted,
+         "buttons.0.spaceID"},
+        {"infinity", "id: p\nbuttons: [{id: a, timeout: .inf}]\n", Kind::DataCorrupted, "buttons.0.timeout"},
+        {"overflowing float", "id: p\nbuttons: [{id: a, timeout: 1e999}]\n", Kind::DataCorrupted,
+         "buttons.0.timeout"},
+        {"unknown enumeration text", "id: p\nbuttons: [{id: a, flavor: Sour}]\n", Kind::DataCorrupted,
+         "buttons.0.flavor"},
+        {"bad list element", "id: p\nbuttons: [{id: a, steps: [{buttonId: b}, {delay: 3}]}]\n",
+         Kind::KeyNotFound, "buttons.0.steps.1"},
+        {"scalar root", "just text\n", Kind::TypeMismatch, ""},
+    };
+    for (const FailureCase& testCase : cases) {
+        auto page = fromYaml<Page>(testCase.yaml);
+        ASSERT_FALSE(page) << testCase.name;
+        EXPECT_EQ(page.error().kind, testCase.kind) << testCase.name << ": " << page.error().describe();
+        EXPECT_EQ(page.error().pathText(), testCase.path) << testCase.name;
+    }
+}
+
+TEST(RecordCoding, FirstFailingKeyInDeclarationOrderWins) {
+    // "count" is written first but declared after "visible".
+    auto item = fromYaml<Item>("count: x\nvisible: x\nid: a\n");
+    ASSERT_FALSE(item);
+    EXPECT_EQ(item.error().pathText(), "visible");
+
+    auto missingId = fromYaml<Item>("count: x\n");
+    ASSERT_FALSE(missingId);
+    EXPECT_EQ(missingId.error().kind, Kind::KeyNotFound);
+    EXPECT_EQ(missingId.error().key, "id");
+}
+
+TEST(RecordCoding, EnumerationErrorNamesTypeAndText) {
+    auto item = fromJSON<Item>(R"({"id":"a","flavor":"bitter"})");
+    ASSERT_FALSE(item);
+    EXPECT_EQ(item.error().description, "Cannot initialize Flavor from invalid String value bitter");
+}
+
+TEST(RecordCoding, JsonIsStrict) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"id":7})", "id"},
+        {R"({"id":"a","label":5})", "label"},
+        {R"({"id":"a","count":"5"})", "count"},
+        {R"({"id":"a","count":5.0})", "count"},
+        {R"({"id":"a","visible":"true"})", "visible"},
+        {R"({"id":"a","visible":1})", "visible"},
+    };
+    for (const auto& [json, path] : cases) {
+        auto item = fromJSON<Item>(json);
+        ASSERT_FALSE(item) << json;
+        EXPECT_EQ(item.error().kind, Kind::TypeMismatch) << json;
+        EXPECT_EQ(item.error().pathText(), path) << json;
+    }
+    auto integerForDouble = fromJSON<Item>(R"({"id":"a","timeout":2,"unknown":[1,2]})");
+    ASSERT_TRUE(integerForDouble);
+    EXPECT_EQ(integerForDouble->timeout, 2.0);
+}
+
+TEST(RecordCoding, EncodesInWritingOrderAndLeavesAbsentOut) {
+    Item item;
+    item.id = "a";
+    item.repeat = "once";
+    item.count = -3;
+    item.spaceID = 18446744073709551615ull;
+    item.headers = std::map<std::string, std::string>{{"b", "2"}, {"a", "1"}};
+    EXPECT_EQ(toJSONText(codec::encodeJSON(item)),
+              R"({"id":"a","label":"","count":-3,"spaceID":18446744073709551615,"headers":{"a":"1","b":"2"},"repeat":"once"})");
+}
+
+TEST(RecordCoding, JsonRoundTripIsExact) {
+    const char* text =
+        R"({"id":"p","buttons":[{"id":"a","label":"","visible":false,"count":-9223372036854775808,"timeout":0.1,"spaceID":9223372036854775808,"flavor":"sweet","steps":[{"buttonId":"b","delay":250}]}]})";
+    auto page = fromJSON<Page>(text);
+    ASSERT_TRUE(page) << page.error().describe();
+    EXPECT_EQ(toJSONText(codec::encodeJSON(*page)), text);
+}
+
+TEST(RecordCoding, YamlTextRoundTripKeepsTextsThatLookLikeOtherTypes) {
+    Page page{"p", {}};
+    for (const char* label : {"true", "123", "~", "", "yes", "null", "1.5", "0x10", "- a", "a: b", "#c", "😀 party",
+                              "two\nlines\n"}) {
+        Item item;
+        item.id = label;
+        item.label = label;
+        item.prompt = label;
+        page.buttons.push_back(item);
+    }
+    page.buttons.back().spaceID = UINT64_MAX;
+    page.buttons.back().timeout = 0.5;
+    auto text = codec::encodeYamlText(page);
+    ASSERT_TRUE(text) << text.error().describe();
+    EXPECT_NE(text->find("😀 party"), std::string::npos) << "non-ASCII text is written as is";
+    auto decoded = fromYaml<Page>(*text);
+    ASSERT_TRUE(decoded) << decoded.error().describe() << "\n" << *text;
+    EXPECT_EQ(*decoded, page) << *text;
+}
+
+TEST(RecordCoding, AliasesAndMergeKeysFeedRecords) {
+    auto page = fromYaml<Page>(
+        "base: &base {label: Shared, count: 2}\n"
+        "id: p\n"
+        "buttons:\n"
+        "  - <<: *base\n"
+        "    id: a\n"
+        "    count: 5\n"
+        "  - *base\n");
+    ASSERT_FALSE(page) << "the second button is the anchored mapping itself, which has no id";
+    EXPECT_EQ(page.error().kind, Kind::KeyNotFound);
+    EXPECT_EQ(page.error().pathText(), "buttons.1");
+
+    auto merged = fromYaml<Page>("base: &base {label: Shared, count: 2}\nid: p\nbuttons:\n  - <<: *base\n    id: a\n    count: 5\n");
+    ASSERT_TRUE(merged) << merged.error().describe();
+    EXPECT_EQ(merged->buttons[0].label, "Shared");
+    EXPECT_EQ(merged->buttons[0].count, 5);
+}
+
+TEST(RecordCoding, FreeFormYamlUsesCoreSchemaTypes) {
+    auto document = yaml::parse("a: 1\nb: '1'\nc: true\nd: ~\ne: [1.5, x]\nf: 18446744073709551615\n");
+    ASSERT_TRUE(document);
+    auto value = codec::decodeYaml<JSONValue>((*document)->root());
+    ASSERT_TRUE(value);
+    EXPECT_EQ(toJSONText(*value), R"({"a":1,"b":"1","c":true,"d":null,"e":[1.5,"x"],"f":18446744073709551615})");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,57 @@
+#include "core/model/Base64.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+
+// RFC 4648 test vectors, plus bytes that use "+" and "/".
+TEST(Base64Test, EncodesAndDecodesStandardVectors) {
+    struct Case {
+        std::string bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {std::string("\xfb\xff\xbf", 3), "+/+/"},
+        {std::string("\0\0\0", 3), "AAAA"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Base64::encode(c.bytes), c.text);
+        EXPECT_EQ(Base64::decode(c.text), bytesOf(c.bytes)) << c.text;
+    }
+}
+
+TEST(Base64Test, DecodingRefusesAnythingButPaddedGroupsOfTheAlphabet) {
+    const char* refused[] = {
+        "Zg",          // not a multiple of four
+        "Zm9",         //
+        "Zm9v\nYmFy",  // line break
+        "Zm9v YmFy",   // space
+        " Zm9vYmFy",   //
+        "Zm9vYmFy\n",  //
+        "Zm-v",        // URL-safe alphabet
+        "Zm_v",        //
+        "Zg==Zg==",    // padding before the end
+        "Z=g=",        //
+        "Zm=v",        //
+        "Z===",        // a lone character cannot hold a byte
+        "====",        //
+        "Zm9v\xc3\xa9" "AA",  // non-ASCII byte
+    };
+    for (const char* text : refused) EXPECT_FALSE(Base64::decode(text).has_value()) << text;
+}
+
+}  // namespace
+}  // namespace corvane

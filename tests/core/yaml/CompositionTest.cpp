@@ -1,0 +1,248 @@
+#include "core/yaml/Parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace corvane::yaml {
+namespace {
+
+struct PairView {
+    std::string key;
+    std::string value;
+    bool merged;
+    bool operator==(const PairView&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const PairView& pair) {
+    return out << pair.key << "=" << pair.value << (pair.merged ? " (merged)" : "");
+}
+
+std::vector<PairView> view(std::span<const Pair> pairs) {
+    std::vector<PairView> views;
+    for (const Pair& pair : pairs) {
+        views.push_back({std::string(pair.key->resolved().scalar()), std::string(pair.value->resolved().scalar()),
+                         pair.merged});
+    }
+    return views;
+}
+
+YamlError failure(std::string_view text, const ParseLimits& limits = {}) {
+    auto document = parse(text, limits);
+    EXPECT_FALSE(document.has_value()) << text;
+    return document ? YamlError{} : document.error();
+}
+
+// ---- Merge keys ----
+
+TEST(YamlMergeKeys, ExpandAsTheMergeTypeDefines) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<PairView> pairs;
+    };
+    const char* anchors = "s1: &s1 {a: s1, x: s1}\ns2: &s2 {a: s2, y: s2, x: s2}\n";
+    const Case cases[] = {
+        {"single alias, written keys win", "m: {<<: *s1, x: own, c: own}",
+         {{"x", "own", false}, {"c", "own", false}, {"a", "s1", true}}},
+        {"written keys win even after the merge key", "m: {x: own, <<: *s1}",
+         {{"x", "own", false}, {"a", "s1", true}}},
+        {"earlier mappings of a list win", "m: {<<: [*s1, *s2], own: 0}",
+         {{"own", "0", false}, {"a", "s1", true}, {"x", "s1", true}, {"y", "s2", true}}},
+        {"later list order", "m: {<<: [*s2, *s1]}", {{"a", "s2", true}, {"y", "s2", true}, {"x", "s2", true}}},
+        {"inline mapping", "m: {<<: {k: inline}, j: own}", {{"j", "own", false}, {"k", "inline", true}}},
+        {"inline mapping in a list", "m: {<<: [{k: first}, *s1, {k: last}]}",
+         {{"k", "first", true}, {"a", "s1", true}, {"x", "s1", true}}},
+        {"merge tag", "m: {!!merge <<: *s1}", {{"a", "s1", true}, {"x", "s1", true}}},
+        {"quoted key is a text", "m: {'<<': *s1}", {{"<<", "", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto document = parse(std::string(anchors) + c.text);
+        ASSERT_TRUE(document) << document.error().describe();
+        const Node* mapping = (*document)->root().find("m");
+        ASSERT_NE(mapping, nullptr);
+        EXPECT_EQ(view(mapping->pairs()), c.pairs);
+    }
+}
+
+TEST(YamlMergeKeys, WrittenPairsKeepTheMergeKeyAndFindSeesMergedKeys) {
+    auto document = parse("base: &b {label: Base, icon: star}\nbutton:\n  id: one\n  <<: *b\n  label: Own\n");
+    ASSERT_TRUE(document) << document.error().describe();
+    const Node* button = (*document)->root().find("button");
+    ASSERT_EQ(button->writtenPairs().size(), 3u);
+    EXPECT_EQ(button->writtenPairs()[1].key->scalar(), "<<");
+    EXPECT_TRUE(button->writtenPairs()[1].value->isAlias());
+    EXPECT_EQ(button->find("label")->scalar(), "Own");
+    EXPECT_EQ(button->find("icon")->scalar(), "star");
+    EXPECT_EQ(button->find("<<"), nullptr);
+}
+
+TEST(YamlMergeKeys, MergedMappingsBringTheirOwnMergedPairs) {
+    auto document = parse("base: &base {a: 1}\nmid: &mid {<<: *base, m: 2}\ntop: {<<: *mid, t: 3}\n");
+    ASSERT_TRUE(document) << document.error().describe();
+    EXPECT_EQ(view((*document)->root().find("top")->pairs()),
+              (std::vector<PairView>{{"t", "3", false}, {"m", "2", true}, {"a", "1", true}}));
+}
+
+TEST(YamlMergeKeys, ValuesThatAreNotMappingsAreRefused) {
+    const char* cases[] = {
+        "m: {<<: 1}",
+        "s: &s text\nm: {<<: *s}",
+        "q: &q [a]\nm: {<<: *q}",
+        "b: &b {k: v}\nm: {<<: [*b, 1]}",
+        "m: {<<: [[a]]}",
+        "m: {<<: }",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        const YamlError error = failure(text);
+        EXPECT_EQ(error.kind, YamlError::Kind::Composer);
+        EXPECT_NE(error.problem.find("for merging"), std::string::npos) << error.problem;
+        ASSERT_TRUE(error.problemMark);
+    }
+    EXPECT_EQ(failure("m:\n  <<: 1\n").problemMark, (Mark{2, 7, 9}));
+}
+
+// ---- Duplicate keys ----
+
+TEST(YamlDuplicateKeys, AreRefusedWithTheirScalarTextsAndCount) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> scalarKeys;
+        std::size_t count;
+    };
+    std::string large;
+    for (int i = 0; i < 40; ++i) large += "key" + std::to_string(i) + ": v\n";
+    const Case cases[] = {
+        {"one repeated key", "id: 1\nlabel: x\nid: 2\n", {"id"}, 1},
+        {"two repeated keys, one of them thrice", "a: 1\nb: 2\na: 3\nb: 4\na: 5\n", {"a", "b"}, 2},
+        {"quoting does not make a key different", "a: 1\n'a': 2\n", {"a"}, 1},
+        {"an alias key is the text it refers to", "&k a: 1\n*k : 2\n", {"a"}, 1},
+        {"inside a nested mapping", "outer:\n  - {x: 1, x: 2}\n", {"x"}, 1},
+        {"two merge keys", "b: &b {k: v}\nm: {<<: *b, <<: *b}\n", {"<<"}, 1},
+        {"a large mapping", large + "key7: again\n", {"key7"}, 1},
+        {"sequences as keys", "? [x, y]\n: 1\n? [x, y]\n: 2\n", {}, 1},
+        {"mappings as keys, in any order", "? {p: 1, q: 2}\n: 3\n? {q: 2, p: 1}\n: 4\n", {}, 1},
+        {"scalar and collection keys together", "? [x]\n: 1\nk: 1\n? [x]\n: 2\nk: 2\n", {"k"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const YamlError error = failure(c.text);
+        EXPECT_EQ(error.kind, YamlError::Kind::DuplicateKeys);
+        EXPECT_EQ(error.duplicateScalarKeys, c.scalarKeys);
+        EXPECT_EQ(error.duplicateCount, c.count);
+        EXPECT_TRUE(error.problemMark);
+    }
+    EXPECT_EQ(failure("id: 1\nlabel: x\nid: 2\n").problemMark, (Mark{3, 1, 15}));
+}
+
+TEST(YamlDuplicateKeys, DifferentStructuresAreDifferentKeys) {
+    const char* cases[] = {
+        "? [x, y]\n: 1\n? [y, x]\n: 2\n",
+        "? {p: 1}\n: 1\n? {p: 2}\n: 2\n",
+        "? [x]\n: 1\n? x\n: 2\n",
+        "? [[x]]\n: 1\n? [x]\n: 2\n",
+        "a: 1\nA: 2\n'a ': 3\n",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        auto document = parse(text);
+        EXPECT_TRUE(document) << document.error().describe();
+    }
+}
+
+// ---- Documents, aliases and limits ----
+
+TEST(YamlComposition, ASecondDocumentIsRefusedAtItsStart) {
+    struct Case {
+        const char* text;
+        Mark mark;
+    };
+    const Case cases[] = {
+        {"a: 1\n---\nb: 2\n", {2, 1, 5}},
+        {"--- a\n--- b\n", {2, 1, 6}},
+        {"a\n...\n--- b\n", {3, 1, 6}},
+        {"a: 1\n---\n[unclosed\n", {2, 1, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const YamlError error = failure(c.text);
+        EXPECT_EQ(error.kind, YamlError::Kind::Composer);
+        EXPECT_EQ(error.problem, "but found another document");
+        EXPECT_EQ(error.problemMark, c.mark);
+    }
+    EXPECT_TRUE(parse("--- a\n...\n"));
+}
+
+TEST(YamlComposition, UnknownAndRecursiveAliasesAreRefused) {
+    const YamlError unknown = failure("a: 1\nb: *nowhere\n");
+    EXPECT_EQ(unknown.kind, YamlError::Kind::Composer);
+    EXPECT_EQ(unknown.problem, "found undefined alias 'nowhere'");
+    EXPECT_EQ(unknown.problemMark, (Mark{2, 4, 8}));
+
+    EXPECT_EQ(failure("b: *later\nc: &later 1\n").kind, YamlError::Kind::Composer);
+
+    for (const char* text : {"&a [*a]", "&m {k: *m}", "&m {<<: *m}", "&o [x, {y: [*o]}]"}) {
+        SCOPED_TRACE(text);
+        const YamlError recursive = failure(text);
+        EXPECT_EQ(recursive.kind, YamlError::Kind::Composer);
+        EXPECT_NE(recursive.problem.find("recursive alias"), std::string::npos);
+    }
+}
+
+TEST(YamlComposition, NestingDeeperThanTheLimitIsRefused) {
+    const auto nested = [](std::size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    EXPECT_TRUE(parse(nested(256)));
+    const YamlError error = failure(nested(257));
+    EXPECT_EQ(error.kind, YamlError::Kind::Composer);
+    EXPECT_EQ(error.problem, "exceeded the maximum nesting depth of 256");
+    EXPECT_EQ(error.problemMark, (Mark{1, 257, 256}));
+
+    EXPECT_TRUE(parse("a: {b: [c]}", {.maxDepth = 3}));
+    EXPECT_EQ(failure("a: {b: [[c]]}", {.maxDepth = 3}).kind, YamlError::Kind::Composer);
+}
+
+TEST(YamlComposition, DepthBombsOfAMegabyteFailCleanly) {
+    const std::size_t megabyte = 1 << 20;
+    std::string dashes;
+    for (std::size_t i = 0; dashes.size() < megabyte; ++i) dashes += "- ";
+    for (const std::string& text : {std::string(megabyte, '['), std::string(megabyte, '{'), dashes}) {
+        const YamlError error = failure(text);
+        EXPECT_EQ(error.kind, YamlError::Kind::Composer);
+        EXPECT_EQ(error.problem, "exceeded the maximum nesting depth of 256");
+    }
+}
+
+TEST(YamlComposition, BillionLaughsIsRefused) {
+    const std::string laughs =
+        "a: &a [lol, lol, lol, lol, lol, lol, lol, lol, lol]\n"
+        "b: &b [*a, *a, *a, *a, *a, *a, *a, *a, *a]\n"
+        "c: &c [*b, *b, *b, *b, *b, *b, *b, *b, *b]\n"
+        "d: &d [*c, *c, *c, *c, *c, *c, *c, *c, *c]\n"
+        "e: &e [*d, *d, *d, *d, *d, *d, *d, *d, *d]\n"
+        "f: &f [*e, *e, *e, *e, *e, *e, *e, *e, *e]\n"
+        "g: &g [*f, *f, *f, *f, *f, *f, *f, *f, *f]\n"
+        "h: &h [*g, *g, *g, *g, *g, *g, *g, *g, *g]\n"
+        "i: &i [*h, *h, *h, *h, *h, *h, *h, *h, *h]\n";
+    const YamlError error = failure(laughs);
+    EXPECT_EQ(error.kind, YamlError::Kind::Composer);
+    EXPECT_NE(error.problem.find("4000000"), std::string::npos) << error.problem;
+    ASSERT_TRUE(error.problemMark);
+    EXPECT_EQ(error.problemMark->line, 7u);
+
+    // The first levels stay within the limit and report what a full walk visits.
+    auto small = parse(laughs.substr(0, laughs.find("c:")));
+    ASSERT_TRUE(small);
+    EXPECT_EQ((*small)->expandedSize(), 1 + 2 + 10 + 1 + 9 * 10);
+
+    EXPECT_TRUE(parse("a: &a [x, x]\nb: [*a, *a]\n", {.maxExpandedNodes = 13}));
+    EXPECT_EQ(failure("a: &a [x, x]\nb: [*a, *a]\n", {.maxExpandedNodes = 12}).kind, YamlError::Kind::Composer);
+}
+
+}  // namespace
+}  // namespace corvane::yaml

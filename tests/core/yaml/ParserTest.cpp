@@ -1,0 +1,147 @@
+#include "core/yaml/Parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace corvane::yaml {
+namespace {
+
+DocumentPtr parsed(std::string_view text) {
+    auto document = parse(text);
+    EXPECT_TRUE(document.has_value()) << (document ? "" : document.error().describe());
+    return document ? *document : nullptr;
+}
+
+std::vector<std::string> keysOf(const Node& mapping) {
+    std::vector<std::string> keys;
+    for (const Pair& pair : mapping.pairs()) keys.emplace_back(pair.key->resolved().scalar());
+    return keys;
+}
+
+TEST(YamlParse, BuildsMappingsAndSequencesInDocumentOrder) {
+    auto document = parsed("zeta: 1\nalpha:\n  - one\n  - [two, three]\nmid: {x: y}\n");
+    const Node& root = document->root();
+    ASSERT_TRUE(root.isMapping());
+    EXPECT_EQ(keysOf(root), (std::vector<std::string>{"zeta", "alpha", "mid"}));
+    EXPECT_EQ(root.collectionStyle(), CollectionStyle::Block);
+
+    const Node* alpha = root.find("alpha");
+    ASSERT_NE(alpha, nullptr);
+    ASSERT_TRUE(alpha->isSequence());
+    ASSERT_EQ(alpha->items().size(), 2u);
+    EXPECT_EQ(alpha->items()[0]->scalar(), "one");
+    EXPECT_EQ(alpha->items()[1]->collectionStyle(), CollectionStyle::Flow);
+    EXPECT_EQ(alpha->items()[1]->items()[1]->scalar(), "three");
+
+    EXPECT_EQ(root.find("mid")->find("x")->scalar(), "y");
+    EXPECT_EQ(root.find("missing"), nullptr);
+    EXPECT_EQ(document->expandedSize(), 13u);
+}
+
+TEST(YamlParse, KeepsScalarStylesTagsAndAnchors) {
+    struct Case {
+        const char* text;
+        ScalarStyle style;
+        const char* value;
+        const char* tag;
+    };
+    const Case cases[] = {
+        {"v: plain text", ScalarStyle::Plain, "plain text", ""},
+        {"v: 'single ''quoted'''", ScalarStyle::SingleQuoted, "single 'quoted'", ""},
+        {"v: \"double\\tquoted\"", ScalarStyle::DoubleQuoted, "double\tquoted", ""},
+        {"v: |\n  line one\n  line two\n", ScalarStyle::Literal, "line one\nline two\n", ""},
+        {"v: >-\n  folded\n  text\n", ScalarStyle::Folded, "folded text", ""},
+        {"v: !!str 123", ScalarStyle::Plain, "123", "tag:yaml.org,2002:str"},
+        {"v: !custom x", ScalarStyle::Plain, "x", "!custom"},
+        {"v: ! 12", ScalarStyle::Plain, "12", "!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto document = parsed(c.text);
+        const Node* value = document->root().find("v");
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->scalarStyle(), c.style);
+        EXPECT_EQ(value->scalar(), c.value);
+        EXPECT_EQ(value->tag(), c.tag);
+    }
+}
+
+TEST(YamlParse, AliasesStayAliasNodes) {
+    auto document = parsed("base: &b {k: v}\nname: &n text\nuse: *b\nagain: [*n, *b]\n");
+    const Node& root = document->root();
+    EXPECT_EQ(root.find("base")->anchor(), "b");
+
+    const Node* use = root.find("use");
+    ASSERT_TRUE(use->isAlias());
+    EXPECT_EQ(use->anchor(), "b");
+    EXPECT_EQ(use->target(), root.find("base"));
+    EXPECT_EQ(&use->resolved(), root.find("base"));
+
+    const Node* again = root.find("again");
+    EXPECT_EQ(again->items()[0]->target()->scalar(), "text");
+    EXPECT_EQ(again->items()[1]->resolved().find("k")->scalar(), "v");
+    // base{k,v} = 3, name = 1, use = 3 (followed), again = 1 + 1 + 3, root and 4 keys = 5.
+    EXPECT_EQ(document->expandedSize(), 17u);
+}
+
+TEST(YamlParse, AnAliasRefersToTheLatestAnchorOfItsName) {
+    auto document = parsed("a: &x first\nb: &x second\nc: *x\n");
+    EXPECT_EQ(document->root().find("c")->resolved().scalar(), "second");
+}
+
+TEST(YamlParse, EmptyStreamGivesEmptyPlainScalarWithoutDocument) {
+    for (const char* text : {"", "# only a comment\n\n# and another\n", "\xEF\xBB\xBF", "   \n"}) {
+        SCOPED_TRACE(text);
+        auto document = parsed(text);
+        EXPECT_FALSE(document->hasDocument());
+        EXPECT_TRUE(document->root().isScalar());
+        EXPECT_EQ(document->root().scalar(), "");
+        EXPECT_EQ(document->root().scalarStyle(), ScalarStyle::Plain);
+        EXPECT_TRUE(document->root().isNullScalar());
+    }
+    auto explicitEmpty = parsed("---\n");
+    EXPECT_TRUE(explicitEmpty->hasDocument());
+    EXPECT_EQ(explicitEmpty->root().scalar(), "");
+}
+
+TEST(YamlParse, NullScalars) {
+    auto document = parsed(
+        "- ''\n- ~\n- null\n- Null\n- NULL\n- \n- 'null'\n- \"~\"\n- nil\n- NuLL\n- !!null x\n- ! null\n- !!str ~\n- |\n");
+    const std::vector<bool> expected{false, true, true,  true, true, true,  false,
+                                     false, false, false, true, false, false, false};
+    const auto items = document->root().items();
+    ASSERT_EQ(items.size(), expected.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i]->isNullScalar(), expected[i]) << "item " << i << ": '" << items[i]->scalar() << "'";
+    }
+    EXPECT_FALSE(document->root().isNullScalar());
+}
+
+TEST(YamlParse, LargeDocumentsKeepTheirContentWhileOthersComeAndGo) {
+    // Large enough for the arena's mapped blocks, which are reused once a document is gone.
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "- item " + std::to_string(i) + "\n";
+    auto first = parsed(text);
+    parsed(text);  // built and freed while the first one lives
+    auto third = parsed(text);
+    for (const DocumentPtr& document : {first, third}) {
+        const auto items = document->root().items();
+        ASSERT_EQ(items.size(), 40000u);
+        for (std::size_t i = 0; i < items.size(); i += 997) EXPECT_EQ(items[i]->scalar(), "item " + std::to_string(i));
+        EXPECT_EQ(items.back()->scalar(), "item 39999");
+        EXPECT_EQ(items.back()->start().offset, text.rfind("item"));
+    }
+}
+
+TEST(YamlParse, FindLooksUpScalarKeysOnly) {
+    auto document = parsed("? [a]\n: list\n\"a\": quoted\n&k key: anchored\n");
+    const Node& root = document->root();
+    EXPECT_EQ(root.find("a")->scalar(), "quoted");
+    EXPECT_EQ(root.find("key")->scalar(), "anchored");
+    EXPECT_EQ(root.find("[a]"), nullptr);
+}
+
+}  // namespace
+}  // namespace corvane::yaml
