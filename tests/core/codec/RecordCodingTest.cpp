@@ -1,6 +1,7 @@
 #include "core/codec/Coding.h"
 #include "core/codec/JSONText.h"
 #include "core/yaml/Parser.h"
+#include "tests/support/CodingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -87,19 +88,8 @@ namespace {
 using codec::DecodingError;
 using Kind = DecodingError::Kind;
 
-template <class T>
-std::expected<T, DecodingError> fromYaml(const std::string& text) {
-    auto document = yaml::parse(text);
-    if (!document) ADD_FAILURE() << "YAML did not parse: " << document.error().describe();
-    return codec::decodeYaml<T>((*document)->root());
-}
-
-template <class T>
-std::expected<T, DecodingError> fromJSON(const std::string& text) {
-    auto value = parseJSON(text);
-    if (!value) ADD_FAILURE() << "JSON did not parse: " << value.error().message;
-    return codec::decodeJSON<T>(*value);
-}
+using coding_test::fromJSON;
+using coding_test::fromYaml;
 
 TEST(RecordCoding, YamlScalarsAreTypedOnlyWhereTheFieldAsks) {
     auto item = fromYaml<Item>(

@@ -1,12 +1,12 @@
 #include "core/model/AIConfig.h"
-#include "tests/core/model/SettingsBlockCoding.h"
+#include "tests/support/CodingTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
 
-using namespace settings_test;
+using namespace coding_test;
 using Kind = codec::DecodingError::Kind;
 
 TEST(AIConfig, MinimalBlockResolvesToDefaults) {

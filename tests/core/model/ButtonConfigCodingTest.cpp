@@ -1,6 +1,6 @@
 #include "core/model/ButtonConfig.h"
 
-#include "tests/core/model/ButtonTestCoding.h"
+#include "tests/support/CodingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 namespace corvane {
 namespace {
 
-using button_test::encodedKeys;
-using button_test::fromJSON;
-using button_test::fromYaml;
-using button_test::jsonText;
+using coding_test::encodedKeys;
+using coding_test::fromJSON;
+using coding_test::fromYaml;
+using coding_test::jsonText;
 using Kind = codec::DecodingError::Kind;
 
 // Every one of the 44 keys, in declaration order ("repeat" seventh).

@@ -1,7 +1,7 @@
 #include "core/model/ButtonConfig.h"
 #include "core/model/ButtonEnums.h"
 
-#include "tests/core/model/ButtonTestCoding.h"
+#include "tests/support/CodingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -48,12 +48,12 @@ TEST(ButtonEnums, ParsingIsExactAndCaseSensitive) {
 }
 
 TEST(ButtonEnums, StandaloneCodingRefusesUnknownTexts) {
-    auto shape = button_test::fromJSON<ButtonShape>(R"("hexagon")");
+    auto shape = coding_test::fromJSON<ButtonShape>(R"("hexagon")");
     ASSERT_TRUE(shape);
     EXPECT_EQ(*shape, ButtonShape::hexagon);
-    EXPECT_EQ(button_test::jsonText(ButtonShape::squircle), R"("squircle")");
+    EXPECT_EQ(coding_test::jsonText(ButtonShape::squircle), R"("squircle")");
 
-    auto unknown = button_test::fromJSON<SystemAction>(R"("MissionControl")");
+    auto unknown = coding_test::fromJSON<SystemAction>(R"("MissionControl")");
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().kind, codec::DecodingError::Kind::DataCorrupted);
 }

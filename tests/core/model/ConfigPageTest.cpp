@@ -1,13 +1,13 @@
 #include "core/model/ConfigPage.h"
 
-#include "PageRecordCoding.h"
+#include "tests/support/CodingTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
 
-using namespace page_test;
+using namespace coding_test;
 using Kind = codec::DecodingError::Kind;
 
 TEST(ButtonItem, AGroupKeyMakesAGroupWhateverElseTheEntryHolds) {

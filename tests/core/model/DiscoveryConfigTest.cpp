@@ -1,6 +1,6 @@
 #include "core/model/DiscoveryConfig.h"
 #include "core/model/ProviderConfig.h"
-#include "tests/core/model/SettingsBlockCoding.h"
+#include "tests/support/CodingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace corvane {
 namespace {
 
-using namespace settings_test;
+using namespace coding_test;
 using Kind = codec::DecodingError::Kind;
 
 using DeckDiscovery = std::expected<std::optional<DiscoveryConfig>, codec::DecodingError>;

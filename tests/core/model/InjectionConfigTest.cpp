@@ -1,5 +1,5 @@
 #include "core/model/InjectionConfig.h"
-#include "tests/core/model/SettingsBlockCoding.h"
+#include "tests/support/CodingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace corvane {
 namespace {
 
-using namespace settings_test;
+using namespace coding_test;
 using Kind = codec::DecodingError::Kind;
 
 constexpr const char* completeBlock = "mode: keystrokes\nplainText: false\nappendNewline: true\ncooldownMs: 400\n";

@@ -3,7 +3,7 @@
 #include "core/model/MacSpace.h"
 #include "core/model/VSCodeWindow.h"
 
-#include "PageRecordCoding.h"
+#include "tests/support/CodingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace corvane {
 namespace {
 
-using namespace page_test;
+using namespace coding_test;
 using Kind = codec::DecodingError::Kind;
 
 TEST(DockApp, RoundTripsAndKnowsFolders) {

@@ -3,15 +3,15 @@
 #include "core/model/MacContext.h"
 #include "core/model/ResultDetail.h"
 
-#include "tests/core/model/ButtonTestCoding.h"
+#include "tests/support/CodingTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
 
-using button_test::fromJSON;
-using button_test::jsonText;
+using coding_test::fromJSON;
+using coding_test::jsonText;
 
 TEST(ButtonUpdateTest, HasChanges) {
     const std::pair<const char*, bool> cases[] = {

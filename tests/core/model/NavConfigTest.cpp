@@ -1,13 +1,13 @@
 #include "core/model/NavConfig.h"
 #include "core/model/TitleBarConfig.h"
-#include "tests/core/model/SettingsBlockCoding.h"
+#include "tests/support/CodingTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
 
-using namespace settings_test;
+using namespace coding_test;
 using Kind = codec::DecodingError::Kind;
 
 constexpr const char* fullNavYaml = R"(

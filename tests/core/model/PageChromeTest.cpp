@@ -1,14 +1,14 @@
 #include "core/model/ConfigPage.h"
 #include "core/model/PageChrome.h"
 
-#include "PageRecordCoding.h"
+#include "tests/support/CodingTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
 
-using namespace page_test;
+using namespace coding_test;
 using Kind = codec::DecodingError::Kind;
 using enum SectionType;
 

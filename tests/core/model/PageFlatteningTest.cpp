@@ -1,6 +1,6 @@
 #include "core/model/ConfigPage.h"
 
-#include "PageRecordCoding.h"
+#include "tests/support/CodingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace corvane {
 namespace {
 
-using namespace page_test;
+using namespace coding_test;
 
 const LabelCollator& english() {
     static const LabelCollator collator("en_US");

@@ -4,7 +4,7 @@
 #include "core/model/ProviderAction.h"
 #include "core/model/RefreshScope.h"
 
-#include "tests/core/model/ButtonTestCoding.h"
+#include "tests/support/CodingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 namespace corvane {
 namespace {
 
-using button_test::fromJSON;
-using button_test::fromYaml;
-using button_test::jsonText;
+using coding_test::fromJSON;
+using coding_test::fromYaml;
+using coding_test::jsonText;
 using Kind = codec::DecodingError::Kind;
 
 TEST(DetailFieldTest, CodingAndRequiredKeys) {

@@ -7,7 +7,7 @@
 #include "core/model/SpacesConfig.h"
 #include "core/model/UIConfig.h"
 #include "core/model/VSCodeConfig.h"
-#include "tests/core/model/SettingsBlockCoding.h"
+#include "tests/support/CodingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ struct codec::Record<RootSlice> {
 
 namespace {
 
-using namespace settings_test;
+using namespace coding_test;
 using Kind = codec::DecodingError::Kind;
 
 TEST(ServerAndGridBlocks, AbsentServerIsDefaultedButAPresentOneNeedsItsPort) {

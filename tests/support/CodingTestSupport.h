@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers for the page-record tests: decode a value from YAML or JSON text and write one back
-// as compact JSON text.
+// Helpers for tests of coded records: decode a value from YAML or JSON text, write one back
+// as compact JSON text, and check a YAML round trip.
 
 #include "core/codec/Coding.h"
 #include "core/codec/JSONText.h"
@@ -12,8 +12,9 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
-namespace corvane::page_test {
+namespace corvane::coding_test {
 
 template <class T>
 std::expected<T, codec::DecodingError> fromYaml(std::string_view text) {
@@ -35,12 +36,32 @@ std::expected<T, codec::DecodingError> fromJSON(std::string_view text) {
     return codec::decodeJSON<T>(*value);
 }
 
+// Decodes YAML text that must decode; fails the test otherwise.
+template <class T>
+T decodedYaml(std::string_view text) {
+    auto record = fromYaml<T>(text);
+    if (!record) {
+        ADD_FAILURE() << "did not decode: " << record.error().describe() << "\n" << text;
+        return T{};
+    }
+    return *record;
+}
+
 template <class T>
 std::string jsonText(const T& value) {
     return toJSONText(codec::encodeJSON(value));
 }
 
-// Decodes from YAML, encodes to YAML text and decodes that again; the two must agree.
+// The keys of an encoded record, in writing order.
+template <class T>
+std::vector<std::string> encodedKeys(const T& value) {
+    std::vector<std::string> keys;
+    const JSONValue encoded = codec::encodeJSON(value);
+    for (const auto& [key, member] : encoded.asObject()) keys.push_back(key);
+    return keys;
+}
+
+// Encodes to YAML text and decodes that again; the two must agree.
 template <class T>
 void expectYamlRoundTrip(const T& value) {
     auto text = codec::encodeYamlText(value);
@@ -50,4 +71,4 @@ void expectYamlRoundTrip(const T& value) {
     EXPECT_EQ(*decoded, value) << *text;
 }
 
-}  // namespace corvane::page_test
+}  // namespace corvane::coding_test
