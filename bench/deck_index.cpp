@@ -1,0 +1,71 @@
+// Building the deck text index of a large deck (parse included, as the editor does for every
+// changed text), against libyaml's bare event parse of the same text, for LF and CR LF decks.
+
+#include "bench/support/DeckGenerator.h"
+#include "bench/support/Ratio.h"
+#include "core/deckedit/ConfigYAMLIndex.h"
+
+#include <benchmark/benchmark.h>
+#include <yaml.h>
+
+#include <string>
+
+namespace {
+
+const std::string& largeDeck(bool crlf) {
+    static const std::string lf = corvane::bench::generateDeck({.pages = 1000, .buttonsPerPage = 20});
+    static const std::string crlfText =
+        corvane::bench::generateDeck({.pages = 1000, .buttonsPerPage = 20, .lineEnding = "\r\n"});
+    return crlf ? crlfText : lf;
+}
+
+void deck_index(benchmark::State& state) {
+    const std::string& text = largeDeck(state.range(0) != 0);
+    for (auto _ : state) {
+        auto index = corvane::ConfigYAMLIndex::build(text);
+        if (!index) {
+            state.SkipWithError(index.error().description().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(index);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void libyaml_events(benchmark::State& state) {
+    const std::string& text = largeDeck(state.range(0) != 0);
+    for (auto _ : state) {
+        yaml_parser_t parser;
+        yaml_parser_initialize(&parser);
+        yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        bool done = false;
+        while (!done) {
+            yaml_event_t event;
+            if (!yaml_parser_parse(&parser, &event)) {
+                state.SkipWithError(parser.problem);
+                break;
+            }
+            done = event.type == YAML_STREAM_END_EVENT;
+            yaml_event_delete(&event);
+        }
+        yaml_parser_delete(&parser);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// Each measurement runs right after its baseline, and long enough to average out the load of
+// a shared machine, so that both sides of a ratio see the same conditions.
+BENCHMARK(libyaml_events)->ArgName("crlf")->Arg(0)->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(deck_index)->ArgName("crlf")->Arg(0)->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(libyaml_events)->ArgName("crlf")->Arg(1)->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(deck_index)->ArgName("crlf")->Arg(1)->MinTime(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return corvane::bench::runWithRatios(
+        argc, argv,
+        {{"deck_index_vs_yaml_parse", "deck_index/crlf:0/min_time:2.000", "libyaml_events/crlf:0/min_time:2.000", 3},
+         {"deck_index_crlf_vs_yaml_parse", "deck_index/crlf:1/min_time:2.000", "libyaml_events/crlf:1/min_time:2.000",
+          3}});
+}

@@ -1,0 +1,479 @@
+#include "core/deckedit/ConfigYAMLIndex.h"
+
+#include "core/deckedit/DeckLines.h"
+#include "core/deckedit/DeckTextScanner.h"
+#include "core/yaml/Parser.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+std::string lineNumber(int line) { return std::to_string(line + 1); }
+
+std::string joined(const ConfigYAMLIndex::KeyPath& path) {
+    std::string text;
+    for (const std::string& name : path) {
+        if (!text.empty()) text += '.';
+        text += name;
+    }
+    return text;
+}
+
+// The value under the scalar key `key` as the mapping is written (merged pairs are not the
+// mapping's own lines, so they do not count).
+const yaml::Node* writtenValue(const yaml::Node& mapping, std::string_view key) {
+    for (const yaml::Pair& pair : mapping.writtenPairs()) {
+        if (pair.key->isScalar() && pair.key->scalar() == key) return pair.value;
+    }
+    return nullptr;
+}
+
+// The YAML layer answers an empty stream with an empty scalar that has no place in the text;
+// any node it read from the text has a mark.
+bool holdsNoDocument(const yaml::Node& root) { return root.isScalar() && root.start().line == 0; }
+
+}  // namespace
+
+// Builds the index in one pass over the node tree. Descriptions of places ("The page at
+// line 4", "key of the button 'b'") are passed as functions and only written out when a
+// refusal needs them.
+class ConfigYAMLIndex::Builder {
+public:
+    explicit Builder(std::string_view text) : scanner_(text) {}
+
+    void build(const yaml::Node& root, ConfigYAMLIndex& index);
+
+private:
+    // A list element, read before the elements become items.
+    struct Element {
+        const yaml::Node* mapping = nullptr;
+        Position position;
+        int dashColumn = 0;
+        bool isFlow = false;
+    };
+
+    // How an item registers: its kind and id, where its keys are, and the child list of a
+    // page or section.
+    struct ItemPlace {
+        EditItemKind kind;
+        std::string id;
+        int keyColumn = 0;
+        bool isFlow = false;
+        const yaml::Node* mapping = nullptr;
+        std::optional<int> keyRegionEnd;
+        std::optional<Parent> childParent;
+    };
+
+    template <class Describe>
+    Position position(const yaml::Node& node, Describe describe) const;
+    template <class Describe>
+    std::vector<Key> keyEntries(const yaml::Node& mapping, int regionEnd, Describe describe) const;
+    // Where the region of key i of `keys` ends: at the next key's line, or at the mapping's end.
+    static int regionEndOf(const std::vector<Key>& keys, std::size_t i, int regionEnd);
+
+    void recordMapping(const KeyPath& path, const Key& key, const yaml::Node& value, int regionEnd, int nestedLevels);
+    Mapping::Layout mappingLayout(const KeyPath& path, const Key& key, const yaml::Node& value, int regionEnd) const;
+    void collection(const Parent& parent, const Key& key, const yaml::Node& value, int regionEnd);
+    Item makeItem(const Parent& parent, ItemSlot slot, const Element& element, LineRange range, LineRange ownedRange);
+    Item registerItem(ItemPlace place, const Parent& parent, ItemSlot slot, const Element& element, LineRange range,
+                      LineRange ownedRange);
+    template <class Describe>
+    std::string requiredID(const yaml::Node& mapping, Describe describe) const;
+    void requireEmptyFlowChildren(const yaml::Node& mapping, int line) const;
+    std::optional<char32_t> character(const Position& position) const { return scanner_.character(position); }
+
+    DeckTextScanner scanner_;
+    // Each list once, in the order the build reached it (the pages list first); items are
+    // appended to their list as they are registered.
+    std::vector<Collection> collections_;
+    std::unordered_map<Parent, std::size_t, ParentHash> collectionSlots_;
+    std::array<ItemSlots, 3> itemSlots_;
+    std::map<KeyPath, Mapping> mappings_;
+};
+
+// Descriptions ---------------------------------------------------------------------------------
+
+namespace {
+
+// "The pages list", "The buttons of page 'p'", "The buttons of section 's'".
+std::string listDescription(const ConfigYAMLIndex::Parent& parent) {
+    using Kind = ConfigYAMLIndex::Parent::Kind;
+    switch (parent.kind) {
+        case Kind::pages:
+            return "The pages list";
+        case Kind::page:
+            return "The buttons of page '" + parent.id + "'";
+        case Kind::section:
+            return "The buttons of section '" + parent.id + "'";
+    }
+    return {};
+}
+
+}  // namespace
+
+// Build ----------------------------------------------------------------------------------------
+
+void ConfigYAMLIndex::Builder::build(const yaml::Node& root, ConfigYAMLIndex& index) {
+    scanner_.collectScalarContent(root, -1);
+    if (!root.isMapping()) throw ConfigYAMLEditError::unparseable("The deck has no top-level keys.");
+    const Position rootPosition = position(root, [] { return std::string("The top-level mapping"); });
+    if (character(rootPosition) == U'{') {
+        throw ConfigYAMLEditError::unsupportedLayout("The top-level mapping is written in flow style.");
+    }
+
+    const int regionEnd = scanner_.documentEnd(rootPosition.line);
+    const std::vector<Key> keys = keyEntries(root, regionEnd, [] { return std::string("top-level key"); });
+
+    std::vector<int> ownedStarts;
+    ownedStarts.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const int floor = i == 0 ? 0 : keys[i - 1].line + 1;
+        ownedStarts.push_back(scanner_.ownedStart(keys[i].line, rootPosition.column, floor));
+    }
+    std::vector<TopLevelKey> topLevelKeys;
+    topLevelKeys.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const int end = i + 1 < keys.size()
+                            ? ownedStarts[i + 1]
+                            : scanner_.lastItemEnd(keys[i].line, rootPosition.column, regionEndOf(keys, i, regionEnd));
+        topLevelKeys.push_back({keys[i].name, keys[i].line, {keys[i].line, end}, {ownedStarts[i], end}});
+    }
+
+    const auto pairs = root.writtenPairs();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        recordMapping({keys[i].name}, keys[i], *pairs[i].value, topLevelKeys[i].range.upperBound, 1);
+    }
+
+    const auto pagesKey = std::ranges::find(keys, "pages", &Key::name);
+    if (pagesKey == keys.end()) throw ConfigYAMLEditError::unparseable("The deck has no pages list.");
+    const auto pagesIndex = static_cast<std::size_t>(pagesKey - keys.begin());
+    const yaml::Node& pagesValue = *pairs[pagesIndex].value;
+    if (!pagesValue.isSequence() && !pagesValue.isAlias()) {
+        throw ConfigYAMLEditError::unparseable("The deck's pages (line " + lineNumber(pagesKey->line) +
+                                               ") are not a list.");
+    }
+    collection(Parent::pages(), *pagesKey, pagesValue, topLevelKeys[pagesIndex].range.upperBound);
+
+    index.lines_ = scanner_.takeLines();
+    index.topLevelKeys_ = std::move(topLevelKeys);
+    index.collections_ = std::move(collections_);
+    index.collectionSlots_ = std::move(collectionSlots_);
+    index.itemSlots_ = std::move(itemSlots_);
+    index.mappings_ = std::move(mappings_);
+}
+
+template <class Describe>
+Position ConfigYAMLIndex::Builder::position(const yaml::Node& node, Describe describe) const {
+    if (const auto position = scanner_.findPosition(node)) return *position;
+    throw ConfigYAMLEditError::unsupportedLayout(describe() + " has no position in the text.");
+}
+
+// The keys of a mapping, one per line, each with the range of its value. A key is described
+// as "A " followed by `describe()`, e.g. "A top-level key".
+template <class Describe>
+std::vector<ConfigYAMLIndex::Key> ConfigYAMLIndex::Builder::keyEntries(const yaml::Node& mapping, int regionEnd,
+                                                                       Describe describe) const {
+    const auto described = [&] { return "A " + describe(); };
+    const auto pairs = mapping.writtenPairs();
+    std::vector<Key> keys;
+    keys.reserve(pairs.size());
+    for (const yaml::Pair& pair : pairs) {
+        const Position at = position(*pair.key, described);
+        if (!pair.key->isScalar()) {
+            throw ConfigYAMLEditError::unsupportedLayout(described() + " at line " + lineNumber(at.line) +
+                                                         " is not plain text.");
+        }
+        if (!keys.empty() && keys.back().line >= at.line) {
+            throw ConfigYAMLEditError::unsupportedLayout("Two keys share line " + lineNumber(at.line) +
+                                                         "; write one key per line to edit them.");
+        }
+        keys.push_back({std::string(pair.key->scalar()), at.line, at.column, {}});
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        keys[i].range = {keys[i].line, scanner_.contentEnd(keys[i].line, regionEndOf(keys, i, regionEnd))};
+    }
+    return keys;
+}
+
+int ConfigYAMLIndex::Builder::regionEndOf(const std::vector<Key>& keys, std::size_t i, int regionEnd) {
+    return i + 1 < keys.size() ? keys[i + 1].line : regionEnd;
+}
+
+// Settings mappings ----------------------------------------------------------------------------
+
+void ConfigYAMLIndex::Builder::recordMapping(const KeyPath& path, const Key& key, const yaml::Node& value,
+                                             int regionEnd, int nestedLevels) {
+    if (!value.isMapping()) return;
+    const auto entry =
+        mappings_.insert_or_assign(path, Mapping{key.line, key.column, mappingLayout(path, key, value, regionEnd)}).first;
+    const auto* block = std::get_if<Mapping::Block>(&entry->second.layout);
+    if (nestedLevels < 1 || !block) return;
+
+    const std::vector<Key> keys = block->keys;
+    const auto pairs = value.writtenPairs();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        KeyPath nested = path;
+        nested.push_back(keys[i].name);
+        recordMapping(nested, keys[i], *pairs[i].value, regionEndOf(keys, i, regionEnd), nestedLevels - 1);
+    }
+}
+
+// The layout never fails: a refusal is kept as `Unsupported` until an edit needs the mapping.
+ConfigYAMLIndex::Mapping::Layout ConfigYAMLIndex::Builder::mappingLayout(const KeyPath& path, const Key& key,
+                                                                         const yaml::Node& value,
+                                                                         int regionEnd) const {
+    try {
+        const Position at = position(value, [&] { return "The '" + joined(path) + "' value"; });
+        const bool isEmpty = value.writtenPairs().empty();
+        if (character(at) == U'{') {
+            if (!isEmpty) return Mapping::Flow{at.line};
+            if (at.line == key.line && scanner_.isEmptyFlowRemainder(at, U'}')) return Mapping::EmptyFlow{};
+            return Mapping::Flow{at.line};
+        }
+        if (isEmpty) {
+            throw ConfigYAMLEditError::unsupportedLayout("The '" + joined(path) + "' value at line " +
+                                                         lineNumber(key.line) +
+                                                         " is not written as {} or one key per line.");
+        }
+        return Mapping::Block{keyEntries(value, regionEnd, [&] { return "key of '" + joined(path) + "'"; })};
+    } catch (const ConfigYAMLEditError& error) {
+        return Mapping::Unsupported{error.message};
+    }
+}
+
+// Lists and items ------------------------------------------------------------------------------
+
+void ConfigYAMLIndex::Builder::collection(const Parent& parent, const Key& key, const yaml::Node& value,
+                                          int regionEnd) {
+    const auto what = [&] { return listDescription(parent); };
+    const auto elementWhat = [&] { return "An item in " + what(); };
+    const auto sharedOrAliased = [&] {
+        return ConfigYAMLEditError::unsupportedLayout(what() + " (line " + lineNumber(key.line) +
+                                                      ") has items that share a line or use aliases.");
+    };
+    // A list written elsewhere and referred to by an alias is not this key's own lines.
+    if (value.isAlias()) throw sharedOrAliased();
+    if (!value.isSequence()) {
+        throw ConfigYAMLEditError::unparseable(what() + " (line " + lineNumber(key.line) + ") is not a list.");
+    }
+
+    const Position listPosition = position(value, what);
+    const auto opening = character(listPosition);
+    const std::size_t slot = collections_.size();
+    collections_.push_back(Collection{parent, key.line, key.column, false, {}});
+    collectionSlots_.insert_or_assign(parent, slot);
+
+    if (opening == U'-') {
+        const auto nodes = value.items();
+        std::vector<Element> elements;
+        elements.reserve(nodes.size());
+        for (const yaml::Node* node : nodes) {
+            const Position at = position(*node, elementWhat);
+            if (node->isAlias()) throw sharedOrAliased();
+            if (!node->isMapping()) {
+                throw ConfigYAMLEditError::unparseable(elementWhat() + " (line " + lineNumber(at.line) +
+                                                       ") is not a set of keys.");
+            }
+            if (!elements.empty() && elements.back().position.line >= at.line) throw sharedOrAliased();
+            const auto dash = scanner_.findDashColumn(at);
+            elements.push_back({node, at, dash ? *dash : scanner_.dashColumn(at, elementWhat()), character(at) == U'{'});
+        }
+
+        std::vector<int> ownedStarts;
+        ownedStarts.reserve(elements.size());
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            const int floor = i == 0 ? key.line + 1 : elements[i - 1].position.line + 1;
+            ownedStarts.push_back(scanner_.ownedStart(elements[i].position.line, elements[i].dashColumn, floor));
+        }
+        collections_[slot].items.reserve(elements.size());
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            const Element& element = elements[i];
+            const int end = i + 1 < elements.size()
+                                ? ownedStarts[i + 1]
+                                : scanner_.lastItemEnd(element.position.line, element.dashColumn, regionEnd);
+            Item item = makeItem(parent, {slot, i}, element, {element.position.line, end}, {ownedStarts[i], end});
+            collections_[slot].items.push_back(std::move(item));
+        }
+    } else if (opening == U'[') {
+        if (!value.items().empty()) {
+            throw ConfigYAMLEditError::unsupportedLayout(what() + " (line " + lineNumber(key.line) +
+                                                         ") is a flow-style list; write one item per line to edit it.");
+        }
+        if (listPosition.line != key.line || !scanner_.isEmptyFlowRemainder(listPosition, U']')) {
+            throw ConfigYAMLEditError::unsupportedLayout(what() + " (line " + lineNumber(key.line) +
+                                                         ") is an empty list that is not written as [] on its key line.");
+        }
+        collections_[slot].isEmptyFlow = true;
+    } else {
+        throw ConfigYAMLEditError::unsupportedLayout(what() + " (line " + lineNumber(key.line) +
+                                                     ") does not start with a '- ' item.");
+    }
+}
+
+ConfigYAMLIndex::Item ConfigYAMLIndex::Builder::makeItem(const Parent& parent, ItemSlot slot, const Element& element,
+                                                         LineRange range, LineRange ownedRange) {
+    const yaml::Node& mapping = *element.mapping;
+    const int line = element.position.line;
+
+    if (parent.kind == Parent::Kind::pages) {
+        std::string id = requiredID(mapping, [&] { return "The page at line " + lineNumber(line); });
+        std::optional<Parent> children = Parent::page(id);
+        ItemPlace place{EditItemKind::page, std::move(id), element.position.column, element.isFlow, &mapping,
+                        std::nullopt, std::move(children)};
+        return registerItem(std::move(place), parent, slot, element, range, ownedRange);
+    }
+
+    const yaml::Node* group = parent.kind == Parent::Kind::page ? writtenValue(mapping, "group") : nullptr;
+    if (group) {
+        const auto label = [&] { return "The section at line " + lineNumber(line); };
+        if (!group->isMapping()) {
+            throw ConfigYAMLEditError::unparseable(label() + " on page '" + parent.id + "' has no keys under group.");
+        }
+        const Position groupPosition = position(*group, label);
+        std::string id = requiredID(*group, label);
+        std::optional<int> keyRegionEnd;
+        if (!element.isFlow) {
+            const std::vector<Key> keys =
+                keyEntries(mapping, range.upperBound, [&] { return "key of the section at line " + lineNumber(line); });
+            const auto groupKey = std::ranges::find(keys, "group", &Key::name);
+            keyRegionEnd = regionEndOf(keys, static_cast<std::size_t>(groupKey - keys.begin()), range.upperBound);
+        }
+        const bool isFlow = element.isFlow || character(groupPosition) == U'{';
+        std::optional<Parent> children = Parent::section(id);
+        ItemPlace place{EditItemKind::section, std::move(id), groupPosition.column, isFlow, group, keyRegionEnd,
+                        std::move(children)};
+        return registerItem(std::move(place), parent, slot, element, range, ownedRange);
+    }
+
+    std::string id = requiredID(mapping, [&] { return "The button at line " + lineNumber(line); });
+    ItemPlace place{EditItemKind::button, std::move(id), element.position.column, element.isFlow, &mapping,
+                    std::nullopt, std::nullopt};
+    return registerItem(std::move(place), parent, slot, element, range, ownedRange);
+}
+
+// Children are registered before their item, so a duplicate among a page's buttons is
+// reported before a duplicate id of the page itself.
+ConfigYAMLIndex::Item ConfigYAMLIndex::Builder::registerItem(ItemPlace place, const Parent& parent, ItemSlot slot,
+                                                             const Element& element, LineRange range,
+                                                             LineRange ownedRange) {
+    const int line = element.position.line;
+    const auto kindText = [&] { return std::string(codec::rawText(place.kind)); };
+    std::vector<Key> keys;
+
+    if (place.isFlow) {
+        if (place.childParent) requireEmptyFlowChildren(*place.mapping, line);
+    } else {
+        keys = keyEntries(*place.mapping, place.keyRegionEnd.value_or(range.upperBound),
+                          [&] { return "key of the " + kindText() + " '" + place.id + "'"; });
+        if (place.childParent) {
+            const auto buttons = std::ranges::find(keys, "buttons", &Key::name);
+            if (buttons == keys.end()) {
+                throw ConfigYAMLEditError::unparseable("The " + kindText() + " '" + place.id + "' (line " +
+                                                       lineNumber(line) + ") has no buttons list.");
+            }
+            const auto at = static_cast<std::size_t>(buttons - keys.begin());
+            collection(*place.childParent, *buttons, *place.mapping->writtenPairs()[at].value,
+                       regionEndOf(keys, at, place.keyRegionEnd.value_or(range.upperBound)));
+        }
+    }
+
+    const auto [existing, isNew] = itemSlots_[static_cast<std::size_t>(place.kind)].try_emplace(place.id, slot);
+    if (!isNew) {
+        const Item& first = collections_[existing->second.collection].items[existing->second.index];
+        throw ConfigYAMLEditError::unsupportedLayout("The " + kindText() + " ID '" + place.id +
+                                                     "' appears more than once (lines " +
+                                                     lineNumber(first.firstLine) + " and " + lineNumber(line) + ").");
+    }
+    return Item{place.kind, std::move(place.id), parent, static_cast<int>(slot.index), line, element.dashColumn,
+                place.keyColumn, place.isFlow, range, ownedRange, std::move(keys)};
+}
+
+template <class Describe>
+std::string ConfigYAMLIndex::Builder::requiredID(const yaml::Node& mapping, Describe describe) const {
+    const yaml::Node* id = writtenValue(mapping, "id");
+    if (id) id = &id->resolved();
+    if (!id || !id->isScalar() || id->scalar().empty()) throw ConfigYAMLEditError::unparseable(describe() + " has no id.");
+    return std::string(id->scalar());
+}
+
+void ConfigYAMLIndex::Builder::requireEmptyFlowChildren(const yaml::Node& mapping, int line) const {
+    const yaml::Node* buttons = writtenValue(mapping, "buttons");
+    if (!buttons) {
+        throw ConfigYAMLEditError::unparseable("The item at line " + lineNumber(line) + " has no buttons list.");
+    }
+    if (!buttons->isSequence() || !buttons->items().empty()) {
+        throw ConfigYAMLEditError::unsupportedLayout("The flow-style item at line " + lineNumber(line) +
+                                                     " holds buttons; write it one key per line to edit it.");
+    }
+}
+
+// Index ----------------------------------------------------------------------------------------
+
+std::expected<ConfigYAMLIndex, ConfigYAMLEditError> ConfigYAMLIndex::build(std::string_view text) {
+    auto document = yaml::parse(text);
+    if (!document) return std::unexpected(ConfigYAMLEditError::unparseable(document.error().describe()));
+    const yaml::Node& root = (*document)->root();
+    if (holdsNoDocument(root)) return std::unexpected(ConfigYAMLEditError::unparseable("The document is empty."));
+    return build(text, root);
+}
+
+std::expected<ConfigYAMLIndex, ConfigYAMLEditError> ConfigYAMLIndex::build(std::string_view text,
+                                                                           const yaml::Node& root) {
+    try {
+        ConfigYAMLIndex index;
+        index.text_ = std::make_shared<const std::string>(text);
+        Builder builder(*index.text_);
+        builder.build(root, index);
+        return index;
+    } catch (const ConfigYAMLEditError& error) {
+        return std::unexpected(error);
+    }
+}
+
+std::vector<std::string> ConfigYAMLIndex::lines(std::string_view text) { return DeckLines::split(text); }
+
+std::string_view ConfigYAMLIndex::lineBody(int line) const {
+    return DeckLines::body(lines_[static_cast<std::size_t>(line)], static_cast<std::size_t>(line));
+}
+
+const ConfigYAMLIndex::Collection* ConfigYAMLIndex::collection(const Parent& parent) const {
+    if (parent.kind == Parent::Kind::pages) return &pages();
+    const auto found = collectionSlots_.find(parent);
+    return found == collectionSlots_.end() ? nullptr : &collections_[found->second];
+}
+
+const ConfigYAMLIndex::Item* ConfigYAMLIndex::item(EditItemKind kind, std::string_view id) const {
+    const auto kindIndex = static_cast<std::size_t>(kind);
+    if (kindIndex >= itemSlots_.size()) return nullptr;  // chrome rows are never items
+    const auto found = itemSlots_[kindIndex].find(id);
+    if (found == itemSlots_[kindIndex].end()) return nullptr;
+    return &collections_[found->second.collection].items[found->second.index];
+}
+
+const ConfigYAMLIndex::TopLevelKey* ConfigYAMLIndex::topLevelKey(std::string_view name) const {
+    const auto found = std::ranges::find(topLevelKeys_, name, &TopLevelKey::name);
+    return found == topLevelKeys_.end() ? nullptr : &*found;
+}
+
+const ConfigYAMLIndex::Mapping* ConfigYAMLIndex::mapping(const KeyPath& path) const {
+    const auto found = mappings_.find(path);
+    return found == mappings_.end() ? nullptr : &found->second;
+}
+
+const ConfigYAMLIndex::Key* ConfigYAMLIndex::Item::key(std::string_view name) const {
+    const auto found = std::ranges::find(keys, name, &Key::name);
+    return found == keys.end() ? nullptr : &*found;
+}
+
+std::optional<int> ConfigYAMLIndex::Collection::insertionLine(std::int64_t index) const {
+    const auto count = static_cast<std::int64_t>(items.size());
+    if (index < 0 || index > count) return std::nullopt;
+    if (index < count) return items[static_cast<std::size_t>(index)].ownedRange.lowerBound;
+    if (count > 0) return items.back().range.upperBound;
+    return keyLine + 1;
+}
+
+}  // namespace corvane

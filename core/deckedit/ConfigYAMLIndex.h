@@ -1,0 +1,217 @@
+#pragma once
+
+#include "core/deckedit/ConfigYAMLEditError.h"
+#include "core/deckedit/LineRange.h"
+#include "core/editing/EditItemKind.h"
+#include "core/yaml/Node.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace corvane {
+
+// The map the deck editor works from: where every top-level key, page, section, button and
+// settings mapping of the deck text sits, with the comment and blank lines each one owns.
+//
+// Lines are 0-based indexes into `lines` (the text split at line feeds); columns count Unicode
+// scalars from 0 (line 0 not counting a byte-order mark, see `lineBody`); line ranges are
+// half-open. Building the index is also the editor's gate: a layout the editor cannot change
+// safely fails the build with a ConfigYAMLEditError that names the line. An index is an
+// immutable value, built once per version of the text.
+class ConfigYAMLIndex {
+public:
+    // A key of the top-level mapping. `range` runs from its line to the next key's owned lines;
+    // `ownedRange` also covers the blank lines and comments directly above it.
+    struct TopLevelKey {
+        std::string name;
+        int line = 0;
+        LineRange range;
+        LineRange ownedRange;
+
+        bool operator==(const TopLevelKey&) const = default;
+    };
+
+    // A key of an item or settings mapping. `range` runs from its line to the end of its
+    // value, trailing blank and comment lines left out.
+    struct Key {
+        std::string name;
+        int line = 0;
+        int column = 0;
+        LineRange range;
+
+        bool operator==(const Key&) const = default;
+    };
+
+    // The list that holds an item: the top-level pages list, or the buttons list of a page
+    // or a section. Compared by case and id.
+    struct Parent {
+        enum class Kind { page, section, pages };
+
+        Kind kind = Kind::pages;
+        std::string id;
+
+        static Parent page(std::string id) { return {Kind::page, std::move(id)}; }
+        static Parent section(std::string id) { return {Kind::section, std::move(id)}; }
+        static Parent pages() { return {Kind::pages, {}}; }
+
+        bool operator==(const Parent&) const = default;
+    };
+
+    struct ParentHash {
+        std::size_t operator()(const Parent& parent) const {
+            return std::hash<std::string>{}(parent.id) * 3 + static_cast<std::size_t>(parent.kind);
+        }
+    };
+
+    // A page, section or button (chrome rows are never items).
+    struct Item {
+        EditItemKind kind = EditItemKind::page;
+        // The "id" value; for a section, the "id" inside its "group" mapping.
+        std::string id;
+        Parent parent;
+        // Its place in the parent list, from 0.
+        int index = 0;
+        // The line that carries its "- ".
+        int firstLine = 0;
+        int dashColumn = 0;
+        // Where the item's mapping starts (first key or opening brace); for a section, where
+        // the value of its "group" key starts.
+        int keyColumn = 0;
+        // The mapping that holds its keys is written in braces (for a section: the list entry
+        // or its "group" mapping).
+        bool isFlow = false;
+        LineRange range;
+        LineRange ownedRange;
+        // Its mapping's keys in document order (for a section, its "group" mapping's); empty
+        // when `isFlow`.
+        std::vector<Key> keys;
+
+        bool operator==(const Item&) const = default;
+
+        const Key* key(std::string_view name) const;
+    };
+
+    // A list the editor inserts into.
+    struct Collection {
+        Parent parent;
+        // The "pages" or "buttons" key whose value the list is.
+        int keyLine = 0;
+        int keyColumn = 0;
+        // Written as "[]" on its key line.
+        bool isEmptyFlow = false;
+        std::vector<Item> items;
+
+        bool operator==(const Collection&) const = default;
+
+        // The line before which an item inserted at `index` starts: above the comments of
+        // the item now at `index`, after the last item's range, or below the key of an empty
+        // list. None for an index outside 0 through the item count.
+        std::optional<int> insertionLine(std::int64_t index) const;
+    };
+
+    // The layout of a settings mapping (the value of a top-level key, or one level below).
+    struct Mapping {
+        struct Block {
+            std::vector<Key> keys;
+            bool operator==(const Block&) const = default;
+        };
+        struct Flow {
+            // The line of the opening brace.
+            int line = 0;
+            bool operator==(const Flow&) const = default;
+        };
+        struct Unsupported {
+            // The refusal, kept until an edit needs the mapping.
+            std::string message;
+            bool operator==(const Unsupported&) const = default;
+        };
+        struct EmptyFlow {
+            bool operator==(const EmptyFlow&) const = default;
+        };
+        using Layout = std::variant<Block, Flow, Unsupported, EmptyFlow>;
+
+        int keyLine = 0;
+        int keyColumn = 0;
+        Layout layout;
+
+        bool operator==(const Mapping&) const = default;
+    };
+
+    using KeyPath = std::vector<std::string>;
+
+    // Parses the text with the YAML layer and indexes it. A parse failure is `unparseable`
+    // with the YAML layer's description; a text without a document is `unparseable` with
+    // "The document is empty.".
+    static std::expected<ConfigYAMLIndex, ConfigYAMLEditError> build(std::string_view text);
+    // Indexes a text whose root node the caller already parsed from that same text.
+    static std::expected<ConfigYAMLIndex, ConfigYAMLEditError> build(std::string_view text,
+                                                                     const yaml::Node& root);
+
+    // The text split at each line feed, empty pieces kept.
+    static std::vector<std::string> lines(std::string_view text);
+
+    // The indexed text split at each line feed: views into the index's own copy of the text,
+    // valid as long as the index or a copy of it lives.
+    const std::vector<std::string_view>& lines() const { return lines_; }
+    // Line `line` as columns count it: line 0 without a leading byte-order mark.
+    std::string_view lineBody(int line) const;
+
+    const std::vector<TopLevelKey>& topLevelKeys() const { return topLevelKeys_; }
+    // The first key of the top-level mapping with that name.
+    const TopLevelKey* topLevelKey(std::string_view name) const;
+
+    // The top-level pages list.
+    const Collection& pages() const { return collections_.front(); }
+    // Every list the build indexed, the pages list first: the buttons list of every page and
+    // section not written in braces (a flow page or section has none: its list is empty).
+    // Every page, section and button is an item of exactly one of them.
+    const std::vector<Collection>& collections() const { return collections_; }
+    // The list of that parent; none for a flow page or section, or an id no item has.
+    const Collection* collection(const Parent& parent) const;
+    // The page, section or button with that id (ids are unique per kind in the whole deck).
+    const Item* item(EditItemKind kind, std::string_view id) const;
+
+    // The layout of every mapping value of a top-level key and of every mapping value directly
+    // inside such a block, by key path from the top level down (e.g. {"dock"}).
+    const std::map<KeyPath, Mapping>& mappings() const { return mappings_; }
+    const Mapping* mapping(const KeyPath& path) const;
+
+private:
+    class Builder;
+
+    // Where an item is kept: its collection and its place in that collection's items.
+    struct ItemSlot {
+        std::size_t collection = 0;
+        std::size_t index = 0;
+    };
+
+    struct IDHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+    };
+    using ItemSlots = std::unordered_map<std::string, ItemSlot, IDHash, std::equal_to<>>;
+
+    ConfigYAMLIndex() = default;
+
+    std::shared_ptr<const std::string> text_;
+    std::vector<std::string_view> lines_;
+    std::vector<TopLevelKey> topLevelKeys_;
+    std::vector<Collection> collections_;
+    std::unordered_map<Parent, std::size_t, ParentHash> collectionSlots_;
+    // Pages, sections and buttons, by kind.
+    std::array<ItemSlots, 3> itemSlots_;
+    std::map<KeyPath, Mapping> mappings_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,291 @@
+#include "core/deckedit/DeckTextScanner.h"
+
+#include "core/deckedit/ConfigYAMLEditError.h"
+#include "core/deckedit/DeckLines.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+bool isSpaceTabOrCR(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string lineNumber(int line) { return std::to_string(line + 1); }
+
+}  // namespace
+
+DeckTextScanner::DeckTextScanner(std::string_view text)
+    : lines_(DeckLines::splitViews(text)), marks_(lines_), scalarContentLines_(lines_.size(), false) {
+    textLineCount_ = static_cast<int>(lines_.size());
+    if (!lines_.empty() && lines_.back().empty()) --textLineCount_;
+}
+
+bool DeckTextScanner::isScalarContent(int line) const {
+    return line >= 0 && line < lineCount() && scalarContentLines_[static_cast<std::size_t>(line)];
+}
+
+std::string_view DeckTextScanner::body(int line) const {
+    return DeckLines::body(lines_[static_cast<std::size_t>(line)], static_cast<std::size_t>(line));
+}
+
+std::optional<Position> DeckTextScanner::findPosition(const yaml::Node& node) const {
+    auto position = marks_.position(node.start());
+    if (position && position->line >= lineCount()) return std::nullopt;
+    return position;
+}
+
+Position DeckTextScanner::position(const yaml::Node& node, std::string_view what) const {
+    const auto position = findPosition(node);
+    if (!position) throw ConfigYAMLEditError::unsupportedLayout(std::string(what) + " has no position in the text.");
+    return *position;
+}
+
+std::optional<char32_t> DeckTextScanner::character(const Position& position) const {
+    if (position.line < 0 || position.line >= lineCount() || position.column < 0) return std::nullopt;
+    return DeckLines::scalarAt(body(position.line), static_cast<std::size_t>(position.column));
+}
+
+// Line classes -------------------------------------------------------------------------------
+
+bool DeckTextScanner::isBlank(int line) const {
+    if (isScalarContent(line)) return false;
+    return std::ranges::all_of(body(line), isSpaceTabOrCR);
+}
+
+bool DeckTextScanner::isTrivia(int line) const {
+    if (isScalarContent(line)) return false;
+    const std::string_view text = body(line);
+    const auto first = std::ranges::find_if_not(text, isSpaceTabOrCR);
+    return first == text.end() || *first == '#';
+}
+
+bool DeckTextScanner::isSpacesOnly(int line) const {
+    return std::ranges::all_of(body(line), [](char c) { return c == ' ' || c == '\r'; });
+}
+
+std::optional<int> DeckTextScanner::commentColumn(int line) const {
+    if (isScalarContent(line)) return std::nullopt;
+    const std::string_view text = body(line);
+    const int spaces = leadingSpaces(line);
+    if (static_cast<std::size_t>(spaces) < text.size() && text[static_cast<std::size_t>(spaces)] == '#') return spaces;
+    return std::nullopt;
+}
+
+int DeckTextScanner::leadingSpaces(int line) const {
+    const std::string_view text = body(line);
+    return static_cast<int>(std::ranges::find_if(text, [](char c) { return c != ' '; }) - text.begin());
+}
+
+// Extents -----------------------------------------------------------------------------------
+
+int DeckTextScanner::contentEnd(int line, int end) const {
+    int result = std::max(line + 1, end);
+    while (result > line + 1 && isTrivia(result - 1)) --result;
+    return result;
+}
+
+int DeckTextScanner::ownedStart(int line, int column, int floor) const {
+    int start = line;
+    for (int candidate = line - 1; candidate >= floor; --candidate) {
+        if (!isBlank(candidate) && commentColumn(candidate) != column) break;
+        start = candidate;
+    }
+    return start;
+}
+
+int DeckTextScanner::lastItemEnd(int line, int column, int end) const {
+    int result = contentEnd(line, end);
+    for (int candidate = result; candidate < end; ++candidate) {
+        if (isBlank(candidate)) continue;
+        const auto comment = commentColumn(candidate);
+        if (!comment || *comment <= column) break;
+        result = candidate + 1;
+    }
+    return result;
+}
+
+int DeckTextScanner::documentEnd(int line) const {
+    for (int candidate = line + 1; candidate < lineCount(); ++candidate) {
+        std::string_view text = body(candidate);
+        if (text.ends_with('\r')) text.remove_suffix(1);
+        if (text == "---" || text == "..." || text.starts_with("--- ") || text.starts_with("... ")) {
+            return candidate;
+        }
+    }
+    return lineCount();
+}
+
+// List items and flow collections -----------------------------------------------------------
+
+std::optional<int> DeckTextScanner::findDashColumn(const Position& position) const {
+    const std::string_view text = body(position.line);
+    // From the item's column, or from the line's end when the column lies beyond it.
+    const std::size_t from =
+        DeckLines::byteOffset(text, static_cast<std::size_t>(std::max(position.column, 0))).value_or(text.size());
+    // Scalars left of the dash must all be spaces, so byte offsets equal columns there.
+    auto dash = static_cast<std::ptrdiff_t>(from) - 1;
+    while (dash >= 0 && text[static_cast<std::size_t>(dash)] == ' ') --dash;
+    const bool found = dash >= 0 && text[static_cast<std::size_t>(dash)] == '-' &&
+                       dash <= position.column - 2 &&
+                       std::ranges::all_of(text.substr(0, static_cast<std::size_t>(dash)), [](char c) { return c == ' '; });
+    if (!found) return std::nullopt;
+    return static_cast<int>(dash);
+}
+
+int DeckTextScanner::dashColumn(const Position& position, std::string_view what) const {
+    const auto dash = findDashColumn(position);
+    if (!dash) {
+        throw ConfigYAMLEditError::unsupportedLayout(std::string(what) + " (line " + lineNumber(position.line) +
+                                                     ") does not start with '- ' on its first line.");
+    }
+    return *dash;
+}
+
+bool DeckTextScanner::isEmptyFlowRemainder(const Position& position, char32_t closing) const {
+    const std::string_view text = body(position.line);
+    const auto opening = DeckLines::byteOffset(text, static_cast<std::size_t>(std::max(position.column, 0)));
+    if (!opening || *opening >= text.size()) return false;
+    std::size_t at = *opening + 1;
+    if (at >= text.size()) return false;
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at >= text.size() || static_cast<unsigned char>(text[at]) != closing) return false;
+    ++at;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\r')) ++at;
+    return at == text.size() || text[at] == '#';
+}
+
+// Multi-line scalars ------------------------------------------------------------------------
+
+void DeckTextScanner::collectScalarContent(const yaml::Node& node, int parentIndent) {
+    switch (node.kind()) {
+        case yaml::NodeKind::Scalar:
+            recordScalarContent(node, parentIndent);
+            break;
+        case yaml::NodeKind::Mapping:
+            for (const yaml::Pair& pair : node.writtenPairs()) {
+                collectScalarContent(*pair.key, parentIndent);
+                const Position key = position(*pair.key, "A key");
+                collectScalarContent(*pair.value, key.column);
+            }
+            break;
+        case yaml::NodeKind::Sequence: {
+            const Position list = position(node, "A list");
+            for (const yaml::Node* item : node.items()) collectScalarContent(*item, list.column);
+            break;
+        }
+        case yaml::NodeKind::Alias:
+            break;
+    }
+}
+
+void DeckTextScanner::recordScalarContent(const yaml::Node& node, int parentIndent) {
+    Position start;
+    int last = 0;
+    switch (node.scalarStyle()) {
+        case yaml::ScalarStyle::Any:
+        case yaml::ScalarStyle::Plain:
+            return;
+        case yaml::ScalarStyle::SingleQuoted:
+        case yaml::ScalarStyle::DoubleQuoted:
+            start = position(node, "A quoted scalar");
+            last = quotedScalarLastLine(start, node.scalarStyle() == yaml::ScalarStyle::SingleQuoted ? '\'' : '"');
+            break;
+        case yaml::ScalarStyle::Literal:
+        case yaml::ScalarStyle::Folded:
+            start = position(node, "A block scalar");
+            last = blockScalarLastLine(start, parentIndent);
+            break;
+    }
+    for (int line = start.line + 1; line <= last && line < lineCount(); ++line) {
+        scalarContentLines_[static_cast<std::size_t>(line)] = true;
+    }
+}
+
+int DeckTextScanner::quotedScalarLastLine(const Position& start, char quote) const {
+    const auto unterminated = [&] {
+        return ConfigYAMLEditError::unsupportedLayout("Could not find the end of the quoted text at line " +
+                                                      lineNumber(start.line) + ".");
+    };
+    const std::string_view first = body(start.line);
+    const auto opening = DeckLines::byteOffset(first, static_cast<std::size_t>(std::max(start.column, 0)));
+    if (!opening || *opening >= first.size() || first[*opening] != quote) throw unterminated();
+
+    std::size_t at = *opening + 1;
+    for (int line = start.line; line < lineCount(); ++line, at = 0) {
+        const std::string_view text = body(line);
+        // Quotes and backslashes are ASCII, so the scan can step over bytes: no byte of a
+        // multi-byte scalar can be taken for one.
+        while (at < text.size()) {
+            const char c = text[at];
+            if (quote == '"' && c == '\\') {
+                // An escaped line break ends the line; the next line is read from its start.
+                at += 2;
+            } else if (c == quote) {
+                if (quote == '\'' && at + 1 < text.size() && text[at + 1] == '\'') {
+                    at += 2;
+                } else {
+                    return line;
+                }
+            } else {
+                ++at;
+            }
+        }
+    }
+    throw unterminated();
+}
+
+int DeckTextScanner::blockScalarLastLine(const Position& start, int parentIndent) const {
+    const std::string_view first = body(start.line);
+    const auto indicator = DeckLines::byteOffset(first, static_cast<std::size_t>(std::max(start.column, 0)));
+    if (!indicator || *indicator >= first.size() || (first[*indicator] != '|' && first[*indicator] != '>')) {
+        throw ConfigYAMLEditError::unsupportedLayout("Could not read the block scalar at line " +
+                                                     lineNumber(start.line) + ".");
+    }
+
+    bool keep = false;
+    int explicitIndent = 0;
+    for (std::size_t at = *indicator + 1; at < first.size(); ++at) {
+        const char c = first[at];
+        if (c == '-') continue;
+        if (c == '+') {
+            keep = true;
+        } else if (c >= '1' && c <= '9') {
+            explicitIndent = c - '0';
+        } else {
+            break;
+        }
+    }
+
+    int indent = 0;
+    if (explicitIndent > 0) {
+        indent = explicitIndent + std::max(parentIndent, 0);
+    } else {
+        int deepest = 0;
+        for (int line = start.line + 1; line < textLineCount_; ++line) {
+            deepest = std::max(deepest, leadingSpaces(line));
+            if (!isSpacesOnly(line)) break;
+        }
+        indent = std::max({1, deepest, parentIndent + 1});
+    }
+
+    std::optional<int> lastContent;
+    std::optional<int> endingLine;
+    for (int line = start.line + 1; line < textLineCount_; ++line) {
+        const int spaces = leadingSpaces(line);
+        if (!isSpacesOnly(line)) {
+            if (spaces < indent) {
+                endingLine = line;
+                break;
+            }
+            lastContent = line;
+        } else if (spaces > indent) {
+            lastContent = line;
+        }
+    }
+
+    if (keep) return endingLine ? *endingLine - 1 : textLineCount_ - 1;
+    return lastContent.value_or(start.line);
+}
+
+}  // namespace corvane

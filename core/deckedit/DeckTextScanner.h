@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/deckedit/MarkMap.h"
+#include "core/yaml/Node.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+// The line- and character-level reading of the deck text under the deck text index: line
+// classes, the extents of keys and list items, and the inner lines of multi-line scalars,
+// which are never taken for blank or comment lines.
+//
+// Line arguments are indexes into `lines`; columns count Unicode scalars from 0 (line 0 not
+// counting a byte-order mark). Failures throw ConfigYAMLEditError; the index build turns
+// them into its result.
+class DeckTextScanner {
+public:
+    // Reads `text`, which must outlive the scanner: the lines are views into it.
+    explicit DeckTextScanner(std::string_view text);
+
+    const std::vector<std::string_view>& lines() const { return lines_; }
+    std::vector<std::string_view> takeLines() { return std::move(lines_); }
+    const MarkMap& marks() const { return marks_; }
+    // The number of lines, not counting the empty line after a final line feed.
+    int textLineCount() const { return textLineCount_; }
+    int lineCount() const { return static_cast<int>(lines_.size()); }
+    // Whether the line lies inside a multi-line quoted or block scalar, after its first line.
+    bool isScalarContent(int line) const;
+
+    // The line as columns count it (line 0 without a byte-order mark).
+    std::string_view body(int line) const;
+
+    // The node's start in the text; a missing mark or one outside the text is refused with
+    // "{what} has no position in the text.".
+    Position position(const yaml::Node& node, std::string_view what) const;
+    // The same without the refusal: none when the node has no place in the text.
+    std::optional<Position> findPosition(const yaml::Node& node) const;
+    std::optional<char32_t> character(const Position& position) const;
+
+    bool isBlank(int line) const;
+    bool isTrivia(int line) const;
+    bool isSpacesOnly(int line) const;
+    std::optional<int> commentColumn(int line) const;
+    int leadingSpaces(int line) const;
+
+    // Where the value of a key on `line` ends when its region ends at `end`: trailing blank and
+    // comment lines are left out, and the result is at least line + 1.
+    int contentEnd(int line, int end) const;
+    // The first of the blank lines and comments at `column` directly above `line`, not going
+    // above `floor`; `line` itself when there are none.
+    int ownedStart(int line, int column, int floor) const;
+    // The end of the last entry of a list or mapping: its content, and the comments indented
+    // deeper than `column` that follow it before `end`.
+    int lastItemEnd(int line, int column, int end) const;
+    // The first document marker line ("---", "...") after `line`, or the number of lines.
+    int documentEnd(int line) const;
+
+    // The column of the "- " that introduces a list item starting at `position`; refused with
+    // "{what} (line {line}) does not start with '- ' on its first line." when there is none.
+    int dashColumn(const Position& position, std::string_view what) const;
+    std::optional<int> findDashColumn(const Position& position) const;
+    // The opening "[" or "{" at `position` is followed, on its line, by `closing` and nothing
+    // but spaces or a comment.
+    bool isEmptyFlowRemainder(const Position& position, char32_t closing) const;
+
+    // Records the inner lines of every multi-line quoted or block scalar under `node`.
+    void collectScalarContent(const yaml::Node& node, int parentIndent);
+    int quotedScalarLastLine(const Position& start, char quote) const;
+    int blockScalarLastLine(const Position& start, int parentIndent) const;
+
+private:
+    void recordScalarContent(const yaml::Node& node, int parentIndent);
+
+    std::vector<std::string_view> lines_;
+    MarkMap marks_;
+    int textLineCount_ = 0;
+    std::vector<bool> scalarContentLines_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,26 @@
+#include "core/deckedit/IndexedText.h"
+
+#include <utility>
+
+namespace corvane {
+
+IndexedText::IndexedText(std::string text, ConfigYAMLIndex index)
+    : text(std::move(text)), index(std::move(index)), lineEnding(lineEndingOf(this->index.lines())) {}
+
+std::expected<IndexedText, ConfigYAMLEditError> IndexedText::make(std::string text) {
+    auto index = ConfigYAMLIndex::build(text);
+    if (!index) return std::unexpected(std::move(index.error()));
+    return IndexedText(std::move(text), std::move(*index));
+}
+
+std::expected<IndexedText, ConfigYAMLEditError> IndexedText::make(std::string text, const yaml::Node& root) {
+    auto index = ConfigYAMLIndex::build(text, root);
+    if (!index) return std::unexpected(std::move(index.error()));
+    return IndexedText(std::move(text), std::move(*index));
+}
+
+std::string IndexedText::lineEndingOf(const std::vector<std::string_view>& lines) {
+    return lines.size() >= 2 && lines.front().ends_with('\r') ? "\r" : "";
+}
+
+}  // namespace corvane
