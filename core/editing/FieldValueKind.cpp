@@ -1,0 +1,64 @@
+#include "core/editing/FieldValueKind.h"
+
+#include <utility>
+
+namespace corvane {
+
+FieldValueKind FieldValueKind::enumeration(std::vector<EditingChoice> choices) {
+    FieldValueKind kind(Case::enumeration);
+    kind.choices_ = std::move(choices);
+    return kind;
+}
+
+FieldValueKind FieldValueKind::choiceSet(std::vector<EditingChoice> choices) {
+    FieldValueKind kind(Case::choiceSet);
+    kind.choices_ = std::move(choices);
+    return kind;
+}
+
+FieldValueKind FieldValueKind::records(std::vector<FieldDescriptor> subFields,
+                                       std::optional<RecordTypeDiscriminator> discriminator) {
+    FieldValueKind kind(Case::records);
+    kind.subFields_ = std::move(subFields);
+    kind.discriminator_ = std::move(discriminator);
+    return kind;
+}
+
+std::optional<std::string> RecordTypeDiscriminator::type(const EditFieldRecord& record) const {
+    auto member = record.find(key);
+    if (member == record.end()) return std::nullopt;
+    if (const std::string* text = member->second.asText()) return *text;
+    return std::nullopt;
+}
+
+const std::vector<FieldDescriptor>* RecordTypeDiscriminator::subFields(std::string_view type) const {
+    for (const Variant& variant : variants) {
+        if (variant.choice.value == type) return &variant.subFields;
+    }
+    return nullptr;
+}
+
+std::vector<EditingChoice> RecordTypeDiscriminator::choices() const {
+    std::vector<EditingChoice> result;
+    result.reserve(variants.size());
+    for (const Variant& variant : variants) result.push_back(variant.choice);
+    return result;
+}
+
+FieldDescriptor RecordTypeDiscriminator::descriptor() const {
+    return FieldDescriptor{
+        .key = key,
+        .label = label,
+        .kind = FieldValueKind::enumeration(choices()),
+        .isRequired = true,
+        .defaultValue = FieldDefault::none(),
+        .section = InspectorSection::essential,
+        .origin = FieldOrigin::authored,
+        .help = help,
+        .isEditableInApp = true,
+        .availability = PlatformAvailability::allPlatforms(),
+        .numericRange = std::nullopt,
+    };
+}
+
+}  // namespace corvane
