@@ -21,7 +21,12 @@
 // - `defaulted` keys take a default when missing or null and are always written;
 // - `custom` keys decode and encode through two functions of the record's own.
 // A record whose keys are written in another order than they are read also declares
-// `encodeFields`, the same descriptors in writing order.
+// `encodeOrder`, every key once in writing order:
+//
+//     static constexpr std::array encodeOrder = {std::string_view("id"), ...};
+//
+// A record whose writing is not a reordering of its keys (a message that writes itself
+// flat, say) declares `encodeFields`, descriptors used only for writing.
 
 #include "core/codec/DecodeContext.h"
 #include "core/codec/JSONValue.h"
@@ -210,13 +215,27 @@ struct KeyIndex {
 template <class T>
 inline constexpr KeyIndex<T> keyIndex{};
 
+// Field positions in the order of the record's `encodeOrder`; fails to compile unless that
+// lists every key exactly once.
 template <class T>
-constexpr const auto& encodeFieldsOf() {
-    if constexpr (requires { Record<T>::encodeFields; }) {
-        return Record<T>::encodeFields;
-    } else {
-        return Record<T>::fields;
+consteval auto encodePermutation() {
+    constexpr std::size_t count = KeyIndex<T>::count;
+    static_assert(Record<T>::encodeOrder.size() == count, "encodeOrder must list every key of the record");
+    std::array<std::size_t, count> permutation{};
+    std::array<bool, count> used{};
+    for (std::size_t i = 0; i < count; ++i) {
+        auto position = keyIndex<T>.find(Record<T>::encodeOrder[i]);
+        if (!position || used[*position]) throw "encodeOrder names an unknown or repeated key";
+        used[*position] = true;
+        permutation[i] = *position;
     }
+    return permutation;
+}
+
+template <class T, std::size_t... I>
+void encodeInOrder(const T& record, JSONObject& out, std::index_sequence<I...>) {
+    static constexpr auto permutation = encodePermutation<T>();
+    (std::get<permutation[I]>(Record<T>::fields).encode(record, out), ...);
 }
 
 }  // namespace detail
@@ -242,7 +261,13 @@ T decodeRecord(const Source& source, DecodeContext& context) {
 // Appends the record's keys, in writing order, to `out`.
 template <CodedRecord T>
 void encodeRecordInto(const T& record, JSONObject& out) {
-    detail::forEachField(detail::encodeFieldsOf<T>(), [&](const auto& field, auto) { field.encode(record, out); });
+    if constexpr (requires { Record<T>::encodeOrder; }) {
+        detail::encodeInOrder(record, out, std::make_index_sequence<detail::KeyIndex<T>::count>{});
+    } else if constexpr (requires { Record<T>::encodeFields; }) {
+        detail::forEachField(Record<T>::encodeFields, [&](const auto& field, auto) { field.encode(record, out); });
+    } else {
+        detail::forEachField(Record<T>::fields, [&](const auto& field, auto) { field.encode(record, out); });
+    }
 }
 
 template <CodedRecord T>

@@ -3,7 +3,6 @@
 #include "core/codec/EnumCoding.h"
 #include "core/codec/Record.h"
 #include "core/editing/EditItemKind.h"
-#include "core/protocol/RPCError.h"
 
 #include <array>
 #include <cstdint>
@@ -69,10 +68,6 @@ struct EditRejection {
     static EditRejection editingUnavailable();
 
     // ---- On the wire
-
-    // The JSON-RPC error of this refusal: code -32030, the message, and data with
-    // "domainCode" and, when the target id is present and not empty, "details".
-    RPCError rpcError() const;
 
     // Rebuilds a rejection from the parts of a JSON-RPC error: nothing without a domain code or
     // when it names no code exactly; empty details give no target id. The error code is not
@@ -210,13 +205,6 @@ inline EditRejection EditRejection::editingUnavailable() {
             "This Mac doesn't allow editing from your iPhone. Nothing was changed. Edit buttons.yaml on your Mac "
             "instead.",
             std::nullopt};
-}
-
-inline RPCError EditRejection::rpcError() const {
-    JSONObject data;
-    data.append("domainCode", JSONValue(std::string(codec::rawText(code))));
-    if (targetId && !targetId->empty()) data.append("details", JSONValue(*targetId));
-    return RPCError::make(rpcErrorCode, message, JSONValue(std::move(data)));
 }
 
 inline std::optional<EditRejection> EditRejection::fromRPCError(std::int64_t,

@@ -55,7 +55,7 @@ bool acceptsTypedRecord(const EditFieldRecord& record, const std::vector<FieldDe
 }
 
 bool acceptsRecords(const EditFieldValue::Records& records, const std::vector<FieldDescriptor>& subFields,
-                    const std::optional<RecordTypeDiscriminator>& discriminator) {
+                    const RecordTypeDiscriminator* discriminator) {
     return std::ranges::all_of(records, [&](const EditFieldRecord& record) {
         return discriminator ? acceptsTypedRecord(record, subFields, *discriminator) : acceptsRecord(record, subFields);
     });

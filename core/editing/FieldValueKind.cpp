@@ -16,12 +16,30 @@ FieldValueKind FieldValueKind::choiceSet(std::vector<EditingChoice> choices) {
     return kind;
 }
 
-FieldValueKind FieldValueKind::records(std::vector<FieldDescriptor> subFields,
-                                       std::optional<RecordTypeDiscriminator> discriminator) {
+FieldValueKind FieldValueKind::records(std::vector<FieldDescriptor> subFields) {
     FieldValueKind kind(Case::records);
-    kind.subFields_ = std::move(subFields);
-    kind.discriminator_ = std::move(discriminator);
+    kind.subFields_ = std::make_shared<const std::vector<FieldDescriptor>>(std::move(subFields));
     return kind;
+}
+
+FieldValueKind FieldValueKind::records(std::vector<FieldDescriptor> subFields, RecordTypeDiscriminator discriminator) {
+    FieldValueKind kind = records(std::move(subFields));
+    kind.discriminator_ = std::make_shared<const RecordTypeDiscriminator>(std::move(discriminator));
+    return kind;
+}
+
+const std::vector<FieldDescriptor>& FieldValueKind::subFields() const {
+    static const std::vector<FieldDescriptor> none;
+    return subFields_ ? *subFields_ : none;
+}
+
+bool FieldValueKind::operator==(const FieldValueKind& other) const {
+    auto sameDiscriminator = [&] {
+        if (!discriminator_ || !other.discriminator_) return !discriminator_ && !other.discriminator_;
+        return *discriminator_ == *other.discriminator_;
+    };
+    return tag_ == other.tag_ && choices_ == other.choices_ && subFields() == other.subFields() &&
+           sameDiscriminator();
 }
 
 std::optional<std::string> RecordTypeDiscriminator::type(const EditFieldRecord& record) const {

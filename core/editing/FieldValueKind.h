@@ -1,13 +1,14 @@
 #pragma once
 
-// What values a field takes (FieldValueKind) and, for list-of-records fields whose records
-// come in several types, which member selects a record's type (RecordTypeDiscriminator).
-// Both nest field descriptors, so this header and FieldDescriptor.h include each other;
-// either may be included first.
+// What values a field takes. A list-of-records kind nests field descriptors, which hold a
+// kind themselves, so the nested descriptors and the discriminator are held through shared,
+// immutable pointers; this header and FieldDescriptor.h include each other, and either may
+// be included first.
 
 #include "core/editing/EditFieldValue.h"
 #include "core/editing/EditingChoice.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,40 +17,7 @@
 namespace corvane {
 
 struct FieldDescriptor;
-
-// The member of a record that selects the record's type, for records that come in several
-// types (triggers), and the members each type carries besides it.
-struct RecordTypeDiscriminator {
-    struct Variant {
-        // `value` is the type name, `label` its display name.
-        EditingChoice choice{};
-        // The members records of this type carry besides the type member; may be empty.
-        std::vector<FieldDescriptor> subFields{};
-
-        bool operator==(const Variant&) const = default;
-    };
-
-    // The member name ("type" for triggers).
-    std::string key{};
-    std::string label{};
-    std::string help{};
-    std::vector<Variant> variants{};
-    // The type given to a record that an editor adds.
-    std::string newRecordType{};
-
-    // The record's type: its member named `key` when that holds a text; nothing when the
-    // member is absent or holds any other kind of value.
-    std::optional<std::string> type(const EditFieldRecord& record) const;
-    // The sub-fields of the first variant whose type name equals `type` exactly; nullptr when
-    // no variant matches. Points into this discriminator.
-    const std::vector<FieldDescriptor>* subFields(std::string_view type) const;
-    // The variants' choices, in variant order.
-    std::vector<EditingChoice> choices() const;
-    // The type member itself as a required, authored enumeration of `choices()`.
-    FieldDescriptor descriptor() const;
-
-    bool operator==(const RecordTypeDiscriminator&) const = default;
-};
+struct RecordTypeDiscriminator;
 
 // What values a field takes. `enumeration` and `choiceSet` carry their choices, `records`
 // its sub-fields and optional discriminator; the other kinds carry nothing.
@@ -86,8 +54,8 @@ public:
 
     static FieldValueKind enumeration(std::vector<EditingChoice> choices);
     static FieldValueKind choiceSet(std::vector<EditingChoice> choices);
-    static FieldValueKind records(std::vector<FieldDescriptor> subFields,
-                                  std::optional<RecordTypeDiscriminator> discriminator = std::nullopt);
+    static FieldValueKind records(std::vector<FieldDescriptor> subFields);
+    static FieldValueKind records(std::vector<FieldDescriptor> subFields, RecordTypeDiscriminator discriminator);
     static FieldValueKind text() { return FieldValueKind(Case::text); }
     static FieldValueKind multilineText() { return FieldValueKind(Case::multilineText); }
     static FieldValueKind bool_() { return FieldValueKind(Case::bool_); }
@@ -107,19 +75,20 @@ public:
     // The choices of an `enumeration` or a `choiceSet`; empty for every other kind.
     const std::vector<EditingChoice>& choices() const { return choices_; }
     // The sub-fields of `records`; empty for every other kind.
-    const std::vector<FieldDescriptor>& subFields() const { return subFields_; }
-    // The discriminator of `records`, when it has one.
-    const std::optional<RecordTypeDiscriminator>& discriminator() const { return discriminator_; }
+    const std::vector<FieldDescriptor>& subFields() const;
+    // The discriminator of `records`; nullptr when it has none.
+    const RecordTypeDiscriminator* discriminator() const { return discriminator_.get(); }
 
-    bool operator==(const FieldValueKind&) const = default;
+    // Compares the nested descriptors and discriminators by value.
+    bool operator==(const FieldValueKind& other) const;
 
 private:
     explicit FieldValueKind(Case tag) : tag_(tag) {}
 
     Case tag_;
     std::vector<EditingChoice> choices_{};
-    std::vector<FieldDescriptor> subFields_{};
-    std::optional<RecordTypeDiscriminator> discriminator_{};
+    std::shared_ptr<const std::vector<FieldDescriptor>> subFields_;
+    std::shared_ptr<const RecordTypeDiscriminator> discriminator_;
 };
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 #include "core/model/Color.h"
 #include "core/model/Trigger.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -62,14 +63,9 @@ struct codec::Record<ButtonGroup> {
         codec::optional("hasMore", &ButtonGroup::hasMore), codec::optional("totalCount", &ButtonGroup::totalCount),
         codec::optional("provider", &ButtonGroup::provider));
     // … and written in declaration order.
-    static constexpr auto encodeFields = codec::fields(
-        codec::required("id", &ButtonGroup::id), codec::optional("label", &ButtonGroup::label),
-        codec::optional("color", &ButtonGroup::color), codec::required("buttons", &ButtonGroup::buttons),
-        codec::optional("triggers", &ButtonGroup::triggers), codec::optional("triggerMatch", &ButtonGroup::triggerMatch),
-        codec::optional("sortOrder", &ButtonGroup::sortOrder), codec::optional("visible", &ButtonGroup::visible),
-        codec::optional("enabled", &ButtonGroup::enabled), codec::optional("collapsed", &ButtonGroup::collapsed),
-        codec::optional("hasMore", &ButtonGroup::hasMore), codec::optional("totalCount", &ButtonGroup::totalCount),
-        codec::optional("provider", &ButtonGroup::provider));
+    static constexpr std::array<std::string_view, 13> encodeOrder = {
+        "id", "label", "color", "buttons", "triggers", "triggerMatch", "sortOrder", "visible", "enabled",
+        "collapsed", "hasMore", "totalCount", "provider"};
 };
 
 }  // namespace corvane

@@ -266,9 +266,10 @@ private:
         return emit(event);
     }
 
-    // Quoted whenever plain would read back as another type; otherwise the node's own style
-    // (libyaml falls back to a quoted style where that one cannot hold the text). A merge
-    // key stays plain, or it would no longer merge.
+    // A scalar of no particular style is a text: quoted whenever plain would read back as
+    // another type. A plain scalar stays plain, since that is what it was read as (and how a
+    // number, flag or null is built). libyaml falls back to a quoted style where the chosen
+    // one cannot hold the text. A merge key stays plain, or it would no longer merge.
     static yaml_scalar_style_t scalarStyle(const Node& node, bool asMergeKey) {
         if (asMergeKey) return YAML_PLAIN_SCALAR_STYLE;
         const std::string_view text = node.scalar();
@@ -277,7 +278,7 @@ private:
             case ScalarStyle::Any:
                 if (quote) return YAML_SINGLE_QUOTED_SCALAR_STYLE;
                 return hasLineBreak(text) ? YAML_LITERAL_SCALAR_STYLE : YAML_ANY_SCALAR_STYLE;
-            case ScalarStyle::Plain: return quote ? YAML_SINGLE_QUOTED_SCALAR_STYLE : YAML_PLAIN_SCALAR_STYLE;
+            case ScalarStyle::Plain: return YAML_PLAIN_SCALAR_STYLE;
             case ScalarStyle::SingleQuoted: return YAML_SINGLE_QUOTED_SCALAR_STYLE;
             case ScalarStyle::DoubleQuoted: return YAML_DOUBLE_QUOTED_SCALAR_STYLE;
             case ScalarStyle::Literal: return YAML_LITERAL_SCALAR_STYLE;

@@ -18,8 +18,9 @@ struct EmitOptions {
 };
 
 // Serialises a node tree as one YAML document: no line-width limit, Unicode written as is,
-// "\n" line breaks, literal style for texts with line breaks. Every text that would read
-// back as another type or as null ("true", "123", "~", "", "yes", ...) is quoted.
+// "\n" line breaks, literal style for texts with line breaks. A scalar of style Any is a
+// text, quoted whenever it would read back as another type or as null ("true", "123", "~",
+// "", "yes", ...); a scalar of style Plain is written plain, as numbers, flags and null are.
 std::expected<std::string, YamlError> emit(const Node& root, const EmitOptions& options = {});
 
 // True when a plain scalar with this text would be read by YAML as null, a boolean, a

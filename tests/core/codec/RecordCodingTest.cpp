@@ -68,13 +68,8 @@ struct codec::Record<Item> {
         codec::optional("flavor", &Item::flavor), codec::optional("steps", &Item::steps),
         codec::optional("headers", &Item::headers));
     // "repeat" is read in its place but written last.
-    static constexpr auto encodeFields = codec::fields(
-        codec::required("id", &Item::id), codec::defaulted("label", &Item::label, ""),
-        codec::optional("prompt", &Item::prompt), codec::optional("visible", &Item::visible),
-        codec::optional("count", &Item::count), codec::optional("timeout", &Item::timeout),
-        codec::optional("spaceID", &Item::spaceID), codec::optional("flavor", &Item::flavor),
-        codec::optional("steps", &Item::steps), codec::optional("headers", &Item::headers),
-        codec::optional("repeat", &Item::repeat));
+    static constexpr std::array<std::string_view, 11> encodeOrder = {
+        "id", "label", "prompt", "visible", "count", "timeout", "spaceID", "flavor", "steps", "headers", "repeat"};
 };
 
 template <>

@@ -101,17 +101,9 @@ TEST(EditRejection, JSONLeavesAnAbsentTargetOutAndReadsBackEqual) {
     EXPECT_FALSE(fromJSON<EditRejection>(R"({"message":"m"})"));
 }
 
-TEST(EditRejection, TravelsAsRPCErrorAndIsRebuiltFromIt) {
+TEST(EditRejection, IsRebuiltFromThePartsOfAnRPCError) {
     EditRejection missing = EditRejection::targetMissing(EditItemKind::button, "b1");
-    RPCError error = missing.rpcError();
-    EXPECT_EQ(error.code, -32030);
-    EXPECT_EQ(error.message, missing.message);
-    ASSERT_TRUE(error.data);
-    EXPECT_EQ(toJSONText(*error.data), R"({"domainCode":"target_missing","details":"b1"})");
-    EXPECT_EQ(EditRejection::fromRPCError(error.code, "target_missing", error.message, "b1"), missing);
-
-    EXPECT_EQ(toJSONText(*EditRejection::saveFailed().rpcError().data), R"({"domainCode":"save_failed"})");
-    EXPECT_EQ(toJSONText(*EditRejection::checkFailed("").rpcError().data), R"({"domainCode":"check_failed"})");
+    EXPECT_EQ(EditRejection::fromRPCError(-32030, "target_missing", missing.message, "b1"), missing);
 
     auto rebuilt = EditRejection::fromRPCError(-32030, "check_failed", "m", "");
     ASSERT_TRUE(rebuilt);

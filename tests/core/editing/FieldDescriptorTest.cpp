@@ -114,7 +114,7 @@ TEST(FieldValueKind, CasesWithEqualPayloadsDiffer) {
     EXPECT_NE(FieldValueKind::enumeration(choices), FieldValueKind::choiceSet(choices));
     EXPECT_NE(FieldValueKind::text(), FieldValueKind::multilineText());
     EXPECT_NE(FieldValueKind::records({}), FieldValueKind::records({}, sampleDiscriminator()));
-    EXPECT_EQ(FieldValueKind::records({}, sampleDiscriminator()).discriminator(), sampleDiscriminator());
+    EXPECT_EQ(*FieldValueKind::records({}, sampleDiscriminator()).discriminator(), sampleDiscriminator());
     EXPECT_TRUE(FieldValueKind::map().choices().empty());
     EXPECT_EQ(FieldValueKind::choiceSet(choices).tag(), FieldValueKind::Case::choiceSet);
 }

@@ -113,13 +113,15 @@ TEST(YamlEmitter, ChoosesStyles) {
         {"hello", ScalarStyle::Any, "hello\n"},
         {"hello", ScalarStyle::Plain, "hello\n"},
         {"true", ScalarStyle::Any, "'true'\n"},
-        {"123", ScalarStyle::Plain, "'123'\n"},
-        {"", ScalarStyle::Plain, "''\n"},
+        {"123", ScalarStyle::Any, "'123'\n"},
+        {"", ScalarStyle::Any, "''\n"},
+        {"123", ScalarStyle::Plain, "123\n"},
+        {"true", ScalarStyle::Plain, "true\n"},
         {"hello", ScalarStyle::SingleQuoted, "'hello'\n"},
         {"hello", ScalarStyle::DoubleQuoted, "\"hello\"\n"},
         {"two\nlines\n", ScalarStyle::Any, "|\n  two\n  lines\n"},
         {"two\nlines", ScalarStyle::Any, "|-\n  two\n  lines\n"},
-        {"a: b", ScalarStyle::Plain, "'a: b'\n"},
+        {"a: b", ScalarStyle::Plain, "'a: b'\n"},  // plain cannot hold it
         {"tab\tin", ScalarStyle::Any, "\"tab\\tin\"\n"},
         {"cr\r\nlf", ScalarStyle::Any, "\"cr\\r\\nlf\"\n"},
     };
@@ -172,7 +174,7 @@ TEST(YamlEmitter, WritesParsedDocumentsWithAnchorsAliasesAndMergeKeys) {
 TEST(YamlEmitter, ABuiltMergeKeyTextIsQuoted) {
     DocumentBuilder builder;
     const Node* target = builder.mapping({{builder.scalar("k"), builder.scalar("v")}});
-    auto document = builder.finish(builder.mapping({{builder.scalar("<<", ScalarStyle::Plain), target}}));
+    auto document = builder.finish(builder.mapping({{builder.scalar("<<"), target}}));
     const std::string output = emitted(document->root());
     EXPECT_EQ(output, "'<<':\n  k: v\n");
     EXPECT_EQ(parsed(output)->root().find("<<")->find("k")->scalar(), "v");

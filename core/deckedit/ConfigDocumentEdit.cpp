@@ -1,0 +1,51 @@
+#include "core/deckedit/ConfigDocumentEdit.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+// An edit built without an effect states none: the deck stays as it is, so a text change the
+// edit did make fails the checked write's comparison instead of ending the process.
+Config applied(const std::function<Config(Config)>& effect, Config deck) {
+    if (!effect) return deck;
+    return effect(std::move(deck));
+}
+
+Config withPageChrome(Config deck, const ConfigDocumentEdit::PageChromeSetting& setting) {
+    auto page = std::ranges::find(deck.pages, setting.pageId, &ConfigPage::id);
+    if (page != deck.pages.end()) page->chrome = setting.chrome;
+    return deck;
+}
+
+}  // namespace
+
+ConfigDocumentEdit ConfigDocumentEdit::client(EditOperation operation) {
+    return {std::move(operation)};
+}
+
+ConfigDocumentEdit ConfigDocumentEdit::insertTopLevelBlock(TopLevelBlockInsert insert) {
+    return {std::move(insert)};
+}
+
+ConfigDocumentEdit ConfigDocumentEdit::setPageChrome(std::string pageId, PageChrome chrome) {
+    return {PageChromeSetting{std::move(pageId), std::move(chrome)}};
+}
+
+ConfigDocumentEdit ConfigDocumentEdit::setChromeRowSettings(ChromeRowSettingsChange change) {
+    return {std::move(change)};
+}
+
+Config ConfigDocumentEdit::intendedEffect(Config deck) const {
+    switch (kind()) {
+        case Kind::client: return deck;
+        case Kind::insertTopLevelBlock: return applied(topLevelBlock()->effect, std::move(deck));
+        case Kind::setPageChrome: return withPageChrome(std::move(deck), *pageChrome());
+        case Kind::setChromeRowSettings: return applied(chromeRowSettings()->effect, std::move(deck));
+    }
+    return deck;
+}
+
+}  // namespace corvane

@@ -1,0 +1,440 @@
+#include "core/deckedit/ConfigYAMLBlockEmitter.h"
+
+#include "core/codec/Coding.h"
+#include "core/codec/JSONText.h"
+#include "core/deckedit/ConfigYAMLIndex.h"
+#include "core/deckedit/DeckLines.h"
+#include "core/editing/ButtonFieldDescriptors.h"
+#include "core/editing/PageFieldDescriptors.h"
+#include "core/editing/SectionFieldDescriptors.h"
+#include "core/model/ButtonEnums.h"
+#include "core/yaml/Document.h"
+#include "core/yaml/Emitter.h"
+#include "core/yaml/Parser.h"
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+using Lines = ConfigYAMLBlockEmitter::Lines;
+template <class T>
+using Result = ConfigYAMLBlockEmitter::Result<T>;
+
+// The emitter's own refusals: a value it cannot write exactly. They end the edit like any
+// other failure of the text work.
+ConfigYAMLEditError writeFailure(std::string message) { return ConfigYAMLEditError::unparseable(std::move(message)); }
+
+std::string quotedKey(std::string_view key) { return "'" + std::string(key) + "'"; }
+
+// ---- Texts
+
+bool containsScalar(std::string_view text, char32_t wanted) {
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        if (DeckLines::decode(text, offset) == wanted) return true;
+    }
+    return false;
+}
+
+bool hasNormalizedBreak(std::string_view text) {
+    return std::ranges::any_of(ConfigYAMLBlockEmitter::normalizedBreaks,
+                               [&](char32_t scalar) { return containsScalar(text, scalar); });
+}
+
+// A literal block keeps a text's trailing line breaks only with the "+" indicator, and such a
+// block also takes in the blank lines that follow it in the deck. Those texts are quoted so
+// that what is written means the same wherever it is spliced in.
+bool needsKeptTrailingBreaks(std::string_view text) {
+    return text == "\n" || text.ends_with("\n\n");
+}
+
+yaml::ScalarStyle textStyle(std::string_view text) {
+    if (hasNormalizedBreak(text)) return yaml::ScalarStyle::DoubleQuoted;
+    if (text.find('\n') == std::string_view::npos) return yaml::ScalarStyle::Any;
+    return needsKeptTrailingBreaks(text) ? yaml::ScalarStyle::DoubleQuoted : yaml::ScalarStyle::Literal;
+}
+
+// ---- The node tree of a value, in the deck's style
+
+// Builds the YAML tree of a JSON value: texts in their style (above), mappings in block form,
+// lists of scalars in brackets and other lists in block form.
+//
+// The YAML layer treats every scalar as a text and quotes those that would read as a number,
+// flag or null. Numbers, flags and null are therefore put into the tree as stand-in texts
+// (a private-use marker around an index) that the layer writes plain, and are replaced by
+// their own plain text in the output. The marker is a character that no text of the value
+// contains, so every marker in the output is one of ours.
+class StyledTree {
+public:
+    StyledTree(std::string_view key, const JSONValue& value) : marker_(unusedMarker(key, value)) {}
+
+    const yaml::Node* node(const JSONValue& value) {
+        switch (value.kind()) {
+            case JSONValue::Kind::String: return text(value.asString());
+            case JSONValue::Kind::Bool: return typed(*value.boolValue() ? "true" : "false");
+            case JSONValue::Kind::Int:
+            case JSONValue::Kind::Double: return typed(toJSONText(value));
+            case JSONValue::Kind::Null: return typed("null");
+            case JSONValue::Kind::Object: return mapping(value.asObject());
+            case JSONValue::Kind::Array: return sequence(value.asArray());
+        }
+        return typed("null");
+    }
+
+    const yaml::Node* text(std::string_view text) { return builder_.scalar(text, textStyle(text)); }
+
+    const yaml::Node* mapping(std::vector<yaml::Pair> pairs) {
+        return builder_.mapping(pairs, yaml::CollectionStyle::Block);
+    }
+
+    yaml::DocumentPtr finish(const yaml::Node* root) { return builder_.finish(root); }
+
+    // The layer's output with every stand-in replaced by its plain text.
+    std::string restored(std::string_view output) const {
+        const std::string marker = utf8(marker_);
+        std::string restored;
+        restored.reserve(output.size());
+        std::size_t at = 0;
+        while (at < output.size()) {
+            const std::size_t open = output.find(marker, at);
+            const std::size_t close = open == std::string_view::npos ? open : output.find(marker, open + marker.size());
+            if (close == std::string_view::npos) break;
+            restored.append(output.substr(at, open - at));
+            const std::string_view index = output.substr(open + marker.size(), close - open - marker.size());
+            restored.append(standInText(index).value_or(std::string(output.substr(open, close + marker.size() - open))));
+            at = close + marker.size();
+        }
+        restored.append(output.substr(std::min(at, output.size())));
+        return restored;
+    }
+
+private:
+    const yaml::Node* typed(std::string plainText) {
+        std::string standIn = utf8(marker_) + std::to_string(typedTexts_.size()) + utf8(marker_);
+        typedTexts_.push_back(std::move(plainText));
+        return builder_.scalar(standIn, yaml::ScalarStyle::Plain);
+    }
+
+    const yaml::Node* mapping(const JSONObject& object) {
+        std::vector<yaml::Pair> pairs;
+        pairs.reserve(object.size());
+        for (const auto& [key, member] : object) pairs.push_back({text(key), node(member), false});
+        return mapping(std::move(pairs));
+    }
+
+    const yaml::Node* sequence(const JSONArray& array) {
+        std::vector<const yaml::Node*> items;
+        items.reserve(array.size());
+        for (const JSONValue& element : array) items.push_back(node(element));
+        const bool scalarsOnly = std::ranges::none_of(array, [](const JSONValue& element) {
+            return element.isObject() || element.isArray();
+        });
+        return builder_.sequence(items, scalarsOnly ? yaml::CollectionStyle::Flow : yaml::CollectionStyle::Block);
+    }
+
+    std::optional<std::string> standInText(std::string_view index) const {
+        std::size_t position = 0;
+        const auto [end, error] = std::from_chars(index.data(), index.data() + index.size(), position);
+        if (error != std::errc() || end != index.data() + index.size() || position >= typedTexts_.size()) {
+            return std::nullopt;
+        }
+        return typedTexts_[position];
+    }
+
+    static void collectPrivateUseOfText(std::string_view text, std::set<char32_t>& found) {
+        std::size_t offset = 0;
+        while (offset < text.size()) {
+            const char32_t scalar = DeckLines::decode(text, offset);
+            if (scalar >= 0xE000 && scalar <= 0xF8FF) found.insert(scalar);
+        }
+    }
+
+    static void collectPrivateUse(const JSONValue& value, std::set<char32_t>& found) {
+        if (value.isString()) collectPrivateUseOfText(value.asString(), found);
+        if (const JSONObject* object = value.objectValue()) {
+            for (const auto& [key, member] : *object) {
+                collectPrivateUseOfText(key, found);
+                collectPrivateUse(member, found);
+            }
+        }
+        if (const JSONArray* array = value.arrayValue()) {
+            for (const JSONValue& element : *array) collectPrivateUse(element, found);
+        }
+    }
+
+    // The first private-use character that the value's texts do not contain. A value using
+    // all 6400 of them gets the last one; its output then fails the read-back check.
+    static char32_t unusedMarker(std::string_view key, const JSONValue& value) {
+        std::set<char32_t> found;
+        collectPrivateUseOfText(key, found);
+        collectPrivateUse(value, found);
+        char32_t marker = 0xE000;
+        while (marker < 0xF8FF && found.contains(marker)) ++marker;
+        return marker;
+    }
+
+    static std::string utf8(char32_t scalar) {
+        return {static_cast<char>(0xE0 | (scalar >> 12)), static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)),
+                static_cast<char>(0x80 | (scalar & 0x3F))};
+    }
+
+    char32_t marker_;
+    yaml::DocumentBuilder builder_;
+    std::vector<std::string> typedTexts_;
+};
+
+// ---- Lines
+
+Lines indented(Lines lines, int columns) {
+    if (columns <= 0) return lines;
+    const std::string prefix(static_cast<std::size_t>(columns), ' ');
+    for (std::string& line : lines) {
+        if (!line.empty()) line.insert(0, prefix);
+    }
+    return lines;
+}
+
+// The first line after "- " at the dash column, the others indented to the item's keys.
+Lines listItem(Lines lines, int dashColumn) {
+    if (lines.empty()) return lines;
+    const std::string dashPrefix = std::string(static_cast<std::size_t>(dashColumn), ' ') + "- ";
+    std::string first = dashPrefix + lines.front();
+    Lines item = indented(Lines(lines.begin() + 1, lines.end()), dashColumn + 2);
+    item.insert(item.begin(), std::move(first));
+    return item;
+}
+
+void append(Lines& lines, Lines more) {
+    lines.insert(lines.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+std::string joined(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+// One key and its value as the lines of a one-key block mapping at column 0.
+Result<Lines> serializedKey(std::string_view key, const JSONValue& value) {
+    StyledTree tree(key, value);
+    const yaml::Node* valueNode = tree.node(value);
+    yaml::DocumentPtr document = tree.finish(tree.mapping({{tree.text(key), valueNode, false}}));
+    auto written = yaml::emit(document->root(), {.sortKeys = true, .indent = 2, .verify = true});
+    if (!written) {
+        return std::unexpected(writeFailure("The value of " + quotedKey(key) +
+                                            " could not be written as YAML: " + written.error().describe()));
+    }
+    Lines lines = ConfigYAMLIndex::lines(tree.restored(*written));
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    if (!lines.empty() && lines.back() == "...") lines.pop_back();
+    return lines;
+}
+
+// Parses the lines and compares what they hold with `expected`, as the deck's YAML reading
+// of free-form values sees it: a text stays a text, a number a number of the same kind.
+Result<void> readsBackAs(const Lines& lines, const JSONValue& expected, std::string_view what) {
+    auto document = yaml::parse(joined(lines));
+    if (!document) {
+        return std::unexpected(writeFailure("The YAML written for " + std::string(what) +
+                                            " does not read back: " + document.error().describe()));
+    }
+    auto value = codec::decodeYaml<JSONValue>((*document)->root());
+    if (!value || *value != expected) {
+        return std::unexpected(
+            writeFailure("The YAML written for " + std::string(what) + " does not read back as its value."));
+    }
+    return {};
+}
+
+// ---- Fields of a new item
+
+bool isEmptyText(const JSONValue& value) { return value.isString() && value.asString().empty(); }
+
+// The value written for a key of a new item, if any: an empty label or icon is left out, and
+// so are the host's own metadata entries (names starting with "_").
+std::optional<JSONValue> authoredValue(const JSONObject& record, const std::string& key) {
+    const JSONValue* value = record.find(key);
+    if (value == nullptr) return std::nullopt;
+    if ((key == "label" || key == "icon") && isEmptyText(*value)) return std::nullopt;
+    if (key == "metadata" && value->isObject()) {
+        JSONObject kept;
+        for (const auto& [name, entry] : value->asObject()) {
+            if (!ButtonFieldDescriptors::isHostDerivedMetadataKey(name)) kept.append(name, entry);
+        }
+        if (kept.empty()) return std::nullopt;
+        return JSONValue(std::move(kept));
+    }
+    return *value;
+}
+
+// A new item's own keys and what they hold, as written: the table's authored rows in table
+// order; keys no row names are not written.
+struct ItemBlock {
+    Lines lines;
+    JSONObject value;
+};
+
+template <class Record>
+Result<ItemBlock> fieldLines(const Record& record, const std::vector<FieldDescriptor>& descriptors) {
+    const JSONValue encoded = codec::encodeJSON(record);
+    if (!encoded.isObject()) return std::unexpected(writeFailure("A deck item did not encode as a set of keys."));
+    ItemBlock block;
+    for (const FieldDescriptor& descriptor : descriptors) {
+        if (descriptor.origin == FieldOrigin::hostDerived || block.value.contains(descriptor.key)) continue;
+        auto value = authoredValue(encoded.asObject(), descriptor.key);
+        if (!value) continue;
+        auto lines = serializedKey(descriptor.key, *value);
+        if (!lines) return std::unexpected(std::move(lines.error()));
+        append(block.lines, std::move(*lines));
+        block.value.append(descriptor.key, std::move(*value));
+    }
+    return block;
+}
+
+ButtonAction actionOf(const ButtonConfig& button) {
+    return codec::enumFromRawText<ButtonAction>(button.action.value_or("")).value_or(ButtonAction::inject);
+}
+
+Result<ItemBlock> itemBlock(const ButtonItem& entry, int dashColumn);
+
+Result<ItemBlock> buttonBlock(const ButtonConfig& button, int dashColumn) {
+    auto fields = fieldLines(button, ButtonFieldDescriptors::fields(actionOf(button)));
+    if (!fields) return fields;
+    return ItemBlock{listItem(std::move(fields->lines), dashColumn), std::move(fields->value)};
+}
+
+// "buttons:" with the entries as list items at column 2, or "buttons: []".
+template <class Entry>
+Result<ItemBlock> childLines(const std::vector<Entry>& children) {
+    ItemBlock block;
+    JSONArray values;
+    if (children.empty()) block.lines.push_back("buttons: []");
+    else block.lines.push_back("buttons:");
+    for (const Entry& child : children) {
+        auto lines = itemBlock(ButtonItem(child), 2);
+        if (!lines) return lines;
+        append(block.lines, std::move(lines->lines));
+        values.push_back(JSONValue(std::move(lines->value)));
+    }
+    block.value.append("buttons", JSONValue(std::move(values)));
+    return block;
+}
+
+// A record's own keys followed by its "buttons" list.
+template <class Record>
+Result<ItemBlock> withChildren(const Record& record, const std::vector<FieldDescriptor>& descriptors) {
+    auto fields = fieldLines(record, descriptors);
+    if (!fields) return fields;
+    auto children = childLines(record.buttons);
+    if (!children) return children;
+    append(fields->lines, std::move(children->lines));
+    for (auto& [key, value] : children->value.members()) fields->value.set(key, std::move(value));
+    return fields;
+}
+
+Result<ItemBlock> pageBlock(const ConfigPage& page, int dashColumn) {
+    auto block = withChildren(page, PageFieldDescriptors::fields());
+    if (!block) return block;
+    return ItemBlock{listItem(std::move(block->lines), dashColumn), std::move(block->value)};
+}
+
+// "- group:" at the dash column, the group's keys 4 columns further right.
+Result<ItemBlock> sectionBlock(const ButtonGroup& group, int dashColumn) {
+    auto block = withChildren(group, SectionFieldDescriptors::fields());
+    if (!block) return block;
+    Lines lines{std::string(static_cast<std::size_t>(dashColumn), ' ') + "- group:"};
+    append(lines, indented(std::move(block->lines), dashColumn + 4));
+    JSONObject entry;
+    entry.append("group", JSONValue(std::move(block->value)));
+    return ItemBlock{std::move(lines), std::move(entry)};
+}
+
+Result<ItemBlock> itemBlock(const ButtonItem& entry, int dashColumn) {
+    if (const ButtonGroup* group = entry.group()) return sectionBlock(*group, dashColumn);
+    return buttonBlock(*entry.button(), dashColumn);
+}
+
+Result<ItemBlock> itemBlock(const EditItem& item, int dashColumn) {
+    if (const ConfigPage* page = item.page()) return pageBlock(*page, dashColumn);
+    if (const ButtonGroup* section = item.section()) return sectionBlock(*section, dashColumn);
+    return buttonBlock(*item.button(), dashColumn);
+}
+
+// ---- Moving a block left
+
+bool isBlankOrComment(std::string_view rest) {
+    return rest.starts_with('#') || rest.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+}  // namespace
+
+Result<Lines> ConfigYAMLBlockEmitter::itemLines(const EditItem& item, int dashColumn) const {
+    auto block = itemBlock(item, std::max(dashColumn, 0));
+    if (!block) return std::unexpected(std::move(block.error()));
+    const std::string what = "the new " + std::string(codec::rawText(item.kind())) + " " + quotedKey(item.id());
+    auto check = readsBackAs(block->lines, JSONValue(JSONArray{JSONValue(std::move(block->value))}), what);
+    if (!check) return std::unexpected(std::move(check.error()));
+    return std::move(block->lines);
+}
+
+Result<Lines> ConfigYAMLBlockEmitter::keyLines(std::string_view key, const JSONValue& value, int column) const {
+    auto lines = serializedKey(key, value);
+    if (!lines) return lines;
+    Lines placed = indented(std::move(*lines), column);
+    auto check = readsBackAs(placed, JSONValue(JSONObject{{std::string(key), value}}), quotedKey(key));
+    if (!check) return std::unexpected(std::move(check.error()));
+    return placed;
+}
+
+Result<Lines> ConfigYAMLBlockEmitter::keyLines(std::string_view key, const EditFieldValue& value, int column) const {
+    return keyLines(key, value.toJSON(), column);
+}
+
+Result<Lines> ConfigYAMLBlockEmitter::topLevelBlock(std::string_view key, const JSONValue& value) const {
+    return keyLines(key, value, 0);
+}
+
+Result<Lines> ConfigYAMLBlockEmitter::reindented(const Lines& lines, int columns) const {
+    if (columns >= 0) {
+        Lines shifted = lines;
+        const std::string prefix(static_cast<std::size_t>(columns), ' ');
+        for (std::string& line : shifted) {
+            if (!line.empty() && line != "\r") line.insert(0, prefix);
+        }
+        return shifted;
+    }
+    const std::size_t shift = static_cast<std::size_t>(-static_cast<long long>(columns));
+    Lines shifted;
+    shifted.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const std::size_t spaces = std::min(line.find_first_not_of(' '), line.size());
+        if (spaces >= shift) {
+            shifted.push_back(line.substr(shift));
+            continue;
+        }
+        const std::string_view rest = std::string_view(line).substr(spaces);
+        if (!isBlankOrComment(rest)) {
+            return std::unexpected(ConfigYAMLEditError::unsupportedLayout(
+                "Line " + std::to_string(i + 1) + " of the moved block is indented less than the " +
+                std::to_string(shift) + " spaces it must move left."));
+        }
+        shifted.emplace_back(rest);
+    }
+    return shifted;
+}
+
+}  // namespace corvane

@@ -1,0 +1,67 @@
+#include "core/model/Config.h"
+
+#include "core/codec/Coding.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace corvane {
+
+std::vector<SectionType> Config::resolvedSectionOrder() const {
+    if (sectionOrder) return *sectionOrder;
+    auto cases = codec::allCases<SectionType>();
+    return {cases.begin(), cases.end()};
+}
+
+std::vector<ConfigPage> Config::resolvedPages() const {
+    std::vector<ConfigPage> visiblePages;
+    std::ranges::copy_if(pages, std::back_inserter(visiblePages), &ConfigPage::isVisible);
+    return visiblePages;
+}
+
+std::vector<ButtonConfig> Config::allButtons() const {
+    std::vector<ButtonConfig> buttons;
+    for (const ConfigPage& page : pages) std::ranges::move(page.allButtons(), std::back_inserter(buttons));
+    return buttons;
+}
+
+namespace {
+
+// The first button with `id` among a page's entries, looking into each group at its place.
+ButtonConfig* findButton(std::vector<ButtonItem>& entries, std::string_view id) {
+    for (ButtonItem& entry : entries) {
+        if (ButtonConfig* button = entry.button()) {
+            if (button->id == id) return button;
+            continue;
+        }
+        for (ButtonConfig& member : entry.group()->buttons) {
+            if (member.id == id) return &member;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<ButtonConfig> Config::applyButtonUpdate(std::string_view buttonId, const ButtonUpdate& updates) {
+    for (ConfigPage& page : pages) {
+        if (ButtonConfig* button = findButton(page.buttons, buttonId)) {
+            button->apply(updates);
+            return *button;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<AIConfig> Config::phoneAI() const {
+    if (!ai) return std::nullopt;
+    return ai->withoutSecrets();
+}
+
+JSONValue Config::phoneJSON() const {
+    JSONValue deck = codec::encodeJSON(*this);
+    if (ai && ai->hasSecrets()) deck.asObject().set("ai", codec::encodeJSON(*phoneAI()));
+    return deck;
+}
+
+}  // namespace corvane

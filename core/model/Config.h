@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/codec/EnumCoding.h"
+#include "core/codec/Record.h"
+#include "core/model/AIConfig.h"
+#include "core/model/BackgroundConfig.h"
+#include "core/model/BrowserTab.h"
+#include "core/model/BrowserTabsConfig.h"
+#include "core/model/ButtonConfig.h"
+#include "core/model/ButtonUpdate.h"
+#include "core/model/ConfigManifest.h"
+#include "core/model/ConfigPage.h"
+#include "core/model/DockApp.h"
+#include "core/model/DockConfig.h"
+#include "core/model/GridConfig.h"
+#include "core/model/InjectionConfig.h"
+#include "core/model/MacSpace.h"
+#include "core/model/NavConfig.h"
+#include "core/model/SectionType.h"
+#include "core/model/ServerConfig.h"
+#include "core/model/SpacesConfig.h"
+#include "core/model/TitleBarConfig.h"
+#include "core/model/UIConfig.h"
+#include "core/model/VSCodeConfig.h"
+#include "core/model/VSCodeWindow.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+// The root of the deck: everything "buttons.yaml" holds except its "discovery" block, which
+// is read apart (DiscoveryConfig::decodeFromDeck) and is an unknown key here.
+//
+// Absent settings blocks stay absent; the `resolved…` accessors supply each block's default,
+// and only a present block (even an empty one) turns its live section on. The live lists
+// (dockApps … macSpaces) are filled by the host in the deck it publishes.
+//
+// Secrets: the "ai" block keeps its access keys, so the codec encoding of a Config (the deck
+// file's form) carries them. Nothing bound for a phone may use that encoding: phones get
+// `phoneJSON()`, `buildManifest()` and the diff engine's canonical tree, all without them.
+struct Config {
+    // The only deck format the host loads.
+    static constexpr std::int64_t supportedVersion = 1;
+
+    std::int64_t version = supportedVersion;
+    ServerConfig server = ServerConfig::defaultValue();
+    GridConfig grid{};
+    std::optional<InjectionConfig> injection{};
+    std::optional<BackgroundConfig> background{};
+    std::optional<UIConfig> ui{};
+    std::optional<DockConfig> dock{};
+    std::optional<BrowserTabsConfig> tabs{};
+    std::optional<VSCodeConfig> vscode{};
+    std::optional<SpacesConfig> spaces{};
+    std::optional<AIConfig> ai{};
+    std::optional<NavConfig> nav{};
+    std::optional<TitleBarConfig> titleBar{};
+    std::vector<ConfigPage> pages{};
+    std::optional<std::vector<DockApp>> dockApps{};
+    std::optional<std::vector<BrowserTab>> browserTabs{};
+    // Open tabs per browser name.
+    std::optional<std::map<std::string, std::int64_t>> browserTabCounts{};
+    std::optional<std::vector<VSCodeWindow>> vscodeWindows{};
+    std::optional<std::vector<MacSpace>> macSpaces{};
+    std::optional<std::vector<SectionType>> sectionOrder{};
+
+    bool operator==(const Config&) const = default;
+
+    // ---- Resolved settings; a present block is returned as it is, even when empty.
+
+    // "sectionOrder" as written (an empty list stays empty), else dock, tabs, vscode, spaces, buttons.
+    std::vector<SectionType> resolvedSectionOrder() const;
+    InjectionConfig resolvedInjection() const { return injection.value_or(InjectionConfig::defaultValue()); }
+    BackgroundConfig resolvedBackground() const { return background.value_or(BackgroundConfig::defaultValue()); }
+    UIConfig resolvedUI() const { return ui.value_or(UIConfig::defaultValue()); }
+    DockConfig resolvedDock() const { return dock.value_or(DockConfig::defaultValue()); }
+    BrowserTabsConfig resolvedTabs() const { return tabs.value_or(BrowserTabsConfig::defaultValue()); }
+    VSCodeConfig resolvedVSCode() const { return vscode.value_or(VSCodeConfig::defaultValue()); }
+    SpacesConfig resolvedSpaces() const { return spaces.value_or(SpacesConfig::defaultValue()); }
+
+    bool dockEnabled() const { return dock.has_value(); }
+    bool tabsEnabled() const { return tabs.has_value(); }
+    bool vscodeEnabled() const { return vscode.has_value(); }
+    bool spacesEnabled() const { return spaces.has_value(); }
+
+    // ---- Pages and buttons
+
+    // The pages whose "visible" is not false, in deck order ("enabled" plays no part).
+    std::vector<ConfigPage> resolvedPages() const;
+    // Every page's ConfigPage::allButtons(), hidden pages included, in deck order.
+    std::vector<ButtonConfig> allButtons() const;
+    // Applies a phone's update to the first button (page entry or group member, hidden ones
+    // included) whose id is `buttonId`, and returns that button as it now stands; absent, and
+    // the deck unchanged, when no button has the id. Group ids are never matched.
+    std::optional<ButtonConfig> applyButtonUpdate(std::string_view buttonId, const ButtonUpdate& updates);
+
+    // ---- What phones receive
+
+    // The deck's table of contents: settings and page headers with their visible button
+    // counts, without entries or live lists, and without the "ai" block's access keys.
+    ConfigManifest buildManifest() const;
+    // The whole deck as JSON for a phone: the codec encoding with the "ai" block's access
+    // keys left out.
+    JSONValue phoneJSON() const;
+    // The "ai" block as phones may see it: without its access keys.
+    std::optional<AIConfig> phoneAI() const;
+};
+
+template <>
+struct codec::Record<Config> {
+    static constexpr auto fields = codec::fields(
+        codec::required("version", &Config::version),
+        codec::defaulted("server", &Config::server, &ServerConfig::defaultValue),
+        codec::required("grid", &Config::grid),
+        codec::optional("injection", &Config::injection),
+        codec::optional("background", &Config::background),
+        codec::optional("ui", &Config::ui),
+        codec::optional("dock", &Config::dock),
+        codec::optional("tabs", &Config::tabs),
+        codec::optional("vscode", &Config::vscode),
+        codec::optional("spaces", &Config::spaces),
+        codec::optional("ai", &Config::ai),
+        codec::optional("nav", &Config::nav),
+        codec::optional("titleBar", &Config::titleBar),
+        codec::required("pages", &Config::pages),
+        codec::optional("dockApps", &Config::dockApps),
+        codec::optional("browserTabs", &Config::browserTabs),
+        codec::optional("browserTabCounts", &Config::browserTabCounts),
+        codec::optional("vscodeWindows", &Config::vscodeWindows),
+        codec::optional("macSpaces", &Config::macSpaces),
+        codec::optional("sectionOrder", &Config::sectionOrder));
+};
+
+}  // namespace corvane

@@ -1,0 +1,134 @@
+#include "core/model/ConfigManifest.h"
+
+#include "core/model/Config.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace corvane {
+
+// ---- Building -----------------------------------------------------------------------------
+
+namespace {
+
+// The length of ConfigPage::allButtons() without building it: order and sorting do not
+// change a count.
+std::int64_t shownButtonCount(const ConfigPage& page) {
+    std::int64_t count = 0;
+    for (const ButtonItem& entry : page.buttons) {
+        if (const ButtonConfig* button = entry.button()) {
+            if (button->isVisible()) ++count;
+        } else if (const ButtonGroup* group = entry.group(); group->isVisible()) {
+            count += std::ranges::count_if(group->buttons, &ButtonConfig::isVisible);
+        }
+    }
+    return count;
+}
+
+PageManifest pageHeader(const ConfigPage& page) {
+    return PageManifest{
+        .id = page.id,
+        .label = page.label,
+        .type = page.type,
+        .triggers = page.triggers,
+        .triggerMatch = page.triggerMatch,
+        .chrome = page.chrome,
+        .sortOrder = page.sortOrder,
+        .visible = page.visible,
+        .enabled = page.enabled,
+        .buttonCount = shownButtonCount(page),
+    };
+}
+
+}  // namespace
+
+ConfigManifest Config::buildManifest() const {
+    ConfigManifest manifest{
+        .version = version,
+        .server = server,
+        .grid = grid,
+        .injection = injection,
+        .background = background,
+        .ui = ui,
+        .ai = phoneAI(),
+        .nav = nav,
+        .titleBar = titleBar,
+        .dock = dock,
+        .tabs = tabs,
+        .vscode = vscode,
+        .spaces = spaces,
+        .sectionOrder = sectionOrder,
+        .pages = {},
+    };
+    manifest.pages.reserve(pages.size());
+    std::ranges::transform(pages, std::back_inserter(manifest.pages), pageHeader);
+    return manifest;
+}
+
+// ---- Page headers -------------------------------------------------------------------------
+
+PageType PageManifest::pageType() const {
+    if (type) {
+        if (auto layout = codec::enumFromRawText<PageType>(*type)) return *layout;
+    }
+    return PageType::buttons;
+}
+
+// ---- Counts -------------------------------------------------------------------------------
+
+std::map<std::string, std::int64_t> ConfigManifest::buttonCountChanges(
+    const std::optional<ConfigManifest>& previous) const {
+    std::map<std::string, std::int64_t> previousCounts;
+    if (previous) {
+        for (const PageManifest& page : previous->pages) previousCounts.insert_or_assign(page.id, page.buttonCount);
+    }
+    std::map<std::string, std::int64_t> changes;
+    for (const PageManifest& page : pages) {
+        auto known = previousCounts.find(page.id);
+        if (known != previousCounts.end() && known->second == page.buttonCount) continue;
+        changes.insert_or_assign(page.id, page.buttonCount);
+    }
+    return changes;
+}
+
+ConfigManifest ConfigManifest::updatingButtonCounts(const std::map<std::string, std::int64_t>& counts) const {
+    ConfigManifest updated = *this;
+    for (PageManifest& page : updated.pages) {
+        auto count = counts.find(page.id);
+        if (count != counts.end() && count->second >= 0) page.buttonCount = count->second;
+    }
+    return updated;
+}
+
+ConfigManifest ConfigManifest::updatingButtonCount(const std::string& pageID, std::int64_t count) const {
+    return updatingButtonCounts({{pageID, count}});
+}
+
+// ---- Navigation ---------------------------------------------------------------------------
+
+bool ConfigManifest::navListsOnlyPages(const std::optional<NavConfig>& navigation) const {
+    if (!navigation || navigation->items.empty()) return false;
+    auto opensVisiblePage = [this](const NavItem& item) {
+        if (item.behavior != NavBehavior::page || !item.page) return false;
+        return std::ranges::any_of(pages, [&](const PageManifest& page) {
+            return page.isVisible() && page.id == *item.page;
+        });
+    };
+    return std::ranges::all_of(navigation->items, opensVisiblePage);
+}
+
+// ---- Resolved settings --------------------------------------------------------------------
+
+std::vector<SectionType> ConfigManifest::resolvedSectionOrder() const {
+    if (sectionOrder) return *sectionOrder;
+    auto cases = codec::allCases<SectionType>();
+    return {cases.begin(), cases.end()};
+}
+
+std::vector<PageManifest> ConfigManifest::resolvedPages() const {
+    std::vector<PageManifest> visiblePages;
+    std::ranges::copy_if(pages, std::back_inserter(visiblePages), &PageManifest::isVisible);
+    return visiblePages;
+}
+
+}  // namespace corvane
