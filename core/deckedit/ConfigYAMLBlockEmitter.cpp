@@ -13,11 +13,9 @@
 #include "core/yaml/Parser.h"
 
 #include <algorithm>
-#include <charconv>
 #include <system_error>
 #include <cstddef>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,18 +64,11 @@ yaml::ScalarStyle textStyle(std::string_view text) {
 
 // ---- The node tree of a value, in the deck's style
 
-// Builds the YAML tree of a JSON value: texts in their style (above), mappings in block form,
-// lists of scalars in brackets and other lists in block form.
-//
-// The YAML layer treats every scalar as a text and quotes those that would read as a number,
-// flag or null. Numbers, flags and null are therefore put into the tree as stand-in texts
-// (a private-use marker around an index) that the layer writes plain, and are replaced by
-// their own plain text in the output. The marker is a character that no text of the value
-// contains, so every marker in the output is one of ours.
+// Builds the YAML tree of a JSON value: texts in their style (above), numbers, flags and null
+// as plain scalars, mappings in block form, lists of scalars in brackets and other lists in
+// block form.
 class StyledTree {
 public:
-    StyledTree(std::string_view key, const JSONValue& value) : marker_(unusedMarker(key, value)) {}
-
     const yaml::Node* node(const JSONValue& value) {
         switch (value.kind()) {
             case JSONValue::Kind::String: return text(value.asString());
@@ -99,31 +90,8 @@ public:
 
     yaml::DocumentPtr finish(const yaml::Node* root) { return builder_.finish(root); }
 
-    // The layer's output with every stand-in replaced by its plain text.
-    std::string restored(std::string_view output) const {
-        const std::string marker = utf8(marker_);
-        std::string restored;
-        restored.reserve(output.size());
-        std::size_t at = 0;
-        while (at < output.size()) {
-            const std::size_t open = output.find(marker, at);
-            const std::size_t close = open == std::string_view::npos ? open : output.find(marker, open + marker.size());
-            if (close == std::string_view::npos) break;
-            restored.append(output.substr(at, open - at));
-            const std::string_view index = output.substr(open + marker.size(), close - open - marker.size());
-            restored.append(standInText(index).value_or(std::string(output.substr(open, close + marker.size() - open))));
-            at = close + marker.size();
-        }
-        restored.append(output.substr(std::min(at, output.size())));
-        return restored;
-    }
-
 private:
-    const yaml::Node* typed(std::string plainText) {
-        std::string standIn = utf8(marker_) + std::to_string(typedTexts_.size()) + utf8(marker_);
-        typedTexts_.push_back(std::move(plainText));
-        return builder_.scalar(standIn, yaml::ScalarStyle::Plain);
-    }
+    const yaml::Node* typed(std::string_view plainText) { return builder_.scalar(plainText, yaml::ScalarStyle::Plain); }
 
     const yaml::Node* mapping(const JSONObject& object) {
         std::vector<yaml::Pair> pairs;
@@ -142,55 +110,7 @@ private:
         return builder_.sequence(items, scalarsOnly ? yaml::CollectionStyle::Flow : yaml::CollectionStyle::Block);
     }
 
-    std::optional<std::string> standInText(std::string_view index) const {
-        std::size_t position = 0;
-        const auto [end, error] = std::from_chars(index.data(), index.data() + index.size(), position);
-        if (error != std::errc() || end != index.data() + index.size() || position >= typedTexts_.size()) {
-            return std::nullopt;
-        }
-        return typedTexts_[position];
-    }
-
-    static void collectPrivateUseOfText(std::string_view text, std::set<char32_t>& found) {
-        std::size_t offset = 0;
-        while (offset < text.size()) {
-            const char32_t scalar = DeckLines::decode(text, offset);
-            if (scalar >= 0xE000 && scalar <= 0xF8FF) found.insert(scalar);
-        }
-    }
-
-    static void collectPrivateUse(const JSONValue& value, std::set<char32_t>& found) {
-        if (value.isString()) collectPrivateUseOfText(value.asString(), found);
-        if (const JSONObject* object = value.objectValue()) {
-            for (const auto& [key, member] : *object) {
-                collectPrivateUseOfText(key, found);
-                collectPrivateUse(member, found);
-            }
-        }
-        if (const JSONArray* array = value.arrayValue()) {
-            for (const JSONValue& element : *array) collectPrivateUse(element, found);
-        }
-    }
-
-    // The first private-use character that the value's texts do not contain. A value using
-    // all 6400 of them gets the last one; its output then fails the read-back check.
-    static char32_t unusedMarker(std::string_view key, const JSONValue& value) {
-        std::set<char32_t> found;
-        collectPrivateUseOfText(key, found);
-        collectPrivateUse(value, found);
-        char32_t marker = 0xE000;
-        while (marker < 0xF8FF && found.contains(marker)) ++marker;
-        return marker;
-    }
-
-    static std::string utf8(char32_t scalar) {
-        return {static_cast<char>(0xE0 | (scalar >> 12)), static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)),
-                static_cast<char>(0x80 | (scalar & 0x3F))};
-    }
-
-    char32_t marker_;
     yaml::DocumentBuilder builder_;
-    std::vector<std::string> typedTexts_;
 };
 
 // ---- Lines
@@ -229,7 +149,7 @@ std::string joined(const Lines& lines) {
 
 // One key and its value as the lines of a one-key block mapping at column 0.
 Result<Lines> serializedKey(std::string_view key, const JSONValue& value) {
-    StyledTree tree(key, value);
+    StyledTree tree;
     const yaml::Node* valueNode = tree.node(value);
     yaml::DocumentPtr document = tree.finish(tree.mapping({{tree.text(key), valueNode, false}}));
     auto written = yaml::emit(document->root(), {.sortKeys = true, .indent = 2, .verify = true});
@@ -237,7 +157,7 @@ Result<Lines> serializedKey(std::string_view key, const JSONValue& value) {
         return std::unexpected(writeFailure("The value of " + quotedKey(key) +
                                             " could not be written as YAML: " + written.error().describe()));
     }
-    Lines lines = ConfigYAMLIndex::lines(tree.restored(*written));
+    Lines lines = ConfigYAMLIndex::lines(*written);
     if (!lines.empty() && lines.back().empty()) lines.pop_back();
     if (!lines.empty() && lines.back() == "...") lines.pop_back();
     return lines;
