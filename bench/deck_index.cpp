@@ -1,26 +1,22 @@
 // Building the deck text index of a large deck (parse included, as the editor does for every
 // changed text), against libyaml's bare event parse of the same text, for LF and CR LF decks.
 
-#include "bench/support/DeckGenerator.h"
+#include "bench/support/Baselines.h"
 #include "bench/support/Ratio.h"
 #include "core/deckedit/ConfigYAMLIndex.h"
 
 #include <benchmark/benchmark.h>
-#include <yaml.h>
 
 #include <string>
 
 namespace {
 
-const std::string& largeDeck(bool crlf) {
-    static const std::string lf = corvane::bench::generateDeck({.pages = 1000, .buttonsPerPage = 20});
-    static const std::string crlfText =
-        corvane::bench::generateDeck({.pages = 1000, .buttonsPerPage = 20, .lineEnding = "\r\n"});
-    return crlf ? crlfText : lf;
+const std::string& largeDeck(const benchmark::State& state) {
+    return corvane::bench::largeDeck(state.range(0) != 0 ? "\r\n" : "\n");
 }
 
 void deck_index(benchmark::State& state) {
-    const std::string& text = largeDeck(state.range(0) != 0);
+    const std::string& text = largeDeck(state);
     for (auto _ : state) {
         auto index = corvane::ConfigYAMLIndex::build(text);
         if (!index) {
@@ -32,26 +28,7 @@ void deck_index(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void libyaml_events(benchmark::State& state) {
-    const std::string& text = largeDeck(state.range(0) != 0);
-    for (auto _ : state) {
-        yaml_parser_t parser;
-        yaml_parser_initialize(&parser);
-        yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-        bool done = false;
-        while (!done) {
-            yaml_event_t event;
-            if (!yaml_parser_parse(&parser, &event)) {
-                state.SkipWithError(parser.problem);
-                break;
-            }
-            done = event.type == YAML_STREAM_END_EVENT;
-            yaml_event_delete(&event);
-        }
-        yaml_parser_delete(&parser);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
+void libyaml_events(benchmark::State& state) { corvane::bench::runLibyamlEvents(state, largeDeck(state)); }
 
 // Each measurement runs right after its baseline, and long enough to average out the load of
 // a shared machine, so that both sides of a ratio see the same conditions.

@@ -1,7 +1,7 @@
 // Decoding a large deck's pages from YAML text into records, against the YAML layer's parse
 // of the same text: record decoding must cost no more than the parse it rides on.
 
-#include "bench/support/DeckGenerator.h"
+#include "bench/support/Baselines.h"
 #include "bench/support/Ratio.h"
 #include "core/codec/Coding.h"
 #include "core/model/ConfigPage.h"
@@ -13,10 +13,7 @@
 
 namespace {
 
-const std::string& largeDeck() {
-    static const std::string text = corvane::bench::generateDeck({.pages = 1000, .buttonsPerPage = 20});
-    return text;
-}
+using corvane::bench::largeDeck;
 
 void deck_pages_decode(benchmark::State& state) {
     const std::string& text = largeDeck();
@@ -41,18 +38,7 @@ void deck_pages_decode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void yaml_parse(benchmark::State& state) {
-    const std::string& text = largeDeck();
-    for (auto _ : state) {
-        auto document = corvane::yaml::parse(text);
-        if (!document) {
-            state.SkipWithError(document.error().describe().c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(document);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
+void yaml_parse(benchmark::State& state) { corvane::bench::runYamlParse(state, largeDeck()); }
 
 BENCHMARK(deck_pages_decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(yaml_parse)->Unit(benchmark::kMillisecond);
