@@ -1,0 +1,71 @@
+// The structural editor on a large deck: one field update, and one move of a button across
+// pages, each against libyaml's bare event parse of the same text. As in the checked write, the
+// editor gets the text's node tree already parsed; a move parses the text once more inside.
+
+#include "bench/support/Baselines.h"
+#include "bench/support/Ratio.h"
+#include "core/deckedit/ConfigYAMLEditor.h"
+#include "core/yaml/Parser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace corvane;
+
+const yaml::Node& largeDeckRoot() {
+    static const yaml::DocumentPtr document = [] {
+        auto parsed = yaml::parse(bench::largeDeck());
+        if (!parsed) throw std::runtime_error(parsed.error().describe());
+        return std::move(*parsed);
+    }();
+    return document->root();
+}
+
+void runEdit(benchmark::State& state, const EditOperation& operation) {
+    const std::string& text = bench::largeDeck();
+    const yaml::Node& root = largeDeckRoot();
+    const std::vector<ConfigDocumentEdit> edits = {ConfigDocumentEdit::client(operation)};
+    const ConfigYAMLEditor editor;
+    for (auto _ : state) {
+        auto edited = editor.applying(edits, text, root);
+        if (!edited) {
+            state.SkipWithError(edited.error().description().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(edited);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void field_update(benchmark::State& state) {
+    runEdit(state,
+            EditOperation::update({EditItemKind::button, "p500-b3"}, {{"label", EditFieldValue::text("Renamed")}}));
+}
+
+void move_button(benchmark::State& state) {
+    runEdit(state, EditOperation::move({EditItemKind::button, "p10-b2"},
+                                       EditDestination{.pageId = "page-900", .sectionId = std::nullopt, .index = 0}));
+}
+
+void libyaml_events(benchmark::State& state) { bench::runLibyamlEvents(state, bench::largeDeck()); }
+
+// Each measurement runs right after its baseline, and long enough to average out the load of
+// a shared machine, so that both sides of a ratio see the same conditions.
+BENCHMARK(libyaml_events)->Name("libyaml_events/update")->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(field_update)->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(libyaml_events)->Name("libyaml_events/move")->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(move_button)->MinTime(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return corvane::bench::runWithRatios(
+        argc, argv,
+        {{"field_update_vs_yaml_parse", "field_update/min_time:2.000", "libyaml_events/update/min_time:2.000", 3},
+         {"move_vs_yaml_parse", "move_button/min_time:2.000", "libyaml_events/move/min_time:2.000", 4}});
+}

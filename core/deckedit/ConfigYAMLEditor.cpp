@@ -1,0 +1,52 @@
+#include "core/deckedit/ConfigYAMLEditor.h"
+
+#include "core/deckedit/IndexedText.h"
+#include "core/deckedit/StructuralEditSteps.h"
+
+#include <optional>
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+IndexedText orFailure(std::expected<IndexedText, ConfigYAMLEditError> indexed) {
+    if (!indexed) throw std::move(indexed.error());
+    return std::move(*indexed);
+}
+
+}  // namespace
+
+std::string ConfigYAMLEditor::Failure::description() const {
+    if (const EditRejection* refusal = rejection()) return refusal->message;
+    return editError()->description();
+}
+
+EditRejection ConfigYAMLEditor::Failure::asRejection() const {
+    if (const EditRejection* refusal = rejection()) return *refusal;
+    EditRejection refusal = EditRejection::checkFailed(std::nullopt);
+    refusal.message += " Reason: " + description();
+    return refusal;
+}
+
+std::expected<std::string, ConfigYAMLEditor::Failure> ConfigYAMLEditor::applying(
+    const std::vector<ConfigDocumentEdit>& edits, std::string_view text, const yaml::Node& root) const {
+    if (edits.empty()) return std::string(text);
+    try {
+        const StructuralEditSteps steps;
+        IndexedText indexed = orFailure(IndexedText::make(std::string(text), root));
+        std::string current = indexed.text;
+        for (const ConfigDocumentEdit& edit : edits) {
+            // An edit that left the text as it was keeps its index.
+            if (current != indexed.text) indexed = orFailure(IndexedText::make(std::move(current)));
+            current = steps.applying(edit, indexed);
+        }
+        return current;
+    } catch (const EditRejection& rejection) {
+        return std::unexpected(Failure{rejection});
+    } catch (const ConfigYAMLEditError& error) {
+        return std::unexpected(Failure{error});
+    }
+}
+
+}  // namespace corvane

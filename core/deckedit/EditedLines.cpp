@@ -1,0 +1,81 @@
+#include "core/deckedit/EditedLines.h"
+
+#include "core/deckedit/DeckLines.h"
+
+#include <utility>
+
+namespace corvane {
+
+EditedLines::EditedLines(const IndexedText& text) : lineEnding_(text.lineEnding), lines_(text.index.lines()) {
+    if (!lines_.empty()) {
+        byteOrderMark_ = lines_.front().substr(0, DeckLines::byteOrderMarkLength(lines_.front()));
+        lines_.front().remove_prefix(byteOrderMark_.size());
+    }
+}
+
+std::string_view EditedLines::own(std::string text) { return written_.emplace_back(std::move(text)); }
+
+void EditedLines::set(int line, std::string text) { lines_[static_cast<std::size_t>(line)] = own(std::move(text)); }
+
+bool EditedLines::hasUnterminatedLastLine() const { return !lines_.empty() && !lines_.back().empty(); }
+
+void EditedLines::replace(LineRange range, Lines lines) {
+    const bool reachesEnd = range.upperBound == count() && hasUnterminatedLastLine() && !lineEnding_.empty();
+    if (reachesEnd && range.lowerBound > 0) {
+        const int before = range.lowerBound - 1;
+        const std::string_view previous = (*this)[before];
+        if (lines.empty() && previous.ends_with(lineEnding_)) {
+            // It is the last line now: the line break that followed it is gone.
+            set(before, std::string(previous.substr(0, previous.size() - lineEnding_.size())));
+        } else if (!lines.empty() && range.isEmpty() && !previous.ends_with(lineEnding_)) {
+            set(before, std::string(previous) + lineEnding_);
+        }
+    }
+    if (reachesEnd && !lines.empty() && lines.back().ends_with(lineEnding_)) {
+        lines.back().resize(lines.back().size() - lineEnding_.size());
+    }
+
+    const auto first = lines_.begin() + range.lowerBound;
+    const std::size_t replaced = static_cast<std::size_t>(range.count());
+    const std::size_t common = std::min(replaced, lines.size());
+    for (std::size_t i = 0; i < common; ++i) first[static_cast<std::ptrdiff_t>(i)] = own(std::move(lines[i]));
+    if (lines.size() < replaced) {
+        lines_.erase(first + static_cast<std::ptrdiff_t>(common), first + static_cast<std::ptrdiff_t>(replaced));
+        return;
+    }
+    std::vector<std::string_view> added;
+    added.reserve(lines.size() - common);
+    for (std::size_t i = common; i < lines.size(); ++i) added.push_back(own(std::move(lines[i])));
+    lines_.insert(first + static_cast<std::ptrdiff_t>(common), added.begin(), added.end());
+}
+
+EditedLines::Lines EditedLines::copy(LineRange range) const {
+    Lines block(lines_.begin() + range.lowerBound, lines_.begin() + range.upperBound);
+    if (!block.empty() && range.upperBound == count() && hasUnterminatedLastLine() &&
+        !block.back().ends_with(lineEnding_)) {
+        block.back() += lineEnding_;
+    }
+    return block;
+}
+
+std::string EditedLines::joined() const {
+    std::size_t size = byteOrderMark_.size() + lines_.size();
+    for (std::string_view line : lines_) size += line.size();
+    std::string text;
+    text.reserve(size);
+    text += byteOrderMark_;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += lines_[i];
+    }
+    return text;
+}
+
+EditedLines::Lines EditedLines::withEnding(Lines lines, std::string_view suffix) {
+    if (!suffix.empty()) {
+        for (std::string& line : lines) line += suffix;
+    }
+    return lines;
+}
+
+}  // namespace corvane
