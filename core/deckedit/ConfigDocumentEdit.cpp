@@ -20,6 +20,15 @@ Config withPageChrome(Config deck, const ConfigDocumentEdit::PageChromeSetting& 
     return deck;
 }
 
+Config withSectionOrderEntry(Config deck, SectionType kind) {
+    if (!deck.sectionOrder) return deck;
+    auto& order = *deck.sectionOrder;
+    if (auto position = ConfigDocumentEdit::sectionOrderPosition(order, kind)) {
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(*position), kind);
+    }
+    return deck;
+}
+
 }  // namespace
 
 ConfigDocumentEdit ConfigDocumentEdit::client(EditOperation operation) {
@@ -38,12 +47,23 @@ ConfigDocumentEdit ConfigDocumentEdit::setChromeRowSettings(ChromeRowSettingsCha
     return {std::move(change)};
 }
 
+ConfigDocumentEdit ConfigDocumentEdit::addSectionOrderEntry(SectionType kind) {
+    return {SectionOrderEntry{kind}};
+}
+
+std::optional<std::size_t> ConfigDocumentEdit::sectionOrderPosition(const std::vector<SectionType>& order,
+                                                                    SectionType kind) {
+    if (std::ranges::find(order, kind) != order.end()) return std::nullopt;
+    return static_cast<std::size_t>(std::ranges::find(order, SectionType::buttons) - order.begin());
+}
+
 Config ConfigDocumentEdit::intendedEffect(Config deck) const {
     switch (kind()) {
         case Kind::client: return deck;
         case Kind::insertTopLevelBlock: return applied(topLevelBlock()->effect, std::move(deck));
         case Kind::setPageChrome: return withPageChrome(std::move(deck), *pageChrome());
         case Kind::setChromeRowSettings: return applied(chromeRowSettings()->effect, std::move(deck));
+        case Kind::addSectionOrderEntry: return withSectionOrderEntry(std::move(deck), sectionOrderEntry()->kind);
     }
     return deck;
 }

@@ -3,6 +3,7 @@
 #include "core/deckedit/ConfigYAMLEditError.h"
 #include "core/deckedit/ItemFieldUpdate.h"
 #include "core/deckedit/KeyLineRewrite.h"
+#include "core/deckedit/SectionOrderSteps.h"
 #include "core/deckedit/TopLevelBlockSteps.h"
 #include "core/editing/EditRejection.h"
 
@@ -40,6 +41,8 @@ std::string StructuralEditSteps::applying(const ConfigDocumentEdit& edit, const 
         }
         case ConfigDocumentEdit::Kind::setChromeRowSettings:
             return TopLevelBlockSteps(emitter).settingChromeRowSettings(*edit.chromeRowSettings(), text);
+        case ConfigDocumentEdit::Kind::addSectionOrderEntry:
+            return SectionOrderSteps::addingEntry(edit.sectionOrderEntry()->kind, text);
     }
     return text.text;
 }

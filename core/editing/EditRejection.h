@@ -5,6 +5,7 @@
 #include "core/editing/EditItemKind.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -62,6 +63,16 @@ struct EditRejection {
     // The name does not enter the text.
     static EditRejection reservedMetadataName(std::string_view name, std::optional<std::string> targetId);
     static EditRejection idCollision(std::string id);
+    // A chain step (numbered from 1) runs a button that the edited deck does not hold.
+    static EditRejection missingChainStep(std::size_t stepNumber, std::optional<std::string> targetId);
+    static EditRejection deleteLastPage(std::optional<std::string> targetId);
+    static EditRejection deleteNavPage(std::string_view pageName, std::optional<std::string> targetId);
+    // A remaining chain runs the button being deleted.
+    static EditRejection deleteChainStep(std::string_view buttonName, std::string_view chainName,
+                                         std::optional<std::string> targetId);
+    // The page or section being deleted holds a button that a remaining chain runs.
+    static EditRejection deleteChainStepContainer(std::string_view containerName, std::string_view buttonName,
+                                                  std::string_view chainName, std::optional<std::string> targetId);
     static EditRejection hideLastVisiblePage(std::optional<std::string> targetId);
     static EditRejection hideNavPage(std::string_view pageName, std::optional<std::string> targetId);
     static EditRejection saveFailed();
@@ -75,11 +86,16 @@ struct EditRejection {
     static std::optional<EditRejection> fromRPCError(std::int64_t errorCode, std::optional<std::string_view> domainCode,
                                                      std::string message, std::optional<std::string> details);
 
-private:
+    // ---- Text parts
+
     // What happened, " Nothing was changed. ", what to do next.
     static std::string compose(std::string_view first, std::string_view next);
     // The key between typographic double quotes.
     static std::string quoted(std::string_view key);
+
+private:
+    // The closing sentence of both chain-step texts.
+    static constexpr std::string_view chainStepNextStep = " Remove it from that chain's Steps in the inspector first.";
 };
 
 template <>
@@ -179,6 +195,36 @@ inline EditRejection EditRejection::idCollision(std::string id) {
     return {Code::idCollision,
             "A new item clashed with one already in the deck. Nothing was changed. Try adding the item again.",
             std::move(id)};
+}
+
+inline EditRejection EditRejection::missingChainStep(std::size_t stepNumber, std::optional<std::string> targetId) {
+    std::string first = "Step " + std::to_string(stepNumber) + " runs a button that isn't in the deck.";
+    return {Code::invalidValue, compose(first, "Choose a button from the list."), std::move(targetId)};
+}
+
+inline EditRejection EditRejection::deleteLastPage(std::optional<std::string> targetId) {
+    return {Code::deleteLastPage, "Can't delete the last page. A deck needs at least one.", std::move(targetId)};
+}
+
+inline EditRejection EditRejection::deleteNavPage(std::string_view pageName, std::optional<std::string> targetId) {
+    return {Code::deleteNavPage, "Can't delete " + std::string(pageName) + ". The navigation bar opens it.",
+            std::move(targetId)};
+}
+
+// The chain texts say what to do but carry no "Nothing was changed." sentence.
+inline EditRejection EditRejection::deleteChainStep(std::string_view buttonName, std::string_view chainName,
+                                                    std::optional<std::string> targetId) {
+    std::string message = "Can't delete " + std::string(buttonName) + ". The chain " + std::string(chainName) +
+                          " runs it." + std::string(chainStepNextStep);
+    return {Code::deleteChainStep, std::move(message), std::move(targetId)};
+}
+
+inline EditRejection EditRejection::deleteChainStepContainer(std::string_view containerName,
+                                                             std::string_view buttonName, std::string_view chainName,
+                                                             std::optional<std::string> targetId) {
+    std::string message = "Can't delete " + std::string(containerName) + ". Its button " + std::string(buttonName) +
+                          " is a step in the chain " + std::string(chainName) + "." + std::string(chainStepNextStep);
+    return {Code::deleteChainStep, std::move(message), std::move(targetId)};
 }
 
 inline EditRejection EditRejection::hideLastVisiblePage(std::optional<std::string> targetId) {

@@ -25,14 +25,6 @@ namespace {
 using namespace editor_test;
 using Index = ConfigYAMLIndex;
 
-Config decoded(const std::string& text) {
-    auto document = yaml::parse(text);
-    if (!document) throw std::runtime_error("does not parse: " + document.error().describe());
-    auto config = codec::decodeYaml<Config>((*document)->root());
-    if (!config) throw std::runtime_error("does not decode: " + config.error().describe());
-    return *config;
-}
-
 Index indexOf(const std::string& text) {
     auto index = Index::build(text);
     if (!index) throw std::runtime_error("does not index: " + index.error().description());
@@ -223,7 +215,7 @@ std::optional<LineRange> editedRange(const EditOperation& operation, const Index
 
 void runSequence(const std::string& lineEnding, std::uint32_t seed, int steps) {
     std::string text = withLineEnding(fixture("commented_deck.yaml"), lineEnding);
-    Config deck = decoded(text);
+    Config deck = decodedDeck(text);
     RandomEdits edits(seed);
     int applied = 0;
     for (int step = 0; step < steps; ++step) {
@@ -243,7 +235,7 @@ void runSequence(const std::string& lineEnding, std::uint32_t seed, int steps) {
 
         Config expected = deck;
         expected.pages = std::move(*expectedPages);
-        const Config actual = decoded(*result);
+        const Config actual = decodedDeck(*result);
         ASSERT_EQ(actual, expected) << *result;
 
         const Index before = indexOf(text);

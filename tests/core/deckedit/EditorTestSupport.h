@@ -3,9 +3,13 @@
 // Helpers of the structural editor's tests: fixture texts, line-ending variants, and running
 // the editor over a text the way the checked write does (with the text's parsed root).
 
+#include "core/codec/Coding.h"
 #include "core/deckedit/ConfigDocumentEdit.h"
+#include "core/deckedit/ConfigEditExpanding.h"
 #include "core/deckedit/ConfigYAMLEditor.h"
 #include "core/editing/EditOperation.h"
+#include "core/editing/EditOperationApplier.h"
+#include "core/model/Config.h"
 #include "core/yaml/Parser.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +83,56 @@ inline ConfigYAMLEditor::Failure failure(const std::string& text, const std::vec
 
 inline ConfigYAMLEditor::Failure failure(const std::string& text, const EditOperation& operation) {
     return failure(text, {ConfigDocumentEdit::client(operation)});
+}
+
+// The deck a text decodes to; a failure fails the test and gives an empty deck.
+inline Config decodedDeck(const std::string& text) {
+    auto document = yaml::parse(text);
+    if (!document) {
+        ADD_FAILURE() << "deck does not parse: " << document.error().describe() << "\n" << text;
+        return {};
+    }
+    auto deck = codec::decodeYaml<Config>((*document)->root());
+    if (!deck) {
+        ADD_FAILURE() << "deck does not decode: " << deck.error().describe() << "\n" << text;
+        return {};
+    }
+    return *deck;
+}
+
+// A batch run the way the checked write runs it: the operations, then each expander's edits
+// appended in turn, written into the text. The edited text must decode to the deck that the
+// operations and the edits' stated effects give; the edited text is returned.
+inline std::string expandedAndVerified(const std::string& text, const std::vector<EditOperation>& operations,
+                                       const std::vector<const ConfigEditExpanding*>& expanders) {
+    const Config original = decodedDeck(text);
+    std::vector<ConfigDocumentEdit> edits;
+    for (const EditOperation& operation : operations) edits.push_back(ConfigDocumentEdit::client(operation));
+    for (const ConfigEditExpanding* expander : expanders) {
+        auto expansions = expander->expansions(operations, original);
+        if (!expansions) {
+            ADD_FAILURE() << "expander refused: " << expansions.error().message;
+            return text;
+        }
+        edits.insert(edits.end(), expansions->begin(), expansions->end());
+    }
+    const std::string result = editedText(text, edits);
+
+    Config expected = original;
+    for (const ConfigDocumentEdit& edit : edits) {
+        if (const EditOperation* operation = edit.clientOperation()) {
+            auto pages = EditOperationApplier::apply({*operation}, expected.pages);
+            if (!pages) {
+                ADD_FAILURE() << "applier refused: " << pages.error().message;
+                return result;
+            }
+            expected.pages = std::move(*pages);
+        } else {
+            expected = edit.intendedEffect(std::move(expected));
+        }
+    }
+    EXPECT_TRUE(decodedDeck(result) == expected) << "edited text does not mean the intended deck:\n" << result;
+    return result;
 }
 
 inline EditTarget button(std::string id) { return {EditItemKind::button, std::move(id)}; }
