@@ -2,13 +2,44 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace corvane::bench {
 namespace {
 
-// Console output as usual, plus the time of every run kept by benchmark name.
+// Unless the command line says otherwise, every benchmark runs five times with the runs of all
+// benchmarks shuffled together, so that a change of machine load between two benchmarks does
+// not end up in their ratio; the median of the runs counts.
+const std::vector<std::string> defaultFlags = {"--benchmark_repetitions=5",
+                                               "--benchmark_enable_random_interleaving=true"};
+
+std::vector<char*> withDefaultFlags(int argc, char** argv) {
+    std::vector<char*> arguments(argv, argv + argc);
+    const bool repetitionsGiven = std::any_of(arguments.begin(), arguments.end(), [](const char* argument) {
+        return std::string_view(argument).starts_with("--benchmark_repetitions");
+    });
+    if (!repetitionsGiven) {
+        for (const std::string& flag : defaultFlags) {
+            arguments.insert(arguments.begin() + 1, const_cast<char*>(flag.c_str()));
+        }
+    }
+    arguments.push_back(nullptr);
+    return arguments;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Console output as usual, plus the times of every run kept by benchmark name.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     // No colours: their escape codes would stick to the front of the first "ratio" line.
@@ -17,35 +48,39 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                seconds_[run.run_name.str()].push_back(run.GetAdjustedRealTime());
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    const double* timeOf(const std::string& name) const {
+    // The median time of the benchmark's runs.
+    std::optional<double> timeOf(const std::string& name) const {
         auto it = seconds_.find(name);
-        return it == seconds_.end() ? nullptr : &it->second;
+        if (it == seconds_.end()) return std::nullopt;
+        return median(it->second);
     }
 
 private:
-    std::map<std::string, double> seconds_;
+    std::map<std::string, std::vector<double>> seconds_;
 };
 
 }  // namespace
 
 int runWithRatios(int argc, char** argv, const std::vector<RatioCheck>& ratios) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::vector<char*> arguments = withDefaultFlags(argc, argv);
+    int count = static_cast<int>(arguments.size()) - 1;
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     int missing = 0;
     for (const RatioCheck& check : ratios) {
-        const double* measured = reporter.timeOf(check.measured);
-        const double* baseline = reporter.timeOf(check.baseline);
-        if (measured == nullptr || baseline == nullptr || *baseline <= 0) {
+        const auto measured = reporter.timeOf(check.measured);
+        const auto baseline = reporter.timeOf(check.baseline);
+        if (!measured || !baseline || *baseline <= 0) {
             std::fprintf(stderr, "ratio %s: benchmark %s or %s did not run\n", check.name.c_str(),
                          check.measured.c_str(), check.baseline.c_str());
             ++missing;

@@ -5,8 +5,8 @@
 
 namespace corvane::bench {
 
-// One comparison printed after the benchmarks ran: the mean real time of `measured`
-// divided by that of `baseline`, both measured in the same run.
+// One comparison printed after the benchmarks ran: the median real time of `measured`'s runs
+// divided by that of `baseline`'s, both measured in the same process.
 struct RatioCheck {
     std::string name;
     std::string measured;

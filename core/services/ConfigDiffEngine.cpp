@@ -75,10 +75,7 @@ std::optional<JSONValue> canonicalSettings(const Config& config) {
     return tree;
 }
 
-// ---- Non-finite numbers in records --------------------------------------------------------
-//
-// Pages that are equal as records encode to equal trees, so the diff skips encoding them; it
-// still has to know whether their tree could be built. Walks the coded members of a record.
+// ---- Walking the coded members of a record -------------------------------------------------
 
 template <class T>
 inline constexpr bool dependentFalse = false;
@@ -98,25 +95,75 @@ struct IsTextMap : std::false_type {};
 template <class T>
 struct IsTextMap<std::map<std::string, T>> : std::true_type {};
 
-template <class T>
-bool holdsNonFiniteNumber(const T& value);
-
 template <class T, class Field>
-bool memberHoldsNonFiniteNumber(const T& record, const Field& field) {
+const auto& codedMember(const T& record, const Field& field) {
     if constexpr (requires { field.member; }) {
-        return holdsNonFiniteNumber(record.*(field.member));
+        return record.*(field.member);
     } else {
-        static_assert(dependentFalse<Field>, "a custom-coded member: say whether it can hold a number");
+        static_assert(dependentFalse<Field>, "a custom-coded member: say how it is compared and walked");
+    }
+}
+
+// Whether `visit` holds for some coded member of `record`, members taken in declaration order.
+template <class T, class Visit>
+bool anyCodedMember(const T& record, Visit&& visit) {
+    return std::apply([&](const auto&... field) { return (visit(codedMember(record, field)) || ...); },
+                      codec::Record<T>::fields);
+}
+
+// Whether `visit` holds for every pair of coded members of two records, in declaration order.
+template <class T, class Visit>
+bool allCodedMemberPairs(const T& oldRecord, const T& newRecord, Visit&& visit) {
+    return std::apply(
+        [&](const auto&... field) { return (visit(codedMember(oldRecord, field), codedMember(newRecord, field)) && ...); },
+        codec::Record<T>::fields);
+}
+
+// ---- Non-finite numbers in records --------------------------------------------------------
+//
+// Pages that are equal as records encode to equal trees, so the diff skips encoding them; it
+// still has to know whether their tree could be built. Only members whose type can hold a
+// floating-point number are visited: the rest of a button is not read a second time.
+
+template <class T>
+consteval bool canHoldFloatingPoint();
+
+template <class T>
+consteval bool someMemberCanHoldFloatingPoint() {
+    return std::apply(
+        [](const auto&... field) {
+            return (canHoldFloatingPoint<std::remove_cvref_t<decltype(codedMember(std::declval<const T&>(), field))>>() ||
+                    ...);
+        },
+        codec::Record<T>::fields);
+}
+
+template <class T>
+consteval bool canHoldFloatingPoint() {
+    if constexpr (std::is_floating_point_v<T>) {
+        return true;
+    } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> ||
+                         std::is_same_v<T, PageChrome>) {
+        return false;
+    } else if constexpr (IsOptional<T>::value || IsVector<T>::value) {
+        return canHoldFloatingPoint<typename T::value_type>();
+    } else if constexpr (IsTextMap<T>::value) {
+        return canHoldFloatingPoint<typename T::mapped_type>();
+    } else if constexpr (std::is_same_v<T, ButtonItem>) {
+        return canHoldFloatingPoint<ButtonConfig>() || canHoldFloatingPoint<ButtonGroup>();
+    } else if constexpr (codec::CodedRecord<T>) {
+        return someMemberCanHoldFloatingPoint<T>();
+    } else {
+        static_assert(dependentFalse<T>, "say whether this type can hold a number");
     }
 }
 
 template <class T>
 bool holdsNonFiniteNumber(const T& value) {
-    if constexpr (std::is_floating_point_v<T>) {
-        return !std::isfinite(value);
-    } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> ||
-                         std::is_same_v<T, PageChrome>) {
+    if constexpr (!canHoldFloatingPoint<T>()) {
         return false;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return !std::isfinite(value);
     } else if constexpr (IsOptional<T>::value) {
         return value.has_value() && holdsNonFiniteNumber(*value);
     } else if constexpr (IsVector<T>::value) {
@@ -125,12 +172,75 @@ bool holdsNonFiniteNumber(const T& value) {
         return std::ranges::any_of(value, [](const auto& entry) { return holdsNonFiniteNumber(entry.second); });
     } else if constexpr (std::is_same_v<T, ButtonItem>) {
         return std::visit([](const auto& payload) { return holdsNonFiniteNumber(payload); }, value.value);
-    } else if constexpr (codec::CodedRecord<T>) {
-        return std::apply([&](const auto&... field) { return (memberHoldsNonFiniteNumber(value, field) || ...); },
-                          codec::Record<T>::fields);
     } else {
-        static_assert(dependentFalse<T>, "say whether this type can hold a number");
+        return anyCodedMember(value, [](const auto& member) { return holdsNonFiniteNumber(member); });
     }
+}
+
+// ---- Equal pages --------------------------------------------------------------------------
+//
+// A button is a large record of mostly absent members, so comparing two decks is bound by
+// memory rather than by the comparisons themselves. Entries and group members are compared
+// one by one with the next element of both lists already requested from memory, so the
+// fetching overlaps the comparing instead of following it.
+
+void fetchAhead(const void* record, std::size_t bytes) {
+    constexpr std::size_t cacheLine = 64;
+    const char* start = static_cast<const char*>(record);
+    for (std::size_t offset = 0; offset < bytes; offset += cacheLine) __builtin_prefetch(start + offset);
+}
+
+template <class Element>
+void fetchFirst(const std::vector<Element>& list) {
+    if (!list.empty()) fetchAhead(list.data(), sizeof(Element));
+}
+
+// Equal coded members: exactly what makes two records encode to the same tree.
+template <class T>
+bool sameCodedMembers(const T& oldRecord, const T& newRecord);
+
+bool sameEntry(const ButtonItem& oldEntry, const ButtonItem& newEntry) {
+    const ButtonGroup* oldGroup = oldEntry.group();
+    const ButtonGroup* newGroup = newEntry.group();
+    if (oldGroup != nullptr && newGroup != nullptr) return sameCodedMembers(*oldGroup, *newGroup);
+    return oldEntry == newEntry;
+}
+
+template <class Element>
+bool sameElement(const Element& oldElement, const Element& newElement) {
+    if constexpr (std::is_same_v<Element, ButtonItem>) {
+        return sameEntry(oldElement, newElement);
+    } else {
+        return oldElement == newElement;
+    }
+}
+
+template <class Element>
+bool sameElementsFetchingAhead(const std::vector<Element>& oldList, const std::vector<Element>& newList) {
+    if (oldList.size() != newList.size()) return false;
+    for (std::size_t index = 0; index < oldList.size(); ++index) {
+        if (index + 1 < oldList.size()) {
+            fetchAhead(&oldList[index + 1], sizeof(Element));
+            fetchAhead(&newList[index + 1], sizeof(Element));
+        }
+        if (!sameElement(oldList[index], newList[index])) return false;
+    }
+    return true;
+}
+
+template <class T>
+bool sameMember(const T& oldMember, const T& newMember) {
+    if constexpr (std::is_same_v<T, std::vector<ButtonItem>> || std::is_same_v<T, std::vector<ButtonConfig>>) {
+        return sameElementsFetchingAhead(oldMember, newMember);
+    } else {
+        return oldMember == newMember;
+    }
+}
+
+template <class T>
+bool sameCodedMembers(const T& oldRecord, const T& newRecord) {
+    return allCodedMemberPairs(oldRecord, newRecord,
+                               [](const auto& oldMember, const auto& newMember) { return sameMember(oldMember, newMember); });
 }
 
 // ---- Array element ids --------------------------------------------------------------------
@@ -331,8 +441,8 @@ bool samePageIdsInOrder(const std::vector<ConfigPage>& oldPages, const std::vect
 
 // Compares the page lists as the tree walk compares their encoded form at "pages" (an
 // order-critical array of elements identified by their page id), but encodes only the pages
-// that differ as records: equal records encode to equal trees. Each page is compared once, so
-// equal lists need no comparison of their own. False when a tree cannot be built.
+// whose coded members differ: the others encode to equal trees. Each page is compared once,
+// so equal lists need no comparison of their own. False when a tree cannot be built.
 bool comparePages(const std::vector<ConfigPage>& oldPages, const std::vector<ConfigPage>& newPages, Path& path,
                   TreeDiffer& differ) {
     if (!samePageIdsInOrder(oldPages, newPages)) {
@@ -346,7 +456,11 @@ bool comparePages(const std::vector<ConfigPage>& oldPages, const std::vector<Con
     for (std::size_t index = 0; index < oldPages.size(); ++index) {
         const ConfigPage& oldPage = oldPages[index];
         const ConfigPage& newPage = newPages[index];
-        if (oldPage == newPage) {
+        if (index + 1 < oldPages.size()) {
+            fetchFirst(oldPages[index + 1].buttons);
+            fetchFirst(newPages[index + 1].buttons);
+        }
+        if (sameCodedMembers(oldPage, newPage)) {
             if (holdsNonFiniteNumber(oldPage)) return false;
             continue;
         }
