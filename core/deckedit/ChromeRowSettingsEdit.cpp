@@ -21,7 +21,7 @@ EditRejection refusal(EditRejection::Code code, std::string_view text, std::stri
     return EditRejection{code, EditRejection::compose(text, next), std::nullopt};
 }
 
-std::string quoted(std::string_view text) { return EditRejection::quoted(text); }
+constexpr auto quoted = &EditRejection::quoted;
 
 std::optional<SectionType> chromeRow(std::string_view rowID) {
     auto kind = codec::enumFromRawText<SectionType>(rowID);

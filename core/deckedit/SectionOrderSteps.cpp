@@ -89,7 +89,9 @@ std::string SectionOrderSteps::addingEntry(SectionType kind, const IndexedText& 
     auto position = ConfigDocumentEdit::sectionOrderPosition(entries(*list), kind);
     if (!position) return text.text;
     const std::string_view name = codec::rawText(kind);
-    if (list->collectionStyle() == yaml::CollectionStyle::Flow) return addingFlowEntry(*list, *position, name, text.text);
+    if (list->collectionStyle() == yaml::CollectionStyle::Flow) {
+        return addingFlowEntry(*list, *position, name, text.text);
+    }
     return addingBlockEntry(*list, *position, name, text);
 }
 

@@ -143,7 +143,8 @@ TEST(ChromeRowSettingsEditTest, TheEditedTextMeansTheStatedEffects) {
     const std::string result = expandedAndVerified(
         deckText,
         {rowUpdate("dock", {{"showLabels", EditFieldValue::boolean(false)}}),
-         rowUpdate("tabs", {{"safari.title", EditFieldValue::remove()}, {"safari.fullTitles", EditFieldValue::boolean(true)}}),
+         rowUpdate("tabs",
+                   {{"safari.title", EditFieldValue::remove()}, {"safari.fullTitles", EditFieldValue::boolean(true)}}),
          rowUpdate("spaces", {{"labels", EditFieldValue::map({{"2", "Code"}, {"1", "Mail"}})}})},
         {&provisioner, &settings});
     EXPECT_EQ(result,

@@ -1,5 +1,6 @@
 #include "core/deckedit/ConfigYAMLIndex.h"
 
+#include "EditorTestSupport.h"
 #include "core/deckedit/ConfigYAMLEditError.h"
 #include "core/deckedit/IndexedText.h"
 #include "core/yaml/Document.h"
@@ -16,6 +17,7 @@
 namespace corvane {
 namespace {
 
+using editor_test::withLineEnding;
 using Index = ConfigYAMLIndex;
 using Item = Index::Item;
 using Key = Index::Key;
@@ -26,18 +28,6 @@ std::string fixture(const std::string& name) {
     std::ifstream file(std::string(CORVANE_FIXTURES_DIR) + "/deckedit/" + name, std::ios::binary);
     EXPECT_TRUE(file) << name;
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::string withLineEnding(const std::string& text, const std::string& lineEnding) {
-    std::string result;
-    for (char c : text) {
-        if (c == '\n') {
-            result += lineEnding;
-        } else {
-            result += c;
-        }
-    }
-    return result;
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {

@@ -3,7 +3,6 @@
 // Helpers of the structural editor's tests: fixture texts, line-ending variants, and running
 // the editor over a text the way the checked write does (with the text's parsed root).
 
-#include "core/codec/Coding.h"
 #include "core/deckedit/ConfigDocumentEdit.h"
 #include "core/deckedit/ConfigEditExpanding.h"
 #include "core/deckedit/ConfigYAMLEditor.h"
@@ -11,6 +10,7 @@
 #include "core/editing/EditOperationApplier.h"
 #include "core/model/Config.h"
 #include "core/yaml/Parser.h"
+#include "tests/support/CodingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -86,19 +86,7 @@ inline ConfigYAMLEditor::Failure failure(const std::string& text, const EditOper
 }
 
 // The deck a text decodes to; a failure fails the test and gives an empty deck.
-inline Config decodedDeck(const std::string& text) {
-    auto document = yaml::parse(text);
-    if (!document) {
-        ADD_FAILURE() << "deck does not parse: " << document.error().describe() << "\n" << text;
-        return {};
-    }
-    auto deck = codec::decodeYaml<Config>((*document)->root());
-    if (!deck) {
-        ADD_FAILURE() << "deck does not decode: " << deck.error().describe() << "\n" << text;
-        return {};
-    }
-    return *deck;
-}
+inline Config decodedDeck(const std::string& text) { return coding_test::decodedYaml<Config>(text); }
 
 // A batch run the way the checked write runs it: the operations, then each expander's edits
 // appended in turn, written into the text. The edited text must decode to the deck that the

@@ -2,12 +2,11 @@
 
 // Builders and coding helpers shared by the editing-model tests.
 
-#include "core/codec/Coding.h"
-#include "core/codec/JSONText.h"
 #include "core/editing/EditRejection.h"
 #include "core/model/ButtonConfig.h"
 #include "core/model/ButtonGroup.h"
 #include "core/model/ConfigPage.h"
+#include "tests/support/CodingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +21,8 @@
 
 namespace corvane::edit_test {
 
-template <class T>
-std::expected<T, codec::DecodingError> fromJSON(std::string_view text) {
-    auto value = parseJSON(text);
-    if (!value) {
-        ADD_FAILURE() << "JSON did not parse: " << value.error().message << "\n" << text;
-        return std::unexpected(codec::DecodingError::dataCorrupted({}, "unparsable test input"));
-    }
-    return codec::decodeJSON<T>(*value);
-}
-
-template <class T>
-std::string jsonText(const T& value) {
-    return toJSONText(codec::encodeJSON(value));
-}
+using coding_test::fromJSON;
+using coding_test::jsonText;
 
 // A random generator that yields the given 32-bit values in turn, counting its draws.
 struct FixedGenerator {
