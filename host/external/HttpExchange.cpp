@@ -14,9 +14,8 @@ namespace corvane {
 
 namespace {
 
-// Owns a reply for the awaiting coroutine. Should the coroutine's frame go while it waits,
-// the reply's connections go before it is aborted, so nothing resumes a frame that no longer
-// exists.
+// Lets the reply go when the coroutine that awaits it ends. Its connections go first, so
+// aborting a reply that still runs resumes nothing.
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const {
         reply->disconnect();
