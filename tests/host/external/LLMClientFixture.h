@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,11 @@ protected:
         return run(provider.complete(std::move(messages), std::move(model), maxTokens, temperature));
     }
 
+    // Fails the test (by throwing) unless the server received exactly one request.
     const FakeHttpRequest& onlyRequest() const {
-        EXPECT_EQ(server.requests().size(), 1u);
+        if (server.requests().size() != 1) {
+            throw std::runtime_error("expected one request, got " + std::to_string(server.requests().size()));
+        }
         return server.requests().front();
     }
     nlohmann::json sentBody() const { return nlohmann::json::parse(onlyRequest().body.toStdString()); }
