@@ -11,6 +11,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcBLE, "corvane.BLEAdvertiser")
 
+// The same UUID a page's beacon trigger for "host" stands for.
+constexpr std::string_view serviceUUID = IdentityRules::hostBeaconServiceUUID;
+
 }  // namespace
 
 BLEAdvertiserService::BLEAdvertiserService(BluetoothPeripheral::Factory makePeripheralManager,
@@ -58,7 +61,7 @@ void BLEAdvertiserService::peripheralManagerDidUpdateState(BluetoothPeripheral::
 void BLEAdvertiserService::beginAdvertising() {
     if (!peripheralManager_ || peripheralManager_->state() != BluetoothPeripheral::State::poweredOn) return;
     const std::string name = computerName_.localizedName().value_or(std::string(fallbackName));
-    const std::string uuid(IdentityRules::hostBeaconServiceUUID);
+    const std::string uuid(serviceUUID);
     qCInfo(lcBLE, "Started BLE advertising as '%s' with service UUID %s", name.c_str(), uuid.c_str());
     peripheralManager_->startAdvertising({.serviceUUIDs = {uuid}, .localName = name});
 }
