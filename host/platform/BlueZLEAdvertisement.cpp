@@ -1,8 +1,10 @@
 #include "host/platform/BlueZLEAdvertisement.h"
 
+#include <QtDBus/QDBusMessage>
+
 namespace corvane {
 
-BlueZLEAdvertisement::BlueZLEAdvertisement(QObject* object) : QDBusAbstractAdaptor(object) {}
+BlueZLEAdvertisement::BlueZLEAdvertisement(QObject* parent) : QObject(parent) {}
 
 void BlueZLEAdvertisement::setData(QStringList serviceUUIDs, QString localName) {
     serviceUUIDs_ = std::move(serviceUUIDs);
@@ -10,7 +12,7 @@ void BlueZLEAdvertisement::setData(QStringList serviceUUIDs, QString localName) 
 }
 
 void BlueZLEAdvertisement::Release() {
-    if (releaseHandler_) releaseHandler_();
+    if (releaseHandler_ && calledFromDBus()) releaseHandler_(message().service());
 }
 
 }  // namespace corvane

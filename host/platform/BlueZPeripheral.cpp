@@ -37,15 +37,18 @@ BlueZPeripheral::BlueZPeripheral(QDBusConnection bus, Handlers handlers, QObject
       bus_(std::move(bus)),
       handlers_(std::move(handlers)),
       bluetoothdWatcher_(bluezService, bus_, QDBusServiceWatcher::WatchForOwnerChange),
-      advertisement_(new BlueZLEAdvertisement(&advertisementObject_)) {
+      advertisement_(new BlueZLEAdvertisement(this)) {
     registerDBusTypes();
-    advertisement_->setReleaseHandler([this] { registered_ = false; });
+    advertisement_->setReleaseHandler([this](const QString& sender) {
+        if (sender == bluetoothdName_) registered_ = false;
+    });
     if (!bus_.isConnected()) {
         QMetaObject::invokeMethod(this, [this] { setState(State::unsupported); }, Qt::QueuedConnection);
         return;
     }
     connect(&bluetoothdWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
+                bluetoothdName_ = newOwner;
                 if (newOwner.isEmpty()) forgetAdapter(State::unsupported);
                 else findAdapter();
             });
@@ -83,7 +86,7 @@ void BlueZPeripheral::startAdvertising(const BLEAdvertisement& advertisement) {
     QStringList serviceUUIDs;
     for (const auto& uuid : advertisement.serviceUUIDs) serviceUUIDs.append(QString::fromStdString(uuid));
     advertisement_->setData(serviceUUIDs, QString::fromStdString(advertisement.localName));
-    if (!exported_) exported_ = bus_.registerObject(advertisementPath, &advertisementObject_, QDBusConnection::ExportAdaptors);
+    if (!exported_) exported_ = bus_.registerObject(advertisementPath, advertisement_, BlueZLEAdvertisement::exportedContents);
     if (!exported_) {
         report("Could not export the advertisement");
         return;
@@ -121,6 +124,7 @@ void BlueZPeripheral::findAdapter() {
             forgetAdapter(reply.error().type() == QDBusError::AccessDenied ? State::unauthorized : State::unsupported);
             return;
         }
+        bluetoothdName_ = reply.reply().service();
         const ManagedObjects objects = reply.value();
         for (auto object = objects.begin(); object != objects.end(); ++object) {
             if (object->contains(adapterInterface) && object->contains(advertisingManagerInterface)) {

@@ -52,8 +52,8 @@ private:
     Handlers handlers_;
     State state_ = State::unknown;
     QString adapterPath_;
+    QString bluetoothdName_;  // bluetoothd's unique name on the bus
     QDBusServiceWatcher bluetoothdWatcher_;
-    QObject advertisementObject_;
     BlueZLEAdvertisement* advertisement_;
     bool exported_ = false;
     bool registered_ = false;

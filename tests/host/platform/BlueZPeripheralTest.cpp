@@ -3,6 +3,8 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/PrivateDBus.h"
 
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusPendingCallWatcher>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,7 +20,7 @@ constexpr const char* uuid = "A7E8F3B1-4C2D-4F5E-9A1B-8D3C6E7F0A2B";
 class BlueZPeripheralTest : public testing::Test {
 protected:
     std::unique_ptr<BluetoothPeripheral> makePeripheral() {
-        return BlueZPeripheral::factory(bus.connect())({
+        return BlueZPeripheral::factory(client)({
             .stateChanged = [this](State state) { states.push_back(state); },
             .advertisingStarted = [this](const std::optional<std::string>& error) { starts.push_back(error); },
         });
@@ -35,6 +37,7 @@ protected:
     }
 
     host_test::PrivateDBus bus;
+    QDBusConnection client = bus.connect();
     std::vector<State> states;
     std::vector<std::optional<std::string>> starts;
 };
@@ -70,6 +73,23 @@ TEST_F(BlueZPeripheralTest, FollowsThePowerAndRegistersAgain) {
     EXPECT_EQ(bluez.registrations().size(), 2u);
     EXPECT_EQ(bluez.active().size(), 1u);
     EXPECT_EQ(states, (std::vector<State>{State::poweredOn, State::poweredOff, State::poweredOn}));
+}
+
+TEST_F(BlueZPeripheralTest, OnlyBluetoothdCanReleaseTheAdvertisement) {
+    host_test::FakeBlueZ bluez(bus.connect());
+    bluez.start();
+    const auto peripheral = makePeripheral();
+    ASSERT_TRUE(waitForState(State::poweredOn));
+    ASSERT_TRUE(advertise(*peripheral, "Ada's Laptop"));
+
+    // Taken for a release by bluetoothd, this would skip unregistering before registering again.
+    auto release = QDBusMessage::createMethodCall(client.baseService(), QString::fromLatin1(BlueZPeripheral::advertisementPath),
+                                                  QStringLiteral("org.bluez.LEAdvertisement1"), QStringLiteral("Release"));
+    QDBusPendingCallWatcher released(bus.connect().asyncCall(release, 5000));
+    ASSERT_TRUE(host_test::waitUntil([&] { return released.isFinished(); }));
+    EXPECT_FALSE(released.isError());
+    EXPECT_TRUE(advertise(*peripheral, "Ada's Laptop"));
+    EXPECT_EQ(bluez.active().size(), 1u);
 }
 
 TEST_F(BlueZPeripheralTest, WithoutBluetoothdOrAnAdvertisingAdapterItIsUnsupported) {
