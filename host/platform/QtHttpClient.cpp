@@ -72,8 +72,11 @@ QCoro::Task<HttpResult> QtHttpClient::send(HttpRequest request) {
         co_return std::unexpected(failure(*stoppedFor, "The response is larger than " +
                                                            std::to_string(*request.maxBodyBytes) + " bytes."));
     }
+    // A connection or proxy failure after the status arrived leaves the body cut short: no answer.
     const QVariant status = running->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    const QNetworkReply::NetworkError error = running->error();
+    const bool transportFailed = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+    if (!status.isValid() || transportFailed) {
         co_return std::unexpected(failure(HttpFailure::Kind::transport, running->errorString().toStdString()));
     }
     HttpResponse response;

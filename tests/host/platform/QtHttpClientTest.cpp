@@ -3,6 +3,8 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
 
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -95,6 +97,24 @@ TEST_F(QtHttpClientTest, FailuresWithoutAnAnswer) {
         EXPECT_EQ(refused.error().kind, HttpFailure::Kind::invalidURL) << address;
     }
     EXPECT_EQ(server.requests().size(), requestsSoFar);
+}
+
+TEST_F(QtHttpClientTest, ABodyCutShortIsNoAnswer) {
+    // Promises 100 bytes, sends 5 and hangs up.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort");
+            socket->disconnectFromHost();
+        });
+    });
+    const HttpResult cut = host_test::run(
+        client->send(get(QUrl(QStringLiteral("http://127.0.0.1:%1/deck.yaml").arg(server.serverPort())))));
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().kind, HttpFailure::Kind::transport);
 }
 
 TEST_F(QtHttpClientTest, DestroyingTheClientEndsItsRequestsWithAFailure) {
