@@ -125,7 +125,7 @@ void DiscoveryCoordinator::flushPendingChanges() {
         auto entry = std::ranges::find_if(
             providerRegistry_, [&](const auto& subscribed) { return subscribed.config.resolvedId() == providerId; });
         if (entry == providerRegistry_.end()) continue;
-        DiscoveredGroups fresh = service_.rediscoverProvider(ProviderConfig(entry->config));
+        DiscoveredGroups fresh = service_.rediscoverProvider(entry->config);
         removeProviderGroups(currentGroups_, providerId);
         appendGroups(currentGroups_, std::move(fresh));
     }
