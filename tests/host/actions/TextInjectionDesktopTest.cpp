@@ -32,12 +32,19 @@ TEST(TextInjectionDesktopTest, TypesAndPastesIntoAnotherProgram) {
     host_test::LineEditProbe probe;
     ASSERT_TRUE(probe.start());
 
+    // The probe has the keyboard focus; the window manager makes it the active window too (it
+    // may have mapped the probe while still starting up).
     X11WindowLayer windows;
-    const auto active = windows.activeWindow();
-    ASSERT_TRUE(active);
-    EXPECT_EQ(active->title, "Corvane line edit probe");
-    const auto listed = windows.windows();
-    EXPECT_NE(std::ranges::find(listed, active->id, &DesktopWindow::id), listed.end());
+    const std::string title = "Corvane line edit probe";
+    std::optional<DesktopWindow> probeWindow;
+    ASSERT_TRUE(host_test::waitUntil([&] {
+        const auto listed = windows.windows();
+        const auto found = std::ranges::find(listed, title, &DesktopWindow::title);
+        if (found != listed.end()) probeWindow = *found;
+        return probeWindow.has_value();
+    }));
+    EXPECT_TRUE(windows.activate(probeWindow->id));
+    EXPECT_TRUE(host_test::waitUntil([&] { return windows.activeWindow() == probeWindow; }));
 
     X11KeyEvents keys;
     ASSERT_TRUE(keys.isTrusted());
