@@ -75,6 +75,16 @@ TEST(TextInjectionDesktopTest, TypesAndPastesIntoAnotherProgram) {
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->first, QStringLiteral("the user's words"));
     EXPECT_EQ(restored->second, "probe-data");
+
+    // Contents another program puts on the clipboard before the restore are left alone.
+    probe.clear();
+    ASSERT_TRUE(run(injector.injectViaClipboard("second paste", true)));
+    EXPECT_TRUE(probe.waitForText(QStringLiteral("second paste")));
+    ASSERT_TRUE(probe.setClipboard(QStringLiteral("copied meanwhile")));
+    EXPECT_TRUE(host_test::waitUntil([&] { return !clipboardInjector.restorePending(); }, 5s));
+    const auto kept = probe.clipboard();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->first, QStringLiteral("copied meanwhile"));
 }
 
 }  // namespace
