@@ -2,6 +2,7 @@
 
 #include "host/actions/TextInjectionLog.h"
 #include "host/platform/Clock.h"
+#include "host/platform/GraphemeText.h"
 #include "host/platform/PasteShortcut.h"
 #include "host/platform/WindowLayer.h"
 
@@ -27,7 +28,7 @@ ClipboardInjector::~ClipboardInjector() = default;
 
 QCoro::Task<ActionOutcome> ClipboardInjector::inject(const KeyboardLane::Turn& turn, std::string text, bool plainText) {
     qCInfo(lcTextInjection, "Injecting via clipboard (plainText: %d), text length: %lld", plainText ? 1 : 0,
-           static_cast<long long>(KeyboardLane::characters(QString::fromStdString(text)).size()));
+           static_cast<long long>(GraphemeText::characterCount(text)));
     const ClipboardSnapshot saved = takeUsersContents();
     if (!clipboard_.write(clipboardContents(text, plainText))) {
         qCCritical(lcTextInjection, "Failed to copy to clipboard");

@@ -1,14 +1,9 @@
-// GIO's headers name members "signals", which Qt defines as a macro.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gdesktopappinfo.h>
-#pragma pop_macro("signals")
-
 #include "host/platform/GioApplicationLauncher.h"
 #include "host/platform/WindowLayer.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QString>
+#include <gio/gdesktopappinfo.h>
 #include <qcoro/qcorofuture.h>
 
 #include <memory>

@@ -1,7 +1,9 @@
 #include "host/platform/DesktopSystemActions.h"
 #include "host/platform/PasteShortcut.h"
+#include "host/platform/ScriptedSystemActions.h"
 #include "host/platform/SimulatedWindowLayer.h"
 #include "host/platform/SystemActionScript.h"
+#include "host/platform/UnavailableScriptRunner.h"
 #include "tests/host/support/EventLoop.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +43,12 @@ TEST(SystemActionScriptTest, GoldenScripts) {
               "        end tell\n"
               "    end tell");
     EXPECT_EQ(notificationCenter.size(), 157u);
+}
+
+TEST(SystemActionScriptTest, WithoutAppleScriptEveryScriptedActionFailsSayingSo) {
+    UnavailableScriptRunner scripts;
+    ScriptedSystemActions actions(scripts);
+    EXPECT_EQ(run(actions.perform(SystemAction::spotlight)).error(), "AppleScript is not available on Linux.");
 }
 
 TEST(PasteShortcutTest, TerminalsTakeShift) {
