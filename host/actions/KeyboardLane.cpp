@@ -33,23 +33,19 @@ QCoro::Task<KeyboardLane::Turn> KeyboardLane::waitForTurn() {
 }
 
 void KeyboardLane::passTurn() {
-    busy_ = false;
-    if (waiting_.empty()) return;
+    if (waiting_.empty()) {
+        busy_ = false;
+        return;
+    }
+    // The next press resumes from the event loop, not inside the one ending its turn; the lane
+    // stays busy meanwhile so that no newcomer slips in ahead.
     const std::coroutine_handle<> next = waiting_.front();
     waiting_.pop_front();
-    // The next press resumes from the event loop, not inside the one ending its turn. The lane
-    // stays busy until then so no newcomer slips in ahead.
-    busy_ = true;
-    QMetaObject::invokeMethod(
-        &context_,
-        [next] {
-            next.resume();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&context_, [next] { next.resume(); }, Qt::QueuedConnection);
 }
 
-// The jobs are made before they are awaited: GCC 12 mishandles temporaries with destructors
-// inside a co_await expression.
+// The jobs are made before they are awaited: GCC 12 destroys a capturing lambda twice when it
+// is a temporary inside a co_await expression.
 
 QCoro::Task<bool> KeyboardLane::postKey(const Turn&, KeyCombination combination) {
     QFuture<bool> posted = QtConcurrent::run(&worker_, [this, combination] { return keys_.postKey(combination); });
