@@ -1,0 +1,352 @@
+#include "host/external/RestApiRetryPolicy.h"
+#include "host/external/RestApiService.h"
+#include "host/platform/SimulatedClock.h"
+#include "tests/host/support/EventLoop.h"
+#include "tests/host/support/FakeHttpServer.h"
+#include "tests/host/support/LogCapture.h"
+
+#include <QtNetwork/QTcpServer>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+using host_test::FakeHttpReply;
+using host_test::FakeHttpRequest;
+using host_test::FakeHttpServer;
+using host_test::LogCapture;
+using Result = std::expected<RestApiResponse, RestApiError>;
+using Headers = std::map<std::string, std::string>;
+
+class RestApiServiceTest : public ::testing::Test {
+protected:
+    RestApiURL urlOf(const QString& path) const {
+        const std::string url = (server.baseAddress() + path).toStdString();
+        return {url, url};
+    }
+
+    QCoro::Task<Result> start(std::string method, RestApiURL url, std::optional<Headers> headers = std::nullopt,
+                              std::optional<std::string> body = std::nullopt, std::int64_t timeoutSeconds = 10) {
+        return service.execute(std::move(method), std::move(url), std::move(headers), std::move(body), timeoutSeconds);
+    }
+
+    Result execute(std::string method, const QString& path, std::optional<std::string> body = std::nullopt,
+                   std::optional<Headers> headers = std::nullopt) {
+        return host_test::run(start(std::move(method), urlOf(path), std::move(headers), std::move(body)));
+    }
+
+    // Answers the requests with the given replies in turn (the last one repeats).
+    void answerInTurn(std::vector<FakeHttpReply> replies) {
+        server.setHandler([replies = std::deque(replies.begin(), replies.end())](const FakeHttpRequest&) mutable {
+            FakeHttpReply reply = replies.front();
+            if (replies.size() > 1) replies.pop_front();
+            return reply;
+        });
+    }
+
+    // Waits until the server has seen `count` requests, then lets the time-out pass.
+    void letTimeOutAfter(std::size_t count, std::chrono::seconds timeout) {
+        ASSERT_TRUE(host_test::waitUntil([&] { return server.requests().size() >= count; }));
+        clock.advance(timeout - 1ms);
+        host_test::processEventsFor(20ms);
+        clock.advance(1ms);
+    }
+
+    // The transport failure and retry lines, shortened to their kind and attempt.
+    static std::vector<QString> attemptLines(const LogCapture& log) {
+        std::vector<QString> lines;
+        for (const QString& line : log.messages("RestApiService")) {
+            if (line.startsWith("Retrying once:")) lines.push_back("Retrying once:");
+            if (line.startsWith("Transport failure:")) lines.push_back("Transport failure: " + line.section(' ', 6, 6));
+        }
+        return lines;
+    }
+
+    static Result finish(QCoro::Task<Result>& task) {
+        EXPECT_TRUE(host_test::waitUntil([&] { return task.isReady(); }));
+        return host_test::run(std::move(task));
+    }
+
+    FakeHttpServer server{[](const FakeHttpRequest&) { return FakeHttpReply::text(200, "ok"); }};
+    SimulatedClock clock;
+    RestApiService service{clock};
+};
+
+TEST_F(RestApiServiceTest, SendsTheUpperCasedMethodAndABodyOnlyWhereItBelongs) {
+    struct Case {
+        std::string method;
+        std::optional<std::string> body;
+        QByteArray sentMethod;
+        QByteArray sentBody;
+    };
+    const std::vector<Case> cases = {
+        {"post", std::string(R"({"on":true})"), "POST", R"({"on":true})"},
+        {"Put", std::string("payload"), "PUT", "payload"},
+        {"PATCH", std::string("patch"), "PATCH", "patch"},
+        {"GET", std::string("dropped"), "GET", ""},
+        {"delete", std::string("dropped"), "DELETE", ""},
+        {"POST", std::string(), "POST", ""},
+        {"POST", std::nullopt, "POST", ""},
+    };
+    for (const auto& [method, body, sentMethod, sentBody] : cases) {
+        SCOPED_TRACE(method + " " + body.value_or("(no body)"));
+        server.clearRequests();
+        LogCapture log;
+        const Result result = execute(method, "/hook", body);
+        ASSERT_TRUE(result) << result.error().description();
+        ASSERT_EQ(server.requests().size(), 1u);
+        EXPECT_EQ(server.requests()[0].method, sentMethod);
+        EXPECT_EQ(server.requests()[0].body, sentBody);
+        EXPECT_EQ(log.contains("Added body"), !sentBody.isEmpty());
+    }
+}
+
+TEST_F(RestApiServiceTest, SendsTheGivenHeadersAndAddsNoneOfItsOwn) {
+    const Headers headers = {{"Authorization", "Bearer abc"}, {"X-Trace", "1"}};
+    ASSERT_TRUE(execute("POST", "/hook", "{}", headers));
+    const FakeHttpRequest& request = server.requests().at(0);
+    EXPECT_EQ(request.header("authorization"), "Bearer abc");
+    EXPECT_EQ(request.header("x-trace"), "1");
+    EXPECT_EQ(request.header("accept"), "");
+
+    const Result injected = execute("GET", "/hook", std::nullopt, Headers{{"X-Bad", "a\r\nX-Injected: 1"}});
+    EXPECT_EQ(injected, std::unexpected(RestApiError::requestFailed("Invalid header field: X-Bad")));
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(RestApiServiceTest, RefusesOtherMethodsAndURLsBeforeSending) {
+    for (const std::string method : {"HEAD", "options", "TRACE", ""}) {
+        SCOPED_TRACE(method);
+        const Result result = execute(method, "/hook");
+        EXPECT_EQ(result, std::unexpected(RestApiError::invalidHTTPMethod(method)));
+    }
+    EXPECT_EQ(execute("trace", "/").error().description(),
+              "Invalid HTTP method: trace. Must be GET, POST, PUT, PATCH, or DELETE.");
+    for (const std::string url : {"ftp://127.0.0.1/file", "no scheme at all", "", "http://[::1"}) {
+        SCOPED_TRACE(url);
+        const Result result = host_test::run(start("GET", {url, url}));
+        EXPECT_EQ(result, std::unexpected(RestApiError::invalidURL(url)));
+    }
+    EXPECT_TRUE(server.requests().empty());
+
+    const std::string upperCaseScheme = "HTTP://127.0.0.1:" + std::to_string(server.port()) + "/hook";
+    EXPECT_TRUE(host_test::run(start("GET", {upperCaseScheme, upperCaseScheme})));
+}
+
+TEST_F(RestApiServiceTest, AcceptsAMillionBytesAndNoMore) {
+    answerInTurn({FakeHttpReply::text(200, QByteArray(1'000'000, 'a'))});
+    const Result atLimit = execute("GET", "/big");
+    ASSERT_TRUE(atLimit);
+    EXPECT_EQ(atLimit->bodySize, 1'000'000);
+    EXPECT_EQ(atLimit->body.size(), 1'000'000u);
+
+    answerInTurn({FakeHttpReply::text(200, QByteArray(1'000'001, 'a'))});
+    const Result overLimit = execute("GET", "/big");
+    EXPECT_EQ(overLimit, std::unexpected(RestApiError::responseTooLarge(1'000'001)));
+    EXPECT_EQ(overLimit.error().description(), "Response too large: 1000001 bytes (max 1MB)");
+}
+
+TEST_F(RestApiServiceTest, StatusesOfFourHundredAndMoreAreErrorsWithTheirDetails) {
+    answerInTurn({FakeHttpReply::text(404, "")});
+    EXPECT_EQ(execute("GET", "/"), std::unexpected(RestApiError::httpError(404, "No error details")));
+
+    answerInTurn({FakeHttpReply::text(500, QByteArray(300, 'x'))});
+    EXPECT_EQ(execute("GET", "/"), std::unexpected(RestApiError::httpError(500, std::string(200, 'x'))));
+
+    // Two hundred characters, not bytes.
+    std::string accented;
+    for (int i = 0; i < 250; ++i) accented += "é";
+    answerInTurn({FakeHttpReply::text(503, QByteArray::fromStdString(accented))});
+    const Result unavailable = execute("GET", "/");
+    ASSERT_FALSE(unavailable);
+    EXPECT_EQ(unavailable.error().as<RestApiError::HttpError>()->detail, accented.substr(0, 400));
+    EXPECT_EQ(unavailable.error().description().substr(0, 9), "HTTP 503:");
+}
+
+TEST_F(RestApiServiceTest, StatusesBelowFourHundredSucceed) {
+    FakeHttpReply withHeader = FakeHttpReply::text(200, "done");
+    withHeader.headers.emplace_back("X-Request-Id", "42");
+    answerInTurn({withHeader});
+    const Result ok = execute("GET", "/");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->statusCode, 200);
+    EXPECT_EQ(ok->body, "done");
+    EXPECT_EQ(ok->headers.at("X-Request-Id"), "42");
+
+    answerInTurn({FakeHttpReply::text(204, "")});
+    const Result noContent = execute("DELETE", "/");
+    ASSERT_TRUE(noContent);
+    EXPECT_EQ(noContent->statusCode, 204);
+    EXPECT_EQ(noContent->body, "");
+    EXPECT_EQ(noContent->bodySize, 0);
+
+    answerInTurn({FakeHttpReply::text(300, "choose")});
+    const Result multipleChoices = execute("GET", "/");
+    ASSERT_TRUE(multipleChoices);
+    EXPECT_EQ(multipleChoices->statusCode, 300);
+
+    answerInTurn({FakeHttpReply::text(200, QByteArray("\xff\xfe\x80 not text", 12))});
+    const Result binary = execute("GET", "/");
+    ASSERT_TRUE(binary);
+    EXPECT_EQ(binary->body, "");
+    EXPECT_EQ(binary->bodySize, 12);
+}
+
+TEST_F(RestApiServiceTest, AfterALostConnectionOnlyIdempotentMethodsAreSentAgain) {
+    for (const std::string method : {"GET", "PUT", "DELETE", "POST", "PATCH", "post"}) {
+        SCOPED_TRACE(method);
+        server.clearRequests();
+        answerInTurn({FakeHttpReply::dropped(), FakeHttpReply::text(200, "second time")});
+        const Result result = execute(method, "/flaky", "body");
+        if (RestApiRetryPolicy::isIdempotent(method)) {
+            ASSERT_TRUE(result) << result.error().description();
+            EXPECT_EQ(result->body, "second time");
+            EXPECT_EQ(server.requests().size(), 2u);
+        } else {
+            ASSERT_FALSE(result);
+            const auto* network = result.error().as<RestApiError::NetworkError>();
+            ASSERT_NE(network, nullptr) << result.error().description();
+            EXPECT_EQ(network->error.kind, TransportError::Kind::connectionLost);
+            EXPECT_EQ(result.error().description(), "Network error: Connection closed");
+            EXPECT_EQ(server.requests().size(), 1u);
+        }
+    }
+}
+
+TEST_F(RestApiServiceTest, ABodyIsSentAgainAfterARedirect) {
+    server.setHandler([this](const FakeHttpRequest& request) {
+        if (request.path() == "/moved") return FakeHttpReply::text(200, "arrived: " + request.body);
+        FakeHttpReply redirect = FakeHttpReply::text(307, "");
+        redirect.headers.emplace_back("Location", server.url("/moved").toEncoded());
+        return redirect;
+    });
+    const Result result = execute("POST", "/old", "payload");
+    ASSERT_TRUE(result) << result.error().description();
+    EXPECT_EQ(result->body, "arrived: payload");
+}
+
+TEST_F(RestApiServiceTest, AnIdempotentRequestLosingEveryConnectionFailsAfterItsSecondAttempt) {
+    answerInTurn({FakeHttpReply::dropped()});
+    LogCapture log;
+    const Result result = execute("GET", "/flaky");
+    ASSERT_FALSE(result);
+    ASSERT_NE(result.error().as<RestApiError::NetworkError>(), nullptr) << result.error().description();
+    EXPECT_EQ(attemptLines(log), (std::vector<QString>{"Transport failure: attempt=1", "Retrying once:",
+                                                        "Transport failure: attempt=2"}));
+}
+
+TEST_F(RestApiServiceTest, RetriesIdempotentMethodsOnceWhenTheConnectionIsRefused) {
+    QTcpServer unused;
+    ASSERT_TRUE(unused.listen(QHostAddress::LocalHost, 0));
+    const std::string url = "http://127.0.0.1:" + std::to_string(unused.serverPort()) + "/";
+    unused.close();
+    for (const auto& [method, attempts] : std::vector<std::pair<std::string, int>>{{"GET", 2}, {"POST", 1}}) {
+        SCOPED_TRACE(method);
+        LogCapture log;
+        const Result result = host_test::run(start(method, {url, url}));
+        ASSERT_FALSE(result);
+        const auto* network = result.error().as<RestApiError::NetworkError>();
+        ASSERT_NE(network, nullptr) << result.error().description();
+        EXPECT_EQ(network->error.kind, TransportError::Kind::cannotConnect);
+        EXPECT_EQ(attemptLines(log).size(), attempts == 2 ? 3u : 1u);
+    }
+}
+
+TEST_F(RestApiServiceTest, ErrorStatusesAreNotRetried) {
+    answerInTurn({FakeHttpReply::text(503, "busy")});
+    EXPECT_EQ(execute("GET", "/"), std::unexpected(RestApiError::httpError(503, "busy")));
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(RestApiServiceTest, TimesOutAfterALostConnectionAndItsRetryStalls) {
+    answerInTurn({FakeHttpReply::dropped(), FakeHttpReply::stalled()});
+    const RestApiURL url = urlOf("/slow");
+    auto task = start("GET", url, std::nullopt, std::nullopt, 7);
+    // Qt itself may send a GET again on a fresh connection before the service's own retry.
+    for (std::size_t stalled = 2; stalled <= 4 && !task.isReady(); ++stalled) {
+        letTimeOutAfter(stalled, 7s);
+        host_test::waitUntil([&] { return task.isReady() || server.requests().size() > stalled; }, 2s);
+    }
+    EXPECT_EQ(finish(task), std::unexpected(RestApiError::timeout(url.unresolved, 7)));
+}
+
+TEST_F(RestApiServiceTest, BothAttemptsTimingOutTakeTwiceTheTimeOut) {
+    answerInTurn({FakeHttpReply::stalled()});
+    const RestApiURL url = urlOf("/slow");
+    LogCapture log;
+    auto task = start("get", url, std::nullopt, std::nullopt, 5);
+    letTimeOutAfter(1, 5s);
+    ASSERT_TRUE(host_test::waitUntil([&] { return server.requests().size() == 2; }));
+    EXPECT_FALSE(task.isReady());
+    letTimeOutAfter(2, 5s);
+    const Result result = finish(task);
+    EXPECT_EQ(result, std::unexpected(RestApiError::timeout(url.unresolved, 5)));
+    EXPECT_EQ(result.error().description(), "Request to '" + url.unresolved + "' timed out after 5 seconds");
+
+    EXPECT_EQ(attemptLines(log), (std::vector<QString>{"Transport failure: attempt=1", "Retrying once:",
+                                                        "Transport failure: attempt=2"}));
+}
+
+TEST_F(RestApiServiceTest, ATimeOutThatHasNotPassedKeepsWaiting) {
+    answerInTurn({FakeHttpReply::stalled()});
+    auto task = start("POST", urlOf("/slow"), std::nullopt, std::string("x"), 3);
+    ASSERT_TRUE(host_test::waitUntil([&] { return server.requests().size() == 1; }));
+    clock.advance(2999ms);
+    host_test::processEventsFor(50ms);
+    EXPECT_FALSE(task.isReady());
+    clock.advance(1ms);
+    EXPECT_TRUE(finish(task).error().as<RestApiError::Timeout>());
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(RestApiServiceTest, ResolvedValuesReachTheServerButNoLogLineOrErrorText) {
+    const std::string secret = "S3CRET-VALUE";
+    const RestApiURL url{urlOf("/hook?token=" + QString::fromStdString(secret)).resolved,
+                         urlOf("/hook?token=$secret{token}").resolved};
+    const Headers headers{{"Authorization", "Bearer " + secret}};
+    LogCapture log;
+
+    ASSERT_TRUE(host_test::run(start("POST", url, headers, R"({"key":")" + secret + R"("})")));
+    const FakeHttpRequest& request = server.requests().at(0);
+    EXPECT_EQ(request.query("token").toStdString(), secret);
+    EXPECT_EQ(request.header("authorization").toStdString(), "Bearer " + secret);
+    EXPECT_TRUE(request.body.contains(secret.c_str()));
+
+    answerInTurn({FakeHttpReply::dropped()});
+    const Result dropped = host_test::run(start("GET", url, headers));
+    answerInTurn({FakeHttpReply::stalled()});
+    const std::size_t before = server.requests().size();
+    auto stalled = start("GET", url, headers, std::nullopt, 2);
+    letTimeOutAfter(before + 1, 2s);
+    letTimeOutAfter(before + 2, 2s);
+    const Result timedOut = finish(stalled);
+
+    for (const Result& failure : {dropped, timedOut}) {
+        ASSERT_FALSE(failure);
+        EXPECT_EQ(failure.error().description().find(secret), std::string::npos) << failure.error().description();
+    }
+    EXPECT_NE(timedOut.error().description().find("$secret{token}"), std::string::npos);
+    for (const auto& line : log.lines()) EXPECT_FALSE(line.message.contains(QString::fromStdString(secret))) << line.message.toStdString();
+    EXPECT_TRUE(log.contains("$secret{token}"));
+}
+
+TEST(RestApiRetryPolicyTest, OnlyIdempotentMethodsAfterRetryableFailures) {
+    using Kind = TransportError::Kind;
+    for (const std::string method : {"GET", "get", "HEAD", "PUT", "DELETE", "OPTIONS"}) {
+        for (const Kind kind : {Kind::connectionLost, Kind::cannotConnect, Kind::timedOut}) {
+            EXPECT_TRUE(RestApiRetryPolicy::shouldRetry(method, kind)) << method;
+        }
+        EXPECT_FALSE(RestApiRetryPolicy::shouldRetry(method, Kind::other)) << method;
+    }
+    for (const std::string method : {"POST", "PATCH", "TRACE"}) {
+        EXPECT_FALSE(RestApiRetryPolicy::shouldRetry(method, Kind::connectionLost)) << method;
+    }
+}
+
+}  // namespace
+}  // namespace corvane
