@@ -1,6 +1,7 @@
 // The keychain stores over the real Secret Service: run by scripts/with-test-services, which
 // provides a private keyring daemon on a private bus, never the user's keyring.
 #include "host/external/KeychainHelper.h"
+#include "host/external/SecretResolver.h"
 #include "host/external/SecretsStore.h"
 #include "host/platform/LibsecretStore.h"
 
@@ -68,11 +69,11 @@ TEST_F(KeyringStoreTest, ASecondSaveLeavesOneItemWithTheNewValue) {
     EXPECT_TRUE(items.contains("attribute.account = api-token"));
 }
 
-TEST_F(KeyringStoreTest, ItemsOfSecretToolAreReadAndValuesThatAreNotTextAreMissing) {
+TEST_F(KeyringStoreTest, ItemsOfSecretToolResolveAndValuesThatAreNotTextAreMissing) {
     const QString account = QStringLiteral("from-secret-tool");
     secretTool({"store", "--label=test", "service", QString::fromStdString(service), "account", account}, "tool-value");
     SecretsStore secrets(keyring, service);
-    EXPECT_EQ(secrets.loadSecret("from-secret-tool"), "tool-value");
+    EXPECT_EQ(SecretResolver(secrets).resolve("Bearer $secret{from-secret-tool}"), "Bearer tool-value");
 
     secretTool({"store", "--label=test", "service", QString::fromStdString(service), "account", "binary"},
                QByteArray("\xff\xfe\xfd", 3));
