@@ -103,7 +103,10 @@ QCoro::Task<HttpOutcome> awaitHttpReply(QNetworkReply* reply, Clock& clock, Http
 
     if (!reply->isFinished()) co_await qCoro(reply).waitForFinished();
     state.deadline.reset();
-    if (!state.tooLarge && reply->isOpen()) state.body += reply->readAll();
+    if (!state.tooLarge && reply->isOpen()) {
+        state.body += reply->readAll();
+        state.tooLarge = state.body.size() > limits.maxBodySize;
+    }
 
     HttpOutcome outcome;
     const QNetworkReply::NetworkError error = reply->error();

@@ -11,6 +11,7 @@
 #include <QtNetwork/QNetworkRequest>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -34,26 +35,6 @@ bool sendsBody(std::string_view method) { return method == "POST" || method == "
 bool isSafeHeaderText(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
 
 QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-// Transport texts may quote the URL or its host; they get the unresolved form in place of the
-// resolved one.
-std::string scrubbed(const std::string& text, const RestApiURL& url) {
-    if (url.resolved == url.unresolved) return text;
-    QString result = qText(text);
-    const QUrl resolved(qText(url.resolved));
-    const QUrl unresolved(qText(url.unresolved));
-    const std::pair<QString, QString> replacements[] = {
-        {qText(url.resolved), qText(url.unresolved)},
-        {resolved.toString(), qText(url.unresolved)},
-        {resolved.toString(QUrl::FullyEncoded), qText(url.unresolved)},
-        {resolved.toDisplayString(), qText(url.unresolved)},
-        {resolved.host(), unresolved.host().isEmpty() ? QStringLiteral("unknown") : unresolved.host()},
-    };
-    for (const auto& [secretForm, shownForm] : replacements) {
-        if (!secretForm.isEmpty()) result.replace(secretForm, shownForm);
-    }
-    return result.toStdString();
-}
 
 // The body of a request whose method is not idempotent. Qt sends a request again by itself
 // when its connection closes before an answer, which for POST or PATCH would repeat the
@@ -125,7 +106,30 @@ QNetworkReply* send(QNetworkAccessManager& network, const QNetworkRequest& reque
     return payload ? network.sendCustomRequest(request, method, *payload) : network.sendCustomRequest(request, method);
 }
 
+// The host that log lines name: the unresolved URL's, or "unknown".
+QString shownHost(const RestApiURL& url) {
+    const QString host = QUrl(qText(url.unresolved)).host();
+    return host.isEmpty() ? QStringLiteral("unknown") : host;
+}
+
 }  // namespace
+
+std::string RestApiService::scrubbed(const std::string& text, const RestApiURL& url) {
+    if (url.resolved == url.unresolved) return text;
+    QString result = qText(text);
+    const QUrl resolved(qText(url.resolved));
+    const std::pair<QString, QString> replacements[] = {
+        {qText(url.resolved), qText(url.unresolved)},
+        {resolved.toString(), qText(url.unresolved)},
+        {resolved.toString(QUrl::FullyEncoded), qText(url.unresolved)},
+        {resolved.toDisplayString(), qText(url.unresolved)},
+        {resolved.host(), shownHost(url)},
+    };
+    for (const auto& [secretForm, shownForm] : replacements) {
+        if (!secretForm.isEmpty()) result.replace(secretForm, shownForm);
+    }
+    return result.toStdString();
+}
 
 QCoro::Task<std::expected<RestApiResponse, RestApiError>> RestApiService::execute(
     std::string method, RestApiURL url, std::optional<std::map<std::string, std::string>> headers,
@@ -152,7 +156,7 @@ QCoro::Task<std::expected<RestApiResponse, RestApiError>> RestApiService::execut
     if (headers) {
         for (const auto& [name, value] : *headers) {
             if (name.empty() || !isSafeHeaderText(name) || !isSafeHeaderText(value)) {
-                qCCritical(logCategory, "Invalid header field: %s", isSafeHeaderText(name) ? name.c_str() : "");
+                qCCritical(logCategory, "Invalid header field: %s", name.c_str());
                 co_return std::unexpected(RestApiError::requestFailed("Invalid header field: " + name));
             }
             request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
@@ -165,8 +169,7 @@ QCoro::Task<std::expected<RestApiResponse, RestApiError>> RestApiService::execut
         qCDebug(logCategory, "Added body (%ld bytes)", static_cast<long>(payload->size()));
     }
 
-    const QString shownHost = QUrl(qText(url.unresolved)).host();
-    const std::string host = shownHost.isEmpty() ? "unknown" : shownHost.toStdString();
+    const std::string host = shownHost(url).toStdString();
     const HttpLimits limits{std::chrono::seconds(std::max<std::int64_t>(timeoutSeconds, 1)), HttpLimits::Timeout::idle,
                             maxResponseSize};
 

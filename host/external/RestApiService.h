@@ -42,6 +42,10 @@ public:
         std::string method, RestApiURL url, std::optional<std::map<std::string, std::string>> headers,
         std::optional<std::string> body, std::int64_t timeoutSeconds);
 
+    // A transport text with every form of the resolved URL, and its host, replaced by the
+    // unresolved ones, so no resolved value leaves through an error text or a log line.
+    static std::string scrubbed(const std::string& text, const RestApiURL& url);
+
 private:
     Clock& clock_;
 };

@@ -33,6 +33,14 @@ protected:
 
     static ProductLookupError lookupError(Kind kind) { return {LookupError::of(kind)}; }
 
+    static void expectTimedOut(QCoro::Task<Result>& task) {
+        ASSERT_TRUE(host_test::waitUntil([&] { return task.isReady(); }));
+        const Result result = host_test::run(std::move(task));
+        ASSERT_FALSE(result);
+        ASSERT_NE(result.error().as<TransportError>(), nullptr) << result.error().description();
+        EXPECT_EQ(result.error().as<TransportError>()->kind, TransportError::Kind::timedOut);
+    }
+
     FakeHttpServer server{[](const FakeHttpRequest&) { return productReply("OK", R"([{"title":"Oat Milk"}])"); }};
     SimulatedSecretStore keyring;
     SecretsStore secrets{keyring};
@@ -123,11 +131,7 @@ TEST_F(ProductLookupServiceTest, ASilentServerFailsTheLookupAfterFiveSeconds) {
     host_test::processEventsFor(20ms);
     EXPECT_FALSE(task.isReady());
     clock.advance(1ms);
-    ASSERT_TRUE(host_test::waitUntil([&] { return task.isReady(); }));
-    const Result result = host_test::run(std::move(task));
-    ASSERT_FALSE(result);
-    ASSERT_NE(result.error().as<TransportError>(), nullptr);
-    EXPECT_EQ(result.error().as<TransportError>()->kind, TransportError::Kind::timedOut);
+    expectTimedOut(task);
 }
 
 TEST_F(ProductLookupServiceTest, FiveSecondsBoundTheWholeRequestNotEachPause) {
@@ -135,26 +139,24 @@ TEST_F(ProductLookupServiceTest, FiveSecondsBoundTheWholeRequestNotEachPause) {
     QTcpServer slow;
     ASSERT_TRUE(slow.listen(QHostAddress::LocalHost, 0));
     QTcpSocket* client = nullptr;
+    bool answered = false;
     QObject::connect(&slow, &QTcpServer::newConnection, [&] {
         client = slow.nextPendingConnection();
         QObject::connect(client, &QTcpSocket::readyRead, [&] {
             client->readAll();
             client->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"code\"");
+            answered = true;
         });
     });
     ProductLookupService slowService(resolver, clock, "http://127.0.0.1:" + std::to_string(slow.serverPort()));
     auto task = slowService.lookupProduct("012345678905");
-    ASSERT_TRUE(host_test::waitUntil([&] { return client != nullptr && client->bytesToWrite() == 0; }));
+    ASSERT_TRUE(host_test::waitUntil([&] { return answered && client->bytesToWrite() == 0; }));
     clock.advance(3s);
     client->write(":\"OK\"");
     host_test::processEventsFor(50ms);
     EXPECT_FALSE(task.isReady());
     clock.advance(2s);
-    ASSERT_TRUE(host_test::waitUntil([&] { return task.isReady(); }));
-    const Result result = host_test::run(std::move(task));
-    ASSERT_FALSE(result);
-    ASSERT_NE(result.error().as<TransportError>(), nullptr) << result.error().description();
-    EXPECT_EQ(result.error().as<TransportError>()->kind, TransportError::Kind::timedOut);
+    expectTimedOut(task);
 }
 
 TEST(ProductNameTest, CleansWhiteSpaceLineBreaksAndControlCharacters) {

@@ -1,5 +1,8 @@
 #include "host/external/RestApiRetryPolicy.h"
 #include "host/external/RestApiService.h"
+#include "host/external/SecretResolver.h"
+#include "host/external/SecretsStore.h"
+#include "host/platform/SimulatedSecretStore.h"
 #include "host/platform/SimulatedClock.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
@@ -49,12 +52,24 @@ protected:
         });
     }
 
-    // Waits until the server has seen `count` requests, then lets the time-out pass.
-    void letTimeOutAfter(std::size_t count, std::chrono::seconds timeout) {
+    // Lets simulated time pass in small steps until `done` holds. The idle time-out restarts
+    // when the reply reports progress, which reaches the service a little after the server saw
+    // the bytes, so a test can say when a time-out has not passed yet, but not the exact
+    // step at which it passes.
+    template <class Done>
+    bool advanceUntil(Done done, std::chrono::milliseconds limit = 60s) {
+        for (auto passed = 0ms; passed < limit && !done(); passed += 250ms) {
+            clock.advance(250ms);
+            host_test::waitUntil(done, 20ms);
+        }
+        return done();
+    }
+
+    // Lets `span` pass once the server has seen `count` requests.
+    void advanceAfterRequests(std::size_t count, std::chrono::milliseconds span) {
         ASSERT_TRUE(host_test::waitUntil([&] { return server.requests().size() >= count; }));
-        clock.advance(timeout - 1ms);
+        clock.advance(span);
         host_test::processEventsFor(20ms);
-        clock.advance(1ms);
     }
 
     // The transport failure and retry lines, shortened to their kind and attempt.
@@ -67,8 +82,12 @@ protected:
         return lines;
     }
 
-    static Result finish(QCoro::Task<Result>& task) {
-        EXPECT_TRUE(host_test::waitUntil([&] { return task.isReady(); }));
+    // The request's result once simulated time has let it end.
+    Result finish(QCoro::Task<Result>& task) {
+        if (!advanceUntil([&] { return task.isReady(); })) {
+            ADD_FAILURE() << "the request did not end";
+            return std::unexpected(RestApiError::requestFailed("did not end"));
+        }
         return host_test::run(std::move(task));
     }
 
@@ -267,11 +286,9 @@ TEST_F(RestApiServiceTest, TimesOutAfterALostConnectionAndItsRetryStalls) {
     answerInTurn({FakeHttpReply::dropped(), FakeHttpReply::stalled()});
     const RestApiURL url = urlOf("/slow");
     auto task = start("GET", url, std::nullopt, std::nullopt, 7);
-    // Qt itself may send a GET again on a fresh connection before the service's own retry.
-    for (std::size_t stalled = 2; stalled <= 4 && !task.isReady(); ++stalled) {
-        letTimeOutAfter(stalled, 7s);
-        host_test::waitUntil([&] { return task.isReady() || server.requests().size() > stalled; }, 2s);
-    }
+    // Dropped, then sent again (Qt itself may send a GET again on a fresh connection before the
+    // service's own retry), then left unanswered.
+    ASSERT_TRUE(host_test::waitUntil([&] { return server.requests().size() >= 2; }));
     EXPECT_EQ(finish(task), std::unexpected(RestApiError::timeout(url.unresolved, 7)));
 }
 
@@ -280,10 +297,11 @@ TEST_F(RestApiServiceTest, BothAttemptsTimingOutTakeTwiceTheTimeOut) {
     const RestApiURL url = urlOf("/slow");
     LogCapture log;
     auto task = start("get", url, std::nullopt, std::nullopt, 5);
-    letTimeOutAfter(1, 5s);
-    ASSERT_TRUE(host_test::waitUntil([&] { return server.requests().size() == 2; }));
+    advanceAfterRequests(1, 4999ms);
+    EXPECT_EQ(server.requests().size(), 1u);
+    ASSERT_TRUE(advanceUntil([&] { return server.requests().size() == 2; }));
+    advanceAfterRequests(2, 4999ms);
     EXPECT_FALSE(task.isReady());
-    letTimeOutAfter(2, 5s);
     const Result result = finish(task);
     EXPECT_EQ(result, std::unexpected(RestApiError::timeout(url.unresolved, 5)));
     EXPECT_EQ(result.error().description(), "Request to '" + url.unresolved + "' timed out after 5 seconds");
@@ -295,35 +313,35 @@ TEST_F(RestApiServiceTest, BothAttemptsTimingOutTakeTwiceTheTimeOut) {
 TEST_F(RestApiServiceTest, ATimeOutThatHasNotPassedKeepsWaiting) {
     answerInTurn({FakeHttpReply::stalled()});
     auto task = start("POST", urlOf("/slow"), std::nullopt, std::string("x"), 3);
-    ASSERT_TRUE(host_test::waitUntil([&] { return server.requests().size() == 1; }));
-    clock.advance(2999ms);
-    host_test::processEventsFor(50ms);
+    advanceAfterRequests(1, 2999ms);
     EXPECT_FALSE(task.isReady());
-    clock.advance(1ms);
     EXPECT_TRUE(finish(task).error().as<RestApiError::Timeout>());
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(RestApiServiceTest, ResolvedValuesReachTheServerButNoLogLineOrErrorText) {
     const std::string secret = "S3CRET-VALUE";
-    const RestApiURL url{urlOf("/hook?token=" + QString::fromStdString(secret)).resolved,
-                         urlOf("/hook?token=$secret{token}").resolved};
-    const Headers headers{{"Authorization", "Bearer " + secret}};
+    SimulatedSecretStore keyring;
+    SecretsStore secrets(keyring);
+    ASSERT_TRUE(secrets.saveSecret("token", secret));
+    const SecretResolver resolver(secrets);
+    // The deck's entry, as the press flow resolves it.
+    const std::string deckURL = urlOf("/hook?token=$secret{token}").unresolved;
+    const RestApiURL url{resolver.resolve(deckURL).value(), deckURL};
+    const auto headers = resolver.resolveHeaders(Headers{{"Authorization", "Bearer $secret{token}"}}).value();
+    const std::string body = resolver.resolve(R"({"key":"$secret{token}"})").value();
     LogCapture log;
 
-    ASSERT_TRUE(host_test::run(start("POST", url, headers, R"({"key":")" + secret + R"("})")));
+    ASSERT_TRUE(host_test::run(start("POST", url, headers, body)));
     const FakeHttpRequest& request = server.requests().at(0);
     EXPECT_EQ(request.query("token").toStdString(), secret);
     EXPECT_EQ(request.header("authorization").toStdString(), "Bearer " + secret);
-    EXPECT_TRUE(request.body.contains(secret.c_str()));
+    EXPECT_EQ(request.body.toStdString(), R"({"key":")" + secret + R"("})");
 
     answerInTurn({FakeHttpReply::dropped()});
     const Result dropped = host_test::run(start("GET", url, headers));
     answerInTurn({FakeHttpReply::stalled()});
-    const std::size_t before = server.requests().size();
     auto stalled = start("GET", url, headers, std::nullopt, 2);
-    letTimeOutAfter(before + 1, 2s);
-    letTimeOutAfter(before + 2, 2s);
     const Result timedOut = finish(stalled);
 
     for (const Result& failure : {dropped, timedOut}) {
@@ -333,6 +351,15 @@ TEST_F(RestApiServiceTest, ResolvedValuesReachTheServerButNoLogLineOrErrorText) 
     EXPECT_NE(timedOut.error().description().find("$secret{token}"), std::string::npos);
     for (const auto& line : log.lines()) EXPECT_FALSE(line.message.contains(QString::fromStdString(secret))) << line.message.toStdString();
     EXPECT_TRUE(log.contains("$secret{token}"));
+}
+
+TEST(RestApiScrubbingTest, TransportTextsShowTheUnresolvedURLAndHost) {
+    const RestApiURL url{"https://api.k-77.example/v1?key=k%2077", "https://$env{API_HOST}/v1?key=$secret{key}"};
+    EXPECT_EQ(RestApiService::scrubbed("Error transferring https://api.k-77.example/v1?key=k%2077 - server replied: x", url),
+              "Error transferring https://$env{API_HOST}/v1?key=$secret{key} - server replied: x");
+    EXPECT_EQ(RestApiService::scrubbed("Host api.k-77.example not found", url), "Host unknown not found");
+    const RestApiURL plain{"https://example.org/", "https://example.org/"};
+    EXPECT_EQ(RestApiService::scrubbed("Host example.org not found", plain), "Host example.org not found");
 }
 
 TEST(RestApiRetryPolicyTest, OnlyIdempotentMethodsAfterRetryableFailures) {
