@@ -1,7 +1,8 @@
 #include "host/external/BarcodeNormalizer.h"
 
-#include "host/external/UnicodeText.h"
-
+#include <QtCore/QString>
+#include <QtCore/QTextBoundaryFinder>
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
@@ -11,12 +12,27 @@ namespace corvane::BarcodeNormalizer {
 
 namespace {
 
-char32_t firstCodePoint(std::string_view character) {
+// The text's user-perceived characters (grapheme clusters), in order.
+std::vector<std::string> charactersOf(std::string_view text) {
+    const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, string);
+    std::vector<std::string> characters;
+    qsizetype start = 0;
+    for (qsizetype end = boundaries.toNextBoundary(); end != -1; end = boundaries.toNextBoundary()) {
+        characters.push_back(string.sliced(start, end - start).toStdString());
+        start = end;
+    }
+    return characters;
+}
+
+// Whether the character's first code point has a Unicode numeric type: digits of any script,
+// superscripts, fractions, Roman numerals, numeric ideographs and the like.
+bool isNumeric(std::string_view character) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(character.data());
     std::int32_t offset = 0;
     UChar32 c = 0;
     U8_NEXT(bytes, offset, static_cast<std::int32_t>(character.size()), c);
-    return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+    return c >= 0 && u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
 std::string joined(const std::vector<std::string>& characters) {
@@ -39,8 +55,8 @@ std::string NormalizationError::description() const {
 
 std::expected<std::string, NormalizationError> normalize(std::string_view scanned) {
     std::vector<std::string> digits;
-    for (auto& character : UnicodeText::characters(scanned)) {
-        if (UnicodeText::isNumeric(firstCodePoint(character))) digits.push_back(std::move(character));
+    for (auto& character : charactersOf(scanned)) {
+        if (isNumeric(character)) digits.push_back(std::move(character));
     }
     switch (digits.size()) {
         case 8: return expandUPCE(joined(digits));
@@ -52,7 +68,7 @@ std::expected<std::string, NormalizationError> normalize(std::string_view scanne
 }
 
 std::expected<std::string, NormalizationError> expandUPCE(std::string_view upce) {
-    const std::vector<std::string> c = UnicodeText::characters(upce);
+    const std::vector<std::string> c = charactersOf(upce);
     if (c.size() != 8) return std::unexpected(NormalizationError::invalidFormat("UPC-E must be 8 digits"));
     const std::string& rule = c[6];
     if (rule.size() != 1 || rule[0] < '0' || rule[0] > '9') {
@@ -82,7 +98,7 @@ std::expected<std::string, NormalizationError> expandUPCE(std::string_view upce)
             break;
     }
     const std::string expanded = c[0] + manufacturer + product + c[7];
-    const std::size_t length = UnicodeText::characters(expanded).size();
+    const std::size_t length = charactersOf(expanded).size();
     if (length != 12) {
         return std::unexpected(NormalizationError::invalidFormat("Expanded UPC-A has wrong length: " +
                                                                  std::to_string(length)));

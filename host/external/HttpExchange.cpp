@@ -1,129 +1,95 @@
 #include "host/external/HttpExchange.h"
 
+#include "host/platform/Clock.h"
+
+#include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace corvane {
 
 namespace {
 
-constexpr const char* transportDomain = "QNetworkReply";
-
-// Qt reports HTTP statuses of 400 and more as reply errors; with a status line they are
-// responses, not transport failures.
-bool isStatusError(QNetworkReply::NetworkError error) {
-    switch (error) {
-        case QNetworkReply::ContentAccessDenied:
-        case QNetworkReply::ContentOperationNotPermittedError:
-        case QNetworkReply::ContentNotFoundError:
-        case QNetworkReply::AuthenticationRequiredError:
-        case QNetworkReply::ContentConflictError:
-        case QNetworkReply::ContentGoneError:
-        case QNetworkReply::UnknownContentError:
-        case QNetworkReply::ProtocolInvalidOperationError:
-        case QNetworkReply::InternalServerError:
-        case QNetworkReply::OperationNotImplementedError:
-        case QNetworkReply::ServiceUnavailableError:
-        case QNetworkReply::UnknownServerError:
-            return true;
-        default:
-            return false;
+// Lets the reply go when the coroutine that awaits it ends. Its connections go first, so
+// aborting a reply that still runs resumes nothing.
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const {
+        reply->disconnect();
+        reply->abort();
+        reply->deleteLater();
     }
+};
+using OwnedReply = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+// Network-layer and proxy failures: whatever status arrived, the exchange did not complete.
+bool isTransportFailure(QNetworkReply::NetworkError error) {
+    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
-TransportError::Kind kindOf(QNetworkReply::NetworkError error) {
-    switch (error) {
-        case QNetworkReply::RemoteHostClosedError: return TransportError::Kind::connectionLost;
-        case QNetworkReply::ConnectionRefusedError: return TransportError::Kind::cannotConnect;
-        case QNetworkReply::TimeoutError: return TransportError::Kind::timedOut;
-        default: return TransportError::Kind::other;
+// The request body, readable once. Qt resends a request whose connection closed before the
+// reply began; a body it cannot rewind stops that, so a request is never sent twice.
+class OneShotBody final : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes) : bytes_(std::move(bytes)) {
+        open(QIODevice::ReadOnly);
     }
-}
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return bytes_.size() - position_ + QIODevice::bytesAvailable(); }
 
-TransportError timedOut() {
-    return {TransportError::Kind::timedOut, transportDomain, QNetworkReply::TimeoutError, "The request timed out."};
-}
-
-TransportError failureOf(QNetworkReply::NetworkError error, const QString& description) {
-    if (error == QNetworkReply::ContentReSendError) {
-        // A request whose body may not be sent twice, after its connection closed unanswered;
-        // Qt words it as an unknown error.
-        return {TransportError::Kind::connectionLost, transportDomain, QNetworkReply::RemoteHostClosedError,
-                "Connection closed"};
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 count = std::min(maxSize, bytes_.size() - position_);
+        std::memcpy(data, bytes_.constData() + position_, static_cast<std::size_t>(count));
+        position_ += count;
+        return count;
     }
-    return {kindOf(error), transportDomain, static_cast<int>(error), description.toStdString()};
-}
+    qint64 writeData(const char*, qint64) override { return -1; }
 
-HttpOutcome::Response responseOf(QNetworkReply& reply, QByteArray body, std::int64_t bodySize, bool tooLarge) {
-    HttpOutcome::Response response;
-    response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    for (const auto& [name, value] : reply.rawHeaderPairs()) response.headers.emplace_back(name.toStdString(), value.toStdString());
-    response.body = std::move(body);
-    response.bodySize = bodySize;
-    response.bodyTooLarge = tooLarge;
-    return response;
-}
+private:
+    QByteArray bytes_;
+    qint64 position_ = 0;
+};
 
 }  // namespace
 
-QCoro::Task<HttpOutcome> awaitHttpReply(QNetworkReply* reply, Clock& clock, HttpLimits limits) {
-    struct State {
-        QByteArray body;
-        bool timedOut = false;
-        bool tooLarge = false;
-        std::unique_ptr<ScheduledCall> deadline;
-    } state;
-    // Aborting from inside one of the reply's own signals would end the reply under it; the
-    // abort is queued instead.
-    const auto abortReply = [reply] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); };
-    const auto armDeadline = [&] {
-        state.deadline = clock.schedule(limits.timeout, [&state, abortReply] {
-            state.timedOut = true;
-            abortReply();
+QCoro::Task<HttpExchange::Result> HttpExchange::post(QNetworkAccessManager& network, Clock& clock,
+                                                     QNetworkRequest request, QByteArray body,
+                                                     std::chrono::milliseconds idleTimeout) {
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto* upload = new OneShotBody(std::move(body));
+    const OwnedReply reply(network.post(request, upload));
+    upload->setParent(reply.get());
+
+    bool timedOut = false;
+    std::unique_ptr<ScheduledCall> timeout;
+    const auto restartTimeout = [&] {
+        timeout = clock.schedule(idleTimeout, [&] {
+            timedOut = true;
+            reply->abort();
         });
     };
-    // Connections end with this object, when the request is over.
-    QObject connections;
-    QObject::connect(reply, &QNetworkReply::readyRead, &connections, [&] {
-        if (state.tooLarge) return;
-        state.body += reply->readAll();
-        if (state.body.size() > limits.maxBodySize) {
-            state.tooLarge = true;
-            abortReply();
-        }
-    });
-    if (limits.timeoutRule == HttpLimits::Timeout::idle) {
-        QObject::connect(reply, &QNetworkReply::uploadProgress, &connections, armDeadline);
-        QObject::connect(reply, &QNetworkReply::downloadProgress, &connections, armDeadline);
-    }
-    armDeadline();
+    restartTimeout();
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, restartTimeout);
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, restartTimeout);
 
-    if (!reply->isFinished()) co_await qCoro(reply).waitForFinished();
-    state.deadline.reset();
-    if (!state.tooLarge && reply->isOpen()) {
-        state.body += reply->readAll();
-        state.tooLarge = state.body.size() > limits.maxBodySize;
-    }
+    co_await reply.get();
+    timeout.reset();
 
-    HttpOutcome outcome;
-    const QNetworkReply::NetworkError error = reply->error();
-    if (state.tooLarge) {
-        const std::int64_t announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        const std::int64_t size = std::max<std::int64_t>(announced, state.body.size());
-        outcome.response = responseOf(*reply, {}, size, true);
-    } else if (state.timedOut && error == QNetworkReply::OperationCanceledError) {
-        outcome.failure = timedOut();
-    } else if (error == QNetworkReply::NoError ||
-               (isStatusError(error) && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())) {
-        const auto size = static_cast<std::int64_t>(state.body.size());
-        outcome.response = responseOf(*reply, std::move(state.body), size, false);
-    } else {
-        outcome.failure = failureOf(error, reply->errorString());
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (isTransportFailure(reply->error()) || (reply->error() != QNetworkReply::NoError && !status.isValid())) {
+        co_return std::unexpected(HttpTransportError::fromReplyError(reply->error(), timedOut, reply->errorString()));
     }
-    co_return outcome;
+    Reply answer;
+    if (status.isValid()) answer.statusCode = status.toInt();
+    answer.body = reply->readAll();
+    co_return answer;
 }
 
 }  // namespace corvane

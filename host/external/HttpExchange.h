@@ -1,55 +1,40 @@
 #pragma once
 
-#include "host/external/TransportError.h"
-#include "host/platform/Clock.h"
+#include "host/external/HttpTransportError.h"
 
 #include <QtCore/QByteArray>
+#include <QtNetwork/QNetworkRequest>
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <cstdint>
-#include <limits>
+#include <expected>
 #include <optional>
-#include <string>
-#include <utility>
-#include <vector>
 
-class QNetworkReply;
+class QNetworkAccessManager;
 
 namespace corvane {
 
-// How long a request may take and how much of a body it may bring.
-struct HttpLimits {
-    enum class Timeout {
-        idle,   // the time-out restarts whenever bytes go out or come in
-        total,  // the time-out bounds the whole request
-    };
-    std::chrono::milliseconds timeout{30'000};
-    Timeout timeoutRule = Timeout::idle;
-    // Largest body accepted; a larger one ends the request as soon as it passes the cap.
-    std::int64_t maxBodySize = std::numeric_limits<std::int64_t>::max();
-};
+class Clock;
 
-// What became of one HTTP request: a response (statuses of 400 and more included) or a
-// transport failure.
-struct HttpOutcome {
-    struct Response {
-        int statusCode = 0;
-        std::vector<std::pair<std::string, std::string>> headers;
+// One HTTP request sent through the host's network access manager and awaited without
+// blocking the event loop. The wait is bounded by an idle time-out on the host's clock: it
+// ends the request when no byte has moved for that long, which the caller gets as a
+// time-out, told apart from any other cancel.
+class HttpExchange {
+public:
+    struct Reply {
+        // Absent when the answer was not an HTTP response.
+        std::optional<int> statusCode;
         QByteArray body;
-        // Bytes the body has: what arrived, or the larger size the server announced when the
-        // body passed the cap.
-        std::int64_t bodySize = 0;
-        bool bodyTooLarge = false;
     };
+    using Result = std::expected<Reply, HttpTransportError>;
 
-    std::optional<Response> response;
-    std::optional<TransportError> failure;
+    // The request is sent once: neither a lost connection nor a redirect sends it again (a
+    // redirect is the reply, with its status), so a body and headers that carry credentials
+    // reach only the address asked. A task that nobody awaits any more still runs to its end,
+    // at the latest at the time-out: `network` and `clock` must outlive it.
+    static QCoro::Task<Result> post(QNetworkAccessManager& network, Clock& clock, QNetworkRequest request,
+                                    QByteArray body, std::chrono::milliseconds idleTimeout);
 };
-
-// Awaits the reply to its end within the limits. A time-out aborts the reply and is reported
-// as `timedOut`; Qt's own "operation canceled" stays a cancellation. The caller keeps
-// ownership of the reply.
-QCoro::Task<HttpOutcome> awaitHttpReply(QNetworkReply* reply, Clock& clock, HttpLimits limits);
 
 }  // namespace corvane

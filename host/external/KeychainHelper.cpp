@@ -1,7 +1,7 @@
 #include "host/external/KeychainHelper.h"
 
-#include "host/external/UnicodeText.h"
 
+#include <QtCore/QByteArrayView>
 #include <QtCore/QLoggingCategory>
 
 namespace corvane {
@@ -18,13 +18,13 @@ std::optional<std::string> KeychainHelper::load(std::string_view key) const {
         qCDebug(logCategory, "Keychain load failed for key %s: %d", std::string(key).c_str(), value.error().code);
         return std::nullopt;
     }
-    if (!*value || !UnicodeText::isValidUTF8(**value)) return std::nullopt;
+    if (!*value || !QByteArrayView(**value).isValidUtf8()) return std::nullopt;
     return std::move(**value);
 }
 
 bool KeychainHelper::save(std::string_view key, std::string_view value) {
     const std::string account(key);
-    if (!UnicodeText::isValidUTF8(value)) {
+    if (!QByteArrayView(value).isValidUtf8()) {
         qCCritical(logCategory, "Failed to encode value for key: %s", account.c_str());
         return false;
     }

@@ -18,7 +18,7 @@ std::string ProductLookupError::description() const {
     struct Describe {
         std::string operator()(const LookupError& error) const { return error.description(); }
         std::string operator()(const codec::DecodingError& error) const { return error.describe(); }
-        std::string operator()(const TransportError& error) const { return error.description; }
+        std::string operator()(const HttpFailure& failure) const { return failure.description; }
     };
     return std::visit(Describe{}, value);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/codec/DecodingError.h"
-#include "host/external/TransportError.h"
+#include "host/platform/HttpClient.h"
 
 #include <string>
 #include <variant>
@@ -27,7 +27,7 @@ struct LookupError {
 // A failed product lookup: the service's own error, a reply that did not decode, or a
 // request that got no reply.
 struct ProductLookupError {
-    using Case = std::variant<LookupError, codec::DecodingError, TransportError>;
+    using Case = std::variant<LookupError, codec::DecodingError, HttpFailure>;
 
     Case value;
 
@@ -38,8 +38,6 @@ struct ProductLookupError {
 
     // The sentence shown to the user.
     std::string description() const;
-
-    bool operator==(const ProductLookupError&) const = default;
 };
 
 }  // namespace corvane

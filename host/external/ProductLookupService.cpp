@@ -1,15 +1,12 @@
 #include "host/external/ProductLookupService.h"
 
 #include "host/external/BarcodeNormalizer.h"
-#include "host/external/HttpExchange.h"
 #include "host/external/ProductLookupResponse.h"
 #include "host/external/SecretResolver.h"
+#include "host/platform/HttpClient.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QUrl>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QNetworkRequest>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -35,11 +32,6 @@ bool isBlank(UChar32 c) {
 }
 
 }  // namespace
-
-ProductLookupService::ProductLookupService(const SecretResolver& secrets, Clock& clock, std::string_view serviceBase)
-    : secrets_(secrets), clock_(clock), serviceBase_(serviceBase), network_(std::make_unique<QNetworkAccessManager>()) {}
-
-ProductLookupService::~ProductLookupService() = default;
 
 std::optional<std::string> ProductLookupService::sanitizedProductName(std::string_view title) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(title.data());
@@ -83,18 +75,17 @@ QCoro::Task<std::expected<std::string, ProductLookupError>> ProductLookupService
     url.setQuery("upc=" + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(upc))));
     if (!url.isValid()) co_return failure(LookupError::Kind::invalidBarcode);
 
-    QNetworkRequest request(url);
-    request.setRawHeader("User-Agent", "Corvane/1.0");
-    if (apiKey) request.setRawHeader("user_key", QByteArray::fromStdString(*apiKey));
-    QNetworkReply* reply = network_->get(request);
-    const HttpOutcome outcome = co_await awaitHttpReply(reply, clock_, {timeout, HttpLimits::Timeout::total});
-    reply->deleteLater();
-
-    if (outcome.failure) {
-        qCCritical(logCategory, "API request failed: %s", outcome.failure->description.c_str());
-        co_return failure(*outcome.failure);
+    HttpRequest request;
+    request.url = url;
+    request.timeout = timeout;
+    request.headers.emplace_back("User-Agent", "Corvane/1.0");
+    if (apiKey) request.headers.emplace_back("user_key", QByteArray::fromStdString(*apiKey));
+    const HttpResult answer = co_await http_.send(std::move(request));
+    if (!answer) {
+        qCCritical(logCategory, "API request failed: %s", answer.error().description.c_str());
+        co_return failure(answer.error());
     }
-    co_return productNameFrom(outcome.response->statusCode, outcome.response->body.toStdString(), barcode);
+    co_return productNameFrom(answer->status, answer->body.toStdString(), barcode);
 }
 
 std::expected<std::string, ProductLookupError> ProductLookupService::productNameFrom(int status,

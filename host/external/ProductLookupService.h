@@ -1,26 +1,24 @@
 #pragma once
 
 #include "host/external/ProductLookupError.h"
-#include "host/platform/Clock.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <expected>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-class QNetworkAccessManager;
-
 namespace corvane {
 
+class HttpClient;
 class SecretResolver;
 
 // Finds the product name of a scanned barcode with a UPC lookup web service: the keyed
 // endpoint when the user stored the "upcitemdb-api-key" secret, the trial endpoint otherwise.
-// Nothing is retried or cached here; the caller caches what it finds.
+// Nothing is retried or cached here; the caller caches what it finds. Several lookups may run
+// at once.
 class ProductLookupService {
 public:
     static constexpr std::string_view apiBase = "https://api.upcitemdb.com";
@@ -30,12 +28,10 @@ public:
     // Bounds a whole lookup, from sending to the last byte of the reply.
     static constexpr std::chrono::seconds timeout{5};
 
-    // `serviceBase` (scheme, host and port) stays the service's own address; tests name a
-    // local server.
-    ProductLookupService(const SecretResolver& secrets, Clock& clock, std::string_view serviceBase = apiBase);
-    ~ProductLookupService();
-    ProductLookupService(const ProductLookupService&) = delete;
-    ProductLookupService& operator=(const ProductLookupService&) = delete;
+    // Requests go through the host's shared HTTP client. `serviceBase` (scheme, host and port)
+    // stays the service's own address; tests name a local server.
+    ProductLookupService(const SecretResolver& secrets, HttpClient& http, std::string_view serviceBase = apiBase)
+        : secrets_(secrets), http_(http), serviceBase_(serviceBase) {}
 
     // The product name for the barcode (normalised first when it can be), or why there is none.
     QCoro::Task<std::expected<std::string, ProductLookupError>> lookupProduct(std::string barcode);
@@ -50,10 +46,8 @@ private:
                                                                     const std::string& barcode) const;
 
     const SecretResolver& secrets_;
-    Clock& clock_;
+    HttpClient& http_;
     std::string serviceBase_;
-    // Shared by all lookups of the service.
-    std::unique_ptr<QNetworkAccessManager> network_;
 };
 
 }  // namespace corvane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/external/TransportError.h"
+#include "host/external/HttpTransportError.h"
 
 #include <cstdint>
 #include <string>
@@ -21,7 +21,7 @@ struct RestApiError {
         bool operator==(const RequestFailed&) const = default;
     };
     struct NetworkError {
-        TransportError error;
+        HttpTransportError error;
         bool operator==(const NetworkError&) const = default;
     };
     struct Timeout {
@@ -50,7 +50,7 @@ struct RestApiError {
 
     static RestApiError invalidURL(std::string url) { return {InvalidURL{std::move(url)}}; }
     static RestApiError requestFailed(std::string message) { return {RequestFailed{std::move(message)}}; }
-    static RestApiError networkError(TransportError error) { return {NetworkError{std::move(error)}}; }
+    static RestApiError networkError(HttpTransportError error) { return {NetworkError{std::move(error)}}; }
     static RestApiError timeout(std::string url, std::int64_t seconds) { return {Timeout{std::move(url), seconds}}; }
     static RestApiError httpError(int status, std::string detail) { return {HttpError{status, std::move(detail)}}; }
     static RestApiError responseTooLarge(std::int64_t size) { return {ResponseTooLarge{size}}; }

@@ -12,7 +12,7 @@ bool isIdempotent(std::string_view method) {
     return std::ranges::find(idempotentMethods, upper) != idempotentMethods.end();
 }
 
-bool shouldRetry(std::string_view method, TransportError::Kind code) {
+bool shouldRetry(std::string_view method, HttpTransportError::Kind code) {
     return isIdempotent(method) && std::ranges::find(retryableCodes, code) != retryableCodes.end();
 }
 

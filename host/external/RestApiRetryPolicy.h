@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/external/TransportError.h"
+#include "host/external/HttpTransportError.h"
 
 #include <array>
 #include <string_view>
@@ -10,12 +10,13 @@
 namespace corvane::RestApiRetryPolicy {
 
 inline constexpr std::array<std::string_view, 5> idempotentMethods{"GET", "HEAD", "PUT", "DELETE", "OPTIONS"};
-inline constexpr std::array<TransportError::Kind, 3> retryableCodes{
-    TransportError::Kind::connectionLost, TransportError::Kind::cannotConnect, TransportError::Kind::timedOut};
+inline constexpr std::array<HttpTransportError::Kind, 3> retryableCodes{HttpTransportError::Kind::networkConnectionLost,
+                                                                        HttpTransportError::Kind::cannotConnectToHost,
+                                                                        HttpTransportError::Kind::timedOut};
 
 // `method` in any letter case.
 bool isIdempotent(std::string_view method);
 // `method` in any letter case.
-bool shouldRetry(std::string_view method, TransportError::Kind code);
+bool shouldRetry(std::string_view method, HttpTransportError::Kind code);
 
 }  // namespace corvane::RestApiRetryPolicy

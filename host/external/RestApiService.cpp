@@ -1,19 +1,16 @@
 #include "host/external/RestApiService.h"
 
-#include "host/external/HttpExchange.h"
+#include "host/external/RestApiAttempt.h"
 #include "host/external/RestApiRetryPolicy.h"
-#include "host/external/UnicodeText.h"
+#include "host/platform/GraphemeText.h"
 
+#include <QtCore/QByteArrayView>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QUrl>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
-#include <memory>
 
 namespace corvane {
 
@@ -22,6 +19,8 @@ namespace {
 Q_LOGGING_CATEGORY(logCategory, "corvane.RestApiService")
 
 constexpr std::size_t maxErrorDetailCharacters = 200;
+// The "domain" of transport failures in log lines: the codes are Qt's reply errors.
+constexpr const char* transportDomain = "QNetworkReply";
 
 std::string upperCased(std::string text) {
     std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -36,41 +35,7 @@ bool isSafeHeaderText(std::string_view text) { return text.find_first_of(std::st
 
 QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// The body of a request whose method is not idempotent. Qt sends a request again by itself
-// when its connection closes before an answer, which for POST or PATCH would repeat the
-// request's effect. Qt must rewind the body to send it again, so this body refuses to rewind
-// (and the request fails as a lost connection instead) until a response has arrived; a
-// redirect, which is a response, still sends the body on as it should.
-class SendOnceBody final : public QIODevice {
-public:
-    SendOnceBody(QByteArray bytes, QObject* parent) : QIODevice(parent), bytes_(std::move(bytes)) { open(ReadOnly); }
-
-    void setReply(const QNetworkReply* reply) { reply_ = reply; }
-    qint64 size() const override { return bytes_.size(); }
-    bool reset() override {
-        const bool answered = reply_ && reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        return answered && QIODevice::reset();
-    }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override {
-        const qint64 count = std::min(maxSize, bytes_.size() - pos());
-        if (count <= 0) return 0;
-        std::memcpy(data, bytes_.constData() + pos(), static_cast<std::size_t>(count));
-        return count;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray bytes_;
-    const QNetworkReply* reply_ = nullptr;
-};
-
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
-
-std::expected<RestApiResponse, RestApiError> interpret(HttpOutcome::Response response) {
+std::expected<RestApiResponse, RestApiError> interpret(RestApiAttempt::Response response) {
     qCInfo(logCategory, "Received response: %ld (%ld bytes)", static_cast<long>(response.statusCode),
            static_cast<long>(response.bodySize));
     if (response.bodyTooLarge) {
@@ -78,9 +43,9 @@ std::expected<RestApiResponse, RestApiError> interpret(HttpOutcome::Response res
         return std::unexpected(RestApiError::responseTooLarge(response.bodySize));
     }
     std::string body = response.body.toStdString();
-    if (!UnicodeText::isValidUTF8(body)) body.clear();
+    if (!QByteArrayView(body).isValidUtf8()) body.clear();
     if (response.statusCode >= 400) {
-        std::string detail = body.empty() ? "No error details" : UnicodeText::prefix(body, maxErrorDetailCharacters);
+        std::string detail = body.empty() ? "No error details" : std::string(GraphemeText::prefix(body, maxErrorDetailCharacters));
         // The body is the server's and may echo what it was sent; it is not logged.
         qCCritical(logCategory, "HTTP error %ld", static_cast<long>(response.statusCode));
         return std::unexpected(RestApiError::httpError(response.statusCode, std::move(detail)));
@@ -92,18 +57,6 @@ std::expected<RestApiResponse, RestApiError> interpret(HttpOutcome::Response res
     result.bodySize = response.bodySize;
     qCInfo(logCategory, "REST API request succeeded: %ld", static_cast<long>(result.statusCode));
     return result;
-}
-
-QNetworkReply* send(QNetworkAccessManager& network, const QNetworkRequest& request, const std::string& verb,
-                    const std::optional<QByteArray>& payload) {
-    const QByteArray method = QByteArray::fromStdString(verb);
-    if (!RestApiRetryPolicy::isIdempotent(verb)) {
-        auto* body = new SendOnceBody(payload.value_or(QByteArray()), &network);
-        QNetworkReply* reply = network.sendCustomRequest(request, method, body);
-        body->setReply(reply);
-        return reply;
-    }
-    return payload ? network.sendCustomRequest(request, method, *payload) : network.sendCustomRequest(request, method);
 }
 
 // The host that log lines name: the unresolved URL's, or "unknown".
@@ -170,26 +123,24 @@ QCoro::Task<std::expected<RestApiResponse, RestApiError>> RestApiService::execut
     }
 
     const std::string host = shownHost(url).toStdString();
-    const HttpLimits limits{std::chrono::seconds(std::max<std::int64_t>(timeoutSeconds, 1)), HttpLimits::Timeout::idle,
-                            maxResponseSize};
+    const auto idleTimeout = std::chrono::seconds(std::max<std::int64_t>(timeoutSeconds, 1));
 
     for (long attempt = 1;; ++attempt) {
-        const std::unique_ptr<QNetworkAccessManager, DeleteLater> network(new QNetworkAccessManager);
-        QNetworkReply* reply = send(*network, request, verb, payload);
-        HttpOutcome outcome = co_await awaitHttpReply(reply, clock_, limits);
+        RestApiAttempt outcome = co_await RestApiAttempt::perform(request, QByteArray::fromStdString(verb), payload, clock_,
+                                                                  idleTimeout, maxResponseSize);
         if (outcome.response) co_return interpret(std::move(*outcome.response));
 
-        TransportError error = std::move(*outcome.failure);
+        HttpTransportError error = std::move(*outcome.failure);
         error.description = scrubbed(error.description, url);
         qCCritical(logCategory, "Transport failure: domain=%s code=%ld method=%s host=%s attempt=%ld detail=%s",
-                   error.domain.c_str(), static_cast<long>(error.code), verb.c_str(), host.c_str(), attempt,
+                   transportDomain, static_cast<long>(outcome.failureCode), verb.c_str(), host.c_str(), attempt,
                    error.description.c_str());
         if (attempt == 1 && RestApiRetryPolicy::shouldRetry(verb, error.kind)) {
             qCCritical(logCategory, "Retrying once: method=%s host=%s code=%ld", verb.c_str(), host.c_str(),
-                       static_cast<long>(error.code));
+                       static_cast<long>(outcome.failureCode));
             continue;
         }
-        if (error.kind == TransportError::Kind::timedOut) {
+        if (error.kind == HttpTransportError::Kind::timedOut) {
             co_return std::unexpected(RestApiError::timeout(url.unresolved, timeoutSeconds));
         }
         co_return std::unexpected(RestApiError::networkError(std::move(error)));

@@ -1,7 +1,7 @@
 #include "host/external/SecretsStore.h"
 
-#include "host/external/UnicodeText.h"
 
+#include <QtCore/QByteArrayView>
 #include <QtCore/QLoggingCategory>
 
 #include <algorithm>
@@ -27,13 +27,13 @@ std::vector<std::string> SecretsStore::listStoredSecretNames() const {
 
 std::optional<std::string> SecretsStore::loadSecret(std::string_view name) const {
     auto value = store_.read(service_, name);
-    if (!value || !*value || !UnicodeText::isValidUTF8(**value)) return std::nullopt;
+    if (!value || !*value || !QByteArrayView(**value).isValidUtf8()) return std::nullopt;
     return std::move(**value);
 }
 
 bool SecretsStore::saveSecret(std::string_view name, std::string_view value) {
     const std::string account(name);
-    if (!UnicodeText::isValidUTF8(value)) {
+    if (!QByteArrayView(value).isValidUtf8()) {
         qCCritical(logCategory, "Failed to encode secret value for: %s", account.c_str());
         return false;
     }

@@ -1,6 +1,7 @@
 #include "host/external/ProductLookupService.h"
 #include "host/external/SecretResolver.h"
 #include "host/external/SecretsStore.h"
+#include "host/platform/QtHttpClient.h"
 #include "host/platform/SimulatedClock.h"
 #include "host/platform/SimulatedSecretStore.h"
 #include "tests/host/support/EventLoop.h"
@@ -31,14 +32,18 @@ protected:
 
     void storeKey(const std::string& key) { keyring.setItem(secrets.service(), "upcitemdb-api-key", key); }
 
-    static ProductLookupError lookupError(Kind kind) { return {LookupError::of(kind)}; }
+    // The service's own error of a failed lookup.
+    static std::optional<LookupError> lookupErrorOf(const Result& result) {
+        if (result || !result.error().as<LookupError>()) return std::nullopt;
+        return *result.error().as<LookupError>();
+    }
 
     static void expectTimedOut(QCoro::Task<Result>& task) {
         ASSERT_TRUE(host_test::waitUntil([&] { return task.isReady(); }));
         const Result result = host_test::run(std::move(task));
         ASSERT_FALSE(result);
-        ASSERT_NE(result.error().as<TransportError>(), nullptr) << result.error().description();
-        EXPECT_EQ(result.error().as<TransportError>()->kind, TransportError::Kind::timedOut);
+        ASSERT_NE(result.error().as<HttpFailure>(), nullptr) << result.error().description();
+        EXPECT_EQ(result.error().as<HttpFailure>()->kind, HttpFailure::Kind::timeout);
     }
 
     FakeHttpServer server{[](const FakeHttpRequest&) { return productReply("OK", R"([{"title":"Oat Milk"}])"); }};
@@ -46,7 +51,8 @@ protected:
     SecretsStore secrets{keyring};
     SecretResolver resolver{secrets};
     SimulatedClock clock;
-    ProductLookupService service{resolver, clock, server.baseAddress().toStdString()};
+    QtHttpClient http{clock};
+    ProductLookupService service{resolver, http, server.baseAddress().toStdString()};
 };
 
 TEST_F(ProductLookupServiceTest, WithoutAKeyAsksTheTrialEndpoint) {
@@ -84,35 +90,38 @@ TEST_F(ProductLookupServiceTest, ABarcodeThatCannotBeNormalisedIsSentAsScanned) 
 }
 
 TEST_F(ProductLookupServiceTest, MapsStatusesToErrors) {
-    const std::pair<int, ProductLookupError> cases[] = {
-        {400, lookupError(Kind::invalidBarcode)},  {401, lookupError(Kind::invalidAPIKey)},
-        {403, lookupError(Kind::invalidAPIKey)},   {404, lookupError(Kind::notFound)},
-        {201, {LookupError::apiError(201)}},       {429, {LookupError::apiError(429)}},
-        {500, {LookupError::apiError(500)}},
+    const std::pair<int, LookupError> cases[] = {
+        {400, LookupError::of(Kind::invalidBarcode)}, {401, LookupError::of(Kind::invalidAPIKey)},
+        {403, LookupError::of(Kind::invalidAPIKey)},  {404, LookupError::of(Kind::notFound)},
+        {201, LookupError::apiError(201)},            {429, LookupError::apiError(429)},
+        {500, LookupError::apiError(500)},
     };
     for (const auto& [status, error] : cases) {
         SCOPED_TRACE(status);
         server.setHandler([status](const FakeHttpRequest&) { return FakeHttpReply::json(status, "{}"); });
-        EXPECT_EQ(lookup("012345678905"), std::unexpected(error));
+        EXPECT_EQ(lookupErrorOf(lookup("012345678905")), error);
     }
     EXPECT_EQ(ProductLookupError{LookupError::apiError(429)}.description(), "API error: HTTP 429");
-    EXPECT_EQ(lookupError(Kind::invalidAPIKey).description(),
+    EXPECT_EQ(LookupError::of(Kind::invalidAPIKey).description(),
               "Invalid UPC API key. Update it via menu bar → Manage Secrets.");
 }
 
 TEST_F(ProductLookupServiceTest, DecodesTheReply) {
-    const std::pair<FakeHttpReply, Result> cases[] = {
-        {productReply("OK", R"([{"title":"  Whole\tGrain\nBread  ", "brand":"B"}])"), "Whole Grain Bread"},
-        {productReply("OK", R"([{"brand":"no title"},{"title":"Later"}])"), std::unexpected(lookupError(Kind::noProductName))},
-        {productReply("OK", "[]"), std::unexpected(lookupError(Kind::noProductName))},
-        {productReply("OK", R"([{"title":" \n "}])"), std::unexpected(lookupError(Kind::noProductName))},
-        {productReply("INVALID_UPC", "[]"), std::unexpected(lookupError(Kind::notFound))},
-        {productReply("ok", R"([{"title":"Lower"}])"), std::unexpected(lookupError(Kind::noProductName))},
+    server.setHandler([](const FakeHttpRequest&) {
+        return productReply("OK", R"([{"title":"  Whole\tGrain\nBread  ", "brand":"B"}])");
+    });
+    EXPECT_EQ(lookup("012345678905"), "Whole Grain Bread");
+    const std::pair<FakeHttpReply, Kind> failures[] = {
+        {productReply("OK", R"([{"brand":"no title"},{"title":"Later"}])"), Kind::noProductName},
+        {productReply("OK", "[]"), Kind::noProductName},
+        {productReply("OK", R"([{"title":" \n "}])"), Kind::noProductName},
+        {productReply("INVALID_UPC", "[]"), Kind::notFound},
+        {productReply("ok", R"([{"title":"Lower"}])"), Kind::noProductName},
     };
-    for (const auto& [reply, expected] : cases) {
+    for (const auto& [reply, kind] : failures) {
         SCOPED_TRACE(reply.body.toStdString());
         server.setHandler([reply](const FakeHttpRequest&) { return reply; });
-        EXPECT_EQ(lookup("012345678905"), expected);
+        EXPECT_EQ(lookupErrorOf(lookup("012345678905")), LookupError::of(kind));
     }
     for (const QByteArray& body : {QByteArray("not json"), QByteArray(R"({"total":0})"), QByteArray(R"({"code":7})")}) {
         SCOPED_TRACE(body.toStdString());
@@ -148,7 +157,7 @@ TEST_F(ProductLookupServiceTest, FiveSecondsBoundTheWholeRequestNotEachPause) {
             answered = true;
         });
     });
-    ProductLookupService slowService(resolver, clock, "http://127.0.0.1:" + std::to_string(slow.serverPort()));
+    ProductLookupService slowService(resolver, http, "http://127.0.0.1:" + std::to_string(slow.serverPort()));
     auto task = slowService.lookupProduct("012345678905");
     ASSERT_TRUE(host_test::waitUntil([&] { return answered && client->bytesToWrite() == 0; }));
     clock.advance(3s);

@@ -230,8 +230,8 @@ TEST_F(RestApiServiceTest, AfterALostConnectionOnlyIdempotentMethodsAreSentAgain
             ASSERT_FALSE(result);
             const auto* network = result.error().as<RestApiError::NetworkError>();
             ASSERT_NE(network, nullptr) << result.error().description();
-            EXPECT_EQ(network->error.kind, TransportError::Kind::connectionLost);
-            EXPECT_EQ(result.error().description(), "Network error: Connection closed");
+            EXPECT_EQ(network->error.kind, HttpTransportError::Kind::networkConnectionLost);
+            EXPECT_EQ(result.error().description(), "Network error: The network connection was lost");
             EXPECT_EQ(server.requests().size(), 1u);
         }
     }
@@ -271,7 +271,7 @@ TEST_F(RestApiServiceTest, RetriesIdempotentMethodsOnceWhenTheConnectionIsRefuse
         ASSERT_FALSE(result);
         const auto* network = result.error().as<RestApiError::NetworkError>();
         ASSERT_NE(network, nullptr) << result.error().description();
-        EXPECT_EQ(network->error.kind, TransportError::Kind::cannotConnect);
+        EXPECT_EQ(network->error.kind, HttpTransportError::Kind::cannotConnectToHost);
         EXPECT_EQ(attemptLines(log).size(), attempts == 2 ? 3u : 1u);
     }
 }
@@ -363,15 +363,15 @@ TEST(RestApiScrubbingTest, TransportTextsShowTheUnresolvedURLAndHost) {
 }
 
 TEST(RestApiRetryPolicyTest, OnlyIdempotentMethodsAfterRetryableFailures) {
-    using Kind = TransportError::Kind;
+    using Kind = HttpTransportError::Kind;
     for (const std::string method : {"GET", "get", "HEAD", "PUT", "DELETE", "OPTIONS"}) {
-        for (const Kind kind : {Kind::connectionLost, Kind::cannotConnect, Kind::timedOut}) {
+        for (const Kind kind : {Kind::networkConnectionLost, Kind::cannotConnectToHost, Kind::timedOut}) {
             EXPECT_TRUE(RestApiRetryPolicy::shouldRetry(method, kind)) << method;
         }
         EXPECT_FALSE(RestApiRetryPolicy::shouldRetry(method, Kind::other)) << method;
     }
     for (const std::string method : {"POST", "PATCH", "TRACE"}) {
-        EXPECT_FALSE(RestApiRetryPolicy::shouldRetry(method, Kind::connectionLost)) << method;
+        EXPECT_FALSE(RestApiRetryPolicy::shouldRetry(method, Kind::networkConnectionLost)) << method;
     }
 }
 
