@@ -299,7 +299,8 @@ TEST_F(RestApiServiceTest, BothAttemptsTimingOutTakeTwiceTheTimeOut) {
     auto task = start("get", url, std::nullopt, std::nullopt, 5);
     advanceAfterRequests(1, 4999ms);
     EXPECT_EQ(server.requests().size(), 1u);
-    ASSERT_TRUE(advanceUntil([&] { return server.requests().size() == 2; }));
+    // The second attempt's time-out starts with it, right after this line.
+    ASSERT_TRUE(advanceUntil([&] { return log.contains("Retrying once"); }));
     advanceAfterRequests(2, 4999ms);
     EXPECT_FALSE(task.isReady());
     const Result result = finish(task);
