@@ -1,10 +1,10 @@
 #include "host/platform/ProcessShortcutRunner.h"
 
 #include "host/platform/Clock.h"
+#include "host/platform/ProcessStart.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QSettings>
-#include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorosignal.h>
 
 #include <csignal>
@@ -38,7 +38,7 @@ QCoro::Task<ShortcutRun> ProcessShortcutRunner::run(std::string name) {
     QObject::connect(process.get(), &QProcess::readyReadStandardError, process.get(), drain);
 
     process->start();
-    if (!co_await qCoro(*process).waitForStarted())
+    if (!co_await processStarted(*process))
         co_return ShortcutRun{ShortcutRun::Outcome::notStarted, -1, process->errorString().toStdString()};
 
     bool timedOut = false;
