@@ -1,0 +1,24 @@
+#include "host/external/TTSFailure.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+TEST(TTSErrorTest, DescriptionsAreTheUserTexts) {
+    const std::vector<std::pair<TTSFailure, std::string>> cases = {
+        {TTSError::networkError("Invalid response from OpenAI TTS API"),
+         "TTS network error: Invalid response from OpenAI TTS API"},
+        {TTSError::apiError(401, "bad key"), "TTS API error (401): bad key"},
+        {TTSError::audioPlaybackFailed("no sound"), "Audio playback failed: no sound"},
+        {TTSError::missingAPIKey(), "TTS API key missing. Add it via menu bar \u2192 Manage Secrets."},
+        {TTSError::notConfigured(), "TTS not configured. Add tts: section to ai: config."},
+        {HttpTransportError{HttpTransportError::Kind::timedOut, "The request timed out"}, "The request timed out"},
+        {TTSFailure::JSONError{"Invalid number value (not finite) in JSON write"},
+         "Invalid number value (not finite) in JSON write"},
+    };
+    for (const auto& [failure, description] : cases) EXPECT_EQ(failure.description(), description);
+}
+
+}  // namespace
+}  // namespace corvane
