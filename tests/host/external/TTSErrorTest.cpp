@@ -1,4 +1,6 @@
+#include "host/external/SimulatedTTSProvider.h"
 #include "host/external/TTSFailure.h"
+#include "tests/host/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,17 @@ TEST(TTSErrorTest, DescriptionsAreTheUserTexts) {
          "Invalid number value (not finite) in JSON write"},
     };
     for (const auto& [failure, description] : cases) EXPECT_EQ(failure.description(), description);
+}
+
+TEST(SimulatedTTSProviderTest, RecordsEachSpeechAndEndsItWithTheResultSet) {
+    SimulatedTTSProvider provider("OpenAI TTS");
+    EXPECT_EQ(provider.name(), "OpenAI TTS");
+    EXPECT_TRUE(host_test::run(provider.speak("One", std::nullopt, 1.0)));
+    provider.setResult(std::unexpected(TTSError::audioPlaybackFailed("no output")));
+    EXPECT_EQ(host_test::run(provider.speak("Two", "nova", std::nullopt)),
+              TTSResult(std::unexpected(TTSError::audioPlaybackFailed("no output"))));
+    EXPECT_EQ(provider.spoken(), (std::vector<SimulatedTTSProvider::Speech>{{"One", std::nullopt, 1.0},
+                                                                           {"Two", "nova", std::nullopt}}));
 }
 
 }  // namespace
