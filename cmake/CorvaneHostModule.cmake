@@ -17,19 +17,22 @@ function(corvane_host_module name)
   endif()
 endfunction()
 
-# corvane_host_test_suite(<name> <dir> DEPENDS <targets...> [GUI])
+# corvane_host_test_suite(<name> <dir> DEPENDS <targets...> [GUI | DESKTOP])
 # Builds tests/<dir>/*.cpp (recursively) into one GoogleTest program labelled "host", with the
 # host test support and a main that runs the tests inside a Qt application (a widget
-# application on the offscreen platform for GUI, otherwise a core application).
+# application on the offscreen platform for GUI; for DESKTOP, on the test X server when the
+# test services run and offscreen otherwise; else a core application).
 function(corvane_host_test_suite name dir)
-  cmake_parse_arguments(ARG "GUI" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;DESKTOP" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp")
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  if(ARG_GUI)
+  if(ARG_DESKTOP)
+    set(test_main corvane_host_desktop_test_main)
+  elseif(ARG_GUI)
     set(test_main corvane_host_gui_test_main)
   else()
     set(test_main corvane_host_test_main)

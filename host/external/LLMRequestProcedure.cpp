@@ -2,7 +2,7 @@
 
 #include "host/external/JSONRequestBody.h"
 #include "host/external/ReplyText.h"
-#include "host/external/UserCharacters.h"
+#include "host/platform/GraphemeText.h"
 
 #include <limits>
 
@@ -56,7 +56,7 @@ LLMResult LLMRequestProcedure::read(const HttpExchange::Reply& reply) const {
     if (!text) return std::unexpected(LLMError::responseParsingFailed(format_.missingTextMessage));
     const TokenCounts counts = format_.tokenCounts(json);
     LLMResponse response{std::move(*text), counts.input, counts.output};
-    format_.logResponse(response, UserCharacters::count(response.text));
+    format_.logResponse(response, GraphemeText::characterCount(response.text));
     return response;
 }
 

@@ -4,8 +4,8 @@
 #include "host/external/JSONRequestBody.h"
 #include "host/external/ReplyText.h"
 #include "host/external/SpeechPlayback.h"
-#include "host/external/UserCharacters.h"
 #include "host/platform/AudioPlayer.h"
+#include "host/platform/GraphemeText.h"
 
 #include <QtCore/QLoggingCategory>
 
@@ -23,10 +23,10 @@ constexpr std::size_t ellipsisLength = 3;
 
 // The text itself when it fits, else its start and "...", `maxInputLength` characters in all.
 std::string requestInput(std::string text) {
-    const std::size_t characters = UserCharacters::count(text);
+    const std::size_t characters = GraphemeText::characterCount(text);
     if (characters <= OpenAITTSProvider::maxInputLength) return text;
     qCInfo(lcOpenAITTS, "Truncated TTS input from %zu to %zu chars", characters, OpenAITTSProvider::maxInputLength);
-    return UserCharacters::prefix(text, OpenAITTSProvider::maxInputLength - ellipsisLength) + ellipsis;
+    return std::string(GraphemeText::prefix(text, OpenAITTSProvider::maxInputLength - ellipsisLength)) + ellipsis;
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ QCoro::Task<TTSResult> OpenAITTSProvider::speak(std::string text, std::optional<
         {"model", model}, {"input", input}, {"voice", voiceSent}, {"speed", speed.value_or(defaultSpeed)}});
     if (!body) co_return std::unexpected(TTSFailure::JSONError{std::move(body.error())});
 
-    const std::size_t inputCharacters = UserCharacters::count(input);
+    const std::size_t inputCharacters = GraphemeText::characterCount(input);
     qCInfo(lcOpenAITTS, "Requesting TTS: %zu chars, voice: %s", inputCharacters, voiceSent.c_str());
     QNetworkRequest request(endpoint_);
     request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(apiKey_));

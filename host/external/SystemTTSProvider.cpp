@@ -1,7 +1,7 @@
 #include "host/external/SystemTTSProvider.h"
 
 #include "host/external/SpeechPlayback.h"
-#include "host/external/UserCharacters.h"
+#include "host/platform/GraphemeText.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QLoggingCategory>
@@ -34,7 +34,7 @@ QCoro::Task<TTSResult> SystemTTSProvider::speak(std::string text, std::optional<
                                                 std::optional<double> speed) const {
     SpeechSynthesizer::Utterance utterance{std::move(text), std::nullopt, speed};
     if (voice) utterance.voice = matchingVoice(synthesizer_.voices(), *voice);
-    const std::size_t characters = UserCharacters::count(utterance.text);
+    const std::size_t characters = GraphemeText::characterCount(utterance.text);
     qCInfo(lcSystemTTS, "System TTS: %zu chars, voice: %s", characters, voice ? voice->c_str() : "default");
 
     auto spoken = co_await SpeechPlayback::play(

@@ -10,7 +10,7 @@
 
 namespace corvane::host_test {
 
-// A fresh home folder for one test: HOME and the XDG data, config, cache and runtime folders
+// A fresh home folder for one test: HOME and the XDG data, config, cache and state folders
 // point into a temporary folder until the object is destroyed, when the previous values come
 // back and the folder is removed.
 class TemporaryHome {
