@@ -32,6 +32,18 @@ void EditedLines::replace(LineRange range, Lines lines) {
     lines_.insert(first + static_cast<std::ptrdiff_t>(common), added.begin(), added.end());
 }
 
+int EditedLines::deeperCommentsEnd(int from, int column) const {
+    int end = from;
+    for (int line = from; line < count(); ++line) {
+        const std::string_view text = (*this)[line];
+        if (text.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+        const std::size_t spaces = text.find_first_not_of(' ');
+        if (text[spaces] != '#' || spaces <= static_cast<std::size_t>(column)) break;
+        end = line + 1;
+    }
+    return end;
+}
+
 EditedLines::Lines EditedLines::copy(LineRange range) const {
     return {lines_.begin() + range.lowerBound, lines_.begin() + range.upperBound};
 }

@@ -36,6 +36,11 @@ public:
     void insert(int at, Lines lines) { replace({at, at}, std::move(lines)); }
     void erase(LineRange range) { replace(range, {}); }
 
+    // Where the comment lines indented deeper than `column` that follow line `from` end: blank
+    // lines between them count, those after the last one do not; `from` when none follows.
+    // Meant for the lines after a key's value, which are blank or comments up to the next key.
+    int deeperCommentsEnd(int from, int column) const;
+
     // Copies of the lines of `range`.
     Lines copy(LineRange range) const;
 
