@@ -30,13 +30,14 @@ bool holdsAlias(const yaml::Node& node) {
 
 SharedNodes::SharedNodes(const yaml::Node& root) {
     if (!holdsAlias(root)) return;
-    collect(root, nullptr);
+    std::vector<const yaml::Node*> aliases;
+    collect(root, nullptr, aliases);
 
     const auto parent = [&](const yaml::Node* node) {
         const auto found = parents_.find(node);
         return found == parents_.end() ? nullptr : found->second;
     };
-    for (const yaml::Node* alias : aliases_) {
+    for (const yaml::Node* alias : aliases) {
         const yaml::Node* target = alias->target();
         targets_.try_emplace(target, alias);
         // The nodes between the target and the nearest node around both are read from outside
@@ -51,20 +52,21 @@ SharedNodes::SharedNodes(const yaml::Node& root) {
     }
 }
 
-void SharedNodes::collect(const yaml::Node& node, const yaml::Node* parent) {
+void SharedNodes::collect(const yaml::Node& node, const yaml::Node* parent,
+                          std::vector<const yaml::Node*>& aliases) {
     parents_.emplace(&node, parent);
     switch (node.kind()) {
         case yaml::NodeKind::Alias:
-            aliases_.push_back(&node);
+            aliases.push_back(&node);
             break;
         case yaml::NodeKind::Mapping:
             for (const yaml::Pair& pair : node.writtenPairs()) {
-                collect(*pair.key, &node);
-                collect(*pair.value, &node);
+                collect(*pair.key, &node, aliases);
+                collect(*pair.value, &node, aliases);
             }
             break;
         case yaml::NodeKind::Sequence:
-            for (const yaml::Node* item : node.items()) collect(*item, &node);
+            for (const yaml::Node* item : node.items()) collect(*item, &node, aliases);
             break;
         case yaml::NodeKind::Scalar:
             break;

@@ -18,8 +18,6 @@ class SharedNodes {
 public:
     explicit SharedNodes(const yaml::Node& root);
 
-    bool isEmpty() const { return aliases_.empty(); }
-
     // An alias that reads `node` or a node around it: any change inside `node` changes what
     // that alias reads.
     const yaml::Node* readingAround(const yaml::Node& node) const;
@@ -31,13 +29,13 @@ public:
     const yaml::Node* readingOutside(const yaml::Node& node) const;
 
 private:
-    void collect(const yaml::Node& node, const yaml::Node* parent);
+    // Records the parents of `node` and the nodes under it, and the aliases among them in
+    // document order.
+    void collect(const yaml::Node& node, const yaml::Node* parent, std::vector<const yaml::Node*>& aliases);
     // The alias recorded for `node` in `marks`, or nullptr.
     static const yaml::Node* find(const std::unordered_map<const yaml::Node*, const yaml::Node*>& marks,
                                   const yaml::Node& node);
 
-    // Every alias in document order.
-    std::vector<const yaml::Node*> aliases_;
     // Filled only when there are aliases.
     std::unordered_map<const yaml::Node*, const yaml::Node*> parents_;
     // The first alias that reads each anchored node.
