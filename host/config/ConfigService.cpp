@@ -191,7 +191,7 @@ void ConfigService::injectDiscoveredContent(Config& config, const std::optional<
     if (skipDiscovery) {
         DiscoveryGroupInjection::inject(cachedDiscoveryGroups_, config);
     } else if (discovery) {
-        cachedDiscoveryGroups_ = discovery_ ? discovery_->runDiscovery(*discovery) : DiscoveredGroupsByPage{};
+        cachedDiscoveryGroups_ = discovery_ ? discovery_->runDiscovery(*discovery) : DiscoveredGroups{};
         cachedDiscoveryConfig_ = *discovery;
         DiscoveryGroupInjection::inject(cachedDiscoveryGroups_, config);
     } else {
@@ -341,12 +341,12 @@ void ConfigService::announceChange(const std::optional<Config>& previous, Change
 
 // ---- Discovery pushes ----------------------------------------------------------------------
 
-void ConfigService::applyDiscoveryUpdate(DiscoveredGroupsByPage newGroups) {
+void ConfigService::applyDiscoveryUpdate(DiscoveredGroups newGroups) {
     if (!config()) return;
     const std::optional<Config> previous = config();
     Config working = *previous;
     std::set<std::string> groupIds;
-    for (const DiscoveredGroupsByPage* groups : {&cachedDiscoveryGroups_, &newGroups}) {
+    for (const DiscoveredGroups* groups : {&cachedDiscoveryGroups_, &newGroups}) {
         for (const auto& [pageId, entries] : *groups) {
             for (const ButtonItem& entry : entries) {
                 if (const ButtonGroup* group = entry.group()) groupIds.insert(group->id);

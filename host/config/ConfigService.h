@@ -114,10 +114,10 @@ public:
     // Without a discovery service, full loads discover nothing.
     void setDiscoveryService(DiscoveryRunning* discovery) { discovery_ = discovery; }
     // The discovered groups injected into every load, by page.
-    const DiscoveredGroupsByPage& discoveryGroupsSnapshot() const { return cachedDiscoveryGroups_; }
+    const DiscoveredGroups& discoveryGroupsSnapshot() const { return cachedDiscoveryGroups_; }
     const std::optional<DiscoveryConfig>& cachedDiscoveryConfig() const { return cachedDiscoveryConfig_; }
     // Replaces every discovered group by a pushed complete set and announces the change.
-    void applyDiscoveryUpdate(DiscoveredGroupsByPage newGroups);
+    void applyDiscoveryUpdate(DiscoveredGroups newGroups);
 
     // ---- Commands
 
@@ -203,7 +203,7 @@ private:
     bool ready_ = false;
     std::unique_ptr<FileWatcher> fileWatcher_;
     DiscoveryRunning* discovery_ = nullptr;
-    DiscoveredGroupsByPage cachedDiscoveryGroups_;
+    DiscoveredGroups cachedDiscoveryGroups_;
     std::optional<DiscoveryConfig> cachedDiscoveryConfig_;
     std::vector<std::pair<std::string, std::vector<TranscriptionData>>> cachedTranscriptionPages_;
     MutationServiceFactory mutationServiceFactory_;

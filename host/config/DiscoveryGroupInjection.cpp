@@ -2,8 +2,8 @@
 
 namespace corvane::DiscoveryGroupInjection {
 
-DiscoveredGroupsByPage injectedGroups(const Config& config) {
-    DiscoveredGroupsByPage groups;
+DiscoveredGroups injectedGroups(const Config& config) {
+    DiscoveredGroups groups;
     for (const ConfigPage& page : config.pages) {
         std::vector<ButtonItem> injected;
         for (const ButtonItem& entry : page.buttons) {
@@ -14,7 +14,7 @@ DiscoveredGroupsByPage injectedGroups(const Config& config) {
     return groups;
 }
 
-void inject(const DiscoveredGroupsByPage& groups, Config& config) {
+void inject(const DiscoveredGroups& groups, Config& config) {
     if (groups.empty()) return;
     for (ConfigPage& page : config.pages) {
         const auto listed = groups.find(page.id);

@@ -2,6 +2,7 @@
 
 #include "core/model/ButtonItem.h"
 #include "core/model/Config.h"
+#include "host/discovery/DiscoveredGroups.h"
 
 #include <map>
 #include <set>
@@ -10,22 +11,18 @@
 
 namespace corvane {
 
-// Discovered groups by the id of the page that shows them, each page's entries in the order
-// they are placed.
-using DiscoveredGroupsByPage = std::map<std::string, std::vector<ButtonItem>>;
-
 // Places discovered button groups into a deck's pages, finds the placed ones, and removes
 // groups by id. Pure functions over the deck they are given.
 namespace DiscoveryGroupInjection {
 
 // The deck's injected groups (groups with a provider, also ones written in the deck file), by
 // page, in page order; pages without any are left out.
-DiscoveredGroupsByPage injectedGroups(const Config& config);
+DiscoveredGroups injectedGroups(const Config& config);
 
 // Appends each page's listed entries after the page's own; entries for pages the deck does
 // not have are ignored. Nothing is de-duplicated: a caller that injects into a deck that may
 // hold the groups already strips them first.
-void inject(const DiscoveredGroupsByPage& groups, Config& config);
+void inject(const DiscoveredGroups& groups, Config& config);
 
 // Removes from every page the groups with these ids, injected or written in the deck file;
 // plain buttons are never removed. A page keeps everything else, its transcriptions included.

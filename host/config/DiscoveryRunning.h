@@ -13,7 +13,7 @@ public:
 
     // Runs every provider of the block (synchronously: providers may start tools and wait
     // for them) and returns the discovered groups by target page. Never fails.
-    virtual DiscoveredGroupsByPage runDiscovery(const DiscoveryConfig& config) = 0;
+    virtual DiscoveredGroups runDiscovery(const DiscoveryConfig& config) = 0;
 };
 
 }  // namespace corvane

@@ -31,12 +31,12 @@ ButtonGroup discoveredGroup(const std::string& id, int buttons = 1) {
 // Answers every discovery with the groups a test sets, and records the blocks it was run with.
 class FakeDiscovery final : public DiscoveryRunning {
 public:
-    DiscoveredGroupsByPage runDiscovery(const DiscoveryConfig& config) override {
+    DiscoveredGroups runDiscovery(const DiscoveryConfig& config) override {
         runs.push_back(config);
         return groups;
     }
 
-    DiscoveredGroupsByPage groups;
+    DiscoveredGroups groups;
     std::vector<DiscoveryConfig> runs;
 };
 

@@ -43,8 +43,8 @@ TEST(DiscoveryGroupInjection, InjectsAfterThePagesOwnEntriesAndOnlyIntoPagesThat
 TEST(DiscoveryGroupInjection, FindsTheGroupsWithAProvider) {
     const Config config = deck({page("home", {button("a"), group("own", std::nullopt), group("g1")}),
                                 page("plain", {group("own2", std::nullopt)}), page("work", {group("g2")})});
-    const DiscoveredGroupsByPage found = DiscoveryGroupInjection::injectedGroups(config);
-    EXPECT_EQ(found, (DiscoveredGroupsByPage{{"home", {group("g1")}}, {"work", {group("g2")}}}));
+    const DiscoveredGroups found = DiscoveryGroupInjection::injectedGroups(config);
+    EXPECT_EQ(found, (DiscoveredGroups{{"home", {group("g1")}}, {"work", {group("g2")}}}));
     EXPECT_TRUE(DiscoveryGroupInjection::injectedGroups(deck({page("plain", {group("own", std::nullopt)})})).empty());
 }
 
