@@ -83,6 +83,9 @@ void CorvaneHostApp::reportError() {
     if (const std::optional<ConfigError>& error = configService_.error()) {
         terminal_(QStringLiteral("Deck not reloaded, the previous one stays in use: %1")
                       .arg(QString::fromStdString(error->errorDescription())));
+    } else {
+        // A fix that restores the text in use publishes nothing, so it is told here.
+        terminal_(QStringLiteral("Deck loads again"));
     }
 }
 

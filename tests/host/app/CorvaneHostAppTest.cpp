@@ -71,7 +71,9 @@ TEST_F(CorvaneHostAppTest, ReloadsAndFailedReloadsShowOnTheTerminal) {
     CorvaneHostApp app(platform(), HostSettings{}, print);
     start(app);
     terminal.clear();
-    editDeck("version: 1\ngrid:\n  columns: 2\npages:\n  - id: only\n    buttons:\n      - id: one\n        label: One\n");
+    const QByteArray onePage =
+        "version: 1\ngrid:\n  columns: 2\npages:\n  - id: only\n    buttons:\n      - id: one\n        label: One\n";
+    editDeck(onePage);
     EXPECT_EQ(terminal, QStringList{"Deck reloaded: 1 button on 1 page"});
     EXPECT_EQ(app.configState().effective()->pages.size(), 1u);
     editDeck("version: 1\npages: [\n");
@@ -79,6 +81,9 @@ TEST_F(CorvaneHostAppTest, ReloadsAndFailedReloadsShowOnTheTerminal) {
     EXPECT_TRUE(terminal[1].startsWith("Deck not reloaded, the previous one stays in use: Invalid YAML config: "))
         << terminal[1].toStdString();
     EXPECT_EQ(app.configState().effective()->pages.size(), 1u);
+    editDeck(onePage);
+    EXPECT_EQ(terminal.size(), 3) << "the deck in use came back: nothing to publish";
+    EXPECT_EQ(terminal.back(), "Deck loads again");
 }
 
 TEST_F(CorvaneHostAppTest, WithoutADeckNothingElseStarts) {
