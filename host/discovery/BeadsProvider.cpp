@@ -1,5 +1,6 @@
 #include "host/discovery/BeadsProvider.h"
 
+#include "host/discovery/ProjectFolder.h"
 #include "host/discovery/ProviderText.h"
 #include "host/platform/ChildProcess.h"
 #include "host/platform/FileSystem.h"
@@ -24,12 +25,7 @@ std::optional<QString> resolveProjectDir(const std::optional<std::string>& proje
         qCInfo(lcBeads, "Beads 'auto' projectDir not yet supported; use explicit path");
         return std::nullopt;
     }
-    const QString folder = ProviderText::expandingTilde(*projectDir);
-    if (!FileSystem::exists(folder)) {
-        qCDebug(lcBeads, "Beads projectDir does not exist: %s", qUtf8Printable(folder));
-        return std::nullopt;
-    }
-    return folder;
+    return ProjectFolder::resolve(projectDir, lcBeads, "Beads");
 }
 
 std::optional<std::string> truncated(const std::optional<std::string>& text, std::size_t limit) {
@@ -51,15 +47,6 @@ std::vector<std::string> openBlockers(const BeadsIssue& issue, const OpenIds& op
     return blockers;
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string text;
-    for (std::size_t index = 0; index < parts.size(); ++index) {
-        if (index > 0) text += separator;
-        text += parts[index];
-    }
-    return text;
-}
-
 bool isPresent(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 std::string buildSessionPrompt(const BeadsIssue& issue, const std::vector<BeadsIssue>& allIssues,
@@ -77,7 +64,7 @@ std::string buildSessionPrompt(const BeadsIssue& issue, const std::vector<BeadsI
             const char* state = openIds.contains(dependency.dependsOnId) ? "open" : "resolved";
             lines.push_back("- `" + dependency.dependsOnId + "`: " + title + " (" + state + ")");
         }
-        sections.push_back("### Dependencies\n\n" + joined(lines, "\n"));
+        sections.push_back("### Dependencies\n\n" + ProviderText::joined(lines, "\n"));
     }
 
     std::vector<std::string> children;
@@ -89,14 +76,14 @@ std::string buildSessionPrompt(const BeadsIssue& issue, const std::vector<BeadsI
         children.push_back("- `" + other.id + "`: " + BeadsProvider::priorityEmoji(other.priority) + " " +
                            other.title + " [" + other.status + "]");
     }
-    if (!children.empty()) sections.push_back("### Child Issues\n\n" + joined(children, "\n"));
+    if (!children.empty()) sections.push_back("### Child Issues\n\n" + ProviderText::joined(children, "\n"));
 
     std::string footer = "---\n\n`" + issue.id + "` \u00B7 P" + std::to_string(issue.priority) + " \u00B7 " +
                          issue.issueType + " \u00B7 " + issue.status;
     if (issue.status != "in_progress") footer += "\n\nStart: `bd update " + issue.id + " --status in_progress`";
     footer += "\nClose: `bd close " + issue.id + "`";
     sections.push_back(std::move(footer));
-    return joined(sections, "\n\n");
+    return ProviderText::joined(sections, "\n\n");
 }
 
 DiscoveredItem issueItem(const BeadsIssue& issue, const std::vector<BeadsIssue>& allIssues, const OpenIds& openIds) {
@@ -111,7 +98,7 @@ DiscoveredItem issueItem(const BeadsIssue& issue, const std::vector<BeadsIssue>&
                      {"priority", std::to_string(issue.priority)},
                      {"status", issue.status},
                      {"type", issue.issueType},
-                     {"blockedBy", joined(blockers, ",")}};
+                     {"blockedBy", ProviderText::joined(blockers, ",")}};
     if (item.groupKey == "blocked") item.enabled = false;
     return item;
 }
@@ -158,7 +145,7 @@ DiscoveryPage BeadsProvider::discover(const ProviderConfig& config) {
     OpenIds openIds;
     for (const BeadsIssue& issue : *issues) openIds.insert(issue.id);
     qCInfo(lcBeads, "Discovered %ld Beads issues in %s", static_cast<long>(issues->size()),
-           ProviderText::lastPathComponent(*folder).c_str());
+           ProjectFolder::name(*folder).c_str());
 
     std::vector<DiscoveredItem> items;
     items.reserve(issues->size());

@@ -1,10 +1,8 @@
 #include "host/discovery/GitHubProvider.h"
 
+#include "host/discovery/ProjectFolder.h"
 #include "host/discovery/ProviderText.h"
-#include "host/platform/ChildProcess.h"
-#include "host/platform/FileSystem.h"
 
-#include <QtCore/QByteArrayView>
 #include <QtCore/QLoggingCategory>
 
 #include <algorithm>
@@ -27,25 +25,6 @@ const std::string allPassingPrompt =
     "## GitHub Actions: All Builds Passing\n\nAll recent workflow runs completed successfully.\n\nTo investigate "
     "further:\n1. Run `gh run list --limit 10` to see recent runs\n2. Run `gh workflow list` to see available "
     "workflows";
-
-std::optional<QString> resolveProjectDir(const std::optional<std::string>& projectDir) {
-    if (!projectDir) return std::nullopt;
-    const QString folder = ProviderText::expandingTilde(*projectDir);
-    if (!FileSystem::exists(folder)) {
-        qCDebug(lcGitHub, "GitHub projectDir does not exist: %s", qUtf8Printable(folder));
-        return std::nullopt;
-    }
-    return folder;
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string text;
-    for (std::size_t index = 0; index < parts.size(); ++index) {
-        if (index > 0) text += separator;
-        text += parts[index];
-    }
-    return text;
-}
 
 std::string asciiLowercase(std::string text) {
     std::ranges::transform(text, text.begin(),
@@ -177,8 +156,8 @@ DiscoveredItem issueItem(const GHIssue& issue, bool closed) {
     for (const auto& label : issue.labels) labelNames.push_back(label.name);
     std::vector<std::string> logins;
     for (const auto& assignee : issue.assignees) logins.push_back(assignee.login);
-    const std::string labels = joined(labelNames, ", ");
-    const std::string assignees = joined(logins, ", ");
+    const std::string labels = ProviderText::joined(labelNames, ", ");
+    const std::string assignees = ProviderText::joined(logins, ", ");
     std::vector<std::string> parts;
     if (!labels.empty()) parts.push_back(labels);
     if (!assignees.empty()) parts.push_back("@" + assignees);
@@ -188,7 +167,7 @@ DiscoveredItem issueItem(const GHIssue& issue, bool closed) {
     item.name = "issue-" + number;
     item.groupKey = "issues";
     item.displayLabel = (closed ? "~#" + number + "~" : "#" + number) + " " + issue.title;
-    if (!parts.empty()) item.description = joined(parts, " - ");
+    if (!parts.empty()) item.description = ProviderText::joined(parts, " - ");
     item.promptOverride = issuePrompt(issue);
     item.metadata = {{"number", number}, {"state", issue.state}, {"labels", labels}, {"assignees", assignees}};
     if (!issue.labels.empty() && !issue.labels.front().color.empty()) item.color = "#" + issue.labels.front().color;
@@ -243,7 +222,7 @@ std::string GitHubProvider::projectItemName(std::string_view title) {
 }
 
 DiscoveryPage GitHubProvider::discover(const ProviderConfig& config) {
-    const std::optional<QString> folder = resolveProjectDir(config.projectDir);
+    const std::optional<QString> folder = ProjectFolder::resolve(config.projectDir, lcGitHub, "GitHub");
     if (!folder) return {};
     const auto repo = decoded<GitHubOutput::GHRepo>(gh({"repo", "view", "--json", "nameWithOwner,owner"}, *folder));
     if (!repo) {
@@ -255,23 +234,12 @@ DiscoveryPage GitHubProvider::discover(const ProviderConfig& config) {
     std::ranges::move(discoverIssues(*folder), std::back_inserter(items));
     std::ranges::move(discoverProject(repo->owner.login, config, *folder), std::back_inserter(items));
     qCInfo(lcGitHub, "Discovered %ld GitHub items in %s", static_cast<long>(items.size()),
-           ProviderText::lastPathComponent(*folder).c_str());
+           ProjectFolder::name(*folder).c_str());
     return DiscoveryPage{std::move(items)};
 }
 
 std::optional<std::string> GitHubProvider::gh(const QStringList& arguments, const QString& folder) const {
-    const ChildProcess run{QStringLiteral("/usr/bin/env"), QStringList{QStringLiteral("gh")} + arguments, folder,
-                           runTimeout_};
-    auto output = run.run();
-    if (!output) {
-        if (output.error().kind == ChildProcessFailure::Kind::timedOut) {
-            qCWarning(lcGitHub, "gh %s stopped: %s", qUtf8Printable(arguments.mid(0, 2).join(u' ')),
-                      output.error().description.c_str());
-        }
-        return std::nullopt;
-    }
-    if (!QByteArrayView(*output).isValidUtf8()) return std::nullopt;
-    return std::string(ProviderText::trimmed(std::string_view(output->constData(), output->size())));
+    return ProjectFolder::runTool(QStringLiteral("gh"), arguments, folder, runTimeout_, lcGitHub);
 }
 
 std::vector<DiscoveredItem> GitHubProvider::discoverActions(const QString& folder) const {

@@ -1,11 +1,10 @@
 #include "host/discovery/GitProvider.h"
 
 #include "host/discovery/GitPrompts.h"
+#include "host/discovery/ProjectFolder.h"
 #include "host/discovery/ProviderText.h"
-#include "host/platform/ChildProcess.h"
 #include "host/platform/FileSystem.h"
 
-#include <QtCore/QByteArrayView>
 #include <QtCore/QDir>
 #include <QtCore/QLoggingCategory>
 
@@ -37,16 +36,6 @@ std::string stagedDescription(long staged) {
     return std::to_string(staged) + (staged == 1 ? " file" : " files") + " staged";
 }
 
-std::optional<QString> resolveProjectDir(const std::optional<std::string>& projectDir) {
-    if (!projectDir) return std::nullopt;
-    const QString folder = ProviderText::expandingTilde(*projectDir);
-    if (!FileSystem::exists(folder)) {
-        qCDebug(lcGit, "Git projectDir does not exist: %s", qUtf8Printable(folder));
-        return std::nullopt;
-    }
-    return folder;
-}
-
 }  // namespace
 
 GitProvider::GitProvider(std::chrono::milliseconds runTimeout) : runTimeout_(runTimeout) {}
@@ -68,7 +57,7 @@ std::map<std::string, GroupDefaults> GitProvider::groupDefaults() const {
 std::vector<std::string> GitProvider::defaultGroupOrder() const { return {"branch", "changes", "commits", "stashes"}; }
 
 DiscoveryPage GitProvider::discover(const ProviderConfig& config) {
-    const std::optional<QString> folder = resolveProjectDir(config.projectDir);
+    const std::optional<QString> folder = ProjectFolder::resolve(config.projectDir, lcGit, "Git");
     if (!folder || !FileSystem::exists(QDir(*folder).filePath(QStringLiteral(".git")))) return {};
 
     std::vector<DiscoveredItem> items = discoverBranches(*folder);
@@ -76,25 +65,14 @@ DiscoveryPage GitProvider::discover(const ProviderConfig& config) {
     std::ranges::move(discoverCommits(*folder), std::back_inserter(items));
     std::ranges::move(discoverStashes(*folder), std::back_inserter(items));
     qCInfo(lcGit, "Discovered %ld git items in %s", static_cast<long>(items.size()),
-           ProviderText::lastPathComponent(*folder).c_str());
+           ProjectFolder::name(*folder).c_str());
     return DiscoveryPage{std::move(items)};
 }
 
 std::optional<std::string> GitProvider::git(const QStringList& arguments, const QString& folder,
                                             bool keepLeadingSpace) const {
-    const ChildProcess run{QStringLiteral("/usr/bin/env"), QStringList{QStringLiteral("git")} + arguments, folder,
-                           runTimeout_};
-    auto output = run.run();
-    if (!output) {
-        if (output.error().kind == ChildProcessFailure::Kind::timedOut) {
-            qCWarning(lcGit, "git %s stopped: %s", qUtf8Printable(arguments.value(0)),
-                      output.error().description.c_str());
-        }
-        return std::nullopt;
-    }
-    if (!QByteArrayView(*output).isValidUtf8()) return std::nullopt;
-    const std::string_view text(output->constData(), static_cast<std::size_t>(output->size()));
-    return std::string(keepLeadingSpace ? ProviderText::trimmedEnd(text) : ProviderText::trimmed(text));
+    return ProjectFolder::runTool(QStringLiteral("git"), arguments, folder, runTimeout_, lcGit,
+                                  keepLeadingSpace ? ProjectFolder::Trim::endOnly : ProjectFolder::Trim::bothEnds);
 }
 
 std::vector<DiscoveredItem> GitProvider::discoverBranches(const QString& folder) const {
@@ -105,7 +83,7 @@ std::vector<DiscoveredItem> GitProvider::discoverBranches(const QString& folder)
             folder);
     if (!output) return {};
 
-    const std::string repository = ProviderText::lastPathComponent(folder);
+    const std::string repository = ProjectFolder::name(folder);
     std::vector<DiscoveredItem> items;
     std::vector<std::string_view> lines = nonEmptyLines(*output);
     if (lines.size() > maxBranches) lines.resize(maxBranches);

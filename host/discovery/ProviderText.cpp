@@ -1,7 +1,5 @@
 #include "host/discovery/ProviderText.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -60,15 +58,13 @@ std::vector<std::string_view> split(std::string_view text, char separator, std::
     return parts;
 }
 
-QString expandingTilde(const std::string& path) {
-    const QString text = QString::fromStdString(path);
-    if (text == u"~") return QDir::homePath();
-    if (text.startsWith(u"~/")) return QDir::homePath() + text.mid(1);
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string text;
+    for (std::size_t index = 0; index < parts.size(); ++index) {
+        if (index > 0) text += separator;
+        text += parts[index];
+    }
     return text;
-}
-
-std::string lastPathComponent(const QString& folder) {
-    return QFileInfo(QDir::cleanPath(folder)).fileName().toStdString();
 }
 
 }  // namespace corvane::ProviderText

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QtCore/QString>
-
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,11 +22,7 @@ std::vector<std::string_view> nonEmptyLines(std::string_view text);
 std::vector<std::string_view> split(std::string_view text, char separator,
                                     std::size_t maxParts = static_cast<std::size_t>(-1));
 
-// A project folder as a deck entry writes it, with a leading "~" or "~/" standing for the
-// user's home folder.
-QString expandingTilde(const std::string& path);
-
-// The folder's own name: its last path component.
-std::string lastPathComponent(const QString& folder);
+// The parts joined with `separator` between each two.
+std::string joined(const std::vector<std::string>& parts, std::string_view separator);
 
 }  // namespace corvane::ProviderText

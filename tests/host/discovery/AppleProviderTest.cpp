@@ -1,5 +1,6 @@
 #include "host/discovery/AppleProvider.h"
 
+#include "tests/host/discovery/DiscoveryTestSupport.h"
 #include "tests/host/discovery/ThreadedFakeHttpServer.h"
 #include "tests/host/support/LogCapture.h"
 
@@ -12,6 +13,7 @@ namespace corvane {
 namespace {
 
 using namespace std::chrono_literals;
+using discovery_test::itemNames;
 using discovery_test::ThreadedFakeHttpServer;
 using host_test::FakeHttpReply;
 using host_test::FakeHttpRequest;
@@ -84,12 +86,6 @@ protected:
         for (const FakeHttpRequest& request : server.requests()) targets.push_back(request.target.toStdString());
         return targets;
     }
-
-    static Strings names(const DiscoveryPage& page) {
-        Strings names;
-        for (const DiscoveredItem& item : page.items) names.push_back(item.name);
-        return names;
-    }
 };
 
 TEST_F(AppleProviderTest, DescribesItselfAsTheAppleMusicProvider) {
@@ -145,7 +141,7 @@ TEST_F(AppleProviderTest, DiscoveryAsksForTheFirstPageOfEachCollection) {
         EXPECT_EQ(request.header("music-user-token"), "user-token");
     }
 
-    EXPECT_EQ(names(page), (Strings{"playlist-p.1", "playlist-p.2", "album-l.1", "album-l.2"}))
+    EXPECT_EQ(itemNames(page.items), (Strings{"playlist-p.1", "playlist-p.2", "album-l.1", "album-l.2"}))
         << "resources without a name are skipped";
     EXPECT_EQ(page.cursors, (std::map<std::string, std::string>{{"playlists", "/v1/me/library/playlists?offset=20"}}));
     EXPECT_TRUE(page.totalCounts.empty());
@@ -191,7 +187,7 @@ TEST_F(AppleProviderTest, TheStorefrontIsLowerCaseAndUsByDefault) {
 TEST_F(AppleProviderTest, PatternsFilterByLabel) {
     ProviderConfig config = entry();
     config.exclude = std::vector<std::string>{"Road*", "playlist-p.1"};
-    EXPECT_EQ(names(provider.discover(config)), (Strings{"playlist-p.1", "album-l.1", "album-l.2"}));
+    EXPECT_EQ(itemNames(provider.discover(config).items), (Strings{"playlist-p.1", "album-l.1", "album-l.2"}));
 }
 
 TEST_F(AppleProviderTest, FurtherPagesFollowTheContinuationLinks) {
@@ -203,7 +199,7 @@ TEST_F(AppleProviderTest, FurtherPagesFollowTheContinuationLinks) {
     const QString base = server.baseAddress();
 
     const DiscoveryPage next = provider.fetchMore(entry(), "playlists", "/v1/me/library/playlists?offset=20", 20);
-    EXPECT_EQ(names(next), Strings{"playlist-p.9"});
+    EXPECT_EQ(itemNames(next.items), Strings{"playlist-p.9"});
     EXPECT_EQ(next.cursors, (std::map<std::string, std::string>{{"playlists", "/v1/me/library/playlists?offset=40"}}));
     EXPECT_TRUE(next.totalCounts.empty());
 
@@ -252,7 +248,7 @@ TEST_F(AppleProviderTest, ARefusedCollectionLeavesTheOther) {
 
     const DiscoveryPage page = provider.discover(entry());
 
-    EXPECT_EQ(names(page), (Strings{"playlist-p.1", "playlist-p.2"}));
+    EXPECT_EQ(itemNames(page.items), (Strings{"playlist-p.1", "playlist-p.2"}));
     EXPECT_EQ(page.cursors.count("albums"), 0u);
     EXPECT_EQ(page.cursors.count("playlists"), 1u);
     EXPECT_TRUE(log.contains(R"(Apple provider API failed (401): {"errors":[{"status":"401","title":"Unauthorized"}]})"));
@@ -330,7 +326,7 @@ TEST_F(AppleProviderTest, AReplyPastTheWaitIsDropped) {
 
         const DiscoveryPage page = impatient.discover(entry());
 
-        EXPECT_EQ(names(page), (Strings{"album-l.1", "album-l.2"}));
+        EXPECT_EQ(itemNames(page.items), (Strings{"album-l.1", "album-l.2"}));
         EXPECT_EQ(log.messages("AppleProvider").front(), "Apple provider request timed out");
         // The late answer arrives on the worker while the next discovery runs.
         QThread::msleep(600);

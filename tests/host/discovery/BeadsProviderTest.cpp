@@ -1,5 +1,6 @@
 #include "host/discovery/BeadsProvider.h"
 
+#include "tests/host/discovery/DiscoveryTestSupport.h"
 #include "tests/host/discovery/StubTools.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
@@ -53,8 +54,8 @@ protected:
     void writeIssueFile(const QList<QByteArray>& lines) { home.writeFile("work/app/.beads/issues.jsonl", lines.join('\n')); }
 
     static const DiscoveredItem& item(const DiscoveryPage& page, const std::string& name) {
-        const auto found = std::ranges::find(page.items, name, &DiscoveredItem::name);
-        if (found == page.items.end()) throw std::runtime_error("no item " + name);
+        const DiscoveredItem* found = discovery_test::itemNamed(page, name);
+        if (!found) throw std::runtime_error("no item " + name);
         return *found;
     }
 

@@ -1,5 +1,6 @@
 #include "host/discovery/ClaudeCodeProvider.h"
 
+#include "tests/host/discovery/DiscoveryTestSupport.h"
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/TemporaryHome.h"
 
@@ -9,6 +10,7 @@
 namespace corvane {
 namespace {
 
+using discovery_test::itemNamed;
 using host_test::LogCapture;
 using Strings = std::vector<std::string>;
 
@@ -45,13 +47,6 @@ protected:
             if (groupKey.empty() || item.groupKey == groupKey) labels.push_back(item.displayLabel);
         }
         return labels;
-    }
-
-    static const DiscoveredItem* find(const DiscoveryPage& page, const std::string& name) {
-        for (const DiscoveredItem& item : page.items) {
-            if (item.name == name) return &item;
-        }
-        return nullptr;
     }
 };
 
@@ -91,7 +86,7 @@ TEST_F(ClaudeCodeProviderTest, UserFilesBecomeItemsNamedAfterTheirFiles) {
     const DiscoveryPage page = provider.discover(entry());
 
     EXPECT_EQ(labels(page.items, "commands"), (Strings{"A B", "Deploy Prod"}));
-    const DiscoveredItem* deploy = find(page, "deploy-prod");
+    const DiscoveredItem* deploy = itemNamed(page, "deploy-prod");
     ASSERT_NE(deploy, nullptr);
     EXPECT_EQ(deploy->groupKey, "commands");
     EXPECT_EQ(deploy->description, "Ship it");
@@ -99,8 +94,8 @@ TEST_F(ClaudeCodeProviderTest, UserFilesBecomeItemsNamedAfterTheirFiles) {
     EXPECT_EQ(deploy->sourcePath, home.filePath(".claude/commands/deploy-prod.md").toStdString());
     EXPECT_EQ(deploy->metadata, std::nullopt);
     EXPECT_EQ(deploy->icon, std::nullopt);
-    EXPECT_EQ(find(page, "a--b")->description, std::nullopt);
-    const DiscoveredItem* reviewer = find(page, "reviewer");
+    EXPECT_EQ(itemNamed(page, "a--b")->description, std::nullopt);
+    const DiscoveredItem* reviewer = itemNamed(page, "reviewer");
     ASSERT_NE(reviewer, nullptr);
     EXPECT_EQ(reviewer->groupKey, "agents");
     EXPECT_EQ(reviewer->displayLabel, "Reviewer") << "user items never get the bold form";
@@ -132,7 +127,7 @@ TEST_F(ClaudeCodeProviderTest, SkillsAreFoldersWithASkillFile) {
 
     // Equal up to letter case: the listing order stays.
     EXPECT_EQ(labels(page.items), (Strings{"PDF Tools", "Pdf Tools", "Plain Name"}));
-    const DiscoveredItem* pdf = find(page, "pdf");
+    const DiscoveredItem* pdf = itemNamed(page, "pdf");
     ASSERT_NE(pdf, nullptr);
     EXPECT_EQ(pdf->groupKey, "skills");
     EXPECT_EQ(pdf->description, "Reads PDFs");
@@ -150,12 +145,12 @@ TEST_F(ClaudeCodeProviderTest, PluginItemsCarryTheirPluginPrompts) {
     const DiscoveryPage page = provider.discover(entry());
 
     EXPECT_EQ(labels(page.items, "toolkit"), (Strings{"**Chart Maker** - Charts", "**Review** - Review code", "Helper"}));
-    const DiscoveredItem* review = find(page, "review");
+    const DiscoveredItem* review = itemNamed(page, "review");
     ASSERT_NE(review, nullptr);
     EXPECT_EQ(review->promptOverride, "/toolkit:review {{what}}");
     EXPECT_EQ(review->description, "Review code");
-    EXPECT_EQ(find(page, "charts")->promptOverride, "/toolkit:charts {{what}}");
-    EXPECT_EQ(find(page, "helper")->promptOverride, "/toolkit:helper {{what}}");
+    EXPECT_EQ(itemNamed(page, "charts")->promptOverride, "/toolkit:charts {{what}}");
+    EXPECT_EQ(itemNamed(page, "helper")->promptOverride, "/toolkit:helper {{what}}");
     EXPECT_EQ(page.totalCounts.count("empty"), 0u);
     EXPECT_EQ(page.totalCounts.count("gone"), 0u);
     EXPECT_TRUE(log.contains("Plugin toolkit: 1 commands, 1 agents, 1 skills"));
@@ -170,7 +165,7 @@ TEST_F(ClaudeCodeProviderTest, APluginNamedLikeAFixedGroupSharesIt) {
     const DiscoveryPage page = provider.discover(entry());
 
     EXPECT_EQ(labels(page.items, "commands"), (Strings{"Lint", "Own"}));
-    EXPECT_EQ(find(page, "lint")->promptOverride, "/commands:lint {{what}}");
+    EXPECT_EQ(itemNamed(page, "lint")->promptOverride, "/commands:lint {{what}}");
     EXPECT_TRUE(log.contains("Discovered 2 Claude Code items (2 user, 0 from plugins)"));
 }
 

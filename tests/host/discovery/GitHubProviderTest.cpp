@@ -1,6 +1,7 @@
 #include "host/discovery/GitHubProvider.h"
 
 #include "host/platform/SimulatedClock.h"
+#include "tests/host/discovery/DiscoveryTestSupport.h"
 #include "tests/host/discovery/StubTools.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
@@ -14,6 +15,8 @@ namespace corvane {
 namespace {
 
 using namespace std::chrono_literals;
+using discovery_test::groupItems;
+using discovery_test::itemNames;
 using discovery_test::StubAnswer;
 using discovery_test::StubTools;
 using host_test::LogCapture;
@@ -61,17 +64,6 @@ protected:
         return config;
     }
 
-    static std::vector<DiscoveredItem> group(const DiscoveryPage& page, const std::string& key) {
-        std::vector<DiscoveredItem> items;
-        std::ranges::copy_if(page.items, std::back_inserter(items), [&](const auto& item) { return item.groupKey == key; });
-        return items;
-    }
-
-    static Strings names(const std::vector<DiscoveredItem>& items) {
-        Strings names;
-        for (const DiscoveredItem& item : items) names.push_back(item.name);
-        return names;
-    }
 };
 
 TEST_F(GitHubProviderTest, DescribesItselfAsTheGitHubProvider) {
@@ -116,7 +108,7 @@ TEST_F(GitHubProviderTest, RunsThatAllPassedBecomeOneSummary) {
     for (int id = 1; id <= 10; ++id) runs.push_back(run(id, "2026-03-0" + QByteArray::number(id % 9 + 1) + "T10:00:00Z", "success"));
     tools.on("gh", runList, StubAnswer::printing("[" + runs.join(',') + "]"));
 
-    const auto actions = group(provider.discover(entry()), "actions");
+    const auto actions = groupItems(provider.discover(entry()), "actions");
 
     ASSERT_EQ(actions.size(), 1u);
     const DiscoveredItem& summary = actions[0];
@@ -141,9 +133,9 @@ TEST_F(GitHubProviderTest, OtherwiseTheFiveNewestRunsAreListed) {
                                   run(4, "2026-03-05T10:00:00Z", "cancelled", "completed", "") + "," +
                                   run(5, "2026-03-05T10:00:00Z", "success") + "," + run(7, "2026-02-01T10:00:00Z", "success") + "]"));
 
-    const auto actions = group(provider.discover(entry()), "actions");
+    const auto actions = groupItems(provider.discover(entry()), "actions");
 
-    EXPECT_EQ(names(actions), (Strings{"run-2", "run-1", "run-4", "run-5", "run-3"}))
+    EXPECT_EQ(itemNames(actions), (Strings{"run-2", "run-1", "run-4", "run-5", "run-3"}))
         << "newest first by the text of createdAt; equal texts keep gh's order";
     EXPECT_EQ(actions[0].description, "in_progress on feature 2 hr. ago");
     EXPECT_EQ(actions[0].color, "#F59E0B");
@@ -169,7 +161,7 @@ TEST_F(GitHubProviderTest, OtherwiseTheFiveNewestRunsAreListed) {
 
 TEST_F(GitHubProviderTest, ARunDateThatDoesNotParseLeavesTheTimeEmpty) {
     tools.on("gh", runList, StubAnswer::printing("[" + run(6, "yesterday", "failure") + "]"));
-    const auto actions = group(provider.discover(entry()), "actions");
+    const auto actions = groupItems(provider.discover(entry()), "actions");
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0].description, "failure on main ");
 }
@@ -185,9 +177,9 @@ TEST_F(GitHubProviderTest, OpenAndRecentlyClosedIssuesShareTheIssuesGroup) {
     tools.on("gh", closedIssues,
              StubAnswer::printing(R"([{"number":8,"title":"Old bug","labels":[],"assignees":[],"closedAt":"2026-03-06T00:00:00Z","state":"CLOSED"}])"));
 
-    const auto issues = group(provider.discover(entry()), "issues");
+    const auto issues = groupItems(provider.discover(entry()), "issues");
 
-    ASSERT_EQ(names(issues), (Strings{"issue-7", "issue-9", "issue-10", "issue-8"}));
+    ASSERT_EQ(itemNames(issues), (Strings{"issue-7", "issue-9", "issue-10", "issue-8"}));
     EXPECT_EQ(issues[0].displayLabel, "#7 Crash on start");
     EXPECT_EQ(issues[0].description, "bug, ui - @kim, lee");
     EXPECT_EQ(issues[0].color, "#d73a4a");
@@ -234,9 +226,9 @@ TEST_F(GitHubProviderTest, BoardItemsAreMarkedByStatusAndNamedByTheirTitles) {
                                                {"title":"Fix bug"},
                                                {"title":"Ship it","status":"done"}],"totalCount":5})"));
 
-    const auto project = group(provider.discover(entry(4)), "project");
+    const auto project = groupItems(provider.discover(entry(4)), "project");
 
-    EXPECT_EQ(names(project), (Strings{"project--2930763827655952024", "project--7491449219027240037",
+    EXPECT_EQ(itemNames(project), (Strings{"project--2930763827655952024", "project--7491449219027240037",
                                        "project--2930763827655952024-2", "project-1296868400529040866",
                                        "project--2930763827655952024-3"}));
     EXPECT_EQ(project[0].displayLabel, "\u2705 Ship it");
@@ -285,7 +277,7 @@ TEST_F(GitHubProviderTest, EachGroupFailsAlone) {
         failing.on("gh", closedIssues, StubAnswer::printing(oneIssue));
         failing.on("gh", boardItems, StubAnswer::printing(R"({"items":[{"title":"Fix bug"}]})"));
 
-        EXPECT_EQ(names(provider.discover(entry(4)).items), failure.expected) << failure.name;
+        EXPECT_EQ(itemNames(provider.discover(entry(4)).items), failure.expected) << failure.name;
         EXPECT_EQ(failing.calls("gh").size(), 5) << failure.name;
     }
 }
@@ -296,7 +288,7 @@ TEST_F(GitHubProviderTest, AnUndecodableBoardIsLoggedAndTheRestReturned) {
 
     const DiscoveryPage page = provider.discover(entry(4));
 
-    EXPECT_EQ(names(page.items), Strings{"issue-1"});
+    EXPECT_EQ(itemNames(page.items), Strings{"issue-1"});
     EXPECT_TRUE(log.contains("Failed to parse project board response \u2014 schema may not match expectations"));
     EXPECT_TRUE(log.contains("Discovered 1 GitHub items in shop"));
 }

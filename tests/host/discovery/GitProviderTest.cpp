@@ -1,5 +1,6 @@
 #include "host/discovery/GitProvider.h"
 
+#include "tests/host/discovery/DiscoveryTestSupport.h"
 #include "tests/host/discovery/StubTools.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
@@ -17,6 +18,8 @@ namespace corvane {
 namespace {
 
 using namespace std::chrono_literals;
+using discovery_test::groupItems;
+using discovery_test::itemNames;
 using discovery_test::StubAnswer;
 using discovery_test::StubTools;
 using host_test::LogCapture;
@@ -87,19 +90,6 @@ protected:
         return config;
     }
 
-    std::vector<DiscoveredItem> group(const DiscoveryPage& page, const std::string& key) {
-        std::vector<DiscoveredItem> items;
-        for (const DiscoveredItem& item : page.items) {
-            if (item.groupKey == key) items.push_back(item);
-        }
-        return items;
-    }
-
-    static Strings names(const std::vector<DiscoveredItem>& items) {
-        Strings names;
-        for (const DiscoveredItem& item : items) names.push_back(item.name);
-        return names;
-    }
 };
 
 TEST_F(GitProviderTest, DescribesItselfAsTheGitProvider) {
@@ -142,13 +132,13 @@ TEST_F(GitProviderTest, ACleanWorkingTreeHasNoChangesItem) {
 
     EXPECT_TRUE(page.cursors.empty());
     EXPECT_TRUE(page.totalCounts.empty());
-    EXPECT_TRUE(group(page, "changes").empty());
-    EXPECT_TRUE(group(page, "stashes").empty());
-    EXPECT_EQ(names(group(page, "branch")), Strings{"main"});
-    EXPECT_EQ(names(group(page, "commits")), (Strings{second.toStdString(), first.toStdString()}));
+    EXPECT_TRUE(groupItems(page, "changes").empty());
+    EXPECT_TRUE(groupItems(page, "stashes").empty());
+    EXPECT_EQ(itemNames(groupItems(page, "branch")), Strings{"main"});
+    EXPECT_EQ(itemNames(groupItems(page, "commits")), (Strings{second.toStdString(), first.toStdString()}));
     EXPECT_EQ(log.messages("GitProvider"), std::vector<QString>{"Discovered 3 git items in shop"});
 
-    const DiscoveredItem commit = group(page, "commits").front();
+    const DiscoveredItem commit = groupItems(page, "commits").front();
     EXPECT_EQ(commit.displayLabel, second.toStdString() + " Second");
     ASSERT_TRUE(commit.description);
     EXPECT_TRUE(commit.description->starts_with("Ada, ")) << *commit.description;
@@ -173,7 +163,7 @@ TEST_F(GitProviderTest, AGitFileCountsAsAWorkingCopy) {
     ASSERT_TRUE(QFileInfo(home.filePath(QStringLiteral("code/side/.git"))).isFile());
 
     const DiscoveryPage page = provider.discover(entry("~/code/side"));
-    const auto branches = group(page, "branch");
+    const auto branches = groupItems(page, "branch");
     ASSERT_FALSE(branches.empty());
     EXPECT_EQ(branches.front().displayLabel, "\u25CF side");
 }
@@ -192,7 +182,7 @@ TEST_P(GitChangesTest, SummarisesTheStatusLines) {
     repository.commit("First");
     GetParam().change(repository);
 
-    const auto changes = group(provider.discover(entry()), "changes");
+    const auto changes = groupItems(provider.discover(entry()), "changes");
 
     ASSERT_FALSE(changes.empty());
     EXPECT_EQ(changes[0].name, "changes-summary");
@@ -252,7 +242,7 @@ TEST_F(GitProviderTest, ChangesPromptsHoldTheStatusWithItsColumns) {
     repository.write("new.txt", "new\n");
     repository.git({"add", "new.txt"});
 
-    const auto changes = group(provider.discover(entry()), "changes");
+    const auto changes = groupItems(provider.discover(entry()), "changes");
 
     ASSERT_EQ(changes.size(), 2u);
     const std::string status = " M file.txt\nA  new.txt";
@@ -285,9 +275,9 @@ void makeTwelveBranches(Repository& repository, int currentByDate) {
 TEST_F(GitProviderTest, TheCurrentBranchComesFirstAmongTheTenLatest) {
     makeTwelveBranches(repository, 5);
 
-    const auto branches = group(provider.discover(entry()), "branch");
+    const auto branches = groupItems(provider.discover(entry()), "branch");
 
-    EXPECT_EQ(names(branches), (Strings{"b05", "b01", "b02", "b03", "b04", "b06", "b07", "b08", "b09", "b10"}));
+    EXPECT_EQ(itemNames(branches), (Strings{"b05", "b01", "b02", "b03", "b04", "b06", "b07", "b08", "b09", "b10"}));
     EXPECT_EQ(branches[0].displayLabel, "\u25CF b05");
     EXPECT_EQ(branches[0].icon, "location.fill");
     EXPECT_EQ(branches[0].metadata->at("current"), "true");
@@ -315,7 +305,7 @@ TEST_F(GitProviderTest, TheCurrentBranchComesFirstAmongTheTenLatest) {
 TEST_F(GitProviderTest, ACurrentBranchBeyondTheTenLatestIsLeftOut) {
     makeTwelveBranches(repository, 12);
 
-    const auto branches = group(provider.discover(entry()), "branch");
+    const auto branches = groupItems(provider.discover(entry()), "branch");
 
     EXPECT_EQ(branches.size(), 10u);
     for (const DiscoveredItem& branch : branches) {
@@ -328,7 +318,7 @@ TEST_F(GitProviderTest, ADetachedHeadMarksNoBranchAndIsComparedAgainst) {
     repository.commit("First");
     repository.git({"checkout", "-q", "--detach"});
 
-    const auto branches = group(provider.discover(entry()), "branch");
+    const auto branches = groupItems(provider.discover(entry()), "branch");
 
     // git lists the detached head as "(HEAD detached at …)", which is not "HEAD" either.
     ASSERT_EQ(branches.size(), 2u);
@@ -345,9 +335,9 @@ TEST_F(GitProviderTest, SubjectsKeepTheirBarsAndAnEmptySubjectLeavesTheDate) {
     repository.git({"checkout", "-q", "-b", "quiet"});
     repository.commit("", 1700000100);
 
-    const auto branches = group(provider.discover(entry()), "branch");
+    const auto branches = groupItems(provider.discover(entry()), "branch");
 
-    ASSERT_EQ(names(branches), (Strings{"quiet", "main"}));
+    ASSERT_EQ(itemNames(branches), (Strings{"quiet", "main"}));
     EXPECT_EQ(branches[1].metadata->at("lastCommit"), "Fix a | b | c");
     EXPECT_TRUE(branches[1].description->starts_with("Fix a | b | c (")) << *branches[1].description;
     EXPECT_EQ(branches[0].metadata->at("lastCommit"), "");
@@ -360,7 +350,7 @@ TEST_F(GitProviderTest, AHostileBranchNameIsQuotedInsideCommands) {
     const std::string hostile = "x;touch${IFS}pwned'$(id)";
     repository.git({"branch", QString::fromStdString(hostile)});
 
-    const auto branches = group(provider.discover(entry()), "branch");
+    const auto branches = groupItems(provider.discover(entry()), "branch");
 
     ASSERT_EQ(branches.size(), 2u);
     const DiscoveredItem& other = branches[0].name == hostile ? branches[0] : branches[1];
@@ -380,7 +370,7 @@ TEST_F(GitProviderTest, StashesListTheirReferencesAndMessages) {
     repository.write("file.txt", "stash me\n");
     repository.git({"stash", "push", "-q", "-m", "half | done"});
 
-    const auto stashes = group(provider.discover(entry()), "stashes");
+    const auto stashes = groupItems(provider.discover(entry()), "stashes");
 
     ASSERT_EQ(stashes.size(), 1u);
     EXPECT_EQ(stashes[0].name, "stash@{0}");
@@ -404,15 +394,15 @@ TEST_F(GitProviderTest, ShortLinesOfTheToolAreReadAsFarAsTheyGo) {
 
     const DiscoveryPage page = provider.discover(entry());
 
-    const auto branches = group(page, "branch");
+    const auto branches = groupItems(page, "branch");
     ASSERT_EQ(branches.size(), 2u);
     EXPECT_EQ(branches[0].description, "") << "neither date nor subject";
     EXPECT_EQ(branches[1].description, "2 days ago");
-    const auto commits = group(page, "commits");
-    ASSERT_EQ(names(commits), Strings{"abc123"}) << "a line without a NUL is skipped";
+    const auto commits = groupItems(page, "commits");
+    ASSERT_EQ(itemNames(commits), Strings{"abc123"}) << "a line without a NUL is skipped";
     EXPECT_EQ(commits[0].description, "");
     EXPECT_EQ(commits[0].metadata, (Metadata{{"hash", "abc123"}, {"author", ""}, {"date", ""}}));
-    const auto stashes = group(page, "stashes");
+    const auto stashes = groupItems(page, "stashes");
     ASSERT_EQ(stashes.size(), 1u);
     EXPECT_EQ(stashes[0].displayLabel, "stash@{0}");
     EXPECT_EQ(stashes[0].metadata->at("message"), "stash@{0}");
@@ -428,10 +418,10 @@ TEST_F(GitProviderTest, AFailingCommandEmptiesOnlyTheGroupsThatNeedIt) {
 
     const DiscoveryPage page = provider.discover(entry());
 
-    EXPECT_TRUE(group(page, "branch").empty()) << "branches need the current branch too";
-    EXPECT_TRUE(group(page, "commits").empty()) << "output that is not UTF-8 counts as a failure";
-    EXPECT_EQ(group(page, "changes").size(), 1u);
-    EXPECT_EQ(group(page, "stashes").size(), 1u);
+    EXPECT_TRUE(groupItems(page, "branch").empty()) << "branches need the current branch too";
+    EXPECT_TRUE(groupItems(page, "commits").empty()) << "output that is not UTF-8 counts as a failure";
+    EXPECT_EQ(groupItems(page, "changes").size(), 1u);
+    EXPECT_EQ(groupItems(page, "stashes").size(), 1u);
 
     StubTools none(/*only=*/true);
     EXPECT_TRUE(provider.discover(entry()).items.empty()) << "git missing from the search path";
@@ -450,7 +440,7 @@ TEST_F(GitProviderTest, AHangingGitIsStoppedAtTheTimeLimit) {
     EXPECT_TRUE(page.items.empty());
     EXPECT_LT(elapsed.elapsed(), 5000) << "four runs of at most 200 ms each";
     EXPECT_EQ(tools.calls("git").size(), 4) << "rev-parse, status, log and stash list; branch needs rev-parse";
-    EXPECT_TRUE(log.contains("git rev-parse stopped: it did not finish within 200 ms"));
+    EXPECT_TRUE(log.contains("git rev-parse --abbrev-ref stopped: it did not finish within 200 ms"));
     EXPECT_TRUE(host_test::waitUntil([&] { return tools.livingHangers().empty(); }, 5s));
 }
 
