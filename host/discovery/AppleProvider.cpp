@@ -1,6 +1,7 @@
 #include "host/discovery/AppleProvider.h"
 
 #include "host/discovery/ProviderText.h"
+#include "host/external/SecretResolver.h"
 #include "host/platform/BlockingHttpClient.h"
 
 #include <QtCore/QLoggingCategory>
@@ -70,8 +71,8 @@ std::vector<DiscoveredItem> mapResources(const std::vector<AppleMusicResource>& 
 
 }  // namespace
 
-AppleProvider::AppleProvider(const PlaceholderResolving& placeholders, AppleMusicSettings settings)
-    : placeholders_(placeholders), settings_(std::move(settings)) {}
+AppleProvider::AppleProvider(const SecretResolver& secrets, AppleMusicSettings settings)
+    : secrets_(secrets), settings_(std::move(settings)) {}
 
 AppleProvider::~AppleProvider() = default;
 
@@ -133,11 +134,11 @@ std::optional<AppleMusicCredentials> AppleProvider::resolveCredentials(const Pro
         qCCritical(lcApple, "Apple provider missing appleMusicUserToken");
         return std::nullopt;
     }
-    auto developerToken = placeholders_.resolve(*config.appleDeveloperToken);
-    auto userToken = developerToken ? placeholders_.resolve(*config.appleMusicUserToken) : developerToken;
-    auto storefront = userToken ? placeholders_.resolve(config.appleStorefront.value_or("us")) : userToken;
+    auto developerToken = secrets_.resolve(*config.appleDeveloperToken);
+    auto userToken = developerToken ? secrets_.resolve(*config.appleMusicUserToken) : developerToken;
+    auto storefront = userToken ? secrets_.resolve(config.appleStorefront.value_or("us")) : userToken;
     if (!storefront) {
-        qCCritical(lcApple, "Apple provider failed to resolve tokens: %s", storefront.error().c_str());
+        qCCritical(lcApple, "Apple provider failed to resolve tokens: %s", storefront.error().description().c_str());
         return std::nullopt;
     }
     AppleMusicCredentials credentials{std::string(ProviderText::trimmed(*developerToken)),

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "host/discovery/AppleMusicAPIClient.h"
-#include "host/discovery/PlaceholderResolving.h"
 #include "host/discovery/ToolProvider.h"
 
 #include <QtCore/QUrl>
@@ -13,6 +12,7 @@
 namespace corvane {
 
 class BlockingHttpClient;
+class SecretResolver;
 
 // Where and how patiently the Apple Music provider asks the music API.
 struct AppleMusicSettings {
@@ -26,8 +26,9 @@ struct AppleMusicSettings {
 
 // Lists the user's music library, playlists and albums, through the music API, each item
 // with a prompt that opens it ("Open Apple Music playlist …"), paged by the API's
-// continuation links. The entry's token and storefront settings may hold placeholders; they
-// are resolved at every call. The entry's include and exclude patterns filter labels.
+// continuation links. The entry's token and storefront settings may hold secret and
+// environment placeholders; they are resolved at every call. The entry's include and exclude
+// patterns filter labels.
 //
 // Requests run on a worker thread while the calling (main) thread waits for each at most
 // `waitLimit`, without running its event loop. It keeps no state between calls besides that
@@ -38,8 +39,8 @@ public:
     // Items per collection in a discovery.
     static constexpr std::int64_t discoveryLimit = 20;
 
-    // `placeholders` must outlive the provider.
-    explicit AppleProvider(const PlaceholderResolving& placeholders, AppleMusicSettings settings = {});
+    // `secrets` must outlive the provider.
+    explicit AppleProvider(const SecretResolver& secrets, AppleMusicSettings settings = {});
     ~AppleProvider() override;
 
     std::string_view providerType() const override { return type; }
@@ -60,7 +61,7 @@ private:
     std::optional<AppleMusicCredentials> resolveCredentials(const ProviderConfig& config) const;
     AppleMusicAPIClient client(AppleMusicCredentials credentials);
 
-    const PlaceholderResolving& placeholders_;
+    const SecretResolver& secrets_;
     AppleMusicSettings settings_;
     // Made at the first request.
     std::unique_ptr<BlockingHttpClient> http_;

@@ -11,7 +11,7 @@ namespace corvane {
 std::vector<std::shared_ptr<ToolProvider>> makeDiscoveryProviders(const DiscoveryProviderCollaborators& with) {
     return {
         std::make_shared<ClaudeCodeProvider>(with.locale.locale),
-        std::make_shared<AppleProvider>(with.placeholders, with.apple),
+        std::make_shared<AppleProvider>(with.secrets, with.apple),
         std::make_shared<BeadsProvider>(),
         std::make_shared<GitHubProvider>(with.clock, with.locale),
         std::make_shared<GitProvider>(),

@@ -10,7 +10,7 @@
 namespace corvane {
 
 class Clock;
-class PlaceholderResolving;
+class SecretResolver;
 
 // What the discovery providers are built over; everything referred to must outlive them.
 struct DiscoveryProviderCollaborators {
@@ -18,7 +18,7 @@ struct DiscoveryProviderCollaborators {
     // Relative times, calendar dates and label order.
     LocaleSettings locale;
     // Resolves the placeholders of the Apple Music entry's settings.
-    const PlaceholderResolving& placeholders;
+    const SecretResolver& secrets;
     AppleMusicSettings apple{};
 };
 

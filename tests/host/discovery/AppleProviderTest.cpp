@@ -1,5 +1,8 @@
 #include "host/discovery/AppleProvider.h"
 
+#include "host/external/SecretResolver.h"
+#include "host/external/SecretsStore.h"
+#include "host/platform/SimulatedSecretStore.h"
 #include "tests/host/discovery/DiscoveryTestSupport.h"
 #include "tests/host/discovery/ThreadedFakeHttpServer.h"
 #include "tests/host/support/LogCapture.h"
@@ -21,23 +24,22 @@ using host_test::LogCapture;
 using Strings = std::vector<std::string>;
 using Metadata = std::map<std::string, std::string>;
 
-// Resolves "$secret{name}" from a table; a name it does not hold cannot be resolved.
-class FakePlaceholders final : public PlaceholderResolving {
-public:
-    std::map<std::string, std::string> secrets = {
-        {"dev", "dev-token"}, {"user", "user-token"}, {"blank", " \n\t"}, {"store", "  DE \n"}};
+// The user's secrets, kept in memory.
+struct Secrets {
+    SimulatedSecretStore keyring;
+    SecretsStore store{keyring};
+    SecretResolver resolver{store};
 
-    std::expected<std::string, std::string> resolve(std::string_view text) const override {
-        std::string resolved(text);
-        for (std::size_t at = resolved.find("$secret{"); at != std::string::npos; at = resolved.find("$secret{", at)) {
-            const std::size_t close = resolved.find('}', at);
-            const std::string name = resolved.substr(at + 8, close - at - 8);
-            const auto found = secrets.find(name);
-            if (found == secrets.end()) return std::unexpected("Secret '" + name + "' not found in Keychain.");
-            resolved.replace(at, close - at + 1, found->second);
-            at += found->second.size();
+    Secrets() {
+        for (const auto& [name, value] : std::map<std::string, std::string>{
+                 {"dev", "dev-token"}, {"user", "user-token"}, {"blank", " \n\t"}, {"store", "  DE \n"}}) {
+            keyring.setItem(store.service(), name, value);
         }
-        return resolved;
+    }
+
+    QString missing(const std::string& name) const {
+        const SecretResolutionError error{SecretResolutionError::Kind::missingSecret, name, store.service()};
+        return QString::fromStdString("Apple provider failed to resolve tokens: " + error.description());
     }
 };
 
@@ -54,14 +56,14 @@ const QByteArray albumsPage = R"({"data":[
 class AppleProviderTest : public ::testing::Test {
 protected:
     LogCapture log;
-    FakePlaceholders placeholders;
+    Secrets secrets;
     std::function<FakeHttpReply(const FakeHttpRequest&)> answer = [](const FakeHttpRequest& request) {
         if (request.path() == "/v1/me/library/playlists") return FakeHttpReply::json(200, playlistsPage);
         if (request.path() == "/v1/me/library/albums") return FakeHttpReply::json(200, albumsPage);
         return FakeHttpReply::json(404, R"({"errors":[]})");
     };
     ThreadedFakeHttpServer server{[this](const FakeHttpRequest& request) { return answer(request); }};
-    AppleProvider provider{placeholders, settings()};
+    AppleProvider provider{secrets.resolver, settings()};
 
     AppleMusicSettings settings(std::chrono::milliseconds waitLimit = 10s) {
         AppleMusicSettings settings;
@@ -115,10 +117,8 @@ TEST_F(AppleProviderTest, CredentialProblemsSendNothing) {
              Case{entry(std::nullopt), "Apple provider missing appleDeveloperToken"},
              Case{entry(""), "Apple provider missing appleDeveloperToken"},
              Case{entry("$secret{dev}", std::nullopt), "Apple provider missing appleMusicUserToken"},
-             Case{entry("$secret{dev}", "$secret{missing}"),
-                  "Apple provider failed to resolve tokens: Secret 'missing' not found in Keychain."},
-             Case{entry("$secret{dev}", "$secret{user}", "$secret{gone}"),
-                  "Apple provider failed to resolve tokens: Secret 'gone' not found in Keychain."},
+             Case{entry("$secret{dev}", "$secret{missing}"), secrets.missing("missing")},
+             Case{entry("$secret{dev}", "$secret{user}", "$secret{gone}"), secrets.missing("gone")},
              Case{entry("$secret{blank}"), "Apple provider resolved empty developer token"},
              Case{entry("$secret{dev}", "$secret{blank}"), "Apple provider resolved empty user token"},
          }) {
@@ -305,7 +305,7 @@ TEST_F(AppleProviderTest, TransferFailuresGiveEmptyCollections) {
     };
     AppleMusicSettings quick = settings();
     quick.requestTimeout = 200ms;
-    AppleProvider provider(placeholders, quick);
+    AppleProvider provider(secrets.resolver, quick);
 
     EXPECT_TRUE(provider.discover(entry()).items.empty());
 
@@ -322,7 +322,7 @@ TEST_F(AppleProviderTest, AReplyPastTheWaitIsDropped) {
         return reply;
     };
     {
-        AppleProvider impatient(placeholders, settings(150ms));
+        AppleProvider impatient(secrets.resolver, settings(150ms));
 
         const DiscoveryPage page = impatient.discover(entry());
 
@@ -334,7 +334,7 @@ TEST_F(AppleProviderTest, AReplyPastTheWaitIsDropped) {
     }
     // And after the provider is gone, its late answers touch nothing.
     {
-        AppleProvider gone(placeholders, settings(100ms));
+        AppleProvider gone(secrets.resolver, settings(100ms));
         gone.discover(entry());
     }
     QThread::msleep(700);

@@ -1,6 +1,7 @@
 #include "host/discovery/DiscoveryProviders.h"
 
 #include "host/discovery/DiscoveryService.h"
+#include "host/external/SecretResolver.h"
 #include "host/platform/SimulatedClock.h"
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/TemporaryHome.h"
@@ -10,18 +11,13 @@
 namespace corvane {
 namespace {
 
-class NoPlaceholders final : public PlaceholderResolving {
-public:
-    std::expected<std::string, std::string> resolve(std::string_view text) const override { return std::string(text); }
-};
-
 TEST(DiscoveryProviders, TheRegistryHoldsEveryProviderType) {
     host_test::TemporaryHome home;
     host_test::LogCapture log;
     home.writeFile(".claude/commands/deploy.md", "---\ndescription: Ship it\n---\n");
     SimulatedClock clock;
-    NoPlaceholders placeholders;
-    auto providers = makeDiscoveryProviders({clock, LocaleSettings{"en_US", "UTC"}, placeholders});
+    const SecretResolver secrets;
+    auto providers = makeDiscoveryProviders({clock, LocaleSettings{"en_US", "UTC"}, secrets});
 
     std::vector<std::string_view> types;
     for (const auto& provider : providers) types.push_back(provider->providerType());
