@@ -6,13 +6,13 @@
 #include "bench/support/Ratio.h"
 #include "host/discovery/GitProvider.h"
 
+#include <benchmark/benchmark.h>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <stdexcept>
 
@@ -26,21 +26,23 @@ constexpr int stashes = 5;
 QByteArray git(const QString& folder, const QStringList& arguments, const QByteArray& input = {}) {
     QProcess process;
     process.setWorkingDirectory(folder);
-    process.start(QStringLiteral("git"), QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Ada"),
-                                                      QStringLiteral("-c"), QStringLiteral("user.email=ada@example.test")} +
-                                             arguments);
+    process.start(QStringLiteral("git"),
+                  QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Ada"), QStringLiteral("-c"),
+                              QStringLiteral("user.email=ada@example.test")} +
+                      arguments);
     process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(600000) || process.exitCode() != 0) {
-        throw std::runtime_error("git " + arguments.join(u' ').toStdString() + " failed: " +
-                                 process.readAllStandardError().toStdString());
+        throw std::runtime_error("git " + arguments.join(u' ').toStdString() +
+                                 " failed: " + process.readAllStandardError().toStdString());
     }
     return process.readAllStandardOutput();
 }
 
 void writeFile(const QString& path, const QByteArray& contents) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write " + path.toStdString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + path.toStdString());
     file.write(contents);
 }
 
@@ -48,7 +50,9 @@ void writeFile(const QString& path, const QByteArray& contents) {
 // branches start at commits spread over the history.
 QByteArray history() {
     QByteArray stream;
-    auto data = [&stream](const QByteArray& text) { stream += "data " + QByteArray::number(text.size()) + "\n" + text + "\n"; };
+    auto data = [&stream](const QByteArray& text) {
+        stream += "data " + QByteArray::number(text.size()) + "\n" + text + "\n";
+    };
     for (int index = 1; index <= commits; ++index) {
         stream += "commit refs/heads/main\nmark :" + QByteArray::number(index) + "\n";
         stream += "committer Ada <ada@example.test> " + QByteArray::number(1700000000 + index * 60) + " +0000\n";
@@ -58,8 +62,8 @@ QByteArray history() {
         data("line " + QByteArray::number(index) + "\n");
     }
     for (int index = 1; index <= branches; ++index) {
-        stream += "reset refs/heads/feature/b" + QByteArray::number(index) + "\nfrom :" +
-                  QByteArray::number(commits - index * 7) + "\n\n";
+        stream += "reset refs/heads/feature/b" + QByteArray::number(index) +
+                  "\nfrom :" + QByteArray::number(commits - index * 7) + "\n\n";
     }
     return stream;
 }

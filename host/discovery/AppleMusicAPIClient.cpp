@@ -27,9 +27,8 @@ QString baseText(const QUrl& base) { return base.toString(QUrl::FullyEncoded | Q
 
 }  // namespace
 
-AppleMusicAPIClient::AppleMusicAPIClient(BlockingHttpClient& http, QUrl baseAddress,
-                                         AppleMusicCredentials credentials, std::chrono::milliseconds waitLimit,
-                                         std::chrono::milliseconds requestTimeout)
+AppleMusicAPIClient::AppleMusicAPIClient(BlockingHttpClient& http, QUrl baseAddress, AppleMusicCredentials credentials,
+                                         std::chrono::milliseconds waitLimit, std::chrono::milliseconds requestTimeout)
     : http_(http),
       baseAddress_(std::move(baseAddress)),
       credentials_(std::move(credentials)),

@@ -26,7 +26,8 @@ std::map<std::string, std::string> metadataOf(const AppleMusicResource& resource
     return metadata;
 }
 
-DiscoveredItem playlistItem(const AppleMusicResource& resource, const std::string& name, const std::string& storefront) {
+DiscoveredItem playlistItem(const AppleMusicResource& resource, const std::string& name,
+                            const std::string& storefront) {
     const auto& curator = resource.attributes->curatorName;
     DiscoveredItem item;
     item.name = "playlist-" + resource.id;
@@ -62,8 +63,8 @@ std::vector<DiscoveredItem> mapResources(const std::vector<AppleMusicResource>& 
     for (const AppleMusicResource& resource : resources) {
         if (!resource.attributes || isBlank(resource.attributes->name)) continue;
         const std::string& name = *resource.attributes->name;
-        DiscoveredItem item = groupKey == playlistsKey ? playlistItem(resource, name, storefront)
-                                                       : albumItem(resource, name, storefront);
+        DiscoveredItem item =
+            groupKey == playlistsKey ? playlistItem(resource, name, storefront) : albumItem(resource, name, storefront);
         if (config.shouldInclude(item.displayLabel)) items.push_back(std::move(item));
     }
     return items;
@@ -141,11 +142,9 @@ std::optional<AppleMusicCredentials> AppleProvider::resolveCredentials(const Pro
         qCCritical(lcApple, "Apple provider failed to resolve tokens: %s", storefront.error().description().c_str());
         return std::nullopt;
     }
-    AppleMusicCredentials credentials{std::string(ProviderText::trimmed(*developerToken)),
-                                      std::string(ProviderText::trimmed(*userToken)),
-                                      QString::fromStdString(std::string(ProviderText::trimmed(*storefront)))
-                                          .toLower()
-                                          .toStdString()};
+    AppleMusicCredentials credentials{
+        std::string(ProviderText::trimmed(*developerToken)), std::string(ProviderText::trimmed(*userToken)),
+        QString::fromStdString(std::string(ProviderText::trimmed(*storefront))).toLower().toStdString()};
     if (credentials.developerToken.empty()) {
         qCCritical(lcApple, "Apple provider resolved empty developer token");
         return std::nullopt;

@@ -73,8 +73,8 @@ std::string buildSessionPrompt(const BeadsIssue& issue, const std::vector<BeadsI
         if (std::ranges::none_of(dependenciesOf(other), [&](const auto& d) { return d.dependsOnId == issue.id; })) {
             continue;
         }
-        children.push_back("- `" + other.id + "`: " + BeadsProvider::priorityEmoji(other.priority) + " " +
-                           other.title + " [" + other.status + "]");
+        children.push_back("- `" + other.id + "`: " + BeadsProvider::priorityEmoji(other.priority) + " " + other.title +
+                           " [" + other.status + "]");
     }
     if (!children.empty()) sections.push_back("### Child Issues\n\n" + ProviderText::joined(children, "\n"));
 

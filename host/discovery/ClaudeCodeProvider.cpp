@@ -7,11 +7,11 @@
 #include "host/platform/FileSystem.h"
 #include "host/platform/GraphemeText.h"
 
+#include <unicode/coll.h>
+#include <unicode/unistr.h>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
-#include <unicode/coll.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <charconv>
@@ -77,8 +77,10 @@ std::pair<QString, QString> splitExtension(const QString& fileName) {
     return {fileName.left(dot), fileName.mid(dot + 1)};
 }
 
+// A plugin item (one with a prompt override) shows its description in its label too.
 DiscoveredItem makeItem(const std::string& name, const std::string& groupKey, std::string label,
-                        std::optional<std::string> description, const std::function<std::string(const std::string&)>& promptOverride,
+                        std::optional<std::string> description,
+                        const std::function<std::string(const std::string&)>& promptOverride,
                         const QString& sourcePath) {
     DiscoveredItem item;
     item.name = name;
@@ -223,8 +225,8 @@ std::vector<DiscoveredItem> ClaudeCodeProvider::scanDirectory(const QString& fol
         const QString path = QDir(folder).filePath(entry);
         const auto frontmatter = readFrontmatter(path);
         if (!frontmatter || disablesModelInvocation(*frontmatter)) continue;
-        items.push_back(makeItem(name, groupKey, titleCase(name), valueOf(*frontmatter, "description"), promptOverride,
-                                 path));
+        items.push_back(
+            makeItem(name, groupKey, titleCase(name), valueOf(*frontmatter, "description"), promptOverride, path));
     }
     return items;
 }
@@ -245,8 +247,8 @@ std::vector<DiscoveredItem> ClaudeCodeProvider::scanSkillsDirectory(const QStrin
         if (!frontmatter || disablesModelInvocation(*frontmatter)) continue;
         const std::string displayName = valueOf(*frontmatter, "name").value_or(name);
         std::string label = displayName.find('-') != std::string::npos ? titleCase(displayName) : displayName;
-        items.push_back(makeItem(name, groupKey, std::move(label), valueOf(*frontmatter, "description"),
-                                 promptOverride, skillFile));
+        items.push_back(makeItem(name, groupKey, std::move(label), valueOf(*frontmatter, "description"), promptOverride,
+                                 skillFile));
     }
     return items;
 }

@@ -115,11 +115,12 @@ std::optional<Clock::WallTime> parseInternetDateTime(std::string_view text) {
 std::string runPrompt(const GHRun& run) {
     const std::string id = std::to_string(run.databaseId);
     std::string prompt = "## Workflow Run: " + run.displayTitle + "\n\nStatus: " + run.conclusion.value_or(run.status) +
-                         "\nBranch: " + run.headBranch.value_or("unknown") + "\nEvent: " + run.event.value_or("unknown") +
-                         "\n";
+                         "\nBranch: " + run.headBranch.value_or("unknown") +
+                         "\nEvent: " + run.event.value_or("unknown") + "\n";
     if (run.conclusion == "failure") {
-        prompt += "\nThis run **failed**. To diagnose:\n1. Run `gh run view " + id +
-                  " --log-failed` to see the failure logs\n2. Identify the failing step and root cause\n3. Suggest a fix";
+        prompt +=
+            "\nThis run **failed**. To diagnose:\n1. Run `gh run view " + id +
+            " --log-failed` to see the failure logs\n2. Identify the failing step and root cause\n3. Suggest a fix";
     }
     return prompt + "\n\nRun `gh run view " + id + "` for full details.";
 }
@@ -243,9 +244,10 @@ std::optional<std::string> GitHubProvider::gh(const QStringList& arguments, cons
 }
 
 std::vector<DiscoveredItem> GitHubProvider::discoverActions(const QString& folder) const {
-    auto runs = decoded<std::vector<GHRun>>(gh({"run", "list", "--limit", "10", "--json",
-                                                "databaseId,displayTitle,status,conclusion,headBranch,event,createdAt,url"},
-                                               folder));
+    auto runs =
+        decoded<std::vector<GHRun>>(gh({"run", "list", "--limit", "10", "--json",
+                                        "databaseId,displayTitle,status,conclusion,headBranch,event,createdAt,url"},
+                                       folder));
     if (!runs || runs->empty()) return {};
 
     std::ranges::stable_sort(*runs, std::greater<>{}, &GHRun::createdAt);
@@ -294,17 +296,17 @@ std::string GitHubProvider::relativeTime(const std::string& timestamp) const {
 
 std::vector<DiscoveredItem> GitHubProvider::discoverIssues(const QString& folder) const {
     std::vector<DiscoveredItem> items;
-    const auto open = decoded<std::vector<GHIssue>>(gh({"issue", "list", "--limit", "20", "--search",
-                                                        "is:open sort:updated-desc", "--json",
-                                                        "number,title,labels,assignees,createdAt,url,state"},
-                                                       folder));
+    const auto open =
+        decoded<std::vector<GHIssue>>(gh({"issue", "list", "--limit", "20", "--search", "is:open sort:updated-desc",
+                                          "--json", "number,title,labels,assignees,createdAt,url,state"},
+                                         folder));
     for (const GHIssue& issue : open.value_or(std::vector<GHIssue>{})) items.push_back(issueItem(issue, false));
 
     const std::string cutoff = times_.isoDate(clock_.wallNow(), -closedIssueDays);
-    const auto closed = decoded<std::vector<GHIssue>>(gh({"issue", "list", "--limit", "10", "--search",
-                                                          QString::fromStdString("is:closed closed:>=" + cutoff),
-                                                          "--json", "number,title,labels,assignees,closedAt,url,state"},
-                                                         folder));
+    const auto closed = decoded<std::vector<GHIssue>>(
+        gh({"issue", "list", "--limit", "10", "--search", QString::fromStdString("is:closed closed:>=" + cutoff),
+            "--json", "number,title,labels,assignees,closedAt,url,state"},
+           folder));
     for (const GHIssue& issue : closed.value_or(std::vector<GHIssue>{})) items.push_back(issueItem(issue, true));
     return items;
 }

@@ -74,8 +74,8 @@ std::string stagedChanges(std::string_view statusOutput) {
 
 std::string commit(std::string_view hash, std::string_view subject, std::string_view author) {
     return concat("## Review Commit `", hash, "`: ", subject, "\n\nAuthor: ", author,
-                  "\n\nPlease review this commit:\n\n1. Run `git show ", hash, "` to see the full diff\n2. Run `git show ",
-                  hash,
+                  "\n\nPlease review this commit:\n\n1. Run `git show ", hash,
+                  "` to see the full diff\n2. Run `git show ", hash,
                   " --stat` for a file summary\n\nProvide a review covering:\n- What the commit does and whether the "
                   "message accurately describes it\n- Code quality observations (potential bugs, style issues, missing "
                   "error handling)\n- Whether the change is complete or appears to be part of a larger series");

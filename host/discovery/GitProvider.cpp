@@ -78,9 +78,8 @@ std::optional<std::string> GitProvider::git(const QStringList& arguments, const 
 std::vector<DiscoveredItem> GitProvider::discoverBranches(const QString& folder) const {
     const auto current = git({"rev-parse", "--abbrev-ref", "HEAD"}, folder);
     if (!current) return {};
-    const auto output =
-        git({"branch", "--sort=-committerdate", "--format=%(refname:short)|%(committerdate:relative)|%(subject)"},
-            folder);
+    const auto output = git(
+        {"branch", "--sort=-committerdate", "--format=%(refname:short)|%(committerdate:relative)|%(subject)"}, folder);
     if (!output) return {};
 
     const std::string repository = ProjectFolder::name(folder);
@@ -100,8 +99,8 @@ std::vector<DiscoveredItem> GitProvider::discoverBranches(const QString& folder)
         item.groupKey = "branch";
         item.displayLabel = isCurrent ? "\u25CF " + name : name;
         item.description = subject.empty() ? relativeDate : subject + " (" + relativeDate + ")";
-        item.promptOverride = isCurrent ? GitPrompts::currentBranch(name, repository)
-                                        : GitPrompts::comparisonBranch(name, *current);
+        item.promptOverride =
+            isCurrent ? GitPrompts::currentBranch(name, repository) : GitPrompts::comparisonBranch(name, *current);
         item.metadata = {{"branch", name}, {"current", isCurrent ? "true" : "false"}, {"lastCommit", subject}};
         if (isCurrent) item.icon = "location.fill";
         items.push_back(std::move(item));

@@ -19,9 +19,9 @@ template <class Document>
 std::expected<Document, codec::DecodingError> decode(std::string_view text) {
     auto value = parseJSON(text);
     if (!value) {
-        return std::unexpected(codec::DecodingError::dataCorrupted(
-            {}, "The given data was not valid JSON: " + value.error().message + " at byte " +
-                    std::to_string(value.error().offset)));
+        return std::unexpected(
+            codec::DecodingError::dataCorrupted({}, "The given data was not valid JSON: " + value.error().message +
+                                                        " at byte " + std::to_string(value.error().offset)));
     }
     return codec::decodeJSON<Document>(*value);
 }

@@ -42,9 +42,9 @@ HttpResult resultOf(QNetworkReply& reply, const Exchange& exchange, const HttpRe
         return std::unexpected(HttpFailure{HttpFailure::Kind::timeout, "The request timed out."});
     }
     if (exchange.stoppedFor == HttpFailure::Kind::tooLarge) {
-        return std::unexpected(HttpFailure{HttpFailure::Kind::tooLarge, "The response is larger than " +
-                                                                            std::to_string(*request.maxBodyBytes) +
-                                                                            " bytes."});
+        return std::unexpected(
+            HttpFailure{HttpFailure::Kind::tooLarge,
+                        "The response is larger than " + std::to_string(*request.maxBodyBytes) + " bytes."});
     }
     // A connection failure after the status arrived leaves the body cut short: no answer.
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -72,8 +72,9 @@ public:
 
     void start(const std::shared_ptr<Exchange>& exchange, const HttpRequest& request) {
         if (!isWebAddress(request.url)) {
-            exchange->finish(std::unexpected(HttpFailure{
-                HttpFailure::Kind::invalidURL, "Not an http or https address: " + request.url.toDisplayString().toStdString()}));
+            exchange->finish(std::unexpected(
+                HttpFailure{HttpFailure::Kind::invalidURL,
+                            "Not an http or https address: " + request.url.toDisplayString().toStdString()}));
             return;
         }
         if (!network_) network_ = new QNetworkAccessManager(this);

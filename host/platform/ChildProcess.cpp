@@ -5,11 +5,11 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 
+#include <sys/types.h>
+#include <unistd.h>
 #include <csignal>
 #include <map>
 #include <vector>
-#include <sys/types.h>
-#include <unistd.h>
 
 namespace corvane {
 

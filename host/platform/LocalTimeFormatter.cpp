@@ -13,8 +13,7 @@ namespace corvane {
 namespace {
 
 UDate toUDate(Clock::WallTime time) {
-    return static_cast<UDate>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
+    return static_cast<UDate>(std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
 }
 
 // The units a relative time may be written in, largest first, with the calendar field that

@@ -7,8 +7,8 @@
 #include "tests/host/discovery/ThreadedFakeHttpServer.h"
 #include "tests/host/support/LogCapture.h"
 
-#include <QtCore/QThread>
 #include <gtest/gtest.h>
+#include <QtCore/QThread>
 
 #include <map>
 
@@ -176,10 +176,12 @@ TEST_F(AppleProviderTest, DiscoveryAsksForTheFirstPageOfEachCollection) {
 }
 
 TEST_F(AppleProviderTest, TheStorefrontIsLowerCaseAndUsByDefault) {
-    EXPECT_EQ(provider.discover(entry("$secret{dev}", "$secret{user}", "$secret{store}")).items[0].metadata->at("storefront"),
-              "de");
-    EXPECT_EQ(provider.discover(entry("$secret{dev}", "$secret{user}", "$secret{blank}")).items[0].metadata->at("storefront"),
-              "us");
+    EXPECT_EQ(
+        provider.discover(entry("$secret{dev}", "$secret{user}", "$secret{store}")).items[0].metadata->at("storefront"),
+        "de");
+    EXPECT_EQ(
+        provider.discover(entry("$secret{dev}", "$secret{user}", "$secret{blank}")).items[0].metadata->at("storefront"),
+        "us");
     EXPECT_EQ(provider.discover(entry(" dev-token\n")).items.size(), 4u) << "tokens are trimmed";
     EXPECT_EQ(server.requests().back().header("authorization"), "Bearer dev-token");
 }
@@ -193,7 +195,8 @@ TEST_F(AppleProviderTest, PatternsFilterByLabel) {
 TEST_F(AppleProviderTest, FurtherPagesFollowTheContinuationLinks) {
     answer = [](const FakeHttpRequest& request) {
         if (request.query("offset") == "40") return FakeHttpReply::json(200, R"({"data":[]})");
-        return FakeHttpReply::json(200, R"({"data":[{"id":"p.9","type":"library-playlists","attributes":{"name":"Late"}}],
+        return FakeHttpReply::json(200,
+                                   R"({"data":[{"id":"p.9","type":"library-playlists","attributes":{"name":"Late"}}],
                                             "next":"/v1/me/library/playlists?offset=40"})");
     };
     const QString base = server.baseAddress();
@@ -208,14 +211,16 @@ TEST_F(AppleProviderTest, FurtherPagesFollowTheContinuationLinks) {
     provider.fetchMore(entry(), "albums", (base + "/v1/me/library/albums?offset=7").toStdString(), -3);
     provider.fetchMore(entry(), "albums", "/v1/me/library/albums?offset=9&limit=5", 20);
 
-    EXPECT_EQ(targets(), (Strings{"/v1/me/library/playlists?offset=20&limit=20", "/v1/me/library/playlists?offset=40&limit=20",
-                                  "/v1/me/library/albums?offset=5&limit=1", "/v1/me/library/albums?offset=7&limit=1",
-                                  "/v1/me/library/albums?offset=9&limit=5"}));
+    EXPECT_EQ(targets(),
+              (Strings{"/v1/me/library/playlists?offset=20&limit=20", "/v1/me/library/playlists?offset=40&limit=20",
+                       "/v1/me/library/albums?offset=5&limit=1", "/v1/me/library/albums?offset=7&limit=1",
+                       "/v1/me/library/albums?offset=9&limit=5"}));
 }
 
 TEST_F(AppleProviderTest, OnlyTheTwoCollectionsPage) {
     EXPECT_TRUE(provider.fetchMore(entry(std::nullopt), "songs", "/v1/me/library/songs", 20).items.empty());
-    EXPECT_EQ(log.messages("AppleProvider"), std::vector<QString>{"Unsupported Apple provider group for fetchMore: songs"})
+    EXPECT_EQ(log.messages("AppleProvider"),
+              std::vector<QString>{"Unsupported Apple provider group for fetchMore: songs"})
         << "the group is checked before the credentials";
     EXPECT_TRUE(targets().empty());
 }
@@ -223,10 +228,10 @@ TEST_F(AppleProviderTest, OnlyTheTwoCollectionsPage) {
 TEST_F(AppleProviderTest, ACursorForAnotherOriginIsRefusedUnsent) {
     ThreadedFakeHttpServer elsewhere([](const FakeHttpRequest&) { return FakeHttpReply::json(200, R"({"data":[]})"); });
     const std::string port = std::to_string(server.port());
-    for (const std::string& cursor : {elsewhere.baseAddress().toStdString() + "/v1/me/library/albums?offset=20",
-                                      "https://127.0.0.1:" + port + "/v1/me/library/albums",
-                                      "http://localhost:" + port + "/v1/me/library/albums",
-                                      std::string("mailto:someone@example.test")}) {
+    for (const std::string& cursor :
+         {elsewhere.baseAddress().toStdString() + "/v1/me/library/albums?offset=20",
+          "https://127.0.0.1:" + port + "/v1/me/library/albums", "http://localhost:" + port + "/v1/me/library/albums",
+          std::string("mailto:someone@example.test")}) {
         log.clear();
         EXPECT_TRUE(provider.fetchMore(entry(), "albums", cursor, 20).items.empty()) << cursor;
         EXPECT_EQ(log.messages("AppleProvider"), std::vector<QString>{"Apple provider invalid pagination cursor"})
@@ -251,7 +256,8 @@ TEST_F(AppleProviderTest, ARefusedCollectionLeavesTheOther) {
     EXPECT_EQ(itemNames(page.items), (Strings{"playlist-p.1", "playlist-p.2"}));
     EXPECT_EQ(page.cursors.count("albums"), 0u);
     EXPECT_EQ(page.cursors.count("playlists"), 1u);
-    EXPECT_TRUE(log.contains(R"(Apple provider API failed (401): {"errors":[{"status":"401","title":"Unauthorized"}]})"));
+    EXPECT_TRUE(
+        log.contains(R"(Apple provider API failed (401): {"errors":[{"status":"401","title":"Unauthorized"}]})"));
 }
 
 TEST_F(AppleProviderTest, UndecodableRepliesGiveEmptyCollections) {
@@ -286,8 +292,8 @@ TEST_F(AppleProviderTest, RedirectsAreAnswersAndNotFollowed) {
 
 TEST_F(AppleProviderTest, TokensNeverReachTheLog) {
     answer = [](const FakeHttpRequest& request) {
-        return FakeHttpReply::text(500, "bad token " + request.header("music-user-token") + " and " +
-                                            request.header("authorization"));
+        return FakeHttpReply::text(
+            500, "bad token " + request.header("music-user-token") + " and " + request.header("authorization"));
     };
 
     provider.discover(entry());

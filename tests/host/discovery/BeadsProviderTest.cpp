@@ -6,8 +6,8 @@
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/TemporaryHome.h"
 
-#include <QtCore/QDir>
 #include <gtest/gtest.h>
+#include <QtCore/QDir>
 
 namespace corvane {
 namespace {
@@ -27,8 +27,8 @@ QByteArray issue(const QByteArray& id, const QByteArray& title, const QByteArray
         if (!dependencies.isEmpty()) dependencies += ',';
         dependencies += R"({"issue_id":")" + id + R"(","depends_on_id":")" + target + R"(","type":"blocks"})";
     }
-    return R"({"id":")" + id + R"(","title":")" + title + R"(","status":")" + status +
-           R"(","priority":)" + QByteArray::number(priority) + R"(,"issue_type":"task","owner":"ada")" +
+    return R"({"id":")" + id + R"(","title":")" + title + R"(","status":")" + status + R"(","priority":)" +
+           QByteArray::number(priority) + R"(,"issue_type":"task","owner":"ada")" +
            (dependsOn.isEmpty() ? QByteArray() : R"(,"dependencies":[)" + dependencies + "]") + more + "}";
 }
 
@@ -51,7 +51,9 @@ protected:
     }
 
     void bdPrints(const QByteArray& output) { tools.on("bd", "list --json --limit 0", StubAnswer::printing(output)); }
-    void writeIssueFile(const QList<QByteArray>& lines) { home.writeFile("work/app/.beads/issues.jsonl", lines.join('\n')); }
+    void writeIssueFile(const QList<QByteArray>& lines) {
+        home.writeFile("work/app/.beads/issues.jsonl", lines.join('\n'));
+    }
 
     static const DiscoveredItem& item(const DiscoveryPage& page, const std::string& name) {
         const DiscoveredItem* found = discovery_test::itemNamed(page, name);
@@ -82,8 +84,9 @@ TEST_F(BeadsProviderTest, DescribesItselfAsTheBeadsProvider) {
 }
 
 TEST_F(BeadsProviderTest, ADependencyOnAnOpenIssueBlocks) {
-    bdPrints(list({issue("A", "Set up", "open", 1, {}, R"(,"description":"Prepare things","notes":"","design":"Simple")"),
-                   issue("B", "Build on it", "open", 0, {"A"})}));
+    bdPrints(
+        list({issue("A", "Set up", "open", 1, {}, R"(,"description":"Prepare things","notes":"","design":"Simple")"),
+              issue("B", "Build on it", "open", 0, {"A"})}));
 
     const DiscoveryPage page = provider.discover(entry());
 
@@ -117,15 +120,16 @@ TEST_F(BeadsProviderTest, ADependencyOnAnOpenIssueBlocks) {
 
 TEST_F(BeadsProviderTest, WorkInProgressStaysInProgressEvenWhenBlocked) {
     bdPrints(list({issue("A", "Started", "in_progress"), issue("B", "Open", "open"),
-                   issue("C", "Also started", "in_progress", 2, {"B", "Z"}), issue("D", "Waits for nothing known", "open", 2, {"Z"}),
-                   issue("E", "Done already", "closed")}));
+                   issue("C", "Also started", "in_progress", 2, {"B", "Z"}),
+                   issue("D", "Waits for nothing known", "open", 2, {"Z"}), issue("E", "Done already", "closed")}));
 
     const DiscoveryPage page = provider.discover(entry());
 
     EXPECT_EQ(groups(page), (Strings{"A:in_progress", "B:ready", "C:in_progress", "D:ready", "E:ready"}))
         << "bd's own list is taken whole, closed issues included";
-    EXPECT_EQ(item(page, "A").promptOverride, "## Task: Started\n\n---\n\n`A` \u00B7 P2 \u00B7 task \u00B7 "
-                                              "in_progress\nClose: `bd close A`");
+    EXPECT_EQ(item(page, "A").promptOverride,
+              "## Task: Started\n\n---\n\n`A` \u00B7 P2 \u00B7 task \u00B7 "
+              "in_progress\nClose: `bd close A`");
     EXPECT_EQ(item(page, "C").metadata->at("blockedBy"), "B");
     EXPECT_EQ(item(page, "C").enabled, std::nullopt);
     EXPECT_NE(item(page, "C").promptOverride->find("- `B`: Open (open)\n- `Z`: Unknown (resolved)"), std::string::npos);
@@ -138,7 +142,8 @@ TEST_F(BeadsProviderTest, PrioritiesHaveTheirMarkers) {
                                                               {3, "\U0001F535"}, {4, "\u26AA"},     {7, "\u26AA"},
                                                               {-1, "\u26AA"}};
     QList<QByteArray> issues;
-    for (const auto& [priority, marker] : markers) issues.push_back(issue("p" + QByteArray::number(priority), "T", "open", priority));
+    for (const auto& [priority, marker] : markers)
+        issues.push_back(issue("p" + QByteArray::number(priority), "T", "open", priority));
     bdPrints(list(issues));
 
     const DiscoveryPage page = provider.discover(entry());
@@ -153,7 +158,8 @@ TEST_F(BeadsProviderTest, LongDescriptionsAreCutByCharacters) {
     // 250 characters: a thumbs-up with a skin tone is one character of two code points.
     std::string description;
     for (int index = 0; index < 125; ++index) description += "\U0001F44D\U0001F3FDa";
-    bdPrints(list({issue("A", "Long", "open", 2, {}, ",\"description\":\"" + QByteArray::fromStdString(description) + "\"")}));
+    bdPrints(list(
+        {issue("A", "Long", "open", 2, {}, ",\"description\":\"" + QByteArray::fromStdString(description) + "\"")}));
 
     const DiscoveredItem found = provider.discover(entry()).items.at(0);
 
@@ -166,8 +172,9 @@ TEST_F(BeadsProviderTest, LongDescriptionsAreCutByCharacters) {
 
 TEST_F(BeadsProviderTest, WithoutBdTheIssueFileIsReadWithoutClosedIssues) {
     StubTools none(/*only=*/true);
-    writeIssueFile({issue("A", "Closed one", "closed"), "not json", issue("B", "Needs the closed one", "open", 2, {"A"}),
-                    R"({"id":"C","title":"No status"})", issue("D", "Camel keys", "blocked", 3, {}).replace("issue_type", "issueType")});
+    writeIssueFile({issue("A", "Closed one", "closed"), "not json",
+                    issue("B", "Needs the closed one", "open", 2, {"A"}), R"({"id":"C","title":"No status"})",
+                    issue("D", "Camel keys", "blocked", 3, {}).replace("issue_type", "issueType")});
 
     const DiscoveryPage page = provider.discover(entry());
 
@@ -186,7 +193,8 @@ TEST_F(BeadsProviderTest, UndecodableOutputOfBdFallsBackToTheIssueFile) {
     EXPECT_EQ(groups(page), Strings{"F:ready"});
     const auto lines = log.messages("BeadsProvider");
     ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(lines.front().startsWith("bd CLI not available, falling back to JSONL: ")) << lines.front().toStdString();
+    EXPECT_TRUE(lines.front().startsWith("bd CLI not available, falling back to JSONL: "))
+        << lines.front().toStdString();
     EXPECT_TRUE(lines.front().contains("priority")) << lines.front().toStdString();
 }
 
@@ -232,10 +240,15 @@ TEST_F(BeadsProviderTest, AHangingBdIsStoppedAndTheIssueFileRead) {
 }
 
 TEST(BeadsIssueKeys, SnakeCaseBecomesCamelCase) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"issue_type", "issueType"}, {"depends_on_id", "dependsOnId"}, {"issueType", "issueType"},
-        {"ISSUE_TYPE", "issueType"}, {"_private_key_", "_privateKey_"}, {"a__b", "aB"},
-        {"___", "___"},              {"id", "id"},                      {"", ""}};
+    const std::vector<std::pair<std::string, std::string>> cases = {{"issue_type", "issueType"},
+                                                                    {"depends_on_id", "dependsOnId"},
+                                                                    {"issueType", "issueType"},
+                                                                    {"ISSUE_TYPE", "issueType"},
+                                                                    {"_private_key_", "_privateKey_"},
+                                                                    {"a__b", "aB"},
+                                                                    {"___", "___"},
+                                                                    {"id", "id"},
+                                                                    {"", ""}};
     for (const auto& [key, expected] : cases) EXPECT_EQ(camelCaseKey(key), expected) << key;
 }
 

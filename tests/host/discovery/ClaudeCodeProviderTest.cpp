@@ -4,8 +4,8 @@
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/TemporaryHome.h"
 
-#include <QtCore/QDir>
 #include <gtest/gtest.h>
+#include <QtCore/QDir>
 
 namespace corvane {
 namespace {
@@ -144,7 +144,8 @@ TEST_F(ClaudeCodeProviderTest, PluginItemsCarryTheirPluginPrompts) {
 
     const DiscoveryPage page = provider.discover(entry());
 
-    EXPECT_EQ(labels(page.items, "toolkit"), (Strings{"**Chart Maker** - Charts", "**Review** - Review code", "Helper"}));
+    EXPECT_EQ(labels(page.items, "toolkit"),
+              (Strings{"**Chart Maker** - Charts", "**Review** - Review code", "Helper"}));
     const DiscoveredItem* review = itemNamed(page, "review");
     ASSERT_NE(review, nullptr);
     EXPECT_EQ(review->promptOverride, "/toolkit:review {{what}}");
@@ -182,7 +183,8 @@ TEST_F(ClaudeCodeProviderTest, AnUnreadableRegistryOrFileLeavesTheRestListed) {
 }
 
 TEST_F(ClaudeCodeProviderTest, IncludeAndExcludeFilterNamesAndPlugins) {
-    registerPlugins(R"({"deploy-tools":)" + install("deploy-tools") + R"(,"review-kit":)" + install("review-kit") + "}");
+    registerPlugins(R"({"deploy-tools":)" + install("deploy-tools") + R"(,"review-kit":)" + install("review-kit") +
+                    "}");
     home.writeFile("plugins/deploy-tools/commands/run.md", "");
     home.writeFile("plugins/review-kit/commands/review-pr.md", "");
     home.writeFile("plugins/review-kit/commands/other.md", "");
@@ -221,8 +223,10 @@ TEST_F(ClaudeCodeProviderTest, LabelsSortInTheLocaleIgnoringCase) {
 }
 
 TEST_F(ClaudeCodeProviderTest, GroupsArePagedTwentyAtATime) {
-    for (int index = 1; index <= 25; ++index) writeClaude(QStringLiteral("commands/cmd-%1.md").arg(index, 2, 10, QLatin1Char('0')));
-    for (int index = 1; index <= 20; ++index) writeClaude(QStringLiteral("agents/agent-%1.md").arg(index, 2, 10, QLatin1Char('0')));
+    for (int index = 1; index <= 25; ++index)
+        writeClaude(QStringLiteral("commands/cmd-%1.md").arg(index, 2, 10, QLatin1Char('0')));
+    for (int index = 1; index <= 20; ++index)
+        writeClaude(QStringLiteral("agents/agent-%1.md").arg(index, 2, 10, QLatin1Char('0')));
 
     const DiscoveryPage first = provider.discover(entry());
 
@@ -254,11 +258,11 @@ TEST_F(ClaudeCodeProviderTest, UnusableRequestsForMoreGiveAnEmptyPage) {
         std::string cursor;
         std::int64_t limit;
     };
-    for (const Request& request : {Request{"skills", "0", 20}, Request{"commands", "two", 20},
-                                   Request{"commands", "1x", 20}, Request{"commands", "", 20},
-                                   Request{"commands", "3", 20}, Request{"commands", "99", 20},
-                                   Request{"commands", "-1", 20}, Request{"commands", "-2", 20},
-                                   Request{"commands", "99999999999999999999", 20}, Request{"commands", "0", 0}}) {
+    for (const Request& request :
+         {Request{"skills", "0", 20}, Request{"commands", "two", 20}, Request{"commands", "1x", 20},
+          Request{"commands", "", 20}, Request{"commands", "3", 20}, Request{"commands", "99", 20},
+          Request{"commands", "-1", 20}, Request{"commands", "-2", 20}, Request{"commands", "99999999999999999999", 20},
+          Request{"commands", "0", 0}}) {
         const DiscoveryPage page = provider.fetchMore(entry(), request.groupKey, request.cursor, request.limit);
         EXPECT_TRUE(page.items.empty()) << request.groupKey << " " << request.cursor;
         EXPECT_TRUE(page.cursors.empty()) << request.cursor;

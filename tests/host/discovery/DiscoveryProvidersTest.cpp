@@ -21,7 +21,8 @@ TEST(DiscoveryProviders, TheRegistryHoldsEveryProviderType) {
 
     std::vector<std::string_view> types;
     for (const auto& provider : providers) types.push_back(provider->providerType());
-    EXPECT_EQ(types, (std::vector<std::string_view>{"claude-code", "apple", "beads", "github", "git", "test-pagination"}));
+    EXPECT_EQ(types,
+              (std::vector<std::string_view>{"claude-code", "apple", "beads", "github", "git", "test-pagination"}));
 
     DiscoveryService service(std::move(providers));
     ProviderConfig entry;

@@ -7,9 +7,9 @@
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/TemporaryHome.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
-#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
@@ -32,8 +32,8 @@ const QString boardItems = QStringLiteral("project item-list 4 --owner acme --fo
 // 2026-03-08 23:30 UTC: already 9 March in Berlin.
 const Clock::WallTime now = std::chrono::sys_days{std::chrono::year{2026} / 3 / 8} + 23h + 30min;
 
-QByteArray run(int id, const QByteArray& createdAt, const QByteArray& conclusion, const QByteArray& status = "completed",
-               const QByteArray& branch = "main") {
+QByteArray run(int id, const QByteArray& createdAt, const QByteArray& conclusion,
+               const QByteArray& status = "completed", const QByteArray& branch = "main") {
     return R"({"databaseId":)" + QByteArray::number(id) + R"(,"displayTitle":"Run )" + QByteArray::number(id) +
            R"(","status":")" + status + R"(","conclusion":)" +
            (conclusion.isEmpty() ? QByteArray("null") : '"' + conclusion + '"') +
@@ -63,7 +63,6 @@ protected:
         config.projectNumber = projectNumber;
         return config;
     }
-
 };
 
 TEST_F(GitHubProviderTest, DescribesItselfAsTheGitHubProvider) {
@@ -91,8 +90,10 @@ TEST_F(GitHubProviderTest, WithoutARepositoryThePageIsEmpty) {
               std::vector<QString>{"GitHub projectDir does not exist: " + home.filePath("code/missing")});
     EXPECT_TRUE(tools.calls("gh").isEmpty());
 
-    const QString failed = QStringLiteral("gh repo view failed \u2014 gh missing, not authenticated, or not a GitHub repo");
-    for (const StubAnswer& answer : {StubAnswer::failing(1), StubAnswer::printing(R"({"nameWithOwner":"acme/shop"})")}) {
+    const QString failed =
+        QStringLiteral("gh repo view failed \u2014 gh missing, not authenticated, or not a GitHub repo");
+    for (const StubAnswer& answer :
+         {StubAnswer::failing(1), StubAnswer::printing(R"({"nameWithOwner":"acme/shop"})")}) {
         StubTools repoTools;
         repoTools.on("gh", repoView, answer);
         repoTools.on("gh", runList, StubAnswer::printing("[]"));
@@ -105,7 +106,8 @@ TEST_F(GitHubProviderTest, WithoutARepositoryThePageIsEmpty) {
 
 TEST_F(GitHubProviderTest, RunsThatAllPassedBecomeOneSummary) {
     QList<QByteArray> runs;
-    for (int id = 1; id <= 10; ++id) runs.push_back(run(id, "2026-03-0" + QByteArray::number(id % 9 + 1) + "T10:00:00Z", "success"));
+    for (int id = 1; id <= 10; ++id)
+        runs.push_back(run(id, "2026-03-0" + QByteArray::number(id % 9 + 1) + "T10:00:00Z", "success"));
     tools.on("gh", runList, StubAnswer::printing("[" + runs.join(',') + "]"));
 
     const auto actions = groupItems(provider.discover(entry()), "actions");
@@ -131,7 +133,8 @@ TEST_F(GitHubProviderTest, OtherwiseTheFiveNewestRunsAreListed) {
                                   run(2, "2026-03-08T21:30:00.000Z", "", "in_progress", "feature") + "," +
                                   run(3, "2026-03-01T10:00:00+01:00", "failure") + "," +
                                   run(4, "2026-03-05T10:00:00Z", "cancelled", "completed", "") + "," +
-                                  run(5, "2026-03-05T10:00:00Z", "success") + "," + run(7, "2026-02-01T10:00:00Z", "success") + "]"));
+                                  run(5, "2026-03-05T10:00:00Z", "success") + "," +
+                                  run(7, "2026-02-01T10:00:00Z", "success") + "]"));
 
     const auto actions = groupItems(provider.discover(entry()), "actions");
 
@@ -167,15 +170,18 @@ TEST_F(GitHubProviderTest, ARunDateThatDoesNotParseLeavesTheTimeEmpty) {
 }
 
 TEST_F(GitHubProviderTest, OpenAndRecentlyClosedIssuesShareTheIssuesGroup) {
-    tools.on("gh", openIssues,
-             StubAnswer::printing(
-                 R"([{"number":7,"title":"Crash on start","labels":[{"name":"bug","color":"d73a4a"},{"name":"ui","color":"00ff00"}],
+    tools.on(
+        "gh", openIssues,
+        StubAnswer::printing(
+            R"([{"number":7,"title":"Crash on start","labels":[{"name":"bug","color":"d73a4a"},{"name":"ui","color":"00ff00"}],
                       "assignees":[{"login":"kim"},{"login":"lee"}],"createdAt":"2026-03-01T00:00:00Z","state":"OPEN"},
                      {"number":9,"title":"Plain","labels":[],"assignees":[],"state":"OPEN"},
                      {"number":10,"title":"Uncoloured","labels":[{"name":"x","color":""},{"name":"y","color":"123456"}],
                       "assignees":[{"login":"ann"}],"state":"OPEN"}])"));
-    tools.on("gh", closedIssues,
-             StubAnswer::printing(R"([{"number":8,"title":"Old bug","labels":[],"assignees":[],"closedAt":"2026-03-06T00:00:00Z","state":"CLOSED"}])"));
+    tools.on(
+        "gh", closedIssues,
+        StubAnswer::printing(
+            R"([{"number":8,"title":"Old bug","labels":[],"assignees":[],"closedAt":"2026-03-06T00:00:00Z","state":"CLOSED"}])"));
 
     const auto issues = groupItems(provider.discover(entry()), "issues");
 
@@ -187,10 +193,11 @@ TEST_F(GitHubProviderTest, OpenAndRecentlyClosedIssuesShareTheIssuesGroup) {
     EXPECT_EQ(issues[0].enabled, std::nullopt);
     EXPECT_EQ(issues[0].metadata,
               (Metadata{{"number", "7"}, {"state", "OPEN"}, {"labels", "bug, ui"}, {"assignees", "kim, lee"}}));
-    EXPECT_EQ(issues[0].promptOverride,
-              "## Issue #7: Crash on start\n\nState: OPEN\n\nPlease review this issue:\n1. Run `gh issue view 7` to see "
-              "the full description and comments\n2. Summarize the issue, its current status, and any action "
-              "items\n3. If the issue is open, suggest next steps");
+    EXPECT_EQ(
+        issues[0].promptOverride,
+        "## Issue #7: Crash on start\n\nState: OPEN\n\nPlease review this issue:\n1. Run `gh issue view 7` to see "
+        "the full description and comments\n2. Summarize the issue, its current status, and any action "
+        "items\n3. If the issue is open, suggest next steps");
     EXPECT_EQ(issues[1].description, std::nullopt);
     EXPECT_EQ(issues[1].color, std::nullopt);
     EXPECT_EQ(issues[2].description, "x, y - @ann");
@@ -200,8 +207,9 @@ TEST_F(GitHubProviderTest, OpenAndRecentlyClosedIssuesShareTheIssuesGroup) {
     EXPECT_EQ(issues[3].icon, "checkmark.circle");
 
     const QStringList calls = tools.calls("gh");
-    EXPECT_TRUE(calls.contains("issue list --limit 10 --search is:closed closed:>=2026-03-02 --json "
-                               "number,title,labels,assignees,closedAt,url,state"))
+    EXPECT_TRUE(
+        calls.contains("issue list --limit 10 --search is:closed closed:>=2026-03-02 --json "
+                       "number,title,labels,assignees,closedAt,url,state"))
         << calls.join('\n').toStdString();
 }
 
@@ -219,8 +227,7 @@ TEST_F(GitHubProviderTest, TheClosedIssueCutOffIsAWeekBackInTheLocalTimeZone) {
 }
 
 TEST_F(GitHubProviderTest, BoardItemsAreMarkedByStatusAndNamedByTheirTitles) {
-    tools.on("gh", boardItems,
-             StubAnswer::printing(R"({"items":[{"title":"Ship it","status":"DONE","type":"Issue"},
+    tools.on("gh", boardItems, StubAnswer::printing(R"({"items":[{"title":"Ship it","status":"DONE","type":"Issue"},
                                                {"title":"Write docs","status":"In Progress"},
                                                {"title":"Ship it","status":"Todo","type":"DraftIssue"},
                                                {"title":"Fix bug"},
@@ -228,9 +235,9 @@ TEST_F(GitHubProviderTest, BoardItemsAreMarkedByStatusAndNamedByTheirTitles) {
 
     const auto project = groupItems(provider.discover(entry(4)), "project");
 
-    EXPECT_EQ(itemNames(project), (Strings{"project--2930763827655952024", "project--7491449219027240037",
-                                       "project--2930763827655952024-2", "project-1296868400529040866",
-                                       "project--2930763827655952024-3"}));
+    EXPECT_EQ(itemNames(project),
+              (Strings{"project--2930763827655952024", "project--7491449219027240037", "project--2930763827655952024-2",
+                       "project-1296868400529040866", "project--2930763827655952024-3"}));
     EXPECT_EQ(project[0].displayLabel, "\u2705 Ship it");
     EXPECT_EQ(project[0].enabled, false);
     EXPECT_EQ(project[0].description, "DONE");
@@ -283,7 +290,8 @@ TEST_F(GitHubProviderTest, EachGroupFailsAlone) {
 }
 
 TEST_F(GitHubProviderTest, AnUndecodableBoardIsLoggedAndTheRestReturned) {
-    tools.on("gh", openIssues, StubAnswer::printing(R"([{"number":1,"title":"T","labels":[],"assignees":[],"state":"OPEN"}])"));
+    tools.on("gh", openIssues,
+             StubAnswer::printing(R"([{"number":1,"title":"T","labels":[],"assignees":[],"state":"OPEN"}])"));
     tools.on("gh", boardItems, StubAnswer::printing(R"({"nodes":[]})"));
 
     const DiscoveryPage page = provider.discover(entry(4));

@@ -6,11 +6,11 @@
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/TemporaryHome.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
-#include <gtest/gtest.h>
 
 #include <stdexcept>
 
@@ -51,8 +51,8 @@ public:
         process.setWorkingDirectory(path_);
         process.start(QStringLiteral("git"), arguments);
         if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-            throw std::runtime_error("git " + arguments.join(u' ').toStdString() + " failed: " +
-                                     process.readAllStandardError().toStdString());
+            throw std::runtime_error("git " + arguments.join(u' ').toStdString() +
+                                     " failed: " + process.readAllStandardError().toStdString());
         }
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
@@ -89,7 +89,6 @@ protected:
         config.projectDir = std::move(projectDir);
         return config;
     }
-
 };
 
 TEST_F(GitProviderTest, DescribesItselfAsTheGitProvider) {
@@ -204,36 +203,38 @@ TEST_P(GitChangesTest, SummarisesTheStatusLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GitChangesTest,
-    ::testing::Values(
-        StatusCase{"OneUnstagedModification", [](Repository& r) { r.write("file.txt", "changed\n"); }, "1 modified",
-                   {{"modified", "1"}, {"untracked", "0"}, {"staged", "0"}, {"total", "1"}}, std::nullopt},
-        StatusCase{"StagedNewFileAndUntrackedFile",
-                   [](Repository& r) {
-                       r.write("new.txt", "new\n");
-                       r.git({"add", "new.txt"});
-                       r.write("loose.txt", "loose\n");
-                   },
-                   "1 untracked, 1 staged",
-                   {{"modified", "0"}, {"untracked", "1"}, {"staged", "1"}, {"total", "2"}},
-                   "1 file staged"},
-        StatusCase{"StagedAndModifiedAgain",
-                   [](Repository& r) {
-                       r.write("file.txt", "staged\n");
-                       r.write("other.txt", "other\n");
-                       r.git({"add", "file.txt", "other.txt"});
-                       r.write("file.txt", "changed again\n");
-                   },
-                   "1 modified, 2 staged",
-                   {{"modified", "1"}, {"untracked", "0"}, {"staged", "2"}, {"total", "2"}},
-                   "2 files staged"},
-        StatusCase{"TypeChangeInTheWorkTree",
-                   [](Repository& r) {
-                       QFile::remove(QDir(r.path()).filePath("file.txt"));
-                       QFile::link(QStringLiteral("elsewhere"), QDir(r.path()).filePath("file.txt"));
-                   },
-                   "1 changes",
-                   {{"modified", "0"}, {"untracked", "0"}, {"staged", "0"}, {"total", "1"}},
-                   std::nullopt}),
+    ::testing::Values(StatusCase{"OneUnstagedModification",
+                                 [](Repository& r) { r.write("file.txt", "changed\n"); },
+                                 "1 modified",
+                                 {{"modified", "1"}, {"untracked", "0"}, {"staged", "0"}, {"total", "1"}},
+                                 std::nullopt},
+                      StatusCase{"StagedNewFileAndUntrackedFile",
+                                 [](Repository& r) {
+                                     r.write("new.txt", "new\n");
+                                     r.git({"add", "new.txt"});
+                                     r.write("loose.txt", "loose\n");
+                                 },
+                                 "1 untracked, 1 staged",
+                                 {{"modified", "0"}, {"untracked", "1"}, {"staged", "1"}, {"total", "2"}},
+                                 "1 file staged"},
+                      StatusCase{"StagedAndModifiedAgain",
+                                 [](Repository& r) {
+                                     r.write("file.txt", "staged\n");
+                                     r.write("other.txt", "other\n");
+                                     r.git({"add", "file.txt", "other.txt"});
+                                     r.write("file.txt", "changed again\n");
+                                 },
+                                 "1 modified, 2 staged",
+                                 {{"modified", "1"}, {"untracked", "0"}, {"staged", "2"}, {"total", "2"}},
+                                 "2 files staged"},
+                      StatusCase{"TypeChangeInTheWorkTree",
+                                 [](Repository& r) {
+                                     QFile::remove(QDir(r.path()).filePath("file.txt"));
+                                     QFile::link(QStringLiteral("elsewhere"), QDir(r.path()).filePath("file.txt"));
+                                 },
+                                 "1 changes",
+                                 {{"modified", "0"}, {"untracked", "0"}, {"staged", "0"}, {"total", "1"}},
+                                 std::nullopt}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GitProviderTest, ChangesPromptsHoldTheStatusWithItsColumns) {

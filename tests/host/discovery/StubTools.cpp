@@ -65,7 +65,8 @@ void StubTools::writeScript(const QString& name) {
         } else {
             const QString fixture = dir.filePath(QStringLiteral("fixture-%1").arg(++fixtureCount_));
             writeFile(fixture, rule.answer.output);
-            script += QStringLiteral("    cat %1\n    exit %2\n    ;;\n").arg(quoted(fixture)).arg(rule.answer.exitStatus);
+            script +=
+                QStringLiteral("    cat %1\n    exit %2\n    ;;\n").arg(quoted(fixture)).arg(rule.answer.exitStatus);
             continue;
         }
         script += QStringLiteral("    ;;\n");

@@ -17,14 +17,16 @@ ThreadedFakeHttpServer::ThreadedFakeHttpServer(host_test::FakeHttpServer::Handle
 }
 
 ThreadedFakeHttpServer::~ThreadedFakeHttpServer() {
-    QMetaObject::invokeMethod(context_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        context_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
 }
 
 std::vector<host_test::FakeHttpRequest> ThreadedFakeHttpServer::requests() const {
     std::vector<host_test::FakeHttpRequest> requests;
-    QMetaObject::invokeMethod(context_, [&] { requests = server_->requests(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        context_, [&] { requests = server_->requests(); }, Qt::BlockingQueuedConnection);
     return requests;
 }
 

@@ -2,11 +2,11 @@
 
 #include "tests/host/support/EventLoop.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <csignal>
 
