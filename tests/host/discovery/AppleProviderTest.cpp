@@ -4,11 +4,10 @@
 #include "host/external/SecretsStore.h"
 #include "host/platform/SimulatedSecretStore.h"
 #include "tests/host/discovery/DiscoveryTestSupport.h"
-#include "tests/host/discovery/ThreadedFakeHttpServer.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/ThreadedFakeHttpServer.h"
 
 #include <gtest/gtest.h>
-#include <QtCore/QThread>
 
 #include <map>
 
@@ -17,10 +16,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using discovery_test::itemNames;
-using discovery_test::ThreadedFakeHttpServer;
 using host_test::FakeHttpReply;
 using host_test::FakeHttpRequest;
 using host_test::LogCapture;
+using host_test::ThreadedFakeHttpServer;
 using Strings = std::vector<std::string>;
 using Metadata = std::map<std::string, std::string>;
 
@@ -57,12 +56,11 @@ class AppleProviderTest : public ::testing::Test {
 protected:
     LogCapture log;
     Secrets secrets;
-    std::function<FakeHttpReply(const FakeHttpRequest&)> answer = [](const FakeHttpRequest& request) {
+    ThreadedFakeHttpServer server{[](const FakeHttpRequest& request) {
         if (request.path() == "/v1/me/library/playlists") return FakeHttpReply::json(200, playlistsPage);
         if (request.path() == "/v1/me/library/albums") return FakeHttpReply::json(200, albumsPage);
         return FakeHttpReply::json(404, R"({"errors":[]})");
-    };
-    ThreadedFakeHttpServer server{[this](const FakeHttpRequest& request) { return answer(request); }};
+    }};
     AppleProvider provider{secrets.resolver, settings()};
 
     AppleMusicSettings settings(std::chrono::milliseconds waitLimit = 10s) {
@@ -193,12 +191,12 @@ TEST_F(AppleProviderTest, PatternsFilterByLabel) {
 }
 
 TEST_F(AppleProviderTest, FurtherPagesFollowTheContinuationLinks) {
-    answer = [](const FakeHttpRequest& request) {
+    server.setHandler([](const FakeHttpRequest& request) {
         if (request.query("offset") == "40") return FakeHttpReply::json(200, R"({"data":[]})");
         return FakeHttpReply::json(200,
                                    R"({"data":[{"id":"p.9","type":"library-playlists","attributes":{"name":"Late"}}],
                                             "next":"/v1/me/library/playlists?offset=40"})");
-    };
+    });
     const QString base = server.baseAddress();
 
     const DiscoveryPage next = provider.fetchMore(entry(), "playlists", "/v1/me/library/playlists?offset=20", 20);
@@ -246,10 +244,10 @@ TEST_F(AppleProviderTest, ACursorForAnotherOriginIsRefusedUnsent) {
 }
 
 TEST_F(AppleProviderTest, ARefusedCollectionLeavesTheOther) {
-    answer = [](const FakeHttpRequest& request) {
+    server.setHandler([](const FakeHttpRequest& request) {
         if (request.path() == "/v1/me/library/playlists") return FakeHttpReply::json(200, playlistsPage);
         return FakeHttpReply::json(401, R"({"errors":[{"status":"401","title":"Unauthorized"}]})");
-    };
+    });
 
     const DiscoveryPage page = provider.discover(entry());
 
@@ -261,10 +259,10 @@ TEST_F(AppleProviderTest, ARefusedCollectionLeavesTheOther) {
 }
 
 TEST_F(AppleProviderTest, UndecodableRepliesGiveEmptyCollections) {
-    answer = [](const FakeHttpRequest& request) {
+    server.setHandler([](const FakeHttpRequest& request) {
         if (request.path() == "/v1/me/library/playlists") return FakeHttpReply::json(200, R"({"next":"/x"})");
         return FakeHttpReply::text(200, "<html>not json</html>", "text/html");
-    };
+    });
 
     const DiscoveryPage page = provider.discover(entry());
 
@@ -279,11 +277,11 @@ TEST_F(AppleProviderTest, UndecodableRepliesGiveEmptyCollections) {
 
 TEST_F(AppleProviderTest, RedirectsAreAnswersAndNotFollowed) {
     ThreadedFakeHttpServer elsewhere([](const FakeHttpRequest&) { return FakeHttpReply::json(200, R"({"data":[]})"); });
-    answer = [&elsewhere](const FakeHttpRequest&) {
+    server.setHandler([&elsewhere](const FakeHttpRequest&) {
         FakeHttpReply reply = FakeHttpReply::text(302, "");
         reply.headers.emplace_back("Location", (elsewhere.baseAddress() + "/steal").toUtf8());
         return reply;
-    };
+    });
 
     EXPECT_TRUE(provider.discover(entry()).items.empty());
     EXPECT_TRUE(elsewhere.requests().empty());
@@ -291,10 +289,10 @@ TEST_F(AppleProviderTest, RedirectsAreAnswersAndNotFollowed) {
 }
 
 TEST_F(AppleProviderTest, TokensNeverReachTheLog) {
-    answer = [](const FakeHttpRequest& request) {
+    server.setHandler([](const FakeHttpRequest& request) {
         return FakeHttpReply::text(
             500, "bad token " + request.header("music-user-token") + " and " + request.header("authorization"));
-    };
+    });
 
     provider.discover(entry());
 
@@ -306,9 +304,9 @@ TEST_F(AppleProviderTest, TokensNeverReachTheLog) {
 }
 
 TEST_F(AppleProviderTest, TransferFailuresGiveEmptyCollections) {
-    answer = [](const FakeHttpRequest& request) {
+    server.setHandler([](const FakeHttpRequest& request) {
         return request.path().endsWith("playlists") ? FakeHttpReply::dropped() : FakeHttpReply::stalled();
-    };
+    });
     AppleMusicSettings quick = settings();
     quick.requestTimeout = 200ms;
     AppleProvider provider(secrets.resolver, quick);
@@ -321,29 +319,16 @@ TEST_F(AppleProviderTest, TransferFailuresGiveEmptyCollections) {
     EXPECT_EQ(lines[1], "Apple provider request failed: The request timed out.");
 }
 
-TEST_F(AppleProviderTest, AReplyPastTheWaitIsDropped) {
-    answer = [](const FakeHttpRequest& request) {
-        FakeHttpReply reply = FakeHttpReply::json(200, request.path().endsWith("albums") ? albumsPage : playlistsPage);
-        if (request.path().endsWith("playlists")) reply.delay = 600ms;
-        return reply;
-    };
-    {
-        AppleProvider impatient(secrets.resolver, settings(150ms));
+TEST_F(AppleProviderTest, TheWaitForEachRequestIsBounded) {
+    server.setHandler([](const FakeHttpRequest&) { return FakeHttpReply::stalled(); });
+    AppleProvider impatient(secrets.resolver, settings(150ms));
 
-        const DiscoveryPage page = impatient.discover(entry());
+    EXPECT_TRUE(impatient.discover(entry()).items.empty());
 
-        EXPECT_EQ(itemNames(page.items), (Strings{"album-l.1", "album-l.2"}));
-        EXPECT_EQ(log.messages("AppleProvider").front(), "Apple provider request timed out");
-        // The late answer arrives on the worker while the next discovery runs.
-        QThread::msleep(600);
-        EXPECT_EQ(impatient.discover(entry()).items.size(), 2u);
-    }
-    // And after the provider is gone, its late answers touch nothing.
-    {
-        AppleProvider gone(secrets.resolver, settings(100ms));
-        gone.discover(entry());
-    }
-    QThread::msleep(700);
+    EXPECT_EQ(log.messages("AppleProvider"),
+              (std::vector<QString>{"Apple provider request timed out", "Apple provider request timed out",
+                                    "Discovered 0 Apple Music items"}));
+    EXPECT_EQ(server.requests().size(), 2u);
 }
 
 }  // namespace

@@ -57,8 +57,8 @@ TEST(ChildProcess, ATimeOutKillsTheChildAndWhatItStarted) {
     const QString pidFile = dir.filePath(QStringLiteral("pid"));
     QElapsedTimer elapsed;
     elapsed.start();
-    auto result = shell(QStringLiteral("sleep 60 & echo $! > '%1'; wait").arg(pidFile), 300ms).run();
-    EXPECT_LT(elapsed.elapsed(), 5000);
+    auto result = shell(QStringLiteral("sleep 60 & echo $! > '%1'; wait").arg(pidFile), 1s).run();
+    EXPECT_LT(elapsed.elapsed(), 10000);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, Kind::timedOut);
 

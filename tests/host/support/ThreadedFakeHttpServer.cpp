@@ -1,15 +1,15 @@
-#include "tests/host/discovery/ThreadedFakeHttpServer.h"
+#include "tests/host/support/ThreadedFakeHttpServer.h"
 
-namespace corvane::discovery_test {
+namespace corvane::host_test {
 
-ThreadedFakeHttpServer::ThreadedFakeHttpServer(host_test::FakeHttpServer::Handler handler) : context_(new QObject) {
+ThreadedFakeHttpServer::ThreadedFakeHttpServer(FakeHttpServer::Handler handler) : context_(new QObject) {
     context_->moveToThread(&thread_);
     QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
     thread_.start();
     QMetaObject::invokeMethod(
         context_,
         [&] {
-            server_ = new host_test::FakeHttpServer(std::move(handler));
+            server_ = new FakeHttpServer(std::move(handler));
             baseAddress_ = server_->baseAddress();
             port_ = server_->port();
         },
@@ -23,11 +23,16 @@ ThreadedFakeHttpServer::~ThreadedFakeHttpServer() {
     thread_.wait();
 }
 
-std::vector<host_test::FakeHttpRequest> ThreadedFakeHttpServer::requests() const {
-    std::vector<host_test::FakeHttpRequest> requests;
+void ThreadedFakeHttpServer::setHandler(FakeHttpServer::Handler handler) {
+    QMetaObject::invokeMethod(
+        context_, [&] { server_->setHandler(std::move(handler)); }, Qt::BlockingQueuedConnection);
+}
+
+std::vector<FakeHttpRequest> ThreadedFakeHttpServer::requests() const {
+    std::vector<FakeHttpRequest> requests;
     QMetaObject::invokeMethod(
         context_, [&] { requests = server_->requests(); }, Qt::BlockingQueuedConnection);
     return requests;
 }
 
-}  // namespace corvane::discovery_test
+}  // namespace corvane::host_test
