@@ -1,11 +1,10 @@
 #include "host/actions/ContextMonitorService.h"
 
 #include "host/actions/TerminalContextReader.h"
-#include "host/platform/AudioOutputSource.h"
+#include "host/platform/KeptNameSource.h"
 #include "host/platform/NetworkInterfaceSource.h"
 #include "host/platform/PasteShortcut.h"
 #include "host/platform/ScreenSource.h"
-#include "host/platform/WiFiNetworkSource.h"
 #include "host/platform/WindowApplications.h"
 #include "host/platform/WindowLayer.h"
 
@@ -44,7 +43,7 @@ void ContextMonitorService::startMonitoring() {
         }
     }));
     observations_.push_back(sources_.screens.observe([this] { refreshContext(); }));
-    observations_.push_back(sources_.audio.observe([this] { refreshContext(); }));
+    observations_.push_back(sources_.audioOutput.observe([this] { refreshContext(); }));
     refreshContext();
     qCInfo(lcContextMonitor, "Started context monitoring (terminal, spaces, display, VPN, audio, WiFi)");
 }
@@ -66,14 +65,14 @@ void ContextMonitorService::handleAppActivation(const DesktopWindow& window) {
     context.frontmostApp = application.id;
     context.frontmostAppName = application.name;
     if (getActiveSpaceNumber) context.activeSpace = getActiveSpaceNumber();
-    context.networkSSID = sources_.wifi.networkName();
+    context.networkSSID = sources_.wifiNetwork.name();
     if (PasteShortcut::isTerminal(window)) {
         const auto title = window.title.empty() ? std::nullopt : std::optional<std::string>(window.title);
         context.terminalContext = TerminalContextReader::buildTerminalContext(title);
     }
     context.hasExternalDisplay = sources_.screens.screenCount() > 1;
     context.vpnActive = checkVPNActive(sources_.interfaces.addresses());
-    context.audioOutputDevice = sources_.audio.defaultOutputName();
+    context.audioOutputDevice = sources_.audioOutput.name();
 
     if (currentContext_ == context) return;
     currentContext_ = context;

@@ -11,11 +11,10 @@
 
 namespace corvane {
 
-class AudioOutputSource;
+class KeptNameSource;
 class NetworkInterfaceSource;
 class Observation;
 class ScreenSource;
-class WiFiNetworkSource;
 class WindowApplications;
 class WindowLayer;
 struct DesktopWindow;
@@ -34,8 +33,10 @@ public:
         WindowLayer& windows;
         WindowApplications& applications;
         ScreenSource& screens;
-        WiFiNetworkSource& wifi;
-        AudioOutputSource& audio;
+        // The Wi-Fi network's name.
+        KeptNameSource& wifiNetwork;
+        // The default audio output's name.
+        KeptNameSource& audioOutput;
         NetworkInterfaceSource& interfaces;
     };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/WiFiNetworkSource.h"
+#include "host/platform/KeptNameSource.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QVariantMap>
@@ -14,18 +14,19 @@
 
 namespace corvane {
 
-// The Wi-Fi network name from NetworkManager on the system bus: read when the service
+// The name (SSID) of the Wi-Fi network the computer is joined to, from NetworkManager on the
+// system bus: the first Wi-Fi device's network, absent without one. It is read when the service
 // appears, read again when a Wi-Fi device changes its access point or the devices change,
 // and kept in between. Every call is asynchronous and bounded in time; a call that fails or
 // times out leaves the kept name as it was, and the service leaving the bus clears it.
-class NetworkManagerWiFiSource final : public QObject, public WiFiNetworkSource {
+class NetworkManagerWiFiSource final : public QObject, public KeptNameSource {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds callTimeout{2000};
 
     explicit NetworkManagerWiFiSource(QDBusConnection bus = QDBusConnection::systemBus());
 
-    std::optional<std::string> networkName() const override { return name_; }
+    std::optional<std::string> name() const override { return name_; }
     std::unique_ptr<Observation> observe(std::function<void()> observer) override {
         return observers_.observe(std::move(observer));
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/AudioOutputSource.h"
+#include "host/platform/KeptNameSource.h"
 
 #include <QtCore/QObject>
 
@@ -14,9 +14,9 @@ class ScheduledCall;
 // The default output device of the PulseAudio sound server (or of PipeWire's server for
 // PulseAudio clients), through libpulse. The library runs its own thread, follows the
 // server's changes of the default output and of the outputs, and hands each new name to the
-// main thread, which keeps it. Without a server, or when it goes away, the name is absent and
+// main thread, which keeps it: the output's description, else its name. Without a server, or when it goes away, the name is absent and
 // connecting is tried again after a while; a server that stalls only delays the next name.
-class PulseAudioOutputSource final : public AudioOutputSource {
+class PulseAudioOutputSource final : public KeptNameSource {
 public:
     static constexpr std::chrono::milliseconds defaultRetryInterval{10'000};
 
@@ -26,7 +26,7 @@ public:
                                     std::chrono::milliseconds retryInterval = defaultRetryInterval);
     ~PulseAudioOutputSource() override;
 
-    std::optional<std::string> defaultOutputName() const override { return name_; }
+    std::optional<std::string> name() const override { return name_; }
     std::unique_ptr<Observation> observe(std::function<void()> observer) override {
         return observers_.observe(std::move(observer));
     }

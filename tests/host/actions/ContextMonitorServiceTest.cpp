@@ -2,10 +2,9 @@
 #include "host/platform/NetworkInterfaceSource.h"
 #include "host/platform/NetworkManagerWiFiSource.h"
 #include "host/platform/PulseAudioOutputSource.h"
-#include "host/platform/SimulatedAudioOutputSource.h"
 #include "host/platform/SimulatedClock.h"
+#include "host/platform/SimulatedKeptNameSource.h"
 #include "host/platform/SimulatedScreenSource.h"
-#include "host/platform/SimulatedWiFiNetworkSource.h"
 #include "host/platform/SimulatedWindowApplications.h"
 #include "host/platform/SimulatedWindowLayer.h"
 #include "tests/host/support/EventLoop.h"
@@ -30,9 +29,10 @@ const DesktopWindow terminal{2, "org.gnome.Terminal", "gnome-terminal-server", "
 
 InterfaceAddress named(const std::string& name) { return InterfaceAddress::withoutAddress(name, IFF_UP); }
 
-class ContextMonitorServiceTest : public ::testing::Test {
-protected:
-    ContextMonitorServiceTest() {
+// A monitor over a simulated desktop with the given Wi-Fi and output sources, and what it
+// published.
+struct MonitoredDesk {
+    MonitoredDesk(KeptNameSource& wifi, KeptNameSource& audio) : monitor({windows, applications, screens, wifi, audio, interfaces}) {
         windows.setWindows({editor, terminal});
         applications.set("Gnome-text-editor", {"org.gnome.TextEditor", "Text Editor"});
         interfaces.setAddresses(std::vector<InterfaceAddress>{named("lo"), named("enp3s0")});
@@ -42,69 +42,74 @@ protected:
     SimulatedWindowLayer windows;
     SimulatedWindowApplications applications;
     SimulatedScreenSource screens;
-    SimulatedWiFiNetworkSource wifi;
-    SimulatedAudioOutputSource audio;
     SimulatedNetworkInterfaceSource interfaces;
-    ContextMonitorService monitor{{windows, applications, screens, wifi, audio, interfaces}};
+    ContextMonitorService monitor;
     std::vector<MacContext> published;
+};
+
+class ContextMonitorServiceTest : public ::testing::Test {
+protected:
+    SimulatedKeptNameSource wifi;
+    SimulatedKeptNameSource audio;
+    MonitoredDesk desk{wifi, audio};
 };
 
 TEST_F(ContextMonitorServiceTest, PublishesTheFrontApplicationOnlyWhenSomethingChanged) {
     std::int64_t space = 2;
-    monitor.getActiveSpaceNumber = [&] { return space; };
-    wifi.setNetworkName("Home");
-    audio.setDefaultOutputName("Speakers");
-    windows.setActive(editor.id);
-    monitor.startMonitoring();
-    ASSERT_EQ(published.size(), 1u);
+    desk.monitor.getActiveSpaceNumber = [&] { return space; };
+    wifi.setName("Home");
+    audio.setName("Speakers");
+    desk.windows.setActive(editor.id);
+    desk.monitor.startMonitoring();
+    ASSERT_EQ(desk.published.size(), 1u);
     MacContext expected{"org.gnome.TextEditor", "Text Editor", 2, "Home", std::nullopt, false, false, "Speakers"};
-    EXPECT_EQ(published[0], expected);
-    EXPECT_EQ(monitor.currentContext(), expected);
+    EXPECT_EQ(desk.published[0], expected);
+    EXPECT_EQ(desk.monitor.currentContext(), expected);
 
-    windows.setActive(std::nullopt);  // nothing in front: nothing to build
-    windows.setActive(editor.id);     // the same again
-    EXPECT_EQ(published.size(), 1u);
+    desk.windows.setActive(std::nullopt);  // nothing in front: nothing to build
+    desk.windows.setActive(editor.id);     // the same again
+    EXPECT_EQ(desk.published.size(), 1u);
 
     // Another desktop with the same application in front: only the Space differs.
     space = 3;
-    windows.setDesktops(4, 2);
-    ASSERT_EQ(published.size(), 2u);
+    desk.windows.setDesktops(4, 2);
+    ASSERT_EQ(desk.published.size(), 2u);
     expected.activeSpace = 3;
-    EXPECT_EQ(published[1], expected);
+    EXPECT_EQ(desk.published[1], expected);
 }
 
 TEST_F(ContextMonitorServiceTest, ATerminalInFrontCarriesItsContext) {
-    monitor.startMonitoring();
-    EXPECT_TRUE(published.empty());  // no window is active yet
-    windows.setActive(terminal.id);
-    ASSERT_EQ(published.size(), 1u);
-    EXPECT_EQ(published[0].frontmostApp, "org.gnome.Terminal");
-    EXPECT_EQ(published[0].frontmostAppName, "Gnome-terminal");
-    EXPECT_EQ(published[0].terminalContext,
+    desk.monitor.startMonitoring();
+    EXPECT_TRUE(desk.published.empty());  // no window is active yet
+    desk.windows.setActive(terminal.id);
+    ASSERT_EQ(desk.published.size(), 1u);
+    EXPECT_EQ(desk.published[0].frontmostApp, "org.gnome.Terminal");
+    EXPECT_EQ(desk.published[0].frontmostAppName, "Gnome-terminal");
+    EXPECT_EQ(desk.published[0].terminalContext,
               (TerminalContext{std::nullopt, "vim", "/srv/www", "me@box: /srv/www \u2014 vim"}));
-    EXPECT_FALSE(published[0].activeSpace);
+    EXPECT_FALSE(desk.published[0].activeSpace);
 }
 
 TEST_F(ContextMonitorServiceTest, ScreensAndOutputsRebuildItButANewNetworkWaits) {
-    windows.setActive(editor.id);
-    monitor.startMonitoring();
-    screens.setScreens({"eDP-1", "HDMI-1"});
-    ASSERT_EQ(published.size(), 2u);
-    EXPECT_EQ(published[1].hasExternalDisplay, true);
+    desk.windows.setActive(editor.id);
+    desk.monitor.startMonitoring();
+    desk.screens.setScreens({"eDP-1", "HDMI-1"});
+    ASSERT_EQ(desk.published.size(), 2u);
+    EXPECT_EQ(desk.published[1].hasExternalDisplay, true);
 
-    audio.setDefaultOutputName("USB Headset");
-    ASSERT_EQ(published.size(), 3u);
-    EXPECT_EQ(published[2].audioOutputDevice, "USB Headset");
+    audio.setName("USB Headset");
+    ASSERT_EQ(desk.published.size(), 3u);
+    EXPECT_EQ(desk.published[2].audioOutputDevice, "USB Headset");
 
     // Joining a network or a tunnel coming up shows at the next event.
-    wifi.setNetworkName("Office");
-    interfaces.setAddresses(std::vector<InterfaceAddress>{named("lo"), named("wg0")});
-    EXPECT_EQ(published.size(), 3u);
-    screens.setScreens({"eDP-1"});
-    ASSERT_EQ(published.size(), 4u);
-    EXPECT_EQ(published[3].networkSSID, "Office");
-    EXPECT_EQ(published[3].vpnActive, true);
-    EXPECT_EQ(published[3].hasExternalDisplay, false);
+    wifi.setName("Office");
+    desk.interfaces.setAddresses(std::vector<InterfaceAddress>{named("lo"), named("wg0")});
+    EXPECT_EQ(desk.published.size(), 3u);
+    desk.screens.setScreens({"eDP-1"});
+    ASSERT_EQ(desk.published.size(), 4u);
+    EXPECT_EQ(desk.published[3].networkSSID, "Office");
+    EXPECT_EQ(desk.published[3].vpnActive, true);
+    EXPECT_EQ(desk.published[3].hasExternalDisplay, false);
 }
 
 TEST(ContextMonitorVPNTest, TunnelsByName) {
@@ -120,37 +125,30 @@ TEST(ContextMonitorVPNTest, TunnelsByName) {
     EXPECT_FALSE(ContextMonitorService::checkVPNActive(std::nullopt));
 }
 
-// Runs a test with the real Wi-Fi and output sources when the services they talk to can be
-// started here; under the test services they always run.
+// The services the real sources talk to are started by the tests; under the test services
+// they must be there, elsewhere the tests skip without them.
 bool sourceServicesInstalled() {
     return host_test::FakeNetworkManager::installed() && host_test::PrivateSoundServer::installed();
 }
 
-#define REQUIRE_SOURCE_SERVICES()                                                                          \
-    if (!sourceServicesInstalled()) {                                                                      \
-        if (!qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP")) FAIL() << "python3-dbusmock or pulseaudio missing"; \
-        GTEST_SKIP() << "needs python3-dbusmock and pulseaudio";                                           \
+#define REQUIRE_SOURCE_SERVICES()                                                           \
+    if (!sourceServicesInstalled()) {                                                       \
+        if (!qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP")) FAIL() << "not installed"; \
+        GTEST_SKIP() << "needs python3-dbusmock and pulseaudio";                            \
     }
 
-// A monitor over the real Wi-Fi and output sources, the rest simulated.
-struct MonitorOverRealSources {
-    MonitorOverRealSources(QDBusConnection bus, const QString& soundServer)
+// The real Wi-Fi and output sources, the rest simulated; the editor is in front.
+struct SourcesAndDesk {
+    SourcesAndDesk(QDBusConnection bus, const QString& soundServer)
         : wifi(std::move(bus)), audio(clock, soundServer.toStdString()) {
-        windows.setWindows({editor});
-        windows.setActive(editor.id);
-        monitor.onContextChanged = [this](const MacContext& context) { published.push_back(context); };
-        monitor.startMonitoring();
+        desk.windows.setActive(editor.id);
+        desk.monitor.startMonitoring();
     }
 
-    SimulatedWindowLayer windows;
-    SimulatedWindowApplications applications;
-    SimulatedScreenSource screens;
     SimulatedClock clock;
     NetworkManagerWiFiSource wifi;
     PulseAudioOutputSource audio;
-    SimulatedNetworkInterfaceSource interfaces;
-    ContextMonitorService monitor{{windows, applications, screens, wifi, audio, interfaces}};
-    std::vector<MacContext> published;
+    MonitoredDesk desk{wifi, audio};
 };
 
 TEST(ContextMonitorSourcesTest, FollowsTheNetworkAndTheDefaultOutput) {
@@ -163,22 +161,22 @@ TEST(ContextMonitorSourcesTest, FollowsTheNetworkAndTheDefaultOutput) {
     const QString home = network.addAccessPoint(device, QStringLiteral("home"), QStringLiteral("Home Net"));
     ASSERT_TRUE(network.setActiveAccessPoint(device, home));
 
-    MonitorOverRealSources desk(network.connect(), sound.address());
+    SourcesAndDesk real(network.connect(), sound.address());
     // The output's name arrives as a change of its own, which builds the context again.
-    ASSERT_TRUE(host_test::waitUntil([&] { return !desk.published.empty() && desk.published.back().audioOutputDevice == "Desk"; }));
-    ASSERT_TRUE(host_test::waitUntil([&] { return desk.wifi.networkName() == "Home Net"; }));
-    desk.screens.setScreens({"eDP-1", "HDMI-1"});
-    EXPECT_EQ(desk.published.back().networkSSID, "Home Net");
-    EXPECT_EQ(desk.published.back().audioOutputDevice, "Desk");
+    ASSERT_TRUE(host_test::waitUntil([&] { return !real.desk.published.empty() && real.desk.published.back().audioOutputDevice == "Desk"; }));
+    ASSERT_TRUE(host_test::waitUntil([&] { return real.wifi.name() == "Home Net"; }));
+    real.desk.screens.setScreens({"eDP-1", "HDMI-1"});
+    EXPECT_EQ(real.desk.published.back().networkSSID, "Home Net");
+    EXPECT_EQ(real.desk.published.back().audioOutputDevice, "Desk");
 
     ASSERT_TRUE(sound.setDefaultOutput(QStringLiteral("HDMI")));
-    ASSERT_TRUE(host_test::waitUntil([&] { return desk.published.back().audioOutputDevice == "HDMI"; }));
+    ASSERT_TRUE(host_test::waitUntil([&] { return real.desk.published.back().audioOutputDevice == "HDMI"; }));
 
     const QString office = network.addAccessPoint(device, QStringLiteral("office"), QStringLiteral("Office"));
     ASSERT_TRUE(network.setActiveAccessPoint(device, office));
-    ASSERT_TRUE(host_test::waitUntil([&] { return desk.wifi.networkName() == "Office"; }));
+    ASSERT_TRUE(host_test::waitUntil([&] { return real.wifi.name() == "Office"; }));
     ASSERT_TRUE(network.setActiveAccessPoint(device, QStringLiteral("/")));
-    ASSERT_TRUE(host_test::waitUntil([&] { return !desk.wifi.networkName(); }));
+    ASSERT_TRUE(host_test::waitUntil([&] { return !real.wifi.name(); }));
 }
 
 TEST(ContextMonitorSourcesTest, NothingWaitsForAMissingOrStalledService) {
@@ -189,12 +187,12 @@ TEST(ContextMonitorSourcesTest, NothingWaitsForAMissingOrStalledService) {
         QTemporaryDir nowhere;
         QElapsedTimer elapsed;
         elapsed.start();
-        MonitorOverRealSources desk(emptyBus.connect(), QStringLiteral("unix:") + nowhere.filePath(QStringLiteral("native")));
-        ASSERT_EQ(desk.published.size(), 1u);
-        EXPECT_FALSE(desk.published[0].networkSSID);
-        EXPECT_FALSE(desk.published[0].audioOutputDevice);
+        SourcesAndDesk real(emptyBus.connect(), QStringLiteral("unix:") + nowhere.filePath(QStringLiteral("native")));
+        ASSERT_EQ(real.desk.published.size(), 1u);
+        EXPECT_FALSE(real.desk.published[0].networkSSID);
+        EXPECT_FALSE(real.desk.published[0].audioOutputDevice);
         // The sound server is tried again later.
-        EXPECT_TRUE(host_test::waitUntil([&] { return desk.clock.pendingCalls() == 1; }));
+        EXPECT_TRUE(host_test::waitUntil([&] { return real.clock.pendingCalls() == 1; }));
         EXPECT_LT(elapsed.elapsed(), NetworkManagerWiFiSource::callTimeout.count());
     }
 
@@ -211,26 +209,26 @@ TEST(ContextMonitorSourcesTest, NothingWaitsForAMissingOrStalledService) {
 
     QElapsedTimer elapsed;
     elapsed.start();
-    MonitorOverRealSources desk(network.connect(), sound.address());
+    SourcesAndDesk real(network.connect(), sound.address());
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(10);
     ASSERT_TRUE(host_test::waitUntil([&] { return ticks >= 5; }));
-    desk.screens.setScreens({"eDP-1", "HDMI-1"});
-    ASSERT_EQ(desk.published.size(), 2u);
-    EXPECT_EQ(desk.published[1].hasExternalDisplay, true);
-    EXPECT_FALSE(desk.published[1].networkSSID);
-    EXPECT_FALSE(desk.published[1].audioOutputDevice);
+    real.desk.screens.setScreens({"eDP-1", "HDMI-1"});
+    ASSERT_EQ(real.desk.published.size(), 2u);
+    EXPECT_EQ(real.desk.published[1].hasExternalDisplay, true);
+    EXPECT_FALSE(real.desk.published[1].networkSSID);
+    EXPECT_FALSE(real.desk.published[1].audioOutputDevice);
     EXPECT_LT(elapsed.elapsed(), NetworkManagerWiFiSource::callTimeout.count());
 
     // Once they answer again, the names arrive.
     network.thaw();
     sound.thaw();
-    ASSERT_TRUE(host_test::waitUntil([&] { return desk.published.back().audioOutputDevice == "Desk"; }));
+    ASSERT_TRUE(host_test::waitUntil([&] { return real.desk.published.back().audioOutputDevice == "Desk"; }));
     const QString office = network.addAccessPoint(device, QStringLiteral("office"), QStringLiteral("Office"));
     ASSERT_TRUE(network.setActiveAccessPoint(device, office));
-    EXPECT_TRUE(host_test::waitUntil([&] { return desk.wifi.networkName() == "Office"; }));
+    EXPECT_TRUE(host_test::waitUntil([&] { return real.wifi.name() == "Office"; }));
 }
 
 }  // namespace

@@ -20,15 +20,11 @@ using Kind = SpacesService::Step::Kind;
 
 MacSpace space(std::int64_t number) { return MacSpace{MacSpace::runtimeID(number), number, std::to_string(number), false, 0, ""}; }
 
-// Starts a switch and keeps its result once it arrives.
+// A switch the test lets run while it moves the clock.
 struct PendingSwitch {
     std::optional<std::expected<void, SpacesError>> result;
 
-    void start(SpacesService& spaces, MacSpace target) {
-        [](SpacesService& spaces, MacSpace target, PendingSwitch& pending) -> QCoro::Task<> {
-            pending.result = co_await spaces.switchToSpace(std::move(target));
-        }(spaces, std::move(target), *this);
-    }
+    void start(SpacesService& spaces, MacSpace target) { host_test::keepResult(spaces.switchToSpace(std::move(target)), result); }
 };
 
 class SpacesServiceTest : public ::testing::Test {

@@ -235,9 +235,7 @@ TEST_F(VSCodeCLITest, ReportsHowTheToolEnded) {
 TEST_F(VSCodeCLITest, AToolThatHangsIsEndedAfterItsBound) {
     stub("PATH=/usr/bin:/bin exec sleep 300");
     std::optional<std::expected<void, VSCodeError>> result;
-    [](VSCodeService& service, std::optional<std::expected<void, VSCodeError>>& result) -> QCoro::Task<> {
-        result = co_await service.focusWindow(std::string("/p"), "p");
-    }(service, result);
+    host_test::keepResult(service.focusWindow(std::string("/p"), "p"), result);
     ASSERT_TRUE(host_test::waitUntil([&] { return clock.pendingCalls() == 1; }));
     clock.advance(VSCodeService::cliTimeout);
     ASSERT_TRUE(host_test::waitUntil([&] { return result.has_value(); }));

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "host/platform/WiFiNetworkSource.h"
+#include "host/platform/KeptNameSource.h"
 
 namespace corvane {
 
-// A network name set by the test; a change reaches the observers at once.
-class SimulatedWiFiNetworkSource final : public WiFiNetworkSource {
+// A name set by the test; a change reaches the observers at once.
+class SimulatedKeptNameSource final : public KeptNameSource {
 public:
-    std::optional<std::string> networkName() const override { return name_; }
+    std::optional<std::string> name() const override { return name_; }
     std::unique_ptr<Observation> observe(std::function<void()> observer) override {
         return observers_.observe(std::move(observer));
     }
 
-    void setNetworkName(std::optional<std::string> name) {
+    void setName(std::optional<std::string> name) {
         if (name_ == name) return;
         name_ = std::move(name);
         observers_.notify();
