@@ -2,6 +2,7 @@
 
 #include "core/model/MacSpace.h"
 #include "core/model/SpacesConfig.h"
+#include "host/actions/SpaceListing.h"
 #include "host/actions/SpaceSwitching.h"
 
 #include <chrono>
@@ -26,7 +27,7 @@ class WindowLayer;
 // keyboard shortcuts it stands for: one desktop at a time to the left or right, or a jump to 9
 // and steps right from there, whichever is shorter, with a pause after every step. It
 // succeeds only when the desktop became current within a second.
-class SpacesService final : public SpaceSwitching {
+class SpacesService final : public SpaceListing, public SpaceSwitching {
 public:
     // One step of a switch: a jump to a desktop, or a step to the neighbouring desktop on the
     // right or the left; `number` is the desktop it lands on.
@@ -46,12 +47,12 @@ public:
     ~SpacesService() override;
 
     // The desktops now, labelled from `config` (by number without it).
-    std::vector<MacSpace> getSpaces(const std::optional<SpacesConfig>& config);
+    std::vector<MacSpace> getSpaces(const std::optional<SpacesConfig>& config) override;
     // The number of the current desktop; 1 when none is current.
     std::int64_t getCurrentSpaceNumber();
     QCoro::Task<std::expected<void, SpacesError>> switchToSpace(MacSpace space) override;
     // Keeps the deck's Spaces settings for the lists made after a desktop change.
-    void updateConfig(std::optional<SpacesConfig> config) { spacesConfig_ = std::move(config); }
+    void updateConfig(std::optional<SpacesConfig> config) override { spacesConfig_ = std::move(config); }
 
     // The list made at the last desktop change; empty until then.
     const std::vector<MacSpace>& spaces() const { return spaces_; }

@@ -2,6 +2,7 @@
 
 #include "core/model/VSCodeWindow.h"
 #include "host/actions/VSCodeWindowFocusing.h"
+#include "host/actions/VSCodeWindowListing.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -20,7 +21,7 @@ class WindowLayer;
 // from its title, else from VS Code's stored window state matched by frame; focusing opens
 // the window's folder with VS Code's command-line tool, or raises the window whose title
 // names the project. Keeps nothing between calls.
-class VSCodeService final : public VSCodeWindowFocusing {
+class VSCodeService final : public VSCodeWindowListing, public VSCodeWindowFocusing {
 public:
     static constexpr std::chrono::milliseconds cliTimeout{20'000};
 
@@ -32,7 +33,7 @@ public:
     VSCodeService(WindowLayer& windows, Clock& clock, QStringList cliLocations = defaultCLILocations(),
                   QString storagePath = {});
 
-    QCoro::Task<std::vector<VSCodeWindow>> getVSCodeWindows();
+    QCoro::Task<std::vector<VSCodeWindow>> getVSCodeWindows() override;
     QCoro::Task<std::expected<void, VSCodeError>> focusWindow(std::optional<std::string> folderPath,
                                                               std::string projectName) override;
 
