@@ -281,16 +281,12 @@ TEST(VSCodeServiceDesktopTest, RaisesAWindowOfClassCodeByItsTitle) {
         const auto listing = desktop.run(QStringLiteral("wmctrl"), {QStringLiteral("-l"), QStringLiteral("-x")});
         return listing && listing->count(QStringLiteral("code.Code")) == 2 && listing->contains(QStringLiteral("gedit.Gedit"));
     }));
-    // The layer reads openbox's stacking list, not the client list wmctrl reads; on a busy
-    // machine it can name the new windows a moment later.
+
     X11WindowLayer windows(display);
     SystemClock clock;
     VSCodeService service(windows, clock, {});
-    std::vector<VSCodeWindow> listed;
-    ASSERT_TRUE(host_test::waitUntil([&] {
-        listed = run(service.getVSCodeWindows());
-        return listed.size() == 2;
-    })) << listed.size() << " windows listed";
+    const auto listed = run(service.getVSCodeWindows());
+    ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0].projectName, "blog");  // mapped last, so in front
     EXPECT_EQ(listed[1].projectName, "shop");
 

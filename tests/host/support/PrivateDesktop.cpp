@@ -61,12 +61,24 @@ PrivateDesktop::PrivateDesktop() {
 }
 
 bool PrivateDesktop::managesWindows() {
-    const X11TestWindow probe(display_.toStdString(), "probe", "Probe", "probe", 10, 10);
-    const QString id = QStringLiteral("0x%1").arg(probe.id(), 8, 16, QLatin1Char('0'));
+    QString id;
+    bool managed = false;
+    {
+        const X11TestWindow probe(display_.toStdString(), "probe", "Probe", "probe", 10, 10);
+        id = QStringLiteral("0x%1").arg(probe.id(), 8, 16, QLatin1Char('0'));
+        managed = listsWindow(id, true);
+    }
+    // The server hands the probe's window id to the next client: openbox must have let the
+    // probe go first, or it takes that client's first window for the probe (and keeps its size).
+    return managed && listsWindow(id, false);
+}
+
+// Waits half a second at most for wmctrl to list, or no longer list, the window `id`.
+bool PrivateDesktop::listsWindow(const QString& id, bool listed) {
     const QDeadlineTimer deadline(500);
     while (!deadline.hasExpired()) {
         const auto listing = run(QStringLiteral("wmctrl"), {QStringLiteral("-l")});
-        if (listing && listing->contains(id)) return true;
+        if (listing && listing->contains(id) == listed) return true;
         QThread::msleep(20);
     }
     return false;

@@ -28,6 +28,7 @@ public:
 private:
     QProcessEnvironment environment() const;
     bool managesWindows();
+    bool listsWindow(const QString& id, bool listed);
 
     QTemporaryDir dir_;
     QProcess server_;
