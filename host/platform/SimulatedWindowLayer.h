@@ -2,6 +2,7 @@
 
 #include "host/platform/WindowLayer.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ class SimulatedWindowLayer final : public WindowLayer {
 public:
     std::optional<DesktopWindow> activeWindow() override;
     std::vector<DesktopWindow> windows() override { return windows_; }
+    std::optional<WindowDetails> details(std::uint32_t windowId) override;
     bool activate(std::uint32_t windowId) override;
     bool close(std::uint32_t windowId) override { return record("close", windowId); }
     bool minimize(std::uint32_t windowId) override { return record("minimize", windowId); }
@@ -22,6 +24,8 @@ public:
     // Bottom to top; the active window is the one set with setActive (none by default).
     void setWindows(std::vector<DesktopWindow> windows) { windows_ = std::move(windows); }
     void setActive(std::optional<std::uint32_t> windowId) { active_ = windowId; }
+    // The details of a listed window (none are known by default).
+    void setDetails(std::uint32_t windowId, WindowDetails details) { details_[windowId] = details; }
     const std::vector<std::string>& operations() const { return operations_; }
 
 private:
@@ -29,6 +33,7 @@ private:
 
     std::vector<DesktopWindow> windows_;
     std::optional<std::uint32_t> active_;
+    std::map<std::uint32_t, WindowDetails> details_;
     bool showingDesktop_ = false;
     std::vector<std::string> operations_;
 };

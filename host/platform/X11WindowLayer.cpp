@@ -1,16 +1,33 @@
 #include "host/platform/X11WindowLayer.h"
 
+#include "host/platform/X11ClientProcess.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <span>
 
 namespace corvane {
 
 namespace {
 
 constexpr std::uint32_t iconicState = 3;  // ICCCM
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+std::span<const xcb_atom_t> atomsOf(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->type != XCB_ATOM_ATOM || reply->format != 32) return {};
+    return {static_cast<const xcb_atom_t*>(xcb_get_property_value(reply)),
+            static_cast<std::size_t>(xcb_get_property_value_length(reply)) / sizeof(xcb_atom_t)};
+}
 
 }  // namespace
 
@@ -21,6 +38,7 @@ struct X11WindowLayer::Connection {
     bool ready = false;
     xcb_atom_t gtkApplicationId = XCB_NONE;
     xcb_atom_t wmChangeState = XCB_NONE;
+    std::optional<X11ClientProcess> processes;
 
     Connection() {
         xcb = xcb_connect(nullptr, &screen);
@@ -29,6 +47,7 @@ struct X11WindowLayer::Connection {
         if (!xcb_ewmh_init_atoms_replies(&ewmh, cookies, nullptr)) return;
         gtkApplicationId = internAtom("_GTK_APPLICATION_ID");
         wmChangeState = internAtom("WM_CHANGE_STATE");
+        processes.emplace(xcb);
         ready = true;
     }
 
@@ -71,6 +90,23 @@ struct X11WindowLayer::Connection {
     }
 
     bool flushed() { return xcb_flush(xcb) > 0; }
+
+    // The window manager honours the first type of the list it knows; a window without one
+    // is normal unless it is transient for another (a dialog).
+    bool isNormalType(std::span<const xcb_atom_t> types, bool transient) const {
+        const xcb_atom_t otherTypes[] = {
+            ewmh._NET_WM_WINDOW_TYPE_DESKTOP, ewmh._NET_WM_WINDOW_TYPE_DOCK, ewmh._NET_WM_WINDOW_TYPE_TOOLBAR,
+            ewmh._NET_WM_WINDOW_TYPE_MENU, ewmh._NET_WM_WINDOW_TYPE_UTILITY, ewmh._NET_WM_WINDOW_TYPE_SPLASH,
+            ewmh._NET_WM_WINDOW_TYPE_DIALOG, ewmh._NET_WM_WINDOW_TYPE_DROPDOWN_MENU,
+            ewmh._NET_WM_WINDOW_TYPE_POPUP_MENU, ewmh._NET_WM_WINDOW_TYPE_TOOLTIP,
+            ewmh._NET_WM_WINDOW_TYPE_NOTIFICATION, ewmh._NET_WM_WINDOW_TYPE_COMBO, ewmh._NET_WM_WINDOW_TYPE_DND,
+        };
+        for (const xcb_atom_t type : types) {
+            if (type == ewmh._NET_WM_WINDOW_TYPE_NORMAL) return true;
+            if (std::ranges::find(otherTypes, type) != std::end(otherTypes)) return false;
+        }
+        return !transient;
+    }
 };
 
 X11WindowLayer::X11WindowLayer() : connection_(std::make_unique<Connection>()) {}
@@ -98,6 +134,39 @@ std::vector<DesktopWindow> X11WindowLayer::windows() {
     for (std::uint32_t i = 0; i < list.windows_len; ++i) windows.push_back(c.describe(list.windows[i]));
     xcb_ewmh_get_windows_reply_wipe(&list);
     return windows;
+}
+
+std::optional<WindowDetails> X11WindowLayer::details(std::uint32_t windowId) {
+    if (!connection_->ready) return std::nullopt;
+    auto& c = *connection_;
+    // Every question goes out before the first answer is awaited.
+    const auto attributesAsked = xcb_get_window_attributes(c.xcb, windowId);
+    const auto geometryAsked = xcb_get_geometry(c.xcb, windowId);
+    const auto typesAsked = xcb_get_property(c.xcb, 0, windowId, c.ewmh._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 0, 64);
+    const auto statesAsked = xcb_get_property(c.xcb, 0, windowId, c.ewmh._NET_WM_STATE, XCB_ATOM_ATOM, 0, 64);
+    const auto transientAsked =
+        xcb_get_property(c.xcb, 0, windowId, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
+    const auto processAsked = c.processes->ask(windowId);
+
+    const Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c.xcb, attributesAsked, nullptr));
+    const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c.xcb, geometryAsked, nullptr));
+    const Reply<xcb_get_property_reply_t> types(xcb_get_property_reply(c.xcb, typesAsked, nullptr));
+    const Reply<xcb_get_property_reply_t> states(xcb_get_property_reply(c.xcb, statesAsked, nullptr));
+    const Reply<xcb_get_property_reply_t> transient(xcb_get_property_reply(c.xcb, transientAsked, nullptr));
+    const std::optional<std::int64_t> processId = c.processes->answer(processAsked);
+    if (!attributes || !geometry) return std::nullopt;
+
+    WindowDetails details;
+    details.processId = processId;
+    details.width = geometry->width;
+    details.height = geometry->height;
+    details.mapped = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    const bool isTransient = transient && xcb_get_property_value_length(transient.get()) > 0;
+    details.normalType = c.isNormalType(atomsOf(types.get()), isTransient);
+    const auto stateList = atomsOf(states.get());
+    details.hidden = std::ranges::find(stateList, c.ewmh._NET_WM_STATE_HIDDEN) != stateList.end();
+    return details;
 }
 
 bool X11WindowLayer::activate(std::uint32_t windowId) {
