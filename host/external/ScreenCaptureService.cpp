@@ -93,7 +93,7 @@ QCoro::Task<std::expected<Screenshot, ScreenCaptureError>> ScreenCaptureService:
     }
     const double scale = grabbed->devicePixelRatio > 0 ? grabbed->devicePixelRatio : 1.0;
     const QSize size = capturePixelSize(QSizeF(grabbed->image.size()) / scale, scale, maxDimension);
-    QFuture<QByteArray> encoding = QtConcurrent::run(&scaledJpeg, grabbed->image, size, jpegQuality);
+    QFuture<QByteArray> encoding = QtConcurrent::run(&encoders_, &scaledJpeg, grabbed->image, size, jpegQuality);
     const QByteArray jpeg = co_await encoding;
     if (jpeg.isEmpty()) co_return std::unexpected(ScreenCaptureError::captureFailed("Failed to encode screenshot as JPEG"));
 

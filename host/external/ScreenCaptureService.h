@@ -3,6 +3,7 @@
 #include "host/external/ScreenCapturing.h"
 
 #include <QtCore/QSize>
+#include <QtCore/QThreadPool>
 
 namespace corvane {
 
@@ -30,6 +31,9 @@ public:
 private:
     WindowLayer& windows_;
     WindowGrabber& grabber_;
+    // Encoding runs apart from Qt's global pool, so that smooth scaling can share its work
+    // out to that pool (it keeps to one thread when called from one of the pool's own).
+    QThreadPool encoders_;
 };
 
 }  // namespace corvane

@@ -1,7 +1,7 @@
 // Screenshots of another program's windows on the test X server.
 
 #include "host/external/ScreenCaptureService.h"
-#include "host/platform/QtWindowGrabber.h"
+#include "host/platform/X11WindowGrabber.h"
 #include "host/platform/X11WindowLayer.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/WindowProbe.h"
@@ -34,7 +34,7 @@ protected:
     }
 
     X11WindowLayer windows;
-    QtWindowGrabber grabber;
+    X11WindowGrabber grabber;
     ScreenCaptureService service{windows, grabber};
 };
 
