@@ -2,6 +2,7 @@
 
 #include "host/platform/Clock.h"
 #include "host/platform/X11ClientProcess.h"
+#include "host/platform/X11Requests.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QSocketNotifier>
@@ -18,10 +19,7 @@ namespace corvane {
 
 namespace {
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, FreeReply>;
+using PropertyReply = X11Requests::Reply<xcb_get_property_reply_t>;
 
 QByteArray bytesOf(const xcb_get_property_reply_t& reply) {
     return QByteArray(static_cast<const char*>(xcb_get_property_value(&reply)), xcb_get_property_value_length(&reply));
@@ -59,9 +57,9 @@ struct X11PrimarySelection::Connection {
         if (screens.rem == 0) return;
         root = screens.data->root;
         visual = screens.data->root_visual;
-        utf8String = internAtom("UTF8_STRING");
-        incr = internAtom("INCR");
-        answerProperty = internAtom("CORVANE_SELECTION");
+        utf8String = X11Requests::internAtom(xcb, "UTF8_STRING");
+        incr = X11Requests::internAtom(xcb, "INCR");
+        answerProperty = X11Requests::internAtom(xcb, "CORVANE_SELECTION");
         processes.emplace(xcb);
         notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(xcb), QSocketNotifier::Read);
         QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [this] { readEvents(); });
@@ -73,14 +71,6 @@ struct X11PrimarySelection::Connection {
         xcb_disconnect(xcb);
     }
 
-    xcb_atom_t internAtom(const char* name) {
-        auto cookie = xcb_intern_atom(xcb, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(xcb, cookie, nullptr);
-        if (!reply) return XCB_NONE;
-        const xcb_atom_t atom = reply->atom;
-        std::free(reply);
-        return atom;
-    }
 
     xcb_window_t primaryOwner() {
         xcb_get_selection_owner_reply_t* reply =

@@ -1,6 +1,7 @@
 #include "host/platform/X11WindowLayer.h"
 
 #include "host/platform/X11ClientProcess.h"
+#include "host/platform/X11Requests.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
@@ -17,11 +18,7 @@ namespace {
 
 constexpr std::uint32_t iconicState = 3;  // ICCCM
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
+using X11Requests::Reply;
 
 std::span<const xcb_atom_t> atomsOf(const xcb_get_property_reply_t* reply) {
     if (!reply || reply->type != XCB_ATOM_ATOM || reply->format != 32) return {};
@@ -56,14 +53,7 @@ struct X11WindowLayer::Connection {
         xcb_disconnect(xcb);
     }
 
-    xcb_atom_t internAtom(const char* name) {
-        auto cookie = xcb_intern_atom(xcb, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(xcb, cookie, nullptr);
-        if (!reply) return XCB_NONE;
-        const xcb_atom_t atom = reply->atom;
-        std::free(reply);
-        return atom;
-    }
+    xcb_atom_t internAtom(const char* name) { return X11Requests::internAtom(xcb, name); }
 
     std::string property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
         auto cookie = xcb_get_property(xcb, 0, window, name, type, 0, 4096);

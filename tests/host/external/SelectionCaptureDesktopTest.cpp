@@ -42,6 +42,13 @@ protected:
         });
     }
 
+    // The probe holds the clipboard with the text, and our clipboard has noticed the change
+    // (else noticing it later would look like the copy).
+    bool setUsersClipboard(host_test::WindowProbe& probe, const QString& text) {
+        const std::uint64_t before = clipboard.changeCount();
+        return probe.setClipboard(text) && host_test::waitUntil([&] { return clipboard.changeCount() != before; });
+    }
+
     X11WindowLayer windows;
     SystemClock clock;
     X11PrimarySelection primary{clock};
@@ -68,7 +75,7 @@ TEST_F(SelectionCaptureDesktopTest, AnotherApplicationsSelectionIsIgnoredAndNoth
     ASSERT_TRUE(passwords.start() && front.start());
     ASSERT_TRUE(passwords.holdPrimary(QStringLiteral("hunter2")));
     ASSERT_TRUE(showEdit(front, QStringLiteral("nothing is selected here")));
-    ASSERT_TRUE(front.setClipboard(QStringLiteral("the user's words")));
+    ASSERT_TRUE(setUsersClipboard(front, QStringLiteral("the user's words")));
 
     QElapsedTimer elapsed;
     elapsed.start();
@@ -84,7 +91,7 @@ TEST_F(SelectionCaptureDesktopTest, TheCopyPathRestoresEveryClipboardFormat) {
     host_test::WindowProbe front;
     ASSERT_TRUE(front.start());
     ASSERT_TRUE(showEdit(front, QStringLiteral("copy these words")));
-    ASSERT_TRUE(front.setClipboard(QString::fromUtf8("the user's words \u2713")));
+    ASSERT_TRUE(setUsersClipboard(front, QString::fromUtf8("the user's words \u2713")));
     ASSERT_TRUE(front.select("edit", 5, 5));
 
     EXPECT_EQ(run(service.selectedTextViaCopy()), "these");
