@@ -21,8 +21,8 @@ endfunction()
 # Builds tests/<dir>/*.cpp (recursively) into one GoogleTest program labelled "host", with the
 # host test support and a main that runs the tests inside a Qt application (a widget
 # application on the offscreen platform for GUI; for DESKTOP, on the test X server when the
-# test services run and offscreen otherwise; else a core application). In a DESKTOP program,
-# tests whose names contain "Desktop" never run at the same time as each other.
+# test services run and offscreen otherwise; else a core application). The tests of DESKTOP
+# programs never run at the same time as each other.
 function(corvane_host_test_suite name dir)
   cmake_parse_arguments(ARG "GUI;DESKTOP" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp")
@@ -42,13 +42,10 @@ function(corvane_host_test_suite name dir)
     GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_compile_definitions(${name} PRIVATE CORVANE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  # Tests on the shared test display (keyboard focus, clipboard, selections) take turns.
+  set(properties LABELS host)
   if(ARG_DESKTOP)
-    # Tests that use the display (their names say "Desktop") take turns: the keyboard focus,
-    # the active window and the selections are the display's, not one test's.
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "*Desktop*"
-      PROPERTIES LABELS host RESOURCE_LOCK corvane_test_display)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*Desktop*" PROPERTIES LABELS host)
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS host)
+    list(APPEND properties RESOURCE_LOCK test_display)
   endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

@@ -5,6 +5,8 @@
 #include "host/app/CorvaneHostApp.h"
 #include "host/app/HostSettings.h"
 #include "host/external/SecretResolver.h"
+#include "host/external/SecretsStore.h"
+#include "host/platform/LibsecretStore.h"
 #include "host/platform/QtHttpClient.h"
 #include "host/platform/SystemClock.h"
 #include "host/platform/UnixSignalWatcher.h"
@@ -44,7 +46,9 @@ int main(int argc, char** argv) {
 
     corvane::SystemClock clock;
     corvane::QtHttpClient http(clock);
-    const corvane::SecretResolver secrets;
+    corvane::LibsecretStore keyring;
+    corvane::SecretsStore secretsStore(keyring);
+    const corvane::SecretResolver secrets(secretsStore);
     corvane::CorvaneHostApp app({clock, http, secrets}, corvane::HostSettings::load(), printLine);
 
     corvane::UnixSignalWatcher interrupts({SIGINT, SIGTERM, SIGHUP});
