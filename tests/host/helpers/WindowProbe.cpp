@@ -15,8 +15,8 @@
 //                                   "clipboard-set"
 //   in  "clipboard-get"             "clipboard <text> <private format data>"
 //   in  "quit"
-#include "tests/host/helpers/ProbeStreams.h"
-
+#include <QtCore/QMimeData>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QPainter>
@@ -24,12 +24,20 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QWidget>
 
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
-using probe::say;
+const QString privateFormat = QStringLiteral("application/x-corvane-probe");
+
+void say(const QByteArray& line) {
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
 
 QString decoded(const QByteArray& word) { return QString::fromUtf8(QByteArray::fromPercentEncoding(word)); }
 
@@ -75,10 +83,19 @@ public:
             window->raise();
             window->activateWindow();
             say("activated");
+        } else if (command == "clipboard-set") {
+            auto* data = new QMimeData;
+            data->setText(decoded(words.value(1)));
+            data->setData(privateFormat, "probe-data");
+            QGuiApplication::clipboard()->setMimeData(data);
+            say("clipboard-set");
+        } else if (command == "clipboard-get") {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            const QByteArray text = data ? data->text().toUtf8() : QByteArray();
+            const QByteArray format = data ? data->data(privateFormat) : QByteArray();
+            say("clipboard " + text.toPercentEncoding() + " " + format.toPercentEncoding());
         } else if (command == "quit") {
             QCoreApplication::quit();
-        } else {
-            probe::handleClipboardRequest(words);
         }
     }
 
@@ -138,9 +155,25 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     // Windows closed or not, the probe runs until told to quit.
     QApplication::setQuitOnLastWindowClosed(false);
-    Probe windows;
+    Probe probe;
 
-    probe::readRequests(application, [&](const QList<QByteArray>& words) { windows.handle(words); });
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[4096];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, got);
+        for (qsizetype end; (end = pending.indexOf('\n')) >= 0;) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            probe.handle(line.split(' '));
+        }
+    });
     say("ready");
     return application.exec();
 }

@@ -4,8 +4,8 @@
 // separate program on the test display and follows what it reports.
 
 #include "tests/host/support/EventLoop.h"
-#include "tests/host/support/ProbeProcess.h"
 
+#include <QtCore/QProcess>
 #include <QtCore/QString>
 
 #include <chrono>
@@ -15,19 +15,31 @@ namespace corvane::host_test {
 
 class LineEditProbe {
 public:
-    LineEditProbe() : process_([this](const QList<QByteArray>& words) { take(words); }) {}
+    LineEditProbe() {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { readLines(); });
+    }
+    ~LineEditProbe() {
+        if (process_.state() == QProcess::NotRunning) return;
+        send("quit");
+        if (!process_.waitForFinished(3000)) process_.kill();
+        process_.waitForFinished(3000);
+    }
+    LineEditProbe(const LineEditProbe&) = delete;
+    LineEditProbe& operator=(const LineEditProbe&) = delete;
 
     // Starts the probe and waits until its line edit has the keyboard focus.
     bool start() {
 #ifdef CORVANE_LINE_EDIT_PROBE
-        return process_.start(QStringLiteral(CORVANE_LINE_EDIT_PROBE), {}) &&
-               waitUntil([this] { return ready_; }, std::chrono::seconds{15});
-#else
-        return false;
+        process_.start(QStringLiteral(CORVANE_LINE_EDIT_PROBE), {});
 #endif
+        return process_.waitForStarted(5000) && waitUntil([this] { return ready_; }, std::chrono::seconds{15});
     }
 
-    void send(const QByteArray& line) { process_.send(line); }
+    void send(const QByteArray& line) {
+        process_.write(line + '\n');
+        process_.waitForBytesWritten(1000);
+    }
 
     // The line edit's text as last reported.
     const QString& text() const { return text_; }
@@ -54,22 +66,26 @@ public:
     }
 
 private:
-    void take(const QList<QByteArray>& words) {
-        const QByteArray& word = words.front();
-        if (word == "ready") ready_ = true;
-        if (word == "text") text_ = QString::fromUtf8(QByteArray::fromPercentEncoding(words.value(1)));
-        if (word == "clipboard-set") clipboardSet_ = true;
-        if (word == "clipboard")
-            clipboard_.emplace(QString::fromUtf8(QByteArray::fromPercentEncoding(words.value(1))),
-                               QByteArray::fromPercentEncoding(words.value(2)));
+    void readLines() {
+        while (process_.canReadLine()) {
+            const QByteArray line = process_.readLine().chopped(1);
+            // Arguments are percent-encoded, so blanks only separate words.
+            const QList<QByteArray> words = line.split(' ');
+            const QByteArray& word = words.front();
+            if (word == "ready") ready_ = true;
+            if (word == "text") text_ = QString::fromUtf8(QByteArray::fromPercentEncoding(words.value(1)));
+            if (word == "clipboard-set") clipboardSet_ = true;
+            if (word == "clipboard")
+                clipboard_.emplace(QString::fromUtf8(QByteArray::fromPercentEncoding(words.value(1))),
+                                   QByteArray::fromPercentEncoding(words.value(2)));
+        }
     }
 
+    QProcess process_;
     bool ready_ = false;
     bool clipboardSet_ = false;
     QString text_;
     std::optional<std::pair<QString, QByteArray>> clipboard_;
-    // Last, so that it quits the probe while what it reports can still be taken.
-    ProbeProcess process_;
 };
 
 }  // namespace corvane::host_test

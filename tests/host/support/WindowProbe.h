@@ -4,8 +4,8 @@
 // program of its own on the test display, sends it requests and waits for its answers.
 
 #include "tests/host/support/EventLoop.h"
-#include "tests/host/support/ProbeProcess.h"
 
+#include <QtCore/QProcess>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -19,16 +19,26 @@ namespace corvane::host_test {
 
 class WindowProbe {
 public:
-    WindowProbe() : process_([this](const QList<QByteArray>& words) { answers_.push_back(words); }) {}
+    WindowProbe() {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { readLines(); });
+    }
+    ~WindowProbe() {
+        if (process_.state() == QProcess::NotRunning) return;
+        send("quit");
+        if (!process_.waitForFinished(3000)) process_.kill();
+        process_.waitForFinished(3000);
+    }
+    WindowProbe(const WindowProbe&) = delete;
+    WindowProbe& operator=(const WindowProbe&) = delete;
 
     // Starts the probe (Qt's own arguments such as "-name" may be given) and waits until it
     // reads requests.
     bool start(const QStringList& arguments = {}) {
 #ifdef CORVANE_WINDOW_PROBE
-        return process_.start(QStringLiteral(CORVANE_WINDOW_PROBE), arguments) && answer("ready").has_value();
-#else
-        return false;
+        process_.start(QStringLiteral(CORVANE_WINDOW_PROBE), arguments);
 #endif
+        return process_.waitForStarted(5000) && answer("ready").has_value();
     }
     std::int64_t processId() const { return process_.processId(); }
 
@@ -72,7 +82,10 @@ public:
     }
 
 private:
-    void send(const QByteArray& line) { process_.send(line); }
+    void send(const QByteArray& line) {
+        process_.write(line + '\n');
+        process_.waitForBytesWritten(1000);
+    }
 
     std::optional<std::uint32_t> windowId(const QByteArray& name) {
         const auto words = answer("window", name);
@@ -97,9 +110,12 @@ private:
         return found;
     }
 
+    void readLines() {
+        while (process_.canReadLine()) answers_.push_back(process_.readLine().chopped(1).split(' '));
+    }
+
+    QProcess process_;
     std::deque<QList<QByteArray>> answers_;
-    // Last, so that it quits the probe while the answers can still be taken.
-    ProbeProcess process_;
 };
 
 }  // namespace corvane::host_test
