@@ -8,7 +8,7 @@
 
 namespace {
 
-void yaml_parse(benchmark::State& state) { corvane::bench::runYamlParse(state, corvane::bench::largeDeck()); }
+void yaml_parse(benchmark::State& state) { corvane::bench::runYAMLParse(state, corvane::bench::largeDeck()); }
 
 void libyaml_events(benchmark::State& state) { corvane::bench::runLibyamlEvents(state, corvane::bench::largeDeck()); }
 

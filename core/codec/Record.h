@@ -49,7 +49,7 @@ namespace corvane::codec {
 template <class T>
 struct Record;
 
-// How one value type is read from a source (YamlSource or JSONSource) and written to JSON.
+// How one value type is read from a source (YAMLSource or JSONSource) and written to JSON.
 // Specialised below for texts, flags, numbers, lists, maps, records and enumerations; a type
 // with a rule of its own (a tagged union, say) specialises it too:
 //

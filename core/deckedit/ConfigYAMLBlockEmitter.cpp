@@ -171,7 +171,7 @@ Result<void> readsBackAs(const Lines& lines, const JSONValue& expected, std::str
         return std::unexpected(writeFailure("The YAML written for " + std::string(what) +
                                             " does not read back: " + document.error().describe()));
     }
-    auto value = codec::decodeYaml<JSONValue>((*document)->root());
+    auto value = codec::decodeYAML<JSONValue>((*document)->root());
     if (!value || *value != expected) {
         return std::unexpected(
             writeFailure("The YAML written for " + std::string(what) + " does not read back as its value."));

@@ -12,7 +12,7 @@ ConfigYAMLEditError ConfigYAMLEditError::unsupportedLayout(std::string message) 
     return {Kind::unsupportedLayout, std::move(message)};
 }
 
-std::string ConfigYAMLEditError::description() const {
+std::string ConfigYAMLEditError::describe() const {
     switch (kind) {
         case Kind::unparseable:
             return "The deck could not be read for editing: " + message;

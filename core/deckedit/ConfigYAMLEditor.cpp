@@ -17,15 +17,15 @@ IndexedText orFailure(std::expected<IndexedText, ConfigYAMLEditError> indexed) {
 
 }  // namespace
 
-std::string ConfigYAMLEditor::Failure::description() const {
+std::string ConfigYAMLEditor::Failure::describe() const {
     if (const EditRejection* refusal = rejection()) return refusal->message;
-    return editError()->description();
+    return editError()->describe();
 }
 
 EditRejection ConfigYAMLEditor::Failure::asRejection() const {
     if (const EditRejection* refusal = rejection()) return *refusal;
     EditRejection refusal = EditRejection::checkFailed(std::nullopt);
-    refusal.message += " Reason: " + description();
+    refusal.message += " Reason: " + describe();
     return refusal;
 }
 

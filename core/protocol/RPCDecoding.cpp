@@ -17,7 +17,7 @@ namespace {
     std::string description = "Expected to decode ";
     description += codec::plainName(expected);
     description += " but found ";
-    description += describe(found);
+    description += kindDescription(found);
     description += " instead.";
     throw DecodingError::typeMismatch(path, expected, std::move(description));
 }
@@ -132,7 +132,7 @@ CodingPath appending(const CodingPath& path, std::string_view key) {
     return extended;
 }
 
-std::string_view describe(const JSONValue& value) {
+std::string_view kindDescription(const JSONValue& value) {
     switch (value.kind()) {
         case JSONValue::Kind::String: return "a string";
         case JSONValue::Kind::Bool: return "a boolean";

@@ -58,6 +58,6 @@ inline JSONValue take(const JSONValue& value) { return value; }
 CodingPath appending(const CodingPath& path, std::string_view key);
 
 // What a value is, for type-mismatch messages ("a string", "an integer", "an array", ...).
-std::string_view describe(const JSONValue& value);
+std::string_view kindDescription(const JSONValue& value);
 
 }  // namespace corvane::RPCDecoding

@@ -105,7 +105,7 @@ Composer::Composer(std::string_view text, const ParseLimits& limits)
 
 Composer::~Composer() { yaml_parser_delete(&parser_); }
 
-std::expected<DocumentPtr, YamlError> Composer::compose() {
+std::expected<DocumentPtr, YAMLError> Composer::compose() {
     try {
         for (;;) {
             yaml_event_t event;
@@ -115,8 +115,8 @@ std::expected<DocumentPtr, YamlError> Composer::compose() {
             if (event.type == YAML_STREAM_END_EVENT) break;
         }
     } catch (const std::bad_alloc&) {
-        YamlError error;
-        error.kind = YamlError::Kind::Memory;
+        YAMLError error;
+        error.kind = YAMLError::Kind::Memory;
         error.problem = "out of memory while building the node tree";
         return std::unexpected(std::move(error));
     }
@@ -143,7 +143,7 @@ bool Composer::handle(const yaml_event_t& event) {
 
 bool Composer::onDocumentStart(const yaml_event_t& event) {
     if (sawDocument_) {
-        return fail(YamlError::Kind::Composer, "but found another document", marks_.convert(event.start_mark));
+        return fail(YAMLError::Kind::Composer, "but found another document", marks_.convert(event.start_mark));
     }
     sawDocument_ = true;
     document_->hasDocument_ = true;
@@ -169,12 +169,12 @@ bool Composer::onAlias(const yaml_event_t& event) {
     const auto* name = reinterpret_cast<const char*>(event.data.alias.anchor);
     auto found = anchors_.find(std::string_view(name));
     if (found == anchors_.end()) {
-        return fail(YamlError::Kind::Composer, std::string("found undefined alias '") + name + "'",
+        return fail(YAMLError::Kind::Composer, std::string("found undefined alias '") + name + "'",
                     marks_.convert(event.start_mark));
     }
     const Anchor& anchor = found->second;
     if (!anchor.complete) {
-        return fail(YamlError::Kind::Composer, std::string("found recursive alias '") + name + "'",
+        return fail(YAMLError::Kind::Composer, std::string("found recursive alias '") + name + "'",
                     marks_.convert(event.start_mark));
     }
     if (!count(anchor.expandedSize, event.start_mark)) return false;
@@ -188,7 +188,7 @@ bool Composer::onAlias(const yaml_event_t& event) {
 
 bool Composer::onCollectionStart(const yaml_event_t& event, NodeKind kind) {
     if (frames_.size() >= limits_.maxDepth) {
-        return fail(YamlError::Kind::Composer,
+        return fail(YAMLError::Kind::Composer,
                     "exceeded the maximum nesting depth of " + std::to_string(limits_.maxDepth),
                     marks_.convert(event.start_mark));
     }
@@ -314,7 +314,7 @@ void Composer::addToDigest(Frame& parent, const Node& node, bool isKey, std::uin
 }
 
 bool Composer::refuseExpansion(const yaml_mark_t& where) {
-    return fail(YamlError::Kind::Composer,
+    return fail(YAMLError::Kind::Composer,
                 "the document expands to more than " + std::to_string(limits_.maxExpandedNodes) +
                     " nodes when its aliases are followed",
                 marks_.convert(where));
@@ -392,8 +392,8 @@ bool Composer::checkDuplicateKeys(std::span<const Pair> pairs) {
     }
 
     const std::vector<std::size_t> first = firstOccurrences(pairs, same, hash);
-    YamlError error;
-    error.kind = YamlError::Kind::DuplicateKeys;
+    YAMLError error;
+    error.kind = YAMLError::Kind::DuplicateKeys;
     std::vector<bool> reported(pairs.size(), false);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         if (first[i] == i) continue;
@@ -420,7 +420,7 @@ bool Composer::collectMergeSources(const Node& value, std::vector<const Node*>& 
         for (const Node* item : resolved.items()) {
             const Node& source = item->resolved();
             if (!source.isMapping()) {
-                return fail(YamlError::Kind::Composer,
+                return fail(YAMLError::Kind::Composer,
                             std::string("expected a mapping for merging, but found ") + kindName(source),
                             item->start());
             }
@@ -428,7 +428,7 @@ bool Composer::collectMergeSources(const Node& value, std::vector<const Node*>& 
         }
         return true;
     }
-    return fail(YamlError::Kind::Composer,
+    return fail(YAMLError::Kind::Composer,
                 std::string("expected a mapping or list of mappings for merging, but found ") + kindName(resolved),
                 value.start());
 }
@@ -514,8 +514,8 @@ void* Composer::allocateChunk(std::size_t size, std::size_t alignment) {
     return allocate(size, alignment);
 }
 
-bool Composer::fail(YamlError::Kind kind, std::string problem, const Mark& where) {
-    YamlError error;
+bool Composer::fail(YAMLError::Kind kind, std::string problem, const Mark& where) {
+    YAMLError error;
     error.kind = kind;
     error.problem = std::move(problem);
     error.problemMark = where;
@@ -523,24 +523,24 @@ bool Composer::fail(YamlError::Kind kind, std::string problem, const Mark& where
     return false;
 }
 
-YamlError Composer::libyamlError() const {
-    YamlError error;
+YAMLError Composer::libyamlError() const {
+    YAMLError error;
     error.problem = parser_.problem != nullptr ? parser_.problem : "";
     switch (parser_.error) {
-        case YAML_MEMORY_ERROR: error.kind = YamlError::Kind::Memory; break;
+        case YAML_MEMORY_ERROR: error.kind = YAMLError::Kind::Memory; break;
         case YAML_READER_ERROR:
-            error.kind = YamlError::Kind::Reader;
+            error.kind = YAMLError::Kind::Reader;
             error.offset = marks_.byteOrderMarkLength() + parser_.problem_offset;
             break;
         case YAML_SCANNER_ERROR:
-            error.kind = YamlError::Kind::Scanner;
+            error.kind = YAMLError::Kind::Scanner;
             error.problemMark = marks_.convert(parser_.problem_mark);
             break;
         case YAML_PARSER_ERROR:
-            error.kind = YamlError::Kind::Parser;
+            error.kind = YAMLError::Kind::Parser;
             error.problemMark = marks_.convert(parser_.problem_mark);
             break;
-        default: error.kind = YamlError::Kind::Unspecified; break;
+        default: error.kind = YAMLError::Kind::Unspecified; break;
     }
     return error;
 }

@@ -3,7 +3,7 @@
 #include "core/yaml/Document.h"
 #include "core/yaml/MarkConverter.h"
 #include "core/yaml/Parser.h"
-#include "core/yaml/YamlError.h"
+#include "core/yaml/YAMLError.h"
 
 #include <yaml.h>
 
@@ -30,7 +30,7 @@ public:
     Composer& operator=(const Composer&) = delete;
 
     // Runs once: parses the whole stream into a document.
-    std::expected<DocumentPtr, YamlError> compose();
+    std::expected<DocumentPtr, YAMLError> compose();
 
 private:
     // A mapping or sequence whose end event has not arrived yet.
@@ -86,14 +86,14 @@ private:
     void* allocate(std::size_t size, std::size_t alignment);
     void* allocateChunk(std::size_t size, std::size_t alignment);
 
-    bool fail(YamlError::Kind kind, std::string problem, const Mark& where);
-    YamlError libyamlError() const;
+    bool fail(YAMLError::Kind kind, std::string problem, const Mark& where);
+    YAMLError libyamlError() const;
 
     ParseLimits limits_;
     MarkConverter marks_;
     yaml_parser_t parser_;
     std::shared_ptr<Document> document_;
-    std::optional<YamlError> error_;
+    std::optional<YAMLError> error_;
 
     std::vector<Frame> frames_;
     std::vector<const Node*> children_;

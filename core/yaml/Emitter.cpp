@@ -143,8 +143,8 @@ const yaml_char_t* optionalText(const std::string& text) {
     return text.empty() ? nullptr : reinterpret_cast<const yaml_char_t*>(text.c_str());
 }
 
-YamlError emitterFailure(YamlError::Kind kind, std::string problem) {
-    YamlError error;
+YAMLError emitterFailure(YAMLError::Kind kind, std::string problem) {
+    YAMLError error;
     error.kind = kind;
     error.problem = std::move(problem);
     return error;
@@ -171,7 +171,7 @@ public:
     EventWriter(const EventWriter&) = delete;
     EventWriter& operator=(const EventWriter&) = delete;
 
-    std::expected<std::string, YamlError> write(const Node& root) {
+    std::expected<std::string, YAMLError> write(const Node& root) {
         yaml_event_t event;
         const bool written = yaml_stream_start_event_initialize(&event, YAML_UTF8_ENCODING) && emit(event) &&
                              yaml_document_start_event_initialize(&event, nullptr, nullptr, nullptr, 1) &&
@@ -180,7 +180,7 @@ public:
                              yaml_stream_end_event_initialize(&event) && emit(event) &&
                              (yaml_emitter_flush(&emitter_) || emitterError());
         if (!written) {
-            if (!error_) error_ = emitterFailure(YamlError::Kind::Memory, "could not create an event");
+            if (!error_) error_ = emitterFailure(YAMLError::Kind::Memory, "could not create an event");
             return std::unexpected(std::move(*error_));
         }
         shield_.restore(output_);
@@ -292,16 +292,16 @@ private:
     bool emitterError() {
         const std::string problem = emitter_.problem != nullptr ? emitter_.problem : "";
         switch (emitter_.error) {
-            case YAML_MEMORY_ERROR: error_ = emitterFailure(YamlError::Kind::Memory, problem); break;
-            case YAML_WRITER_ERROR: error_ = emitterFailure(YamlError::Kind::Writer, problem); break;
-            case YAML_EMITTER_ERROR: error_ = emitterFailure(YamlError::Kind::Emitter, problem); break;
-            default: error_ = emitterFailure(YamlError::Kind::Unspecified, problem); break;
+            case YAML_MEMORY_ERROR: error_ = emitterFailure(YAMLError::Kind::Memory, problem); break;
+            case YAML_WRITER_ERROR: error_ = emitterFailure(YAMLError::Kind::Writer, problem); break;
+            case YAML_EMITTER_ERROR: error_ = emitterFailure(YAMLError::Kind::Emitter, problem); break;
+            default: error_ = emitterFailure(YAMLError::Kind::Unspecified, problem); break;
         }
         return false;
     }
 
     bool refused(std::string problem) {
-        error_ = emitterFailure(YamlError::Kind::Representer, std::move(problem));
+        error_ = emitterFailure(YAMLError::Kind::Representer, std::move(problem));
         return false;
     }
 
@@ -309,7 +309,7 @@ private:
     const SupplementaryShield& shield_;
     yaml_emitter_t emitter_;
     std::string output_;
-    std::optional<YamlError> error_;
+    std::optional<YAMLError> error_;
 };
 
 // ---- Reading back ----
@@ -370,18 +370,18 @@ bool plainScalarNeedsQuotes(std::string_view text) {
            text == "<<" || text == "=";
 }
 
-std::expected<std::string, YamlError> emit(const Node& root, const EmitOptions& options) {
+std::expected<std::string, YAMLError> emit(const Node& root, const EmitOptions& options) {
     const SupplementaryShield shield(root);
     auto written = EventWriter(options, shield).write(root);
     if (!written || !options.verify) return written;
     auto readBack = parse(*written);
     if (!readBack) {
         return std::unexpected(
-            emitterFailure(YamlError::Kind::Emitter, "the written text does not read back: " + readBack.error().describe()));
+            emitterFailure(YAMLError::Kind::Emitter, "the written text does not read back: " + readBack.error().describe()));
     }
     if (!TreeComparison(options.sortKeys).same(root, (*readBack)->root())) {
         return std::unexpected(
-            emitterFailure(YamlError::Kind::Emitter, "the written text reads back as a different document"));
+            emitterFailure(YAMLError::Kind::Emitter, "the written text reads back as a different document"));
     }
     return written;
 }

@@ -4,7 +4,7 @@
 
 namespace corvane::yaml {
 
-std::expected<DocumentPtr, YamlError> parse(std::string_view text, const ParseLimits& limits) {
+std::expected<DocumentPtr, YAMLError> parse(std::string_view text, const ParseLimits& limits) {
     return Composer(text, limits).compose();
 }
 

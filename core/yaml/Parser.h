@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/yaml/Document.h"
-#include "core/yaml/YamlError.h"
+#include "core/yaml/YAMLError.h"
 
 #include <cstddef>
 #include <expected>
@@ -20,6 +20,6 @@ struct ParseLimits {
 // A second document, a key repeated in one mapping, an unknown alias, nesting deeper than
 // the limit and alias expansion beyond the limit are refused. Merge keys are expanded.
 // An empty stream gives an empty plain scalar root.
-std::expected<DocumentPtr, YamlError> parse(std::string_view text, const ParseLimits& limits = {});
+std::expected<DocumentPtr, YAMLError> parse(std::string_view text, const ParseLimits& limits = {});
 
 }  // namespace corvane::yaml

@@ -17,13 +17,13 @@
 namespace corvane::coding_test {
 
 template <class T>
-std::expected<T, codec::DecodingError> fromYaml(std::string_view text) {
+std::expected<T, codec::DecodingError> fromYAML(std::string_view text) {
     auto document = yaml::parse(text);
     if (!document) {
         ADD_FAILURE() << "YAML did not parse: " << document.error().describe() << "\n" << text;
         return std::unexpected(codec::DecodingError::dataCorrupted({}, "unparsable test input"));
     }
-    return codec::decodeYaml<T>((*document)->root());
+    return codec::decodeYAML<T>((*document)->root());
 }
 
 template <class T>
@@ -38,8 +38,8 @@ std::expected<T, codec::DecodingError> fromJSON(std::string_view text) {
 
 // Decodes YAML text that must decode; fails the test otherwise.
 template <class T>
-T decodedYaml(std::string_view text) {
-    auto record = fromYaml<T>(text);
+T decodedYAML(std::string_view text) {
+    auto record = fromYAML<T>(text);
     if (!record) {
         ADD_FAILURE() << "did not decode: " << record.error().describe() << "\n" << text;
         return T{};
@@ -63,10 +63,10 @@ std::vector<std::string> encodedKeys(const T& value) {
 
 // Encodes to YAML text and decodes that again; the two must agree.
 template <class T>
-void expectYamlRoundTrip(const T& value) {
-    auto text = codec::encodeYamlText(value);
+void expectYAMLRoundTrip(const T& value) {
+    auto text = codec::encodeYAMLText(value);
     ASSERT_TRUE(text) << text.error().describe();
-    auto decoded = fromYaml<T>(*text);
+    auto decoded = fromYAML<T>(*text);
     ASSERT_TRUE(decoded) << decoded.error().describe() << "\n" << *text;
     EXPECT_EQ(*decoded, value) << *text;
 }

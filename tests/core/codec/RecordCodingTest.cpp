@@ -84,10 +84,10 @@ using codec::DecodingError;
 using Kind = DecodingError::Kind;
 
 using coding_test::fromJSON;
-using coding_test::fromYaml;
+using coding_test::fromYAML;
 
-TEST(RecordCoding, YamlScalarsAreTypedOnlyWhereTheFieldAsks) {
-    auto item = fromYaml<Item>(
+TEST(RecordCoding, YAMLScalarsAreTypedOnlyWhereTheFieldAsks) {
+    auto item = fromYAML<Item>(
         "id: 42\nlabel: 123\nprompt: true\nvisible: yes\ncount: 0x1F\ntimeout: 1.5\n"
         "spaceID: 18446744073709551615\nflavor: sour\n");
     ASSERT_TRUE(item) << item.error().describe();
@@ -103,25 +103,25 @@ TEST(RecordCoding, YamlScalarsAreTypedOnlyWhereTheFieldAsks) {
 
 TEST(RecordCoding, NullCountsAsAbsentAndDefaultsApply) {
     for (const char* text : {"id: a\nlabel: ~\nprompt: null\nvisible:\n", "id: a\n"}) {
-        auto item = fromYaml<Item>(text);
+        auto item = fromYAML<Item>(text);
         ASSERT_TRUE(item) << text;
         EXPECT_EQ(item->label, "");
         EXPECT_EQ(item->prompt, std::nullopt);
         EXPECT_EQ(item->visible, std::nullopt);
     }
-    auto quoted = fromYaml<Item>("id: a\nprompt: '~'\nlabel: ''\n");
+    auto quoted = fromYAML<Item>("id: a\nprompt: '~'\nlabel: ''\n");
     ASSERT_TRUE(quoted);
     EXPECT_EQ(quoted->prompt, "~");
 }
 
-TEST(RecordCoding, YamlBooleanWords) {
+TEST(RecordCoding, YAMLBooleanWords) {
     for (const char* word : {"true", "True", "TRUE", "yes", "Yes", "on", "ON"}) {
-        auto item = fromYaml<Item>(std::string("id: a\nvisible: ") + word + "\n");
+        auto item = fromYAML<Item>(std::string("id: a\nvisible: ") + word + "\n");
         ASSERT_TRUE(item) << word;
         EXPECT_EQ(item->visible, true) << word;
     }
     for (const char* word : {"false", "no", "NO", "off", "Off"}) {
-        auto item = fromYaml<Item>(std::string("id: a\nvisible: ") + word + "\n");
+        auto item = fromYAML<Item>(std::string("id: a\nvisible: ") + word + "\n");
         ASSERT_TRUE(item) << word;
         EXPECT_EQ(item->visible, false) << word;
     }
@@ -134,7 +134,7 @@ struct FailureCase {
     const char* path;
 };
 
-TEST(RecordCoding, YamlFailuresCarryKindAndPath) {
+TEST(RecordCoding, YAMLFailuresCarryKindAndPath) {
     const FailureCase cases[] = {
         {"missing required key", "buttons: []\n", Kind::KeyNotFound, ""},
         {"null required key", "id: ~\nbuttons: []\n", Kind::ValueNotFound, "id"},
@@ -158,7 +158,7 @@ TEST(RecordCoding, YamlFailuresCarryKindAndPath) {
         {"scalar root", "just text\n", Kind::TypeMismatch, ""},
     };
     for (const FailureCase& testCase : cases) {
-        auto page = fromYaml<Page>(testCase.yaml);
+        auto page = fromYAML<Page>(testCase.yaml);
         ASSERT_FALSE(page) << testCase.name;
         EXPECT_EQ(page.error().kind, testCase.kind) << testCase.name << ": " << page.error().describe();
         EXPECT_EQ(page.error().pathText(), testCase.path) << testCase.name;
@@ -167,11 +167,11 @@ TEST(RecordCoding, YamlFailuresCarryKindAndPath) {
 
 TEST(RecordCoding, FirstFailingKeyInDeclarationOrderWins) {
     // "count" is written first but declared after "visible".
-    auto item = fromYaml<Item>("count: x\nvisible: x\nid: a\n");
+    auto item = fromYAML<Item>("count: x\nvisible: x\nid: a\n");
     ASSERT_FALSE(item);
     EXPECT_EQ(item.error().pathText(), "visible");
 
-    auto missingId = fromYaml<Item>("count: x\n");
+    auto missingId = fromYAML<Item>("count: x\n");
     ASSERT_FALSE(missingId);
     EXPECT_EQ(missingId.error().kind, Kind::KeyNotFound);
     EXPECT_EQ(missingId.error().key, "id");
@@ -183,7 +183,7 @@ TEST(RecordCoding, EnumerationErrorNamesTypeAndText) {
     EXPECT_EQ(item.error().description, "Cannot initialize Flavor from invalid String value bitter");
 }
 
-TEST(RecordCoding, JsonIsStrict) {
+TEST(RecordCoding, JSONIsStrict) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"id":7})", "id"},
         {R"({"id":"a","label":5})", "label"},
@@ -214,7 +214,7 @@ TEST(RecordCoding, EncodesInWritingOrderAndLeavesAbsentOut) {
               R"({"id":"a","label":"","count":-3,"spaceID":18446744073709551615,"headers":{"a":"1","b":"2"},"repeat":"once"})");
 }
 
-TEST(RecordCoding, JsonRoundTripIsExact) {
+TEST(RecordCoding, JSONRoundTripIsExact) {
     const char* text =
         R"({"id":"p","buttons":[{"id":"a","label":"","visible":false,"count":-9223372036854775808,"timeout":0.1,"spaceID":9223372036854775808,"flavor":"sweet","steps":[{"buttonId":"b","delay":250}]}]})";
     auto page = fromJSON<Page>(text);
@@ -222,7 +222,7 @@ TEST(RecordCoding, JsonRoundTripIsExact) {
     EXPECT_EQ(toJSONText(codec::encodeJSON(*page)), text);
 }
 
-TEST(RecordCoding, YamlTextRoundTripKeepsTextsThatLookLikeOtherTypes) {
+TEST(RecordCoding, YAMLTextRoundTripKeepsTextsThatLookLikeOtherTypes) {
     Page page{"p", {}};
     for (const char* label : {"true", "123", "~", "", "yes", "null", "1.5", "0x10", "- a", "a: b", "#c", "😀 party",
                               "two\nlines\n"}) {
@@ -234,16 +234,16 @@ TEST(RecordCoding, YamlTextRoundTripKeepsTextsThatLookLikeOtherTypes) {
     }
     page.buttons.back().spaceID = UINT64_MAX;
     page.buttons.back().timeout = 0.5;
-    auto text = codec::encodeYamlText(page);
+    auto text = codec::encodeYAMLText(page);
     ASSERT_TRUE(text) << text.error().describe();
     EXPECT_NE(text->find("😀 party"), std::string::npos) << "non-ASCII text is written as is";
-    auto decoded = fromYaml<Page>(*text);
+    auto decoded = fromYAML<Page>(*text);
     ASSERT_TRUE(decoded) << decoded.error().describe() << "\n" << *text;
     EXPECT_EQ(*decoded, page) << *text;
 }
 
 TEST(RecordCoding, AliasesAndMergeKeysFeedRecords) {
-    auto page = fromYaml<Page>(
+    auto page = fromYAML<Page>(
         "base: &base {label: Shared, count: 2}\n"
         "id: p\n"
         "buttons:\n"
@@ -255,16 +255,16 @@ TEST(RecordCoding, AliasesAndMergeKeysFeedRecords) {
     EXPECT_EQ(page.error().kind, Kind::KeyNotFound);
     EXPECT_EQ(page.error().pathText(), "buttons.1");
 
-    auto merged = fromYaml<Page>("base: &base {label: Shared, count: 2}\nid: p\nbuttons:\n  - <<: *base\n    id: a\n    count: 5\n");
+    auto merged = fromYAML<Page>("base: &base {label: Shared, count: 2}\nid: p\nbuttons:\n  - <<: *base\n    id: a\n    count: 5\n");
     ASSERT_TRUE(merged) << merged.error().describe();
     EXPECT_EQ(merged->buttons[0].label, "Shared");
     EXPECT_EQ(merged->buttons[0].count, 5);
 }
 
-TEST(RecordCoding, FreeFormYamlUsesCoreSchemaTypes) {
+TEST(RecordCoding, FreeFormYAMLUsesCoreSchemaTypes) {
     auto document = yaml::parse("a: 1\nb: '1'\nc: true\nd: ~\ne: [1.5, x]\nf: 18446744073709551615\n");
     ASSERT_TRUE(document);
-    auto value = codec::decodeYaml<JSONValue>((*document)->root());
+    auto value = codec::decodeYAML<JSONValue>((*document)->root());
     ASSERT_TRUE(value);
     EXPECT_EQ(toJSONText(*value), R"({"a":1,"b":"1","c":true,"d":null,"e":[1.5,"x"],"f":18446744073709551615})");
 }

@@ -29,13 +29,13 @@ std::string shown(const Lines& lines) { return "\n" + joined(lines); }
 
 Lines emittedItem(const EditItem& item, int dashColumn) {
     auto lines = ConfigYAMLBlockEmitter().itemLines(item, dashColumn);
-    EXPECT_TRUE(lines.has_value()) << (lines ? "" : lines.error().description());
+    EXPECT_TRUE(lines.has_value()) << (lines ? "" : lines.error().describe());
     return lines ? *lines : Lines{};
 }
 
 Lines emittedKey(std::string_view key, const JSONValue& value, int column = 0) {
     auto lines = ConfigYAMLBlockEmitter().keyLines(key, value, column);
-    EXPECT_TRUE(lines.has_value()) << (lines ? "" : lines.error().description());
+    EXPECT_TRUE(lines.has_value()) << (lines ? "" : lines.error().describe());
     return lines ? *lines : Lines{};
 }
 
@@ -46,7 +46,7 @@ std::vector<T> decodedList(const Lines& lines, std::string_view lineEnding = "")
     auto document = yaml::parse(text);
     EXPECT_TRUE(document.has_value()) << (document ? "" : document.error().describe()) << "\n" << text;
     if (!document) return {};
-    auto decoded = codec::decodeYaml<std::vector<T>>((*document)->root());
+    auto decoded = codec::decodeYAML<std::vector<T>>((*document)->root());
     EXPECT_TRUE(decoded.has_value()) << (decoded ? "" : decoded.error().describe()) << "\n" << text;
     return decoded ? *decoded : std::vector<T>{};
 }

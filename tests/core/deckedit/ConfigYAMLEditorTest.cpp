@@ -54,7 +54,7 @@ TEST(ConfigYAMLEditor, RefusesADeckTheIndexCannotEdit) {
     ASSERT_NE(result.editError(), nullptr);
     EXPECT_EQ(*result.editError(),
               ConfigYAMLEditError::unsupportedLayout("The page ID 'p' appears more than once (lines 2 and 4)."));
-    EXPECT_EQ(result.description(),
+    EXPECT_EQ(result.describe(),
               "The deck uses a layout the editor cannot change: The page ID 'p' appears more than once (lines 2 and "
               "4).");
 }

@@ -38,8 +38,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 Index indexOf(const std::string& text) {
     auto index = Index::build(text);
-    EXPECT_TRUE(index.has_value()) << index.error().description();
-    if (!index) throw std::runtime_error(index.error().description());
+    EXPECT_TRUE(index.has_value()) << index.error().describe();
+    if (!index) throw std::runtime_error(index.error().describe());
     return std::move(*index);
 }
 
@@ -388,7 +388,7 @@ TEST(ConfigYAMLIndexTest, IndexedTextTakesItsLineEndingFromTheFirstLine) {
     };
     for (const auto& c : cases) {
         auto text = IndexedText::make(c.text);
-        ASSERT_TRUE(text.has_value()) << text.error().description();
+        ASSERT_TRUE(text.has_value()) << text.error().describe();
         EXPECT_EQ(text->lineEnding, c.lineEnding) << c.text;
         EXPECT_EQ(text->text, c.text);
     }
@@ -405,9 +405,9 @@ TEST(ConfigYAMLIndexTest, IndexedTextTakesItsLineEndingFromTheFirstLine) {
 }
 
 TEST(ConfigYAMLIndexTest, ErrorsDescribeThemselvesForTheUser) {
-    EXPECT_EQ(unparseable("The document is empty.").description(),
+    EXPECT_EQ(unparseable("The document is empty.").describe(),
               "The deck could not be read for editing: The document is empty.");
-    EXPECT_EQ(unsupported("The top-level mapping is written in flow style.").description(),
+    EXPECT_EQ(unsupported("The top-level mapping is written in flow style.").describe(),
               "The deck uses a layout the editor cannot change: The top-level mapping is written in flow style.");
     EXPECT_NE(unparseable("x"), unsupported("x"));
 }

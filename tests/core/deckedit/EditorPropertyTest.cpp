@@ -27,7 +27,7 @@ using Index = ConfigYAMLIndex;
 
 Index indexOf(const std::string& text) {
     auto index = Index::build(text);
-    if (!index) throw std::runtime_error("does not index: " + index.error().description());
+    if (!index) throw std::runtime_error("does not index: " + index.error().describe());
     return *index;
 }
 
@@ -226,11 +226,11 @@ void runSequence(const std::string& lineEnding, std::uint32_t seed, int steps) {
         if (!expectedPages) {
             // The applier is the gate of a checked write; the text edit may refuse as well or not.
             if (!result) {
-                EXPECT_NE(result.error().rejection(), nullptr) << result.error().description();
+                EXPECT_NE(result.error().rejection(), nullptr) << result.error().describe();
             }
             continue;
         }
-        ASSERT_TRUE(result.has_value()) << result.error().description() << "\n" << text;
+        ASSERT_TRUE(result.has_value()) << result.error().describe() << "\n" << text;
         ++applied;
 
         Config expected = deck;

@@ -61,7 +61,7 @@ inline std::expected<std::string, ConfigYAMLEditor::Failure> edited(const std::s
 inline std::string editedText(const std::string& text, const std::vector<ConfigDocumentEdit>& edits) {
     auto result = edited(text, edits);
     if (!result) {
-        ADD_FAILURE() << "edit failed: " << result.error().description();
+        ADD_FAILURE() << "edit failed: " << result.error().describe();
         return text;
     }
     return *result;
@@ -86,7 +86,7 @@ inline ConfigYAMLEditor::Failure failure(const std::string& text, const EditOper
 }
 
 // The deck a text decodes to; a failure fails the test and gives an empty deck.
-inline Config decodedDeck(const std::string& text) { return coding_test::decodedYaml<Config>(text); }
+inline Config decodedDeck(const std::string& text) { return coding_test::decodedYAML<Config>(text); }
 
 // A batch run the way the checked write runs it: the operations, then each expander's edits
 // appended in turn, written into the text. The edited text must decode to the deck that the

@@ -17,7 +17,7 @@ namespace {
 
 using coding_test::jsonText;
 
-Config deck(std::string_view text) { return coding_test::decodedYaml<Config>(text); }
+Config deck(std::string_view text) { return coding_test::decodedYAML<Config>(text); }
 
 TEST(ConfigManifestTest, DeckWithoutSettingsGivesOnlyTheRequiredKeys) {
     ConfigManifest manifest = deck("version: 1\ngrid: {columns: 3}\npages: [{id: p, buttons: []}]\n").buildManifest();

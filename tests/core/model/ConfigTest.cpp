@@ -19,9 +19,9 @@ using coding_test::encodedKeys;
 using coding_test::jsonText;
 
 std::expected<Config, DecodingError> decodeDeck(std::string_view text) {
-    return coding_test::fromYaml<Config>(text);
+    return coding_test::fromYAML<Config>(text);
 }
-Config deck(std::string_view text) { return coding_test::decodedYaml<Config>(text); }
+Config deck(std::string_view text) { return coding_test::decodedYAML<Config>(text); }
 
 constexpr std::string_view minimalDeck = "version: 1\ngrid:\n  columns: 3\npages: []\n";
 
@@ -158,7 +158,7 @@ server: {port: 9100}
                                         "vscode", "spaces", "ai", "nav", "titleBar", "pages", "dockApps",
                                         "browserTabs", "browserTabCounts", "vscodeWindows", "macSpaces",
                                         "sectionOrder"}));
-    coding_test::expectYamlRoundTrip(config);
+    coding_test::expectYAMLRoundTrip(config);
 }
 
 TEST(ConfigTest, JSONFormDecodesStrictly) {
@@ -247,7 +247,7 @@ TEST(ConfigTest, DeckFileEncodingKeepsTheAccessKeys) {
     std::string json = jsonText(config);
     EXPECT_NE(json.find("llm-secret-key"), std::string::npos);
     EXPECT_NE(json.find("tts-secret-key"), std::string::npos);
-    coding_test::expectYamlRoundTrip(config);
+    coding_test::expectYAMLRoundTrip(config);
 }
 
 TEST(ConfigTest, PhoneJSONLeavesOutTheAccessKeysAndNothingElse) {

@@ -80,7 +80,7 @@ TEST(ProviderConfig, ResolvedIdFallsBackToTypeOnlyWhenAbsent) {
         {"type: git\nid: ''\n", ""},
     };
     for (const auto& [yaml, expected] : cases) {
-        EXPECT_EQ(decodedYaml<ProviderConfig>(yaml).resolvedId(), expected) << yaml;
+        EXPECT_EQ(decodedYAML<ProviderConfig>(yaml).resolvedId(), expected) << yaml;
     }
 }
 
@@ -93,7 +93,7 @@ TEST(ProviderConfig, ReencodingWritesOnlyPresentKeysInDeclarationOrder) {
         "            icon: star, color: blue}\n"
         "groupOrder: [branches, commits]\nexclude: ['*.tmp']\ninclude: ['*.md']\ntargetPage: dev\nid: mine\n"
         "type: git\nunknown: dropped\n";
-    ProviderConfig provider = decodedYaml<ProviderConfig>(everything);
+    ProviderConfig provider = decodedYAML<ProviderConfig>(everything);
     EXPECT_EQ(jsonText(provider),
               R"({"type":"git","id":"mine","targetPage":"dev","include":["*.md"],"exclude":["*.tmp"],)"
               R"("groupOrder":["branches","commits"],"groups":{"commits":{"label":"Commits","color":"blue",)"
@@ -105,7 +105,7 @@ TEST(ProviderConfig, ReencodingWritesOnlyPresentKeysInDeclarationOrder) {
     ASSERT_TRUE(again) << again.error().describe();
     EXPECT_EQ(*again, provider);
 
-    ProviderConfig sparse = decodedYaml<ProviderConfig>("type: beads\ngroups: {open: {label: Open}}\n");
+    ProviderConfig sparse = decodedYAML<ProviderConfig>("type: beads\ngroups: {open: {label: Open}}\n");
     GroupTypeConfig onlyLabel;
     onlyLabel.label = "Open";
     EXPECT_EQ(sparse.groups->at("open"), onlyLabel);
@@ -113,12 +113,12 @@ TEST(ProviderConfig, ReencodingWritesOnlyPresentKeysInDeclarationOrder) {
 }
 
 TEST(ProviderConfig, IncludeAndExcludePatterns) {
-    ProviderConfig provider = decodedYaml<ProviderConfig>("type: claude-code\ninclude: ['review*', 'fix*']\nexclude: ['*-old']\n");
+    ProviderConfig provider = decodedYAML<ProviderConfig>("type: claude-code\ninclude: ['review*', 'fix*']\nexclude: ['*-old']\n");
     EXPECT_TRUE(provider.shouldInclude("review"));
     EXPECT_TRUE(provider.shouldInclude("fix-tests"));
     EXPECT_FALSE(provider.shouldInclude("fix-old")) << "excludes win";
     EXPECT_FALSE(provider.shouldInclude("deploy"));
-    EXPECT_TRUE(decodedYaml<ProviderConfig>("type: git\ninclude: []\n").shouldInclude("anything"));
+    EXPECT_TRUE(decodedYAML<ProviderConfig>("type: git\ninclude: []\n").shouldInclude("anything"));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST(InjectionConfig, DefaultBlock) {
 }
 
 TEST(InjectionConfig, DecodesAPresentBlockAsWrittenInDeclarationOrder) {
-    InjectionConfig block = decodedYaml<InjectionConfig>("cooldownMs: 400\nappendNewline: true\nplainText: false\nmode: keystrokes\n");
+    InjectionConfig block = decodedYAML<InjectionConfig>("cooldownMs: 400\nappendNewline: true\nplainText: false\nmode: keystrokes\n");
     EXPECT_EQ(block, (InjectionConfig{InjectionMode::keystrokes, false, true, 400}));
     EXPECT_EQ(jsonText(block), R"({"mode":"keystrokes","plainText":false,"appendNewline":true,"cooldownMs":400})");
 }
@@ -54,7 +54,7 @@ TEST(InjectionConfig, EveryKeyIsRequiredAndModeIsStrict) {
         {"flag as text", without("plainText: false\n") + "plainText: plain\n", Kind::TypeMismatch, "plainText"},
     };
     for (const Case& testCase : cases) {
-        auto block = fromYaml<InjectionConfig>(testCase.yaml);
+        auto block = fromYAML<InjectionConfig>(testCase.yaml);
         ASSERT_FALSE(block) << testCase.name;
         EXPECT_EQ(block.error().kind, testCase.kind) << testCase.name << ": " << block.error().describe();
         EXPECT_EQ(block.error().pathText(), testCase.path) << testCase.name;

@@ -23,13 +23,13 @@ TEST(DockApp, RoundTripsAndKnowsFolders) {
     EXPECT_EQ(jsonText(*app), json);
     EXPECT_FALSE(app->isFolder());
 
-    auto folder = fromYaml<DockApp>(
+    auto folder = fromYAML<DockApp>(
         "id: downloads\nlabel: Downloads\nbundleId: downloads\nisRunning: no\nfolderPath: ''\nisPersistent: yes\n");
     ASSERT_TRUE(folder) << folder.error().describe();
     EXPECT_TRUE(folder->isFolder()) << "an empty path still marks a folder";
     EXPECT_EQ(jsonText(*folder),
               R"({"id":"downloads","label":"Downloads","bundleId":"downloads","isRunning":false,"folderPath":"","isPersistent":true})");
-    expectYamlRoundTrip(*folder);
+    expectYAMLRoundTrip(*folder);
 }
 
 TEST(LiveSectionItems, RequiredKeysAndTypes) {
@@ -47,7 +47,7 @@ TEST(LiveSectionItems, RequiredKeysAndTypes) {
     ASSERT_FALSE(nullTitle);
     EXPECT_EQ(nullTitle.error().kind, Kind::ValueNotFound);
 
-    auto negativeSpaceID = fromYaml<MacSpace>(
+    auto negativeSpaceID = fromYAML<MacSpace>(
         "id: space-1\nnumber: 1\nlabel: '1'\nisCurrent: true\nspaceID: -1\ndisplayUUID: D\n");
     ASSERT_FALSE(negativeSpaceID);
     EXPECT_EQ(negativeSpaceID.error().pathText(), "spaceID");
@@ -61,11 +61,11 @@ TEST(MacSpace, SpaceIDAboveTheSignedRangeSurvives) {
     EXPECT_EQ(fromPhone->spaceID, UINT64_MAX);
     EXPECT_EQ(jsonText(*fromPhone), json);
 
-    auto fromDeck = fromYaml<MacSpace>(
+    auto fromDeck = fromYAML<MacSpace>(
         "id: space-2\nnumber: 2\nlabel: Mail\nisCurrent: false\nspaceID: 18446744073709551615\ndisplayUUID: 37D8832A\n");
     ASSERT_TRUE(fromDeck) << fromDeck.error().describe();
     EXPECT_EQ(*fromDeck, *fromPhone);
-    expectYamlRoundTrip(*fromDeck);
+    expectYAMLRoundTrip(*fromDeck);
 }
 
 TEST(VSCodeWindow, RoundTripsWithAndWithoutFolder) {
@@ -83,7 +83,7 @@ TEST(BrowserTab, RoundTripsInKeyOrder) {
     auto tab = fromJSON<BrowserTab>(json);
     ASSERT_TRUE(tab) << tab.error().describe();
     EXPECT_EQ(jsonText(*tab), json);
-    expectYamlRoundTrip(*tab);
+    expectYAMLRoundTrip(*tab);
 }
 
 TEST(BrowserTab, DisplayDomain) {

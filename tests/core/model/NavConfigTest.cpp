@@ -10,7 +10,7 @@ namespace {
 using namespace coding_test;
 using Kind = codec::DecodingError::Kind;
 
-constexpr const char* fullNavYaml = R"(
+constexpr const char* fullNavYAML = R"(
 backgroundColor: '#101010'
 selectedColor: blue
 extra: ignored
@@ -31,7 +31,7 @@ items:
 )";
 
 TEST(NavConfig, DecodesEveryFieldAndWritesInDeclarationOrder) {
-    NavConfig nav = decodedYaml<NavConfig>(fullNavYaml);
+    NavConfig nav = decodedYAML<NavConfig>(fullNavYAML);
     ASSERT_EQ(nav.items.size(), 3u);
     EXPECT_EQ(nav.items[0].behavior, NavBehavior::page);
     EXPECT_EQ(nav.items[0].page, "home");
@@ -54,12 +54,12 @@ TEST(NavConfig, DecodesEveryFieldAndWritesInDeclarationOrder) {
 }
 
 TEST(NavConfig, MinimalShapes) {
-    NavConfig empty = decodedYaml<NavConfig>("items: []\n");
+    NavConfig empty = decodedYAML<NavConfig>("items: []\n");
     EXPECT_TRUE(empty.items.empty());
     EXPECT_EQ(jsonText(empty), R"({"items":[]})");
 
     // A page item without "page" decodes; validation is where it is refused.
-    NavConfig bare = decodedYaml<NavConfig>("items: [{id: a, label: A, behavior: page}]\n");
+    NavConfig bare = decodedYAML<NavConfig>("items: [{id: a, label: A, behavior: page}]\n");
     EXPECT_EQ(jsonText(bare.items[0]), R"({"id":"a","label":"A","behavior":"page"})");
 }
 
@@ -88,7 +88,7 @@ TEST(NavConfig, FailuresFailTheWholeBlock) {
          "items.0.menu"},
     };
     for (const Case& testCase : cases) {
-        auto nav = fromYaml<NavConfig>(testCase.yaml);
+        auto nav = fromYAML<NavConfig>(testCase.yaml);
         ASSERT_FALSE(nav) << testCase.name;
         EXPECT_EQ(nav.error().kind, testCase.kind) << testCase.name << ": " << nav.error().describe();
         EXPECT_EQ(nav.error().pathText(), testCase.path) << testCase.name;
@@ -113,7 +113,7 @@ TEST(TitleBarConfig, SwitchesShowUnlessHidden) {
          R"({"hidePageIndicator":false,"hideStatusIcon":true})"},
     };
     for (const Case& testCase : cases) {
-        TitleBarConfig titleBar = decodedYaml<TitleBarConfig>(testCase.yaml);
+        TitleBarConfig titleBar = decodedYAML<TitleBarConfig>(testCase.yaml);
         EXPECT_EQ(titleBar.showPageIndicator(), testCase.showPageIndicator) << testCase.yaml;
         EXPECT_EQ(titleBar.showStatusIcon(), testCase.showStatusIcon) << testCase.yaml;
         EXPECT_EQ(jsonText(titleBar), testCase.encoded) << testCase.yaml;

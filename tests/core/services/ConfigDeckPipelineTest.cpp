@@ -34,7 +34,7 @@ protected:
         auto document = yaml::parse(text_);
         ASSERT_TRUE(document) << document.error().describe();
         document_ = std::move(*document);
-        auto config = codec::decodeYaml<Config>(document_->root());
+        auto config = codec::decodeYAML<Config>(document_->root());
         ASSERT_TRUE(config) << config.error().describe();
         config_ = std::move(*config);
     }
@@ -98,12 +98,12 @@ TEST_F(ConfigDeckPipelineTest, ManifestListsEveryPageWithItsShownButtons) {
 }
 
 TEST_F(ConfigDeckPipelineTest, DeckFileEncodingRoundTripsWithItsAccessKeys) {
-    auto yamlText = codec::encodeYamlText(config_);
+    auto yamlText = codec::encodeYAMLText(config_);
     ASSERT_TRUE(yamlText) << yamlText.error().describe();
     EXPECT_NE(yamlText->find("sk-live-0123456789abcdef"), std::string::npos);
     auto document = yaml::parse(*yamlText);
     ASSERT_TRUE(document) << document.error().describe();
-    auto again = codec::decodeYaml<Config>((*document)->root());
+    auto again = codec::decodeYAML<Config>((*document)->root());
     ASSERT_TRUE(again) << again.error().describe() << "\n" << *yamlText;
     EXPECT_EQ(*again, config_);
 

@@ -48,7 +48,7 @@ pages:
     buttons: [{id: l1, label: L1}, {id: l2, label: L2}]
 )";
 
-Config baseDeck() { return coding_test::decodedYaml<Config>(deckText); }
+Config baseDeck() { return coding_test::decodedYAML<Config>(deckText); }
 
 ConfigPage& middle(Config& config) { return config.pages.at(1); }
 ButtonConfig& entry(Config& config, std::size_t index) { return *middle(config).buttons.at(index).button(); }

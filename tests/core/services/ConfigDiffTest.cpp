@@ -19,7 +19,7 @@ namespace {
 
 using ConfigDiffEngine::Path;
 
-Config deck(std::string_view text) { return coding_test::decodedYaml<Config>(text); }
+Config deck(std::string_view text) { return coding_test::decodedYAML<Config>(text); }
 
 constexpr std::string_view baseDeck = R"(version: 1
 grid: {columns: 3}

@@ -13,7 +13,7 @@ namespace corvane {
 namespace {
 
 Config deck(std::string_view pagesAndNav) {
-    return coding_test::decodedYaml<Config>("version: 1\ngrid: {columns: 3}\n" + std::string(pagesAndNav));
+    return coding_test::decodedYAML<Config>("version: 1\ngrid: {columns: 3}\n" + std::string(pagesAndNav));
 }
 
 struct ValidationCase {

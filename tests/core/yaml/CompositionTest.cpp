@@ -28,15 +28,15 @@ std::vector<PairView> view(std::span<const Pair> pairs) {
     return views;
 }
 
-YamlError failure(std::string_view text, const ParseLimits& limits = {}) {
+YAMLError failure(std::string_view text, const ParseLimits& limits = {}) {
     auto document = parse(text, limits);
     EXPECT_FALSE(document.has_value()) << text;
-    return document ? YamlError{} : document.error();
+    return document ? YAMLError{} : document.error();
 }
 
 // ---- Merge keys ----
 
-TEST(YamlMergeKeys, ExpandAsTheMergeTypeDefines) {
+TEST(YAMLMergeKeys, ExpandAsTheMergeTypeDefines) {
     struct Case {
         const char* name;
         const char* text;
@@ -67,7 +67,7 @@ TEST(YamlMergeKeys, ExpandAsTheMergeTypeDefines) {
     }
 }
 
-TEST(YamlMergeKeys, WrittenPairsKeepTheMergeKeyAndFindSeesMergedKeys) {
+TEST(YAMLMergeKeys, WrittenPairsKeepTheMergeKeyAndFindSeesMergedKeys) {
     auto document = parse("base: &b {label: Base, icon: star}\nbutton:\n  id: one\n  <<: *b\n  label: Own\n");
     ASSERT_TRUE(document) << document.error().describe();
     const Node* button = (*document)->root().find("button");
@@ -79,14 +79,14 @@ TEST(YamlMergeKeys, WrittenPairsKeepTheMergeKeyAndFindSeesMergedKeys) {
     EXPECT_EQ(button->find("<<"), nullptr);
 }
 
-TEST(YamlMergeKeys, MergedMappingsBringTheirOwnMergedPairs) {
+TEST(YAMLMergeKeys, MergedMappingsBringTheirOwnMergedPairs) {
     auto document = parse("base: &base {a: 1}\nmid: &mid {<<: *base, m: 2}\ntop: {<<: *mid, t: 3}\n");
     ASSERT_TRUE(document) << document.error().describe();
     EXPECT_EQ(view((*document)->root().find("top")->pairs()),
               (std::vector<PairView>{{"t", "3", false}, {"m", "2", true}, {"a", "1", true}}));
 }
 
-TEST(YamlMergeKeys, ValuesThatAreNotMappingsAreRefused) {
+TEST(YAMLMergeKeys, ValuesThatAreNotMappingsAreRefused) {
     const char* cases[] = {
         "m: {<<: 1}",
         "s: &s text\nm: {<<: *s}",
@@ -97,8 +97,8 @@ TEST(YamlMergeKeys, ValuesThatAreNotMappingsAreRefused) {
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
-        const YamlError error = failure(text);
-        EXPECT_EQ(error.kind, YamlError::Kind::Composer);
+        const YAMLError error = failure(text);
+        EXPECT_EQ(error.kind, YAMLError::Kind::Composer);
         EXPECT_NE(error.problem.find("for merging"), std::string::npos) << error.problem;
         ASSERT_TRUE(error.problemMark);
     }
@@ -107,7 +107,7 @@ TEST(YamlMergeKeys, ValuesThatAreNotMappingsAreRefused) {
 
 // ---- Duplicate keys ----
 
-TEST(YamlDuplicateKeys, AreRefusedWithTheirScalarTextsAndCount) {
+TEST(YAMLDuplicateKeys, AreRefusedWithTheirScalarTextsAndCount) {
     struct Case {
         const char* name;
         std::string text;
@@ -130,8 +130,8 @@ TEST(YamlDuplicateKeys, AreRefusedWithTheirScalarTextsAndCount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const YamlError error = failure(c.text);
-        EXPECT_EQ(error.kind, YamlError::Kind::DuplicateKeys);
+        const YAMLError error = failure(c.text);
+        EXPECT_EQ(error.kind, YAMLError::Kind::DuplicateKeys);
         EXPECT_EQ(error.duplicateScalarKeys, c.scalarKeys);
         EXPECT_EQ(error.duplicateCount, c.count);
         EXPECT_TRUE(error.problemMark);
@@ -139,7 +139,7 @@ TEST(YamlDuplicateKeys, AreRefusedWithTheirScalarTextsAndCount) {
     EXPECT_EQ(failure("id: 1\nlabel: x\nid: 2\n").problemMark, (Mark{3, 1, 15}));
 }
 
-TEST(YamlDuplicateKeys, DifferentStructuresAreDifferentKeys) {
+TEST(YAMLDuplicateKeys, DifferentStructuresAreDifferentKeys) {
     const char* cases[] = {
         "? [x, y]\n: 1\n? [y, x]\n: 2\n",
         "? {p: 1}\n: 1\n? {p: 2}\n: 2\n",
@@ -156,7 +156,7 @@ TEST(YamlDuplicateKeys, DifferentStructuresAreDifferentKeys) {
 
 // ---- Documents, aliases and limits ----
 
-TEST(YamlComposition, ASecondDocumentIsRefusedAtItsStart) {
+TEST(YAMLComposition, ASecondDocumentIsRefusedAtItsStart) {
     struct Case {
         const char* text;
         Mark mark;
@@ -169,56 +169,56 @@ TEST(YamlComposition, ASecondDocumentIsRefusedAtItsStart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const YamlError error = failure(c.text);
-        EXPECT_EQ(error.kind, YamlError::Kind::Composer);
+        const YAMLError error = failure(c.text);
+        EXPECT_EQ(error.kind, YAMLError::Kind::Composer);
         EXPECT_EQ(error.problem, "but found another document");
         EXPECT_EQ(error.problemMark, c.mark);
     }
     EXPECT_TRUE(parse("--- a\n...\n"));
 }
 
-TEST(YamlComposition, UnknownAndRecursiveAliasesAreRefused) {
-    const YamlError unknown = failure("a: 1\nb: *nowhere\n");
-    EXPECT_EQ(unknown.kind, YamlError::Kind::Composer);
+TEST(YAMLComposition, UnknownAndRecursiveAliasesAreRefused) {
+    const YAMLError unknown = failure("a: 1\nb: *nowhere\n");
+    EXPECT_EQ(unknown.kind, YAMLError::Kind::Composer);
     EXPECT_EQ(unknown.problem, "found undefined alias 'nowhere'");
     EXPECT_EQ(unknown.problemMark, (Mark{2, 4, 8}));
 
-    EXPECT_EQ(failure("b: *later\nc: &later 1\n").kind, YamlError::Kind::Composer);
+    EXPECT_EQ(failure("b: *later\nc: &later 1\n").kind, YAMLError::Kind::Composer);
 
     for (const char* text : {"&a [*a]", "&m {k: *m}", "&m {<<: *m}", "&o [x, {y: [*o]}]"}) {
         SCOPED_TRACE(text);
-        const YamlError recursive = failure(text);
-        EXPECT_EQ(recursive.kind, YamlError::Kind::Composer);
+        const YAMLError recursive = failure(text);
+        EXPECT_EQ(recursive.kind, YAMLError::Kind::Composer);
         EXPECT_NE(recursive.problem.find("recursive alias"), std::string::npos);
     }
 }
 
-TEST(YamlComposition, NestingDeeperThanTheLimitIsRefused) {
+TEST(YAMLComposition, NestingDeeperThanTheLimitIsRefused) {
     const auto nested = [](std::size_t depth) {
         return std::string(depth, '[') + std::string(depth, ']');
     };
     EXPECT_TRUE(parse(nested(256)));
-    const YamlError error = failure(nested(257));
-    EXPECT_EQ(error.kind, YamlError::Kind::Composer);
+    const YAMLError error = failure(nested(257));
+    EXPECT_EQ(error.kind, YAMLError::Kind::Composer);
     EXPECT_EQ(error.problem, "exceeded the maximum nesting depth of 256");
     EXPECT_EQ(error.problemMark, (Mark{1, 257, 256}));
 
     EXPECT_TRUE(parse("a: {b: [c]}", {.maxDepth = 3}));
-    EXPECT_EQ(failure("a: {b: [[c]]}", {.maxDepth = 3}).kind, YamlError::Kind::Composer);
+    EXPECT_EQ(failure("a: {b: [[c]]}", {.maxDepth = 3}).kind, YAMLError::Kind::Composer);
 }
 
-TEST(YamlComposition, DepthBombsOfAMegabyteFailCleanly) {
+TEST(YAMLComposition, DepthBombsOfAMegabyteFailCleanly) {
     const std::size_t megabyte = 1 << 20;
     std::string dashes;
     for (std::size_t i = 0; dashes.size() < megabyte; ++i) dashes += "- ";
     for (const std::string& text : {std::string(megabyte, '['), std::string(megabyte, '{'), dashes}) {
-        const YamlError error = failure(text);
-        EXPECT_EQ(error.kind, YamlError::Kind::Composer);
+        const YAMLError error = failure(text);
+        EXPECT_EQ(error.kind, YAMLError::Kind::Composer);
         EXPECT_EQ(error.problem, "exceeded the maximum nesting depth of 256");
     }
 }
 
-TEST(YamlComposition, BillionLaughsIsRefused) {
+TEST(YAMLComposition, BillionLaughsIsRefused) {
     const std::string laughs =
         "a: &a [lol, lol, lol, lol, lol, lol, lol, lol, lol]\n"
         "b: &b [*a, *a, *a, *a, *a, *a, *a, *a, *a]\n"
@@ -229,8 +229,8 @@ TEST(YamlComposition, BillionLaughsIsRefused) {
         "g: &g [*f, *f, *f, *f, *f, *f, *f, *f, *f]\n"
         "h: &h [*g, *g, *g, *g, *g, *g, *g, *g, *g]\n"
         "i: &i [*h, *h, *h, *h, *h, *h, *h, *h, *h]\n";
-    const YamlError error = failure(laughs);
-    EXPECT_EQ(error.kind, YamlError::Kind::Composer);
+    const YAMLError error = failure(laughs);
+    EXPECT_EQ(error.kind, YAMLError::Kind::Composer);
     EXPECT_NE(error.problem.find("4000000"), std::string::npos) << error.problem;
     ASSERT_TRUE(error.problemMark);
     EXPECT_EQ(error.problemMark->line, 7u);
@@ -241,7 +241,7 @@ TEST(YamlComposition, BillionLaughsIsRefused) {
     EXPECT_EQ((*small)->expandedSize(), 1 + 2 + 10 + 1 + 9 * 10);
 
     EXPECT_TRUE(parse("a: &a [x, x]\nb: [*a, *a]\n", {.maxExpandedNodes = 13}));
-    EXPECT_EQ(failure("a: &a [x, x]\nb: [*a, *a]\n", {.maxExpandedNodes = 12}).kind, YamlError::Kind::Composer);
+    EXPECT_EQ(failure("a: &a [x, x]\nb: [*a, *a]\n", {.maxExpandedNodes = 12}).kind, YAMLError::Kind::Composer);
 }
 
 }  // namespace

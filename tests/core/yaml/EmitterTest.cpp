@@ -21,7 +21,7 @@ DocumentPtr parsed(std::string_view text) {
     return document ? *document : nullptr;
 }
 
-TEST(YamlPlainScalarNeedsQuotes, TextsThatReadAsAnotherType) {
+TEST(YAMLPlainScalarNeedsQuotes, TextsThatReadAsAnotherType) {
     const char* typed[] = {
         // null
         "", "~", "null", "Null", "NULL",
@@ -70,7 +70,7 @@ const std::vector<std::string>& trickyTexts() {
     return texts;
 }
 
-TEST(YamlEmitter, TrickyTextsRoundTripAsTextsInEveryPosition) {
+TEST(YAMLEmitter, TrickyTextsRoundTripAsTextsInEveryPosition) {
     for (const std::string& text : trickyTexts()) {
         SCOPED_TRACE("'" + text + "'");
         DocumentBuilder builder;
@@ -96,14 +96,14 @@ TEST(YamlEmitter, TrickyTextsRoundTripAsTextsInEveryPosition) {
     }
 }
 
-TEST(YamlEmitter, KeepsUnicodeAsWritten) {
+TEST(YAMLEmitter, KeepsUnicodeAsWritten) {
     DocumentBuilder builder;
     auto document = builder.finish(builder.sequence(
         {builder.scalar("😀 Smile"), builder.scalar("naïve café"), builder.scalar("🚀\n✓ done\n")}));
     EXPECT_EQ(emitted(document->root()), "- 😀 Smile\n- naïve café\n- |\n  🚀\n  ✓ done\n");
 }
 
-TEST(YamlEmitter, ChoosesStyles) {
+TEST(YAMLEmitter, ChoosesStyles) {
     struct Case {
         const char* text;
         ScalarStyle style;
@@ -135,7 +135,7 @@ TEST(YamlEmitter, ChoosesStyles) {
     }
 }
 
-TEST(YamlEmitter, SortsKeysByCodePointsWhenAsked) {
+TEST(YAMLEmitter, SortsKeysByCodePointsWhenAsked) {
     DocumentBuilder builder;
     auto mapping = [&](std::vector<std::string> keys) {
         std::vector<Pair> pairs;
@@ -153,7 +153,7 @@ TEST(YamlEmitter, SortsKeysByCodePointsWhenAsked) {
     EXPECT_EQ(emitted(document->root(), {.sortKeys = true, .indent = 4}).find("nested:\n    p: v"), 30u);
 }
 
-TEST(YamlEmitter, WritesParsedDocumentsWithAnchorsAliasesAndMergeKeys) {
+TEST(YAMLEmitter, WritesParsedDocumentsWithAnchorsAliasesAndMergeKeys) {
     const std::string text =
         "base: &b\n  label: Base\n  icon: star\nbutton:\n  <<: *b\n  id: one\nagain: *b\nlist: &l [x, 'y']\n"
         "copy: *l\n'<<': text key\n";
@@ -171,7 +171,7 @@ TEST(YamlEmitter, WritesParsedDocumentsWithAnchorsAliasesAndMergeKeys) {
     EXPECT_EQ(readBack->root().find("<<")->scalar(), "text key");
 }
 
-TEST(YamlEmitter, ABuiltMergeKeyTextIsQuoted) {
+TEST(YAMLEmitter, ABuiltMergeKeyTextIsQuoted) {
     DocumentBuilder builder;
     const Node* target = builder.mapping({{builder.scalar("k"), builder.scalar("v")}});
     auto document = builder.finish(builder.mapping({{builder.scalar("<<"), target}}));
@@ -180,7 +180,7 @@ TEST(YamlEmitter, ABuiltMergeKeyTextIsQuoted) {
     EXPECT_EQ(parsed(output)->root().find("<<")->find("k")->scalar(), "v");
 }
 
-TEST(YamlEmitter, KeepsTagsAndEmptyCollections) {
+TEST(YAMLEmitter, KeepsTagsAndEmptyCollections) {
     DocumentBuilder builder;
     auto document = builder.finish(builder.mapping({
         {builder.scalar("tagged"), builder.scalar("123", ScalarStyle::Any, "!!str")},
@@ -194,12 +194,12 @@ TEST(YamlEmitter, KeepsTagsAndEmptyCollections) {
     EXPECT_EQ(readBack->root().find("tagged")->tag(), "tag:yaml.org,2002:str");
 }
 
-TEST(YamlEmitter, VerificationRefusesTextThatReadsBackDifferently) {
+TEST(YAMLEmitter, VerificationRefusesTextThatReadsBackDifferently) {
     // Sorting puts the alias before its anchor, which cannot be read back.
     auto document = parsed("b: &x 1\na: *x\n");
     auto sorted = emit(document->root(), {.sortKeys = true});
     ASSERT_FALSE(sorted);
-    EXPECT_EQ(sorted.error().kind, YamlError::Kind::Emitter);
+    EXPECT_EQ(sorted.error().kind, YAMLError::Kind::Emitter);
 
     auto unchecked = emit(document->root(), {.sortKeys = true, .verify = false});
     ASSERT_TRUE(unchecked);
@@ -214,12 +214,12 @@ TEST(YamlEmitter, VerificationRefusesTextThatReadsBackDifferently) {
     EXPECT_EQ(moved.error().problem, "the written text reads back as a different document");
 }
 
-TEST(YamlEmitter, RefusesWhatHasNoYamlForm) {
+TEST(YAMLEmitter, RefusesWhatHasNoYAMLForm) {
     DocumentBuilder builder;
     auto invalid = builder.finish(builder.scalar("bad \xFF byte"));
     auto written = emit(invalid->root());
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().kind, YamlError::Kind::Representer);
+    EXPECT_EQ(written.error().kind, YAMLError::Kind::Representer);
 
     const Node* atLimit = builder.scalar("bottom");
     for (int i = 0; i < 256; ++i) atLimit = builder.sequence({atLimit});
@@ -231,10 +231,10 @@ TEST(YamlEmitter, RefusesWhatHasNoYamlForm) {
     auto tooDeep = builder.finish(deep);
     auto deepWritten = emit(tooDeep->root());
     ASSERT_FALSE(deepWritten);
-    EXPECT_EQ(deepWritten.error().kind, YamlError::Kind::Representer);
+    EXPECT_EQ(deepWritten.error().kind, YAMLError::Kind::Representer);
 }
 
-TEST(YamlDocumentBuilder, BuildsDocumentsWithoutPositions) {
+TEST(YAMLDocumentBuilder, BuildsDocumentsWithoutPositions) {
     DocumentBuilder builder;
     const std::string key = "key";
     const Node* keyNode = builder.scalar(key);

@@ -23,9 +23,9 @@ namespace corvane::codec {
 //   exponent (1.5, .5, 2., 1e3, -2.5E-3); .inf and .nan are refused as corrupted, since no
 //   deck setting has a use for them.
 // Aliases are followed transparently.
-class YamlSource {
+class YAMLSource {
 public:
-    explicit YamlSource(const yaml::Node& node) : node_(&node.resolved()) {}
+    explicit YAMLSource(const yaml::Node& node) : node_(&node.resolved()) {}
 
     const yaml::Node& node() const { return *node_; }
 
@@ -44,24 +44,24 @@ public:
     void forEachMember(Visit&& visit) const {
         for (const yaml::Pair& pair : node_->pairs()) {
             const yaml::Node& key = pair.key->resolved();
-            if (key.isScalar()) visit(key.scalar(), YamlSource(*pair.value));
+            if (key.isScalar()) visit(key.scalar(), YAMLSource(*pair.value));
         }
     }
 
     // Mappings: whether a pair with this scalar key exists (a null value counts as present).
     bool hasMember(std::string_view key) const { return node_->find(key) != nullptr; }
     // Mappings: the value under a scalar key, null values included.
-    std::optional<YamlSource> member(std::string_view key) const {
-        if (const yaml::Node* value = node_->find(key)) return YamlSource(*value);
+    std::optional<YAMLSource> member(std::string_view key) const {
+        if (const yaml::Node* value = node_->find(key)) return YAMLSource(*value);
         return std::nullopt;
     }
 
     // Sequences.
     std::size_t count() const { return node_->items().size(); }
-    YamlSource element(std::size_t index) const { return YamlSource(*node_->items()[index]); }
+    YAMLSource element(std::size_t index) const { return YAMLSource(*node_->items()[index]); }
 
     // What the node is, for type-mismatch messages ("a mapping", "a sequence", "a scalar").
-    std::string_view describe() const;
+    std::string_view kindDescription() const;
 
     // Throws a type mismatch unless the node is a mapping / sequence.
     void requireMapping(DecodeContext& context) const;

@@ -11,7 +11,7 @@ namespace corvane::yaml {
 
 // A failure of the YAML layer. The kinds follow the stages of reading and writing YAML;
 // the deck loader turns each into one sentence for the user.
-struct YamlError {
+struct YAMLError {
     enum class Kind {
         Reader,         // the bytes could not be read (bad UTF-8, control characters)
         Scanner,        // a token could not be read

@@ -62,18 +62,18 @@ JSONValue plainScalarToJSON(std::string_view text, DecodeContext& context) {
 
 }  // namespace
 
-yaml::DocumentPtr toYamlDocument(const JSONValue& value) {
+yaml::DocumentPtr toYAMLDocument(const JSONValue& value) {
     yaml::DocumentBuilder builder;
     const yaml::Node* root = buildNode(builder, value);
     return builder.finish(root);
 }
 
-std::expected<std::string, yaml::YamlError> toYamlText(const JSONValue& value, const yaml::EmitOptions& options) {
-    yaml::DocumentPtr document = toYamlDocument(value);
+std::expected<std::string, yaml::YAMLError> toYAMLText(const JSONValue& value, const yaml::EmitOptions& options) {
+    yaml::DocumentPtr document = toYAMLDocument(value);
     return yaml::emit(document->root(), options);
 }
 
-JSONValue yamlToJSON(const YamlSource& source, DecodeContext& context) {
+JSONValue yamlToJSON(const YAMLSource& source, DecodeContext& context) {
     const yaml::Node& node = source.node();
     if (node.isMapping()) {
         JSONObject object;
@@ -81,7 +81,7 @@ JSONValue yamlToJSON(const YamlSource& source, DecodeContext& context) {
             const yaml::Node& key = pair.key->resolved();
             if (!key.isScalar()) context.dataCorrupted("Mapping keys must be texts.");
             DecodeContext::Step step(context, key.scalar());
-            object.set(std::string(key.scalar()), yamlToJSON(YamlSource(*pair.value), context));
+            object.set(std::string(key.scalar()), yamlToJSON(YAMLSource(*pair.value), context));
         }
         return JSONValue(std::move(object));
     }
@@ -90,7 +90,7 @@ JSONValue yamlToJSON(const YamlSource& source, DecodeContext& context) {
         array.reserve(node.items().size());
         for (std::size_t index = 0; index < node.items().size(); ++index) {
             DecodeContext::Step step(context, index);
-            array.push_back(yamlToJSON(YamlSource(*node.items()[index]), context));
+            array.push_back(yamlToJSON(YAMLSource(*node.items()[index]), context));
         }
         return JSONValue(std::move(array));
     }

@@ -1,4 +1,4 @@
-#include "core/codec/YamlSource.h"
+#include "core/codec/YAMLSource.h"
 
 #include "core/codec/ScalarText.h"
 
@@ -8,40 +8,40 @@
 
 namespace corvane::codec {
 
-std::string_view YamlSource::describe() const {
+std::string_view YAMLSource::kindDescription() const {
     if (node_->isMapping()) return "a mapping";
     if (node_->isSequence()) return "a sequence";
     if (node_->isScalar() && node_->isNullScalar()) return "null";
     return "a scalar";
 }
 
-void YamlSource::requireMapping(DecodeContext& context) const {
+void YAMLSource::requireMapping(DecodeContext& context) const {
     if (isNull()) context.valueNotFound(ExpectedType::Mapping);
-    if (!node_->isMapping()) context.typeMismatch(ExpectedType::Mapping, describe());
+    if (!node_->isMapping()) context.typeMismatch(ExpectedType::Mapping, kindDescription());
 }
 
-void YamlSource::requireSequence(DecodeContext& context) const {
+void YAMLSource::requireSequence(DecodeContext& context) const {
     if (isNull()) context.valueNotFound(ExpectedType::Sequence);
-    if (!node_->isSequence()) context.typeMismatch(ExpectedType::Sequence, describe());
+    if (!node_->isSequence()) context.typeMismatch(ExpectedType::Sequence, kindDescription());
 }
 
-std::string_view YamlSource::requireScalar(ExpectedType expected, DecodeContext& context) const {
-    if (!node_->isScalar()) context.typeMismatch(expected, describe());
+std::string_view YAMLSource::requireScalar(ExpectedType expected, DecodeContext& context) const {
+    if (!node_->isScalar()) context.typeMismatch(expected, kindDescription());
     if (node_->isNullScalar()) context.valueNotFound(expected);
     return node_->scalar();
 }
 
-std::string YamlSource::readString(DecodeContext& context) const {
+std::string YAMLSource::readString(DecodeContext& context) const {
     return std::string(requireScalar(ExpectedType::String, context));
 }
 
-bool YamlSource::readBool(DecodeContext& context) const {
+bool YAMLSource::readBool(DecodeContext& context) const {
     std::string_view text = requireScalar(ExpectedType::Bool, context);
     if (auto flag = scalar_text::parseBool(text)) return *flag;
     context.typeMismatch(ExpectedType::Bool, "the text \"" + std::string(text) + "\"");
 }
 
-std::int64_t YamlSource::readInt(DecodeContext& context) const {
+std::int64_t YAMLSource::readInt(DecodeContext& context) const {
     std::string_view text = requireScalar(ExpectedType::Int, context);
     auto number = scalar_text::parseInteger(text);
     if (!number) context.typeMismatch(ExpectedType::Int, "the text \"" + std::string(text) + "\"");
@@ -51,7 +51,7 @@ std::int64_t YamlSource::readInt(DecodeContext& context) const {
     return number->asInt64();
 }
 
-std::uint64_t YamlSource::readUInt64(DecodeContext& context) const {
+std::uint64_t YAMLSource::readUInt64(DecodeContext& context) const {
     std::string_view text = requireScalar(ExpectedType::UInt64, context);
     auto number = scalar_text::parseInteger(text);
     if (!number) context.typeMismatch(ExpectedType::UInt64, "the text \"" + std::string(text) + "\"");
@@ -61,7 +61,7 @@ std::uint64_t YamlSource::readUInt64(DecodeContext& context) const {
     return number->magnitude;
 }
 
-double YamlSource::readDouble(DecodeContext& context) const {
+double YAMLSource::readDouble(DecodeContext& context) const {
     std::string_view text = requireScalar(ExpectedType::Double, context);
     if (scalar_text::isNonFiniteFloat(text)) {
         context.dataCorrupted("Number " + std::string(text) + " is not finite.");

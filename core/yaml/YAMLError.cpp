@@ -1,4 +1,4 @@
-#include "core/yaml/YamlError.h"
+#include "core/yaml/YAMLError.h"
 
 namespace corvane::yaml {
 
@@ -9,7 +9,7 @@ std::string at(const std::optional<Mark>& mark) {
     return " at line " + std::to_string(mark->line) + ", column " + std::to_string(mark->column);
 }
 
-std::string duplicateKeysText(const YamlError& error) {
+std::string duplicateKeysText(const YAMLError& error) {
     if (error.duplicateScalarKeys.empty()) {
         return "Duplicate keys found in YAML mapping (found " + std::to_string(error.duplicateCount) +
                " duplicates)";
@@ -24,7 +24,7 @@ std::string duplicateKeysText(const YamlError& error) {
 
 }  // namespace
 
-std::string YamlError::describe() const {
+std::string YAMLError::describe() const {
     switch (kind) {
         case Kind::Reader:
             if (offset) return "YAML reading error at offset " + std::to_string(*offset) + ": " + problem;
