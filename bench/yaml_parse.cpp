@@ -20,6 +20,5 @@ BENCHMARK(libyaml_events)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
     return corvane::bench::runWithRatios(
-        argc, argv,
-        {{"yaml_parse_vs_libyaml", "yaml_parse/min_time:2.000", "libyaml_events/min_time:2.000", 1.5}});
+        argc, argv, {{"yaml_parse_vs_libyaml", "yaml_parse/min_time:2.000", "libyaml_events/min_time:2.000", 1.5}});
 }

@@ -23,8 +23,7 @@ struct JSONParseError {
 // Reads one JSON text. A number without fraction or exponent is an integer (exactly, also
 // above the signed 64-bit range up to 2^64-1); any other number is a double. Text must be
 // valid UTF-8. When an object repeats a key, the last member wins.
-std::expected<JSONValue, JSONParseError> parseJSON(std::string_view text,
-                                                   const JSONParseLimits& limits = {});
+std::expected<JSONValue, JSONParseError> parseJSON(std::string_view text, const JSONParseLimits& limits = {});
 
 // Writes compact JSON: members in their order, strings as UTF-8 with the required escapes,
 // doubles in the shortest form that reads back to the same number and always with a

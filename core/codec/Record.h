@@ -176,7 +176,9 @@ constexpr std::tuple<Fields...> fields(Fields... descriptors) {
 }
 
 template <class T>
-concept CodedRecord = requires { Record<T>::fields; };
+concept CodedRecord = requires {
+    Record<T>::fields;
+};
 
 // ----------------------------------------------------------------------------------------
 // Record coding

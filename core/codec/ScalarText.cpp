@@ -58,7 +58,8 @@ std::optional<Integer> parseInteger(std::string_view text) {
         ++position;
     }
     int base = 10;
-    if (text.size() - position > 2 && text[position] == '0' && (text[position + 1] == 'x' || text[position + 1] == 'o')) {
+    if (text.size() - position > 2 && text[position] == '0' &&
+        (text[position + 1] == 'x' || text[position + 1] == 'o')) {
         base = text[position + 1] == 'x' ? 16 : 8;
         position += 2;
     }

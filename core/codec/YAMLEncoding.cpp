@@ -13,15 +13,12 @@ namespace {
 
 const yaml::Node* buildNode(yaml::DocumentBuilder& builder, const JSONValue& value) {
     switch (value.kind()) {
-        case JSONValue::Kind::String:
-            return builder.scalar(value.asString());
+        case JSONValue::Kind::String: return builder.scalar(value.asString());
         case JSONValue::Kind::Bool:
             return builder.scalar(*value.boolValue() ? "true" : "false", yaml::ScalarStyle::Plain);
         case JSONValue::Kind::Int:
-        case JSONValue::Kind::Double:
-            return builder.scalar(toJSONText(value), yaml::ScalarStyle::Plain);
-        case JSONValue::Kind::Null:
-            return builder.scalar("null", yaml::ScalarStyle::Plain);
+        case JSONValue::Kind::Double: return builder.scalar(toJSONText(value), yaml::ScalarStyle::Plain);
+        case JSONValue::Kind::Null: return builder.scalar("null", yaml::ScalarStyle::Plain);
         case JSONValue::Kind::Object: {
             const JSONObject& object = value.asObject();
             std::vector<yaml::Pair> pairs;

@@ -31,13 +31,9 @@ Config withSectionOrderEntry(Config deck, SectionType kind) {
 
 }  // namespace
 
-ConfigDocumentEdit ConfigDocumentEdit::client(EditOperation operation) {
-    return {std::move(operation)};
-}
+ConfigDocumentEdit ConfigDocumentEdit::client(EditOperation operation) { return {std::move(operation)}; }
 
-ConfigDocumentEdit ConfigDocumentEdit::insertTopLevelBlock(TopLevelBlockInsert insert) {
-    return {std::move(insert)};
-}
+ConfigDocumentEdit ConfigDocumentEdit::insertTopLevelBlock(TopLevelBlockInsert insert) { return {std::move(insert)}; }
 
 ConfigDocumentEdit ConfigDocumentEdit::setPageChrome(std::string pageId, PageChrome chrome) {
     return {PageChromeSetting{std::move(pageId), std::move(chrome)}};
@@ -47,9 +43,7 @@ ConfigDocumentEdit ConfigDocumentEdit::setChromeRowSettings(ChromeRowSettingsCha
     return {std::move(change)};
 }
 
-ConfigDocumentEdit ConfigDocumentEdit::addSectionOrderEntry(SectionType kind) {
-    return {SectionOrderEntry{kind}};
-}
+ConfigDocumentEdit ConfigDocumentEdit::addSectionOrderEntry(SectionType kind) { return {SectionOrderEntry{kind}}; }
 
 std::optional<std::size_t> ConfigDocumentEdit::sectionOrderPosition(const std::vector<SectionType>& order,
                                                                     SectionType kind) {

@@ -13,10 +13,10 @@
 #include "core/yaml/Parser.h"
 
 #include <algorithm>
-#include <system_error>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -52,9 +52,7 @@ bool hasNormalizedBreak(std::string_view text) {
 // A literal block keeps a text's trailing line breaks only with the "+" indicator, and such a
 // block also takes in the blank lines that follow it in the deck. Those texts are quoted so
 // that what is written means the same wherever it is spliced in.
-bool needsKeptTrailingBreaks(std::string_view text) {
-    return text == "\n" || text.ends_with("\n\n");
-}
+bool needsKeptTrailingBreaks(std::string_view text) { return text == "\n" || text.ends_with("\n\n"); }
 
 yaml::ScalarStyle textStyle(std::string_view text) {
     if (hasNormalizedBreak(text)) return yaml::ScalarStyle::DoubleQuoted;
@@ -104,9 +102,8 @@ private:
         std::vector<const yaml::Node*> items;
         items.reserve(array.size());
         for (const JSONValue& element : array) items.push_back(node(element));
-        const bool scalarsOnly = std::ranges::none_of(array, [](const JSONValue& element) {
-            return element.isObject() || element.isArray();
-        });
+        const bool scalarsOnly = std::ranges::none_of(
+            array, [](const JSONValue& element) { return element.isObject() || element.isArray(); });
         return builder_.sequence(items, scalarsOnly ? yaml::CollectionStyle::Flow : yaml::CollectionStyle::Block);
     }
 

@@ -14,10 +14,8 @@ ConfigYAMLEditError ConfigYAMLEditError::unsupportedLayout(std::string message) 
 
 std::string ConfigYAMLEditError::describe() const {
     switch (kind) {
-        case Kind::unparseable:
-            return "The deck could not be read for editing: " + message;
-        case Kind::unsupportedLayout:
-            return "The deck uses a layout the editor cannot change: " + message;
+        case Kind::unparseable: return "The deck could not be read for editing: " + message;
+        case Kind::unsupportedLayout: return "The deck uses a layout the editor cannot change: " + message;
     }
     return message;
 }

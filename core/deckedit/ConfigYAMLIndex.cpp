@@ -102,12 +102,9 @@ namespace {
 std::string listDescription(const ConfigYAMLIndex::Parent& parent) {
     using Kind = ConfigYAMLIndex::Parent::Kind;
     switch (parent.kind) {
-        case Kind::pages:
-            return "The pages list";
-        case Kind::page:
-            return "The buttons of page '" + parent.id + "'";
-        case Kind::section:
-            return "The buttons of section '" + parent.id + "'";
+        case Kind::pages: return "The pages list";
+        case Kind::page: return "The buttons of page '" + parent.id + "'";
+        case Kind::section: return "The buttons of section '" + parent.id + "'";
     }
     return {};
 }
@@ -208,7 +205,8 @@ void ConfigYAMLIndex::Builder::recordMapping(const KeyPath& path, const Key& key
                                              int regionEnd, int nestedLevels) {
     if (!value.isMapping()) return;
     const auto entry =
-        mappings_.insert_or_assign(path, Mapping{key.line, key.column, mappingLayout(path, key, value, regionEnd)}).first;
+        mappings_.insert_or_assign(path, Mapping{key.line, key.column, mappingLayout(path, key, value, regionEnd)})
+            .first;
     const auto* block = std::get_if<Mapping::Block>(&entry->second.layout);
     if (nestedLevels < 1 || !block) return;
 
@@ -223,8 +221,7 @@ void ConfigYAMLIndex::Builder::recordMapping(const KeyPath& path, const Key& key
 
 // The layout never fails: a refusal is kept as `Unsupported` until an edit needs the mapping.
 ConfigYAMLIndex::Mapping::Layout ConfigYAMLIndex::Builder::mappingLayout(const KeyPath& path, const Key& key,
-                                                                         const yaml::Node& value,
-                                                                         int regionEnd) const {
+                                                                         const yaml::Node& value, int regionEnd) const {
     try {
         const Position at = position(value, [&] { return "The '" + joined(path) + "' value"; });
         const bool isEmpty = value.writtenPairs().empty();
@@ -279,7 +276,8 @@ void ConfigYAMLIndex::Builder::collection(const Parent& parent, const Key& key, 
             }
             if (!elements.empty() && elements.back().position.line >= at.line) throw sharedOrAliased();
             const auto dash = scanner_.findDashColumn(at);
-            elements.push_back({node, at, dash ? *dash : scanner_.dashColumn(at, elementWhat()), character(at) == U'{'});
+            elements.push_back(
+                {node, at, dash ? *dash : scanner_.dashColumn(at, elementWhat()), character(at) == U'{'});
         }
 
         std::vector<int> ownedStarts;
@@ -303,8 +301,9 @@ void ConfigYAMLIndex::Builder::collection(const Parent& parent, const Key& key, 
                                                          ") is a flow-style list; write one item per line to edit it.");
         }
         if (listPosition.line != key.line || !scanner_.isEmptyFlowRemainder(listPosition, U']')) {
-            throw ConfigYAMLEditError::unsupportedLayout(what() + " (line " + lineNumber(key.line) +
-                                                         ") is an empty list that is not written as [] on its key line.");
+            throw ConfigYAMLEditError::unsupportedLayout(
+                what() + " (line " + lineNumber(key.line) +
+                ") is an empty list that is not written as [] on its key line.");
         }
         collections_[slot].isEmptyFlow = true;
     } else {
@@ -321,8 +320,8 @@ ConfigYAMLIndex::Item ConfigYAMLIndex::Builder::makeItem(const Parent& parent, I
     if (parent.kind == Parent::Kind::pages) {
         std::string id = requiredID(mapping, [&] { return "The page at line " + lineNumber(line); });
         std::optional<Parent> children = Parent::page(id);
-        ItemPlace place{EditItemKind::page, std::move(id), element.position.column, element.isFlow, &mapping,
-                        std::nullopt, std::move(children)};
+        ItemPlace place{EditItemKind::page, std::move(id), element.position.column, element.isFlow,
+                        &mapping,           std::nullopt,  std::move(children)};
         return registerItem(std::move(place), parent, slot, element, range, ownedRange);
     }
 
@@ -343,14 +342,14 @@ ConfigYAMLIndex::Item ConfigYAMLIndex::Builder::makeItem(const Parent& parent, I
         }
         const bool isFlow = element.isFlow || character(groupPosition) == U'{';
         std::optional<Parent> children = Parent::section(id);
-        ItemPlace place{EditItemKind::section, std::move(id), groupPosition.column, isFlow, group, keyRegionEnd,
-                        std::move(children)};
+        ItemPlace place{EditItemKind::section, std::move(id),      groupPosition.column, isFlow, group,
+                        keyRegionEnd,          std::move(children)};
         return registerItem(std::move(place), parent, slot, element, range, ownedRange);
     }
 
     std::string id = requiredID(mapping, [&] { return "The button at line " + lineNumber(line); });
     ItemPlace place{EditItemKind::button, std::move(id), element.position.column, element.isFlow, &mapping,
-                    std::nullopt, std::nullopt};
+                    std::nullopt,         std::nullopt};
     return registerItem(std::move(place), parent, slot, element, range, ownedRange);
 }
 
@@ -384,18 +383,20 @@ ConfigYAMLIndex::Item ConfigYAMLIndex::Builder::registerItem(ItemPlace place, co
     if (!isNew) {
         const Item& first = collections_[existing->second.collection].items[existing->second.index];
         throw ConfigYAMLEditError::unsupportedLayout("The " + kindText() + " ID '" + place.id +
-                                                     "' appears more than once (lines " +
-                                                     lineNumber(first.firstLine) + " and " + lineNumber(line) + ").");
+                                                     "' appears more than once (lines " + lineNumber(first.firstLine) +
+                                                     " and " + lineNumber(line) + ").");
     }
-    return Item{place.kind, std::move(place.id), parent, static_cast<int>(slot.index), line, element.dashColumn,
-                place.keyColumn, place.isFlow, range, ownedRange, std::move(keys)};
+    return Item{place.kind, std::move(place.id), parent,          static_cast<int>(slot.index),
+                line,       element.dashColumn,  place.keyColumn, place.isFlow,
+                range,      ownedRange,          std::move(keys)};
 }
 
 template <class Describe>
 std::string ConfigYAMLIndex::Builder::requiredID(const yaml::Node& mapping, Describe describe) const {
     const yaml::Node* id = writtenValue(mapping, "id");
     if (id) id = &id->resolved();
-    if (!id || !id->isScalar() || id->scalar().empty()) throw ConfigYAMLEditError::unparseable(describe() + " has no id.");
+    if (!id || !id->isScalar() || id->scalar().empty())
+        throw ConfigYAMLEditError::unparseable(describe() + " has no id.");
     return std::string(id->scalar());
 }
 

@@ -25,9 +25,7 @@ std::vector<std::string> split(std::string_view text) {
     return {views.begin(), views.end()};
 }
 
-std::size_t byteOrderMarkLength(std::string_view text) {
-    return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-}
+std::size_t byteOrderMarkLength(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
 
 std::string_view body(std::string_view line, std::size_t lineIndex) {
     return lineIndex == 0 ? line.substr(byteOrderMarkLength(line)) : line;

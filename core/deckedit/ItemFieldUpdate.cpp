@@ -67,14 +67,10 @@ const std::vector<FieldDescriptor>& ItemFieldUpdate::fieldDescriptors(const Item
                                                                       const EditedLines& lines) const {
     static const std::vector<FieldDescriptor> none;
     switch (item.kind) {
-        case EditItemKind::page:
-            return PageFieldDescriptors::fields();
-        case EditItemKind::section:
-            return SectionFieldDescriptors::fields();
-        case EditItemKind::button:
-            return ButtonFieldDescriptors::fields(action(item, fields, lines));
-        case EditItemKind::chromeRow:
-            break;
+        case EditItemKind::page: return PageFieldDescriptors::fields();
+        case EditItemKind::section: return SectionFieldDescriptors::fields();
+        case EditItemKind::button: return ButtonFieldDescriptors::fields(action(item, fields, lines));
+        case EditItemKind::chromeRow: break;
     }
     return none;
 }

@@ -56,8 +56,8 @@ std::string addingBlockEntry(const yaml::Node& list, std::size_t position, std::
     // Marks count lines from 1; the new line goes above the neighbour, or below the last entry.
     const int line = static_cast<int>(neighbour.start().line) - (atEnd ? 0 : 1);
     EditedLines lines(text);
-    lines.insert(line, EditedLines::withEnding({entryPrefix(neighbour, text.text) + std::string(name)},
-                                               text.lineEnding));
+    lines.insert(line,
+                 EditedLines::withEnding({entryPrefix(neighbour, text.text) + std::string(name)}, text.lineEnding));
     return lines.joined();
 }
 

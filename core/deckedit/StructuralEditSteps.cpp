@@ -29,8 +29,7 @@ IndexedText indexed(std::string text) {
 
 std::string StructuralEditSteps::applying(const ConfigDocumentEdit& edit, const IndexedText& text) const {
     switch (edit.kind()) {
-        case ConfigDocumentEdit::Kind::client:
-            return applyingClient(*edit.clientOperation(), text);
+        case ConfigDocumentEdit::Kind::client: return applyingClient(*edit.clientOperation(), text);
         case ConfigDocumentEdit::Kind::insertTopLevelBlock:
             return TopLevelBlockSteps(emitter).insertingTopLevelBlock(*edit.topLevelBlock(), text);
         case ConfigDocumentEdit::Kind::setPageChrome: {
@@ -107,8 +106,7 @@ const StructuralEditSteps::Collection& StructuralEditSteps::destinationCollectio
             }
             return children(*section, index);
         }
-        case EditItemKind::chromeRow:
-            break;
+        case EditItemKind::chromeRow: break;
     }
     throw EditRejection::invalidDestination(std::nullopt);
 }

@@ -38,8 +38,7 @@ bool FieldValueKind::operator==(const FieldValueKind& other) const {
         if (!discriminator_ || !other.discriminator_) return !discriminator_ && !other.discriminator_;
         return *discriminator_ == *other.discriminator_;
     };
-    return tag_ == other.tag_ && choices_ == other.choices_ && subFields() == other.subFields() &&
-           sameDiscriminator();
+    return tag_ == other.tag_ && choices_ == other.choices_ && subFields() == other.subFields() && sameDiscriminator();
 }
 
 std::optional<std::string> RecordTypeDiscriminator::type(const EditFieldRecord& record) const {

@@ -110,9 +110,8 @@ bool ConfigManifest::navListsOnlyPages(const std::optional<NavConfig>& navigatio
     if (!navigation || navigation->items.empty()) return false;
     auto opensVisiblePage = [this](const NavItem& item) {
         if (item.behavior != NavBehavior::page || !item.page) return false;
-        return std::ranges::any_of(pages, [&](const PageManifest& page) {
-            return page.isVisible() && page.id == *item.page;
-        });
+        return std::ranges::any_of(pages,
+                                   [&](const PageManifest& page) { return page.isVisible() && page.id == *item.page; });
     };
     return std::ranges::all_of(navigation->items, opensVisiblePage);
 }

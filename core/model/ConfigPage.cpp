@@ -33,8 +33,9 @@ std::vector<ButtonConfig> ConfigPage::allButtonsIncludingHidden(const LabelColla
         if (const ButtonConfig* button = item.button()) {
             result.push_back(*button);
         } else {
-            std::ranges::move(PageFlattening::stampedMembers(*item.group(), sortOrder, Members::includingHidden, collator),
-                              std::back_inserter(result));
+            std::ranges::move(
+                PageFlattening::stampedMembers(*item.group(), sortOrder, Members::includingHidden, collator),
+                std::back_inserter(result));
         }
     }
     return result;

@@ -96,9 +96,8 @@ bool isWellFormedURL(std::string_view url) {
 
 bool isScheme(std::string_view text) {
     if (text.empty() || !isAsciiAlpha(text.front())) return false;
-    return std::ranges::all_of(text, [](char c) {
-        return isAsciiAlpha(c) || isAsciiDigit(c) || c == '+' || c == '-' || c == '.';
-    });
+    return std::ranges::all_of(
+        text, [](char c) { return isAsciiAlpha(c) || isAsciiDigit(c) || c == '+' || c == '-' || c == '.'; });
 }
 
 struct URLParts {

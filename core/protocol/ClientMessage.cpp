@@ -64,7 +64,8 @@ std::expected<ClientMessage, ClientRequestError> decodeParams(const std::string&
     try {
         return TaggedMessage::decodePayload<ClientMessage>(*type, codec::JSONSource(params), context);
     } catch (codec::DecodeFailure& failure) {
-        return std::unexpected(ClientRequestError::invalidParams(method, MessageDecodingError{std::move(failure.error)}));
+        return std::unexpected(
+            ClientRequestError::invalidParams(method, MessageDecodingError{std::move(failure.error)}));
     }
 }
 

@@ -170,11 +170,11 @@ struct ClientMessage {
         editPickerData,
     };
 
-    using Payload = std::variant<Execute, GetConfig, Ping, Authenticate, UpdateButton, UpdateGroup, ScanBarcode,
-                                 SaveTranscription, DeleteTranscription, RequestPage, RequestGroupContent,
-                                 RequestChildren, ExecuteAction, LoadTestConfig, CancelRequest, ResyncState,
-                                 MediaPutInit, MediaPutChunk, MediaPutComplete, MediaGet, MediaCancelTransfer,
-                                 ApplyEditsParams, EditPickerData>;
+    using Payload =
+        std::variant<Execute, GetConfig, Ping, Authenticate, UpdateButton, UpdateGroup, ScanBarcode, SaveTranscription,
+                     DeleteTranscription, RequestPage, RequestGroupContent, RequestChildren, ExecuteAction,
+                     LoadTestConfig, CancelRequest, ResyncState, MediaPutInit, MediaPutChunk, MediaPutComplete,
+                     MediaGet, MediaCancelTransfer, ApplyEditsParams, EditPickerData>;
 
     Payload payload;
 
@@ -281,17 +281,17 @@ struct codec::Record<ClientMessage::UpdateGroup> {
 template <>
 struct codec::Record<ClientMessage::ScanBarcode> {
     using T = ClientMessage::ScanBarcode;
-    static constexpr auto fields = codec::fields(codec::required("code", &T::code),
-                                                 codec::optional("pageLabel", &T::pageLabel),
-                                                 codec::optional("groupId", &T::groupId));
+    static constexpr auto fields =
+        codec::fields(codec::required("code", &T::code), codec::optional("pageLabel", &T::pageLabel),
+                      codec::optional("groupId", &T::groupId));
 };
 
 template <>
 struct codec::Record<ClientMessage::SaveTranscription> {
     using T = ClientMessage::SaveTranscription;
-    static constexpr auto fields = codec::fields(codec::required("text", &T::text),
-                                                 codec::required("buttonId", &T::buttonId),
-                                                 codec::required("timestamp", &T::timestamp));
+    static constexpr auto fields =
+        codec::fields(codec::required("text", &T::text), codec::required("buttonId", &T::buttonId),
+                      codec::required("timestamp", &T::timestamp));
 };
 
 template <>
@@ -349,18 +349,18 @@ struct codec::Record<ClientMessage::ResyncState> {
 template <>
 struct codec::Record<ClientMessage::MediaPutInit> {
     using T = ClientMessage::MediaPutInit;
-    static constexpr auto fields = codec::fields(
-        codec::required("kind", &T::kind), codec::required("mimeType", &T::mimeType),
-        codec::required("sizeBytes", &T::sizeBytes), codec::required("sha256", &T::sha256),
-        codec::optional("preferredTransport", &T::preferredTransport));
+    static constexpr auto fields =
+        codec::fields(codec::required("kind", &T::kind), codec::required("mimeType", &T::mimeType),
+                      codec::required("sizeBytes", &T::sizeBytes), codec::required("sha256", &T::sha256),
+                      codec::optional("preferredTransport", &T::preferredTransport));
 };
 
 template <>
 struct codec::Record<ClientMessage::MediaPutChunk> {
     using T = ClientMessage::MediaPutChunk;
-    static constexpr auto fields = codec::fields(codec::required("transferId", &T::transferId),
-                                                 codec::required("index", &T::index),
-                                                 codec::required("dataBase64", &T::dataBase64));
+    static constexpr auto fields =
+        codec::fields(codec::required("transferId", &T::transferId), codec::required("index", &T::index),
+                      codec::required("dataBase64", &T::dataBase64));
 };
 
 template <>

@@ -92,8 +92,8 @@ std::string requiredString(std::string_view key, const JSONObject& object, const
 
 void requireVersion2(std::string_view version, const CodingPath& path) {
     if (version == "2.0") return;
-    throw DecodingError::dataCorrupted(
-        path, "Unsupported jsonrpc version '" + std::string(version) + "' (expected '2.0')");
+    throw DecodingError::dataCorrupted(path,
+                                       "Unsupported jsonrpc version '" + std::string(version) + "' (expected '2.0')");
 }
 
 void requireNonEmpty(std::string_view text, std::string_view field, const CodingPath& path) {

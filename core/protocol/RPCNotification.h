@@ -26,8 +26,7 @@ struct RPCNotification {
     // Strict: only "jsonrpc", "method" and "params" are allowed.
     static std::expected<RPCNotification, codec::DecodingError> decode(const JSONValue& value,
                                                                        codec::CodingPath path = {});
-    static std::expected<RPCNotification, codec::DecodingError> decode(JSONValue&& value,
-                                                                       codec::CodingPath path = {});
+    static std::expected<RPCNotification, codec::DecodingError> decode(JSONValue&& value, codec::CodingPath path = {});
 
     bool operator==(const RPCNotification&) const = default;
 };

@@ -315,9 +315,9 @@ struct codec::Record<ServerMessage::GroupUpdated> {
 template <>
 struct codec::Record<ServerMessage::ProductLookup> {
     using T = ServerMessage::ProductLookup;
-    static constexpr auto fields = codec::fields(codec::required("barcode", &T::barcode),
-                                                 codec::optional("productName", &T::productName),
-                                                 codec::optional("error", &T::error));
+    static constexpr auto fields =
+        codec::fields(codec::required("barcode", &T::barcode), codec::optional("productName", &T::productName),
+                      codec::optional("error", &T::error));
 };
 
 template <>
@@ -346,7 +346,8 @@ struct codec::Record<ServerMessage::ManifestUpdated> {
 template <>
 struct codec::Record<ServerMessage::PageContent> {
     using T = ServerMessage::PageContent;
-    static constexpr auto fields = codec::fields(codec::required("pageId", &T::pageId), codec::required("page", &T::page));
+    static constexpr auto fields =
+        codec::fields(codec::required("pageId", &T::pageId), codec::required("page", &T::page));
 };
 
 template <>
@@ -361,20 +362,20 @@ struct codec::Record<ServerMessage::GroupContent> {
 template <>
 struct codec::Record<ServerMessage::ChildrenContent> {
     using T = ServerMessage::ChildrenContent;
-    static constexpr auto fields = codec::fields(
-        codec::required("pageId", &T::pageId), codec::required("groupId", &T::groupId),
-        codec::required("parentButtonId", &T::parentButtonId), codec::required("buttons", &T::buttons),
-        codec::required("hasMore", &T::hasMore), codec::optional("cursor", &T::cursor));
+    static constexpr auto fields =
+        codec::fields(codec::required("pageId", &T::pageId), codec::required("groupId", &T::groupId),
+                      codec::required("parentButtonId", &T::parentButtonId), codec::required("buttons", &T::buttons),
+                      codec::required("hasMore", &T::hasMore), codec::optional("cursor", &T::cursor));
 };
 
 template <>
 struct codec::Record<ServerMessage::ActionResult> {
     using T = ServerMessage::ActionResult;
-    static constexpr auto fields = codec::fields(
-        codec::required("pageId", &T::pageId), codec::required("groupId", &T::groupId),
-        codec::optional("buttonId", &T::buttonId), codec::required("actionId", &T::actionId),
-        codec::required("success", &T::success), codec::optional("message", &T::message),
-        codec::optional("refresh", &T::refresh), codec::optional("updatedButton", &T::updatedButton));
+    static constexpr auto fields =
+        codec::fields(codec::required("pageId", &T::pageId), codec::required("groupId", &T::groupId),
+                      codec::optional("buttonId", &T::buttonId), codec::required("actionId", &T::actionId),
+                      codec::required("success", &T::success), codec::optional("message", &T::message),
+                      codec::optional("refresh", &T::refresh), codec::optional("updatedButton", &T::updatedButton));
 };
 
 template <>
@@ -385,7 +386,8 @@ struct codec::Record<ServerMessage::DockData> {
 template <>
 struct codec::Record<ServerMessage::TabsData> {
     using T = ServerMessage::TabsData;
-    static constexpr auto fields = codec::fields(codec::required("tabs", &T::tabs), codec::optional("counts", &T::counts));
+    static constexpr auto fields =
+        codec::fields(codec::required("tabs", &T::tabs), codec::optional("counts", &T::counts));
 };
 
 template <>

@@ -74,9 +74,9 @@ struct ConfigDiff {
 
 template <>
 struct codec::Record<PathChange> {
-    static constexpr auto fields = codec::fields(codec::required("op", &PathChange::op),
-                                                 codec::required("path", &PathChange::path),
-                                                 codec::optional("value", &PathChange::value));
+    static constexpr auto fields =
+        codec::fields(codec::required("op", &PathChange::op), codec::required("path", &PathChange::path),
+                      codec::optional("value", &PathChange::value));
 };
 
 template <>

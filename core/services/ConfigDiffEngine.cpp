@@ -36,10 +36,8 @@ bool canonicalize(JSONValue& value) {
             std::ranges::sort(members, {}, &JSONObject::Member::first);
             return std::ranges::all_of(members, [](JSONObject::Member& member) { return canonicalize(member.second); });
         }
-        case JSONValue::Kind::Array:
-            return std::ranges::all_of(value.asArray(), canonicalize);
-        default:
-            return true;
+        case JSONValue::Kind::Array: return std::ranges::all_of(value.asArray(), canonicalize);
+        default: return true;
     }
 }
 
@@ -115,7 +113,9 @@ bool anyCodedMember(const T& record, Visit&& visit) {
 template <class T, class Visit>
 bool allCodedMemberPairs(const T& oldRecord, const T& newRecord, Visit&& visit) {
     return std::apply(
-        [&](const auto&... field) { return (visit(codedMember(oldRecord, field), codedMember(newRecord, field)) && ...); },
+        [&](const auto&... field) {
+            return (visit(codedMember(oldRecord, field), codedMember(newRecord, field)) && ...);
+        },
         codec::Record<T>::fields);
 }
 
@@ -132,8 +132,9 @@ template <class T>
 consteval bool someMemberCanHoldFloatingPoint() {
     return std::apply(
         [](const auto&... field) {
-            return (canHoldFloatingPoint<std::remove_cvref_t<decltype(codedMember(std::declval<const T&>(), field))>>() ||
-                    ...);
+            return (
+                canHoldFloatingPoint<std::remove_cvref_t<decltype(codedMember(std::declval<const T&>(), field))>>() ||
+                ...);
         },
         codec::Record<T>::fields);
 }
@@ -239,8 +240,9 @@ bool sameMember(const T& oldMember, const T& newMember) {
 
 template <class T>
 bool sameCodedMembers(const T& oldRecord, const T& newRecord) {
-    return allCodedMemberPairs(oldRecord, newRecord,
-                               [](const auto& oldMember, const auto& newMember) { return sameMember(oldMember, newMember); });
+    return allCodedMemberPairs(oldRecord, newRecord, [](const auto& oldMember, const auto& newMember) {
+        return sameMember(oldMember, newMember);
+    });
 }
 
 // ---- Array element ids --------------------------------------------------------------------
@@ -548,8 +550,7 @@ bool isOrderCriticalArray(const Path& path) {
 }
 
 bool isNestedGroupButtonsArray(const Path& path) {
-    return path.size() == 6 && path[0] == "pages" && path[2] == "buttons" && path[4] == "group" &&
-           path[5] == "buttons";
+    return path.size() == 6 && path[0] == "pages" && path[2] == "buttons" && path[4] == "group" && path[5] == "buttons";
 }
 
 namespace {

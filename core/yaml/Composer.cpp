@@ -34,9 +34,7 @@ constexpr std::uint64_t scalarSeed = 0x5ca1a7ULL;
 constexpr std::uint64_t sequenceSeed = 0x5e9ce5ULL;
 constexpr std::uint64_t mappingSeed = 0x3a991e5ULL;
 
-std::uint64_t scalarDigest(std::string_view text) {
-    return mix(std::hash<std::string_view>{}(text) ^ scalarSeed);
-}
+std::uint64_t scalarDigest(std::string_view text) { return mix(std::hash<std::string_view>{}(text) ^ scalarSeed); }
 
 std::uint64_t addItemDigest(std::uint64_t running, std::uint64_t item) { return mix(running + item + sequenceSeed); }
 
@@ -199,13 +197,13 @@ bool Composer::onCollectionStart(const yaml_event_t& event, NodeKind kind) {
     const unsigned char* tag;
     const unsigned char* anchor;
     if (kind == NodeKind::Sequence) {
-        node->collectionStyle_ = collectionStyle(event.data.sequence_start.style, YAML_BLOCK_SEQUENCE_STYLE,
-                                                 YAML_FLOW_SEQUENCE_STYLE);
+        node->collectionStyle_ =
+            collectionStyle(event.data.sequence_start.style, YAML_BLOCK_SEQUENCE_STYLE, YAML_FLOW_SEQUENCE_STYLE);
         tag = event.data.sequence_start.tag;
         anchor = event.data.sequence_start.anchor;
     } else {
-        node->collectionStyle_ = collectionStyle(event.data.mapping_start.style, YAML_BLOCK_MAPPING_STYLE,
-                                                 YAML_FLOW_MAPPING_STYLE);
+        node->collectionStyle_ =
+            collectionStyle(event.data.mapping_start.style, YAML_BLOCK_MAPPING_STYLE, YAML_FLOW_MAPPING_STYLE);
         tag = event.data.mapping_start.tag;
         anchor = event.data.mapping_start.anchor;
     }

@@ -26,7 +26,7 @@ bool isNullText(std::string_view text) {
 
 bool isBooleanText(std::string_view text) {
     static constexpr std::array<std::string_view, 22> words{
-        "y",  "Y",  "yes", "Yes", "YES", "n",     "N",     "no",    "No", "NO", "true",
+        "y",    "Y",    "yes",   "Yes",   "YES",   "n",  "N",  "no", "No",  "NO",  "true",
         "True", "TRUE", "false", "False", "FALSE", "on", "On", "ON", "off", "Off", "OFF"};
     return std::find(words.begin(), words.end(), text) != words.end();
 }
@@ -53,9 +53,18 @@ bool isNumberText(std::string_view text) {
     if (text.size() > 2 && text[0] == '0') {
         const std::string_view rest = text.substr(2);
         switch (text[1]) {
-            case 'x': case 'X': if (isRadixNumber(rest, "0123456789abcdefABCDEF")) return true; break;
-            case 'o': case 'O': if (isRadixNumber(rest, "01234567")) return true; break;
-            case 'b': case 'B': if (isRadixNumber(rest, "01")) return true; break;
+            case 'x':
+            case 'X':
+                if (isRadixNumber(rest, "0123456789abcdefABCDEF")) return true;
+                break;
+            case 'o':
+            case 'O':
+                if (isRadixNumber(rest, "01234567")) return true;
+                break;
+            case 'b':
+            case 'B':
+                if (isRadixNumber(rest, "01")) return true;
+                break;
             default: break;
         }
     }
@@ -107,7 +116,7 @@ bool isTimestampText(std::string_view text) {
 
 bool hasLineBreak(std::string_view text) {
     return text.find_first_of("\n\r") != std::string_view::npos ||
-           text.find("\xC2\x85") != std::string_view::npos ||   // NEL
+           text.find("\xC2\x85") != std::string_view::npos ||      // NEL
            text.find("\xE2\x80\xA8") != std::string_view::npos ||  // LS
            text.find("\xE2\x80\xA9") != std::string_view::npos;    // PS
 }
@@ -158,8 +167,7 @@ int writeToString(void* data, unsigned char* buffer, size_t size) {
 // Drives libyaml's emitter with the events of one node tree.
 class EventWriter {
 public:
-    EventWriter(const EmitOptions& options, const SupplementaryShield& shield)
-        : options_(options), shield_(shield) {
+    EventWriter(const EmitOptions& options, const SupplementaryShield& shield) : options_(options), shield_(shield) {
         yaml_emitter_initialize(&emitter_);
         yaml_emitter_set_output(&emitter_, writeToString, &output_);
         yaml_emitter_set_unicode(&emitter_, 1);
@@ -175,9 +183,8 @@ public:
         yaml_event_t event;
         const bool written = yaml_stream_start_event_initialize(&event, YAML_UTF8_ENCODING) && emit(event) &&
                              yaml_document_start_event_initialize(&event, nullptr, nullptr, nullptr, 1) &&
-                             emit(event) && emitNode(root, 0, false) &&
-                             yaml_document_end_event_initialize(&event, 1) && emit(event) &&
-                             yaml_stream_end_event_initialize(&event) && emit(event) &&
+                             emit(event) && emitNode(root, 0, false) && yaml_document_end_event_initialize(&event, 1) &&
+                             emit(event) && yaml_stream_end_event_initialize(&event) && emit(event) &&
                              (yaml_emitter_flush(&emitter_) || emitterError());
         if (!written) {
             if (!error_) error_ = emitterFailure(YAMLError::Kind::Memory, "could not create an event");
@@ -241,10 +248,9 @@ private:
         const std::string anchor = nulTerminated(node.anchor());
         const std::string tag = nulTerminated(node.tag());
         yaml_event_t event;
-        if (!yaml_mapping_start_event_initialize(&event, optionalText(anchor), optionalText(tag), tag.empty(),
-                                                 node.collectionStyle() == CollectionStyle::Flow
-                                                     ? YAML_FLOW_MAPPING_STYLE
-                                                     : YAML_BLOCK_MAPPING_STYLE)) {
+        if (!yaml_mapping_start_event_initialize(
+                &event, optionalText(anchor), optionalText(tag), tag.empty(),
+                node.collectionStyle() == CollectionStyle::Flow ? YAML_FLOW_MAPPING_STYLE : YAML_BLOCK_MAPPING_STYLE)) {
             return refused("a tag or anchor is not valid UTF-8");
         }
         if (!emit(event)) return false;
@@ -346,8 +352,7 @@ private:
     }
 
     bool sameMappings(const Node& meant, const Node& read) {
-        if (meant.writtenPairs().size() != read.writtenPairs().size() ||
-            meant.pairs().size() != read.pairs().size()) {
+        if (meant.writtenPairs().size() != read.writtenPairs().size() || meant.pairs().size() != read.pairs().size()) {
             return false;
         }
         const std::vector<const Pair*> order = emittedOrder(meant, sortKeys_);
@@ -366,8 +371,8 @@ private:
 }  // namespace
 
 bool plainScalarNeedsQuotes(std::string_view text) {
-    return isNullText(text) || isBooleanText(text) || isNumberText(text) || isTimestampText(text) ||
-           text == "<<" || text == "=";
+    return isNullText(text) || isBooleanText(text) || isNumberText(text) || isTimestampText(text) || text == "<<" ||
+           text == "=";
 }
 
 std::expected<std::string, YAMLError> emit(const Node& root, const EmitOptions& options) {
@@ -376,8 +381,8 @@ std::expected<std::string, YAMLError> emit(const Node& root, const EmitOptions& 
     if (!written || !options.verify) return written;
     auto readBack = parse(*written);
     if (!readBack) {
-        return std::unexpected(
-            emitterFailure(YAMLError::Kind::Emitter, "the written text does not read back: " + readBack.error().describe()));
+        return std::unexpected(emitterFailure(YAMLError::Kind::Emitter,
+                                              "the written text does not read back: " + readBack.error().describe()));
     }
     if (!TreeComparison(options.sortKeys).same(root, (*readBack)->root())) {
         return std::unexpected(

@@ -65,7 +65,8 @@ std::size_t MarkConverter::seekExtraBytesBefore(std::size_t characterIndex) cons
         while (cursor_ < count && isBefore(wideCharacters_[cursor_]) && steps++ < walkLimit) ++cursor_;
         if (cursor_ < count && isBefore(wideCharacters_[cursor_])) {
             auto first = wideCharacters_.begin();
-            cursor_ = static_cast<std::size_t>(std::partition_point(first + cursor_, wideCharacters_.end(), isBefore) - first);
+            cursor_ = static_cast<std::size_t>(std::partition_point(first + cursor_, wideCharacters_.end(), isBefore) -
+                                               first);
         }
     }
     return cursor_ == 0 ? 0 : wideCharacters_[cursor_ - 1].extraBytesThrough;

@@ -21,9 +21,7 @@ public:
     // Bytes of the leading UTF-8 byte-order mark (0 or 3); libyaml sees the text after it.
     std::size_t byteOrderMarkLength() const { return bomLength_; }
 
-    Mark convert(const yaml_mark_t& mark) const {
-        return {mark.line + 1, mark.column + 1, byteOffset(mark.index)};
-    }
+    Mark convert(const yaml_mark_t& mark) const { return {mark.line + 1, mark.column + 1, byteOffset(mark.index)}; }
 
     // Byte offset (byte-order mark included) of the character with libyaml's index.
     std::size_t byteOffset(std::size_t characterIndex) const {

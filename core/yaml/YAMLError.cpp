@@ -11,8 +11,7 @@ std::string at(const std::optional<Mark>& mark) {
 
 std::string duplicateKeysText(const YAMLError& error) {
     if (error.duplicateScalarKeys.empty()) {
-        return "Duplicate keys found in YAML mapping (found " + std::to_string(error.duplicateCount) +
-               " duplicates)";
+        return "Duplicate keys found in YAML mapping (found " + std::to_string(error.duplicateCount) + " duplicates)";
     }
     std::string text = "Duplicate keys in YAML: ";
     for (std::size_t i = 0; i < error.duplicateScalarKeys.size(); ++i) {

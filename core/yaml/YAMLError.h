@@ -13,10 +13,10 @@ namespace corvane::yaml {
 // the deck loader turns each into one sentence for the user.
 struct YAMLError {
     enum class Kind {
-        Reader,         // the bytes could not be read (bad UTF-8, control characters)
-        Scanner,        // a token could not be read
-        Parser,         // the token stream has no valid structure
-        Composer,       // the node tree could not be built (second document, unknown alias, limits)
+        Reader,    // the bytes could not be read (bad UTF-8, control characters)
+        Scanner,   // a token could not be read
+        Parser,    // the token stream has no valid structure
+        Composer,  // the node tree could not be built (second document, unknown alias, limits)
         Writer,
         Emitter,
         Representer,    // a value has no YAML form

@@ -101,14 +101,18 @@ TEST(JSONTextTest, WriterReplacesIllFormedUTF8) {
         std::string written;
     };
     const Case cases[] = {
-        {"a\xFF" "b", "a" + fffd + "b"},
-        {"\xC3", fffd},                                  // truncated at the end
-        {"\xE2\x82" "x", fffd + "x"},                    // truncated sequence is one replacement
-        {"\xC0\xAF", fffd + fffd},                       // overlong form
-        {"\xED\xA0\x80", fffd + fffd + fffd},            // encoded surrogate
-        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // above U+10FFFF
-        {"\x80", fffd},                                  // lone continuation byte
-        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},        // U+10FFFF itself is fine
+        {"a\xFF"
+         "b",
+         "a" + fffd + "b"},
+        {"\xC3", fffd},  // truncated at the end
+        {"\xE2\x82"
+         "x",
+         fffd + "x"},                                     // truncated sequence is one replacement
+        {"\xC0\xAF", fffd + fffd},                        // overlong form
+        {"\xED\xA0\x80", fffd + fffd + fffd},             // encoded surrogate
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // above U+10FFFF
+        {"\x80", fffd},                                   // lone continuation byte
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},         // U+10FFFF itself is fine
     };
     for (const Case& c : cases) {
         std::string written = toJSONText(JSONValue(c.text));
@@ -125,11 +129,11 @@ TEST(JSONTextTest, InvalidTextIsRefusedWithAMessage) {
         "{\"a\" 1}",
         "tru",
         "{} {}",
-        "\"\xC3\x28\"",          // ill-formed UTF-8
-        "\"\xC0\xAF\"",          // overlong
-        "\"\xED\xA0\x80\"",      // encoded surrogate
-        "\"\\ud800\"",           // lone surrogate escape
-        "\"tab\tinside\"",       // raw control character
+        "\"\xC3\x28\"",      // ill-formed UTF-8
+        "\"\xC0\xAF\"",      // overlong
+        "\"\xED\xA0\x80\"",  // encoded surrogate
+        "\"\\ud800\"",       // lone surrogate escape
+        "\"tab\tinside\"",   // raw control character
         "{\"a\":1}\x80",
     };
     for (const char* frame : frames) {

@@ -60,13 +60,13 @@ struct codec::Record<Step> {
 
 template <>
 struct codec::Record<Item> {
-    static constexpr auto fields = codec::fields(
-        codec::required("id", &Item::id), codec::defaulted("label", &Item::label, ""),
-        codec::optional("prompt", &Item::prompt), codec::optional("repeat", &Item::repeat),
-        codec::optional("visible", &Item::visible), codec::optional("count", &Item::count),
-        codec::optional("timeout", &Item::timeout), codec::optional("spaceID", &Item::spaceID),
-        codec::optional("flavor", &Item::flavor), codec::optional("steps", &Item::steps),
-        codec::optional("headers", &Item::headers));
+    static constexpr auto fields =
+        codec::fields(codec::required("id", &Item::id), codec::defaulted("label", &Item::label, ""),
+                      codec::optional("prompt", &Item::prompt), codec::optional("repeat", &Item::repeat),
+                      codec::optional("visible", &Item::visible), codec::optional("count", &Item::count),
+                      codec::optional("timeout", &Item::timeout), codec::optional("spaceID", &Item::spaceID),
+                      codec::optional("flavor", &Item::flavor), codec::optional("steps", &Item::steps),
+                      codec::optional("headers", &Item::headers));
     // "repeat" is read in its place but written last.
     static constexpr std::array<std::string_view, 11> encodeOrder = {
         "id", "label", "prompt", "visible", "count", "timeout", "spaceID", "flavor", "steps", "headers", "repeat"};
@@ -142,19 +142,16 @@ TEST(RecordCoding, YAMLFailuresCarryKindAndPath) {
          "buttons.1.visible"},
         {"text where list expected", "id: p\nbuttons: none\n", Kind::TypeMismatch, "buttons"},
         {"mapping where text expected", "id: {a: 1}\nbuttons: []\n", Kind::TypeMismatch, "id"},
-        {"fraction in an integer", "id: p\nbuttons: [{id: a, count: 1.5}]\n", Kind::TypeMismatch,
-         "buttons.0.count"},
+        {"fraction in an integer", "id: p\nbuttons: [{id: a, count: 1.5}]\n", Kind::TypeMismatch, "buttons.0.count"},
         {"integer too large", "id: p\nbuttons: [{id: a, count: 9223372036854775808}]\n", Kind::DataCorrupted,
          "buttons.0.count"},
-        {"negative unsigned", "id: p\nbuttons: [{id: a, spaceID: -1}]\n", Kind::DataCorrupted,
-         "buttons.0.spaceID"},
+        {"negative unsigned", "id: p\nbuttons: [{id: a, spaceID: -1}]\n", Kind::DataCorrupted, "buttons.0.spaceID"},
         {"infinity", "id: p\nbuttons: [{id: a, timeout: .inf}]\n", Kind::DataCorrupted, "buttons.0.timeout"},
-        {"overflowing float", "id: p\nbuttons: [{id: a, timeout: 1e999}]\n", Kind::DataCorrupted,
-         "buttons.0.timeout"},
+        {"overflowing float", "id: p\nbuttons: [{id: a, timeout: 1e999}]\n", Kind::DataCorrupted, "buttons.0.timeout"},
         {"unknown enumeration text", "id: p\nbuttons: [{id: a, flavor: Sour}]\n", Kind::DataCorrupted,
          "buttons.0.flavor"},
-        {"bad list element", "id: p\nbuttons: [{id: a, steps: [{buttonId: b}, {delay: 3}]}]\n",
-         Kind::KeyNotFound, "buttons.0.steps.1"},
+        {"bad list element", "id: p\nbuttons: [{id: a, steps: [{buttonId: b}, {delay: 3}]}]\n", Kind::KeyNotFound,
+         "buttons.0.steps.1"},
         {"scalar root", "just text\n", Kind::TypeMismatch, ""},
     };
     for (const FailureCase& testCase : cases) {
@@ -210,8 +207,9 @@ TEST(RecordCoding, EncodesInWritingOrderAndLeavesAbsentOut) {
     item.count = -3;
     item.spaceID = 18446744073709551615ull;
     item.headers = std::map<std::string, std::string>{{"b", "2"}, {"a", "1"}};
-    EXPECT_EQ(toJSONText(codec::encodeJSON(item)),
-              R"({"id":"a","label":"","count":-3,"spaceID":18446744073709551615,"headers":{"a":"1","b":"2"},"repeat":"once"})");
+    EXPECT_EQ(
+        toJSONText(codec::encodeJSON(item)),
+        R"({"id":"a","label":"","count":-3,"spaceID":18446744073709551615,"headers":{"a":"1","b":"2"},"repeat":"once"})");
 }
 
 TEST(RecordCoding, JSONRoundTripIsExact) {
@@ -224,8 +222,8 @@ TEST(RecordCoding, JSONRoundTripIsExact) {
 
 TEST(RecordCoding, YAMLTextRoundTripKeepsTextsThatLookLikeOtherTypes) {
     Page page{"p", {}};
-    for (const char* label : {"true", "123", "~", "", "yes", "null", "1.5", "0x10", "- a", "a: b", "#c", "😀 party",
-                              "two\nlines\n"}) {
+    for (const char* label :
+         {"true", "123", "~", "", "yes", "null", "1.5", "0x10", "- a", "a: b", "#c", "😀 party", "two\nlines\n"}) {
         Item item;
         item.id = label;
         item.label = label;
@@ -255,7 +253,8 @@ TEST(RecordCoding, AliasesAndMergeKeysFeedRecords) {
     EXPECT_EQ(page.error().kind, Kind::KeyNotFound);
     EXPECT_EQ(page.error().pathText(), "buttons.1");
 
-    auto merged = fromYAML<Page>("base: &base {label: Shared, count: 2}\nid: p\nbuttons:\n  - <<: *base\n    id: a\n    count: 5\n");
+    auto merged = fromYAML<Page>(
+        "base: &base {label: Shared, count: 2}\nid: p\nbuttons:\n  - <<: *base\n    id: a\n    count: 5\n");
     ASSERT_TRUE(merged) << merged.error().describe();
     EXPECT_EQ(merged->buttons[0].label, "Shared");
     EXPECT_EQ(merged->buttons[0].count, 5);

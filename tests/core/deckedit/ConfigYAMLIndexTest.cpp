@@ -107,17 +107,44 @@ TEST_P(CommentsFixtureTest, IndexesEveryKeyItemAndListWithTheLinesTheyOwn) {
     // The blank line and the comment at the dash column belong to b2; the deeper comment after
     // the last button stays with it.
     EXPECT_EQ(*index.item(EditItemKind::button, "b2"),
-              (Item{EditItemKind::button, "b2", home, 1, 18, 6, 8, false, {18, 21}, {16, 21},
+              (Item{EditItemKind::button,
+                    "b2",
+                    home,
+                    1,
+                    18,
+                    6,
+                    8,
+                    false,
+                    {18, 21},
+                    {16, 21},
                     {Key{"id", 18, 8, {18, 19}}, Key{"label", 19, 8, {19, 20}}}}));
     // A flow mapping as a key's value is indexed like any value.
     EXPECT_EQ(index.item(EditItemKind::button, "b1")->keys,
               (std::vector<Key>{{"id", 13, 8, {13, 14}}, {"label", 14, 8, {14, 15}}, {"style", 15, 8, {15, 16}}}));
     EXPECT_EQ(*index.item(EditItemKind::page, "home"),
-              (Item{EditItemKind::page, "home", Parent::pages(), 0, 10, 2, 4, false, {10, 21}, {9, 21},
+              (Item{EditItemKind::page,
+                    "home",
+                    Parent::pages(),
+                    0,
+                    10,
+                    2,
+                    4,
+                    false,
+                    {10, 21},
+                    {9, 21},
                     {Key{"id", 10, 4, {10, 11}}, Key{"label", 11, 4, {11, 12}}, Key{"buttons", 12, 4, {12, 20}}}}));
     // A section's keys are its group mapping's; the element's other keys end the group region.
     EXPECT_EQ(*index.item(EditItemKind::section, "s1"),
-              (Item{EditItemKind::section, "s1", Parent::page("tools"), 0, 24, 6, 10, false, {24, 31}, {24, 31},
+              (Item{EditItemKind::section,
+                    "s1",
+                    Parent::page("tools"),
+                    0,
+                    24,
+                    6,
+                    10,
+                    false,
+                    {24, 31},
+                    {24, 31},
                     {Key{"id", 25, 10, {25, 26}}, Key{"label", 26, 10, {26, 27}}, Key{"buttons", 27, 10, {27, 30}}}}));
     EXPECT_EQ(index.item(EditItemKind::button, "s1b1")->parent, Parent::section("s1"));
     EXPECT_EQ(index.item(EditItemKind::button, "s1b1")->range, (LineRange{28, 30}));
@@ -172,11 +199,10 @@ TEST(ConfigYAMLIndexTest, InnerLinesOfMultiLineScalarsNeverCutRangesShort) {
         EXPECT_EQ(index.item(EditItemKind::button, "strip")->range, (LineRange{14, 17}));
         const Item& explicitItem = *index.item(EditItemKind::button, "explicit");
         EXPECT_EQ(explicitItem.ownedRange, (LineRange{17, 28}));
-        EXPECT_EQ(explicitItem.keys,
-                  (std::vector<Key>{{"id", 19, 8, {19, 20}},
-                                    {"text", 20, 8, {20, 22}},
-                                    {"quoted", 22, 8, {22, 25}},
-                                    {"single", 25, 8, {25, 28}}}));
+        EXPECT_EQ(explicitItem.keys, (std::vector<Key>{{"id", 19, 8, {19, 20}},
+                                                       {"text", 20, 8, {20, 22}},
+                                                       {"quoted", 22, 8, {22, 25}},
+                                                       {"single", 25, 8, {25, 28}}}));
     }
 }
 
@@ -186,8 +212,9 @@ TEST(ConfigYAMLIndexTest, RecordsSettingsLayoutsWithoutRefusingTheDeck) {
     EXPECT_EQ(*index.mapping({"dock"}), (Mapping{0, 0, Mapping::EmptyFlow{}}));
     EXPECT_EQ(*index.mapping({"tabs"}), (Mapping{1, 0, Mapping::Flow{1}}));
     EXPECT_EQ(*index.mapping({"vscode"}),
-              (Mapping{2, 0, Mapping::Block{{Key{"enabled", 3, 2, {3, 4}}, Key{"colors", 4, 2, {4, 5}},
-                                             Key{"limits", 5, 2, {5, 9}}, Key{"none", 9, 2, {9, 10}}}}}));
+              (Mapping{2, 0,
+                       Mapping::Block{{Key{"enabled", 3, 2, {3, 4}}, Key{"colors", 4, 2, {4, 5}},
+                                       Key{"limits", 5, 2, {5, 9}}, Key{"none", 9, 2, {9, 10}}}}}));
     EXPECT_EQ(*index.mapping({"vscode", "colors"}), (Mapping{4, 2, Mapping::Flow{4}}));
     EXPECT_EQ(*index.mapping({"vscode", "none"}), (Mapping{9, 2, Mapping::EmptyFlow{}}));
     EXPECT_EQ(*index.mapping({"vscode", "limits"}),
@@ -215,7 +242,9 @@ struct Refusal {
 };
 
 ConfigYAMLEditError unparseable(std::string message) { return ConfigYAMLEditError::unparseable(std::move(message)); }
-ConfigYAMLEditError unsupported(std::string message) { return ConfigYAMLEditError::unsupportedLayout(std::move(message)); }
+ConfigYAMLEditError unsupported(std::string message) {
+    return ConfigYAMLEditError::unsupportedLayout(std::move(message));
+}
 
 TEST(ConfigYAMLIndexTest, RefusesWhatTheEditorCannotChangeNamingTheLine) {
     const Refusal refusals[] = {
@@ -300,8 +329,8 @@ TEST(ConfigYAMLIndexTest, IndexesTheLayoutsTheEditorCanChange) {
     EXPECT_EQ(nested.item(EditItemKind::section, "x"), nullptr);
     // A flow group inside a block element makes a flow section without a list; a section may
     // share its id with a button.
-    const Index flowGroup = indexOf(
-        "pages:\n  - id: p\n    buttons:\n      - group: {id: s, buttons: []}\n      - id: s\n");
+    const Index flowGroup =
+        indexOf("pages:\n  - id: p\n    buttons:\n      - group: {id: s, buttons: []}\n      - id: s\n");
     expectInvariants(flowGroup);
     EXPECT_TRUE(flowGroup.item(EditItemKind::section, "s")->isFlow);
     EXPECT_EQ(flowGroup.item(EditItemKind::section, "s")->keyColumn, 15);
@@ -346,7 +375,8 @@ TEST(ConfigYAMLIndexTest, AgreesWithTheYAMLLayerOnEveryLineBreakKind) {
     const Index plain = indexOf(replaced(deck, "label: One", "label: \"O-ne\""));
     for (const std::string lineBreak : {"\r", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
         for (const std::string lineEnding : {"\n", "\r\n"}) {
-            const std::string text = withLineEnding(replaced(deck, "label: One", "label: \"O" + lineBreak + "ne\""), lineEnding);
+            const std::string text =
+                withLineEnding(replaced(deck, "label: One", "label: \"O" + lineBreak + "ne\""), lineEnding);
             const Index index = indexOf(text);
             EXPECT_EQ(index.topLevelKeys(), plain.topLevelKeys());
             EXPECT_EQ(index.collections(), plain.collections());

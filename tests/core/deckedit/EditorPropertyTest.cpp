@@ -79,17 +79,14 @@ public:
         }
         switch (pick(7)) {
             case 0:
-            case 1:
-                return EditOperation::insert(newItem(), destinationFor(nextKind_, config, ids));
-            case 2:
-                return EditOperation::delete_(doomed(ids));
+            case 1: return EditOperation::insert(newItem(), destinationFor(nextKind_, config, ids));
+            case 2: return EditOperation::delete_(doomed(ids));
             case 3:
             case 4: {
                 const EditTarget target = existing(ids);
                 return EditOperation::move(target, destinationFor(target.kind, config, ids));
             }
-            default:
-                return update(existing(ids));
+            default: return update(existing(ids));
         }
     }
 
@@ -103,12 +100,8 @@ private:
     EditItem newItem() {
         const std::string id = "n" + std::to_string(++counter_);
         switch (pick(5)) {
-            case 0:
-                nextKind_ = EditItemKind::page;
-                return ConfigPage{.id = id, .label = "Page " + id};
-            case 1:
-                nextKind_ = EditItemKind::section;
-                return ButtonGroup{.id = id, .label = "Section " + id};
+            case 0: nextKind_ = EditItemKind::page; return ConfigPage{.id = id, .label = "Page " + id};
+            case 1: nextKind_ = EditItemKind::section; return ButtonGroup{.id = id, .label = "Section " + id};
             default:
                 nextKind_ = EditItemKind::button;
                 if (pick(2) == 0)

@@ -36,8 +36,8 @@ TEST(AIConfig, PresentValuesResolveUnchanged) {
 }
 
 TEST(AIConfig, JpegQualityIsLimited) {
-    const std::pair<std::optional<double>, double> cases[] = {
-        {std::nullopt, 0.8}, {0.05, 0.1}, {0.1, 0.1}, {-3.0, 0.1}, {0.5, 0.5}, {1.0, 1.0}, {1.5, 1.0}};
+    const std::pair<std::optional<double>, double> cases[] = {{std::nullopt, 0.8}, {0.05, 0.1}, {0.1, 0.1}, {-3.0, 0.1},
+                                                              {0.5, 0.5},          {1.0, 1.0},  {1.5, 1.0}};
     for (const auto& [quality, expected] : cases) {
         AILLMConfig llm;
         llm.imageJpegQuality = quality;
@@ -63,7 +63,8 @@ TEST(AIConfig, ReencodingWritesBackExactlyThePresentKeys) {
     EXPECT_EQ(fromDeck, *decoded);
 
     AIConfig partial = decodedYAML<AIConfig>("llm: {model: m, provider: p, apiKey: k}\ntts: {provider: q, voice: v}\n");
-    EXPECT_EQ(jsonText(partial), R"({"llm":{"provider":"p","model":"m","apiKey":"k"},"tts":{"provider":"q","voice":"v"}})");
+    EXPECT_EQ(jsonText(partial),
+              R"({"llm":{"provider":"p","model":"m","apiKey":"k"},"tts":{"provider":"q","voice":"v"}})");
 }
 
 TEST(AIConfig, WithoutSecretsDropsOnlyTheAccessKeys) {
@@ -72,7 +73,8 @@ TEST(AIConfig, WithoutSecretsDropsOnlyTheAccessKeys) {
     EXPECT_TRUE(ai.hasSecrets());
     AIConfig phoneBound = ai.withoutSecrets();
     EXPECT_FALSE(phoneBound.hasSecrets());
-    EXPECT_EQ(jsonText(phoneBound), R"({"llm":{"provider":"p","model":"m","baseURL":"u"},"tts":{"provider":"q","voice":"v"}})");
+    EXPECT_EQ(jsonText(phoneBound),
+              R"({"llm":{"provider":"p","model":"m","baseURL":"u"},"tts":{"provider":"q","voice":"v"}})");
     EXPECT_EQ(ai.llm.apiKey, "k1") << "the original keeps its keys";
 
     AIConfig noSpeech = decodedYAML<AIConfig>("llm: {provider: p, model: m, apiKey: k1}\n");

@@ -97,11 +97,14 @@ TEST(ButtonConfigCoding, EncodesInWritingOrderWithRepeatLastAndDecodesBackFromJS
     auto button = fromYAML<ButtonConfig>(fullButtonYAML);
     ASSERT_TRUE(button) << button.error().describe();
     const std::vector<std::string> expected = {
-        "id", "label", "icon", "prompt", "color", "animation", "shape", "action", "url", "urlMatch", "shortcut",
-        "target", "systemAction", "keystroke", "bundleId", "httpMethod", "httpURL", "httpHeaders", "httpBody",
-        "timeoutSeconds", "groupId", "groupColor", "appIconData", "checked", "metadata", "visible", "enabled",
-        "confirm", "confirmTimeout", "count", "cycleIndex", "states", "steps", "onError", "output", "voice",
-        "context", "silenceTimeout", "auto", "speakdown", "hasChildren", "providerActions", "detailFields", "repeat"};
+        "id",           "label",          "icon",     "prompt",     "color",          "animation",
+        "shape",        "action",         "url",      "urlMatch",   "shortcut",       "target",
+        "systemAction", "keystroke",      "bundleId", "httpMethod", "httpURL",        "httpHeaders",
+        "httpBody",     "timeoutSeconds", "groupId",  "groupColor", "appIconData",    "checked",
+        "metadata",     "visible",        "enabled",  "confirm",    "confirmTimeout", "count",
+        "cycleIndex",   "states",         "steps",    "onError",    "output",         "voice",
+        "context",      "silenceTimeout", "auto",     "speakdown",  "hasChildren",    "providerActions",
+        "detailFields", "repeat"};
     EXPECT_EQ(encodedKeys(*button), expected);
 
     auto fromPhone = fromJSON<ButtonConfig>(jsonText(*button));

@@ -166,8 +166,7 @@ TEST(ConfigManifestTest, ButtonCountChangesReportNewAndChangedPagesOnly) {
     EXPECT_EQ(manifestWithCounts({{"a", 3}, {"b", 6}, {"c", 0}}).buttonCountChanges(previous),
               (Counts{{"b", 6}, {"c", 0}}));
     EXPECT_EQ(manifestWithCounts({{"a", 3}}).buttonCountChanges(previous), Counts{});
-    EXPECT_EQ(manifestWithCounts({{"a", 3}, {"b", 5}}).buttonCountChanges(std::nullopt),
-              (Counts{{"a", 3}, {"b", 5}}));
+    EXPECT_EQ(manifestWithCounts({{"a", 3}, {"b", 5}}).buttonCountChanges(std::nullopt), (Counts{{"a", 3}, {"b", 5}}));
 }
 
 TEST(ConfigManifestTest, UpdatingButtonCountsIgnoresNegativeCountsAndUnknownPages) {
@@ -200,11 +199,10 @@ TEST(ConfigManifestTest, NavListsOnlyPagesWhenEveryItemOpensAVisiblePage) {
 
     EXPECT_FALSE(manifest.navListsOnlyPages(std::nullopt));
     EXPECT_FALSE(manifest.navListsOnlyPages(NavConfig{}));
-    EXPECT_TRUE(manifest.navListsOnlyPages(
-        navWith({navItem(NavBehavior::page, "a"), navItem(NavBehavior::page, "b")})));
+    EXPECT_TRUE(
+        manifest.navListsOnlyPages(navWith({navItem(NavBehavior::page, "a"), navItem(NavBehavior::page, "b")})));
     for (NavBehavior other : {NavBehavior::sheet, NavBehavior::menu, NavBehavior::button}) {
-        EXPECT_FALSE(manifest.navListsOnlyPages(
-            navWith({navItem(NavBehavior::page, "a"), navItem(other, "b")})));
+        EXPECT_FALSE(manifest.navListsOnlyPages(navWith({navItem(NavBehavior::page, "a"), navItem(other, "b")})));
     }
     EXPECT_FALSE(manifest.navListsOnlyPages(navWith({navItem(NavBehavior::page, "hidden")})));
     EXPECT_FALSE(manifest.navListsOnlyPages(navWith({navItem(NavBehavior::page, "missing")})));

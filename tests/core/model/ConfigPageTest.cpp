@@ -112,7 +112,7 @@ TEST(ConfigPage, AbsentSettingsStayAbsent) {
 
 TEST(ConfigPage, LayoutTextResolvesWithFallback) {
     const std::pair<const char*, PageType> cases[] = {
-        {"list", PageType::list}, {"List", PageType::buttons}, {"grid", PageType::buttons},
+        {"list", PageType::list},  {"List", PageType::buttons},    {"grid", PageType::buttons},
         {"''", PageType::buttons}, {"buttons", PageType::buttons},
     };
     for (const auto& [text, expected] : cases) {
@@ -129,7 +129,10 @@ TEST(ConfigPage, LayoutTextResolvesWithFallback) {
 
 TEST(ConfigPage, ShowChrome) {
     const std::pair<const char*, bool> cases[] = {
-        {"", false}, {"chrome: []\n", false}, {"chrome: true\n", true}, {"chrome: false\n", false},
+        {"", false},
+        {"chrome: []\n", false},
+        {"chrome: true\n", true},
+        {"chrome: false\n", false},
         {"chrome: [tabs]\n", true},
     };
     for (const auto& [yaml, expected] : cases) {

@@ -18,9 +18,7 @@ using codec::DecodingError;
 using coding_test::encodedKeys;
 using coding_test::jsonText;
 
-std::expected<Config, DecodingError> decodeDeck(std::string_view text) {
-    return coding_test::fromYAML<Config>(text);
-}
+std::expected<Config, DecodingError> decodeDeck(std::string_view text) { return coding_test::fromYAML<Config>(text); }
 Config deck(std::string_view text) { return coding_test::decodedYAML<Config>(text); }
 
 constexpr std::string_view minimalDeck = "version: 1\ngrid:\n  columns: 3\npages: []\n";
@@ -28,9 +26,9 @@ constexpr std::string_view minimalDeck = "version: 1\ngrid:\n  columns: 3\npages
 TEST(ConfigTest, MinimalDeckGetsTheDefaultServerAndNoLiveSections) {
     Config config = deck(minimalDeck);
     EXPECT_EQ(config.server.port, ServerConfig::defaultPort);
-    EXPECT_EQ(config.resolvedSectionOrder(), (std::vector<SectionType>{SectionType::dock, SectionType::tabs,
-                                                                         SectionType::vscode, SectionType::spaces,
-                                                                         SectionType::buttons}));
+    EXPECT_EQ(config.resolvedSectionOrder(),
+              (std::vector<SectionType>{SectionType::dock, SectionType::tabs, SectionType::vscode, SectionType::spaces,
+                                        SectionType::buttons}));
     EXPECT_FALSE(config.dockEnabled() || config.tabsEnabled() || config.vscodeEnabled() || config.spacesEnabled());
     EXPECT_EQ(config.resolvedInjection(), InjectionConfig::defaultValue());
     EXPECT_EQ(jsonText(config), R"({"version":1,"server":{"port":9100},"grid":{"columns":3},"pages":[]})");
@@ -153,11 +151,26 @@ injection: {mode: clipboard, plainText: true, appendNewline: false, cooldownMs: 
 grid: {columns: 3}
 server: {port: 9100}
 )");
-    EXPECT_EQ(encodedKeys(config),
-              (std::vector<std::string>{"version", "server", "grid", "injection", "background", "ui", "dock", "tabs",
-                                        "vscode", "spaces", "ai", "nav", "titleBar", "pages", "dockApps",
-                                        "browserTabs", "browserTabCounts", "vscodeWindows", "macSpaces",
-                                        "sectionOrder"}));
+    EXPECT_EQ(encodedKeys(config), (std::vector<std::string>{"version",
+                                                             "server",
+                                                             "grid",
+                                                             "injection",
+                                                             "background",
+                                                             "ui",
+                                                             "dock",
+                                                             "tabs",
+                                                             "vscode",
+                                                             "spaces",
+                                                             "ai",
+                                                             "nav",
+                                                             "titleBar",
+                                                             "pages",
+                                                             "dockApps",
+                                                             "browserTabs",
+                                                             "browserTabCounts",
+                                                             "vscodeWindows",
+                                                             "macSpaces",
+                                                             "sectionOrder"}));
     coding_test::expectYAMLRoundTrip(config);
 }
 
@@ -257,9 +270,8 @@ TEST(ConfigTest, PhoneJSONLeavesOutTheAccessKeysAndNothingElse) {
     EXPECT_EQ(text.find("apiKey"), std::string::npos) << text;
     EXPECT_EQ(text.find("secret-key"), std::string::npos) << text;
     ASSERT_TRUE(phone.find("ai"));
-    EXPECT_EQ(toJSONText(*phone.find("ai")),
-              R"({"llm":{"provider":"anthropic","model":"m","temperature":0.5},)"
-              R"("tts":{"provider":"openai","voice":"alloy"}})");
+    EXPECT_EQ(toJSONText(*phone.find("ai")), R"({"llm":{"provider":"anthropic","model":"m","temperature":0.5},)"
+                                             R"("tts":{"provider":"openai","voice":"alloy"}})");
 
     Config withoutAI = deck(minimalDeck);
     EXPECT_EQ(withoutAI.phoneJSON(), codec::encodeJSON(withoutAI));

@@ -27,8 +27,9 @@ DeckDiscovery discoveryOfDeck(std::string_view deckText) {
 constexpr const char* brokenDeck = "version: one\ngrid: 3\npages: nope\n";
 
 TEST(DiscoveryFromDeck, BlockIsReadApartAndAFailureOnlyTurnsDiscoveryOff) {
-    auto found = discoveryOfDeck(std::string(brokenDeck) +
-                                 "discovery:\n  providers:\n    - type: git\n      targetPage: dev\n    - {type: beads}\n");
+    auto found =
+        discoveryOfDeck(std::string(brokenDeck) +
+                        "discovery:\n  providers:\n    - type: git\n      targetPage: dev\n    - {type: beads}\n");
     ASSERT_TRUE(found) << found.error().describe();
     ASSERT_TRUE(*found);
     ASSERT_EQ((*found)->providers.size(), 2u);
@@ -57,11 +58,11 @@ TEST(DiscoveryFromDeck, BlockIsReadApartAndAFailureOnlyTurnsDiscoveryOff) {
         {"no providers", "discovery: {}\n", Kind::KeyNotFound, "discovery"},
         {"providers not a list", "discovery: {providers: git}\n", Kind::TypeMismatch, "discovery.providers"},
         {"block not a mapping", "discovery: [git]\n", Kind::TypeMismatch, "discovery"},
-        {"wrong kind deep down", "discovery: {providers: [{type: github, projectNumber: seven}]}\n",
-         Kind::TypeMismatch, "discovery.providers.0.projectNumber"},
+        {"wrong kind deep down", "discovery: {providers: [{type: github, projectNumber: seven}]}\n", Kind::TypeMismatch,
+         "discovery.providers.0.projectNumber"},
         {"bad trigger in a group",
-         "discovery: {providers: [{type: git, groups: {branches: {triggers: [{match: main}]}}}]}\n",
-         Kind::KeyNotFound, "discovery.providers.0.groups.branches.triggers.0"},
+         "discovery: {providers: [{type: git, groups: {branches: {triggers: [{match: main}]}}}]}\n", Kind::KeyNotFound,
+         "discovery.providers.0.groups.branches.triggers.0"},
         {"deck root not a mapping", "- discovery\n", Kind::TypeMismatch, ""},
     };
     for (const Case& testCase : failures) {
@@ -113,7 +114,8 @@ TEST(ProviderConfig, ReencodingWritesOnlyPresentKeysInDeclarationOrder) {
 }
 
 TEST(ProviderConfig, IncludeAndExcludePatterns) {
-    ProviderConfig provider = decodedYAML<ProviderConfig>("type: claude-code\ninclude: ['review*', 'fix*']\nexclude: ['*-old']\n");
+    ProviderConfig provider =
+        decodedYAML<ProviderConfig>("type: claude-code\ninclude: ['review*', 'fix*']\nexclude: ['*-old']\n");
     EXPECT_TRUE(provider.shouldInclude("review"));
     EXPECT_TRUE(provider.shouldInclude("fix-tests"));
     EXPECT_FALSE(provider.shouldInclude("fix-old")) << "excludes win";

@@ -27,8 +27,9 @@ TEST(DockApp, RoundTripsAndKnowsFolders) {
         "id: downloads\nlabel: Downloads\nbundleId: downloads\nisRunning: no\nfolderPath: ''\nisPersistent: yes\n");
     ASSERT_TRUE(folder) << folder.error().describe();
     EXPECT_TRUE(folder->isFolder()) << "an empty path still marks a folder";
-    EXPECT_EQ(jsonText(*folder),
-              R"({"id":"downloads","label":"Downloads","bundleId":"downloads","isRunning":false,"folderPath":"","isPersistent":true})");
+    EXPECT_EQ(
+        jsonText(*folder),
+        R"({"id":"downloads","label":"Downloads","bundleId":"downloads","isRunning":false,"folderPath":"","isPersistent":true})");
     expectYAMLRoundTrip(*folder);
 }
 
@@ -47,8 +48,8 @@ TEST(LiveSectionItems, RequiredKeysAndTypes) {
     ASSERT_FALSE(nullTitle);
     EXPECT_EQ(nullTitle.error().kind, Kind::ValueNotFound);
 
-    auto negativeSpaceID = fromYAML<MacSpace>(
-        "id: space-1\nnumber: 1\nlabel: '1'\nisCurrent: true\nspaceID: -1\ndisplayUUID: D\n");
+    auto negativeSpaceID =
+        fromYAML<MacSpace>("id: space-1\nnumber: 1\nlabel: '1'\nisCurrent: true\nspaceID: -1\ndisplayUUID: D\n");
     ASSERT_FALSE(negativeSpaceID);
     EXPECT_EQ(negativeSpaceID.error().pathText(), "spaceID");
 }
@@ -62,14 +63,16 @@ TEST(MacSpace, SpaceIDAboveTheSignedRangeSurvives) {
     EXPECT_EQ(jsonText(*fromPhone), json);
 
     auto fromDeck = fromYAML<MacSpace>(
-        "id: space-2\nnumber: 2\nlabel: Mail\nisCurrent: false\nspaceID: 18446744073709551615\ndisplayUUID: 37D8832A\n");
+        "id: space-2\nnumber: 2\nlabel: Mail\nisCurrent: false\nspaceID: 18446744073709551615\ndisplayUUID: "
+        "37D8832A\n");
     ASSERT_TRUE(fromDeck) << fromDeck.error().describe();
     EXPECT_EQ(*fromDeck, *fromPhone);
     expectYAMLRoundTrip(*fromDeck);
 }
 
 TEST(VSCodeWindow, RoundTripsWithAndWithoutFolder) {
-    const char* json = R"({"id":"vscode-0","title":"main.cpp — deck","projectName":"deck","windowIndex":0,"folderPath":"/src/deck"})";
+    const char* json =
+        R"({"id":"vscode-0","title":"main.cpp — deck","projectName":"deck","windowIndex":0,"folderPath":"/src/deck"})";
     auto window = fromJSON<VSCodeWindow>(json);
     ASSERT_TRUE(window) << window.error().describe();
     EXPECT_EQ(jsonText(*window), json);

@@ -39,14 +39,15 @@ TEST(NavConfig, DecodesEveryFieldAndWritesInDeclarationOrder) {
     EXPECT_EQ(nav.items[1].menu->at(1).behavior, NavBehavior::sheet);
     EXPECT_EQ(nav.items[2].action, "ai");
 
-    EXPECT_EQ(jsonText(nav),
-              R"({"items":[)"
-              R"({"id":"nav-home","label":"Home","icon":"house","behavior":"page","page":"home","color":"red"},)"
-              R"({"id":"nav-tools","label":"Tools","behavior":"menu","menu":[)"
-              R"({"id":"m-hi","label":"Say hi","icon":"hand.wave","behavior":"button","sheet":"s","action":"inject","prompt":"hi","color":"green"},)"
-              R"({"id":"m-settings","label":"Settings","behavior":"sheet","sheet":"settings"}]},)"
-              R"({"id":"nav-run","label":"Run","behavior":"button","action":"ai","prompt":"Summarise"}],)"
-              R"("selectedColor":"blue","backgroundColor":"#101010"})");
+    EXPECT_EQ(
+        jsonText(nav),
+        R"({"items":[)"
+        R"({"id":"nav-home","label":"Home","icon":"house","behavior":"page","page":"home","color":"red"},)"
+        R"({"id":"nav-tools","label":"Tools","behavior":"menu","menu":[)"
+        R"({"id":"m-hi","label":"Say hi","icon":"hand.wave","behavior":"button","sheet":"s","action":"inject","prompt":"hi","color":"green"},)"
+        R"({"id":"m-settings","label":"Settings","behavior":"sheet","sheet":"settings"}]},)"
+        R"({"id":"nav-run","label":"Run","behavior":"button","action":"ai","prompt":"Summarise"}],)"
+        R"("selectedColor":"blue","backgroundColor":"#101010"})");
 
     auto again = fromJSON<NavConfig>(jsonText(nav));
     ASSERT_TRUE(again) << again.error().describe();

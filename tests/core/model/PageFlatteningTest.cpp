@@ -40,8 +40,12 @@ protected:
     ConfigPage page{
         .id = "p",
         .buttons = {button("A"),
-                    ButtonGroup{.id = "G", .label = "Git", .color = "#FF0000", .buttons = {button("B"), button("C", false)},
-                                .triggerMatch = "all", .totalCount = 40},
+                    ButtonGroup{.id = "G",
+                                .label = "Git",
+                                .color = "#FF0000",
+                                .buttons = {button("B"), button("C", false)},
+                                .triggerMatch = "all",
+                                .totalCount = 40},
                     button("D", false)},
     };
 
@@ -180,7 +184,8 @@ TEST(PageFilteredCount, ToggleCheckedFiltersUncheckedToggles) {
 
     page.buttons[0].button()->visible = false;
     EXPECT_EQ(page.filteredButtonCount({}), 2) << "hidden buttons are never counted";
-    page.buttons.push_back(ButtonGroup{.id = "g", .buttons = {make("t3", "toggle", false), make("t4", "toggle", true)}});
+    page.buttons.push_back(
+        ButtonGroup{.id = "g", .buttons = {make("t3", "toggle", false), make("t4", "toggle", true)}});
     EXPECT_EQ(page.filteredButtonCount({}), 3) << "group members count as well";
 }
 

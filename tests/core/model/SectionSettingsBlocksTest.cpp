@@ -68,7 +68,8 @@ TEST(ServerAndGridBlocks, AbsentServerIsDefaultedButAPresentOneNeedsItsPort) {
             EXPECT_EQ(slice.error().pathText(), testCase.path) << testCase.yaml;
         }
     }
-    EXPECT_EQ(jsonText(decodedYAML<RootSlice>("grid: {columns: 4}\n")), R"({"server":{"port":9100},"grid":{"columns":4}})");
+    EXPECT_EQ(jsonText(decodedYAML<RootSlice>("grid: {columns: 4}\n")),
+              R"({"server":{"port":9100},"grid":{"columns":4}})");
 }
 
 TEST(ServerAndGridBlocks, GridNeedsColumnsButNoRange) {
@@ -145,21 +146,20 @@ TEST(SectionBlocks, ChoiceTextsResolveWithFallbacksAndAreWrittenBackUnchanged) {
                                 {"squircle", ButtonShape::squircle},  {"Circle", ButtonShape::rounded},
                                 {"circle ", ButtonShape::rounded},    {"", ButtonShape::rounded}};
     for (const ShapeCase& testCase : shapes) {
-        EXPECT_EQ((GridConfig{4, testCase.text}.resolvedButtonShape()), testCase.expected) << testCase.text.value_or("<absent>");
+        EXPECT_EQ((GridConfig{4, testCase.text}.resolvedButtonShape()), testCase.expected)
+            << testCase.text.value_or("<absent>");
     }
 
     struct StyleCase {
         std::optional<std::string> text;
         BackgroundStyle expected;
     };
-    const StyleCase styles[] = {{std::nullopt, BackgroundStyle::none},
-                                {"none", BackgroundStyle::none},
-                                {"gradient", BackgroundStyle::gradient},
-                                {"animated", BackgroundStyle::animated},
-                                {"Gradient", BackgroundStyle::none},
-                                {"sparkles", BackgroundStyle::none}};
+    const StyleCase styles[] = {{std::nullopt, BackgroundStyle::none},   {"none", BackgroundStyle::none},
+                                {"gradient", BackgroundStyle::gradient}, {"animated", BackgroundStyle::animated},
+                                {"Gradient", BackgroundStyle::none},     {"sparkles", BackgroundStyle::none}};
     for (const StyleCase& testCase : styles) {
-        EXPECT_EQ(BackgroundConfig{testCase.text}.resolvedStyle(), testCase.expected) << testCase.text.value_or("<absent>");
+        EXPECT_EQ(BackgroundConfig{testCase.text}.resolvedStyle(), testCase.expected)
+            << testCase.text.value_or("<absent>");
     }
 
     struct PositionCase {
@@ -242,7 +242,8 @@ TEST(SectionBlocks, ChoiceEnumerationsDecodeStrictlyOnTheirOwn) {
 }
 
 TEST(SpacesLabels, LabelForNumber) {
-    const SpacesConfig labelled{std::map<std::string, std::string>{{"3", ""}, {"01", "One"}, {"2", "Mail"}, {"-1", "Minus"}}};
+    const SpacesConfig labelled{
+        std::map<std::string, std::string>{{"3", ""}, {"01", "One"}, {"2", "Mail"}, {"-1", "Minus"}}};
     struct Case {
         const SpacesConfig& config;
         std::int64_t space;
@@ -251,11 +252,13 @@ TEST(SpacesLabels, LabelForNumber) {
     const SpacesConfig unlabelled;
     const SpacesConfig emptyLabels{std::map<std::string, std::string>{}};
     const Case cases[] = {
-        {labelled, 3, ""},     {labelled, 1, "1"},      {labelled, 2, "Mail"},
-        {labelled, -1, "Minus"}, {labelled, 0, "0"},    {unlabelled, 7, "7"},
+        {labelled, 3, ""},       {labelled, 1, "1"},
+        {labelled, 2, "Mail"},   {labelled, -1, "Minus"},
+        {labelled, 0, "0"},      {unlabelled, 7, "7"},
         {emptyLabels, 12, "12"}, {unlabelled, INT64_MIN, "-9223372036854775808"},
     };
-    for (const Case& testCase : cases) EXPECT_EQ(testCase.config.labelFor(testCase.space), testCase.expected) << testCase.space;
+    for (const Case& testCase : cases)
+        EXPECT_EQ(testCase.config.labelFor(testCase.space), testCase.expected) << testCase.space;
 }
 
 }  // namespace

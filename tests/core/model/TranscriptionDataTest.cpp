@@ -32,7 +32,8 @@ TEST(TranscriptionData, MissingOrMistypedKeysFail) {
     EXPECT_EQ(noDate.error().kind, Kind::KeyNotFound);
     EXPECT_EQ(noDate.error().key, "date");
 
-    auto badEntry = fromJSON<TranscriptionData>(R"({"buttonId":"b","entries":[{"timestamp":1,"date":"d","text":"x"}]})");
+    auto badEntry =
+        fromJSON<TranscriptionData>(R"({"buttonId":"b","entries":[{"timestamp":1,"date":"d","text":"x"}]})");
     ASSERT_FALSE(badEntry);
     EXPECT_EQ(badEntry.error().pathText(), "entries.0.timestamp");
 

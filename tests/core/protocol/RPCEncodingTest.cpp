@@ -29,8 +29,8 @@ TEST(RPCEncodingTest, RecordsWriteTheirKeysAndLeaveAbsentFieldsOut) {
         {"error without data", RPCResponse::withError("7", RPCError::make(-32601, "Method not found")),
          R"({"jsonrpc":"2.0","id":"7","error":{"code":-32601,"message":"Method not found"}})"},
         {"error with data",
-         RPCResponse::withError("7", RPCError::make(-32600, "Invalid request",
-                                                    JSONObject{{"domainCode", "invalid_request"}})),
+         RPCResponse::withError(
+             "7", RPCError::make(-32600, "Invalid request", JSONObject{{"domainCode", "invalid_request"}})),
          R"({"jsonrpc":"2.0","id":"7","error":{"code":-32600,"message":"Invalid request",)"
          R"("data":{"domainCode":"invalid_request"}}})"},
     };

@@ -91,10 +91,12 @@ TEST(ServerMessageTest, TravelsAsResultOrEventNotification) {
     EXPECT_EQ(toJSONText(result.response("r1")),
               R"({"jsonrpc":"2.0","id":"r1","result":{"buttonId":"b1","success":true,"warnings":[]}})");
 
-    ServerMessage diff{S::ConfigDiff{ConfigDiff{1, std::vector<PathChange>{{PathOp::remove, "/pages/main/buttons/b1"}}}}};
+    ServerMessage diff{
+        S::ConfigDiff{ConfigDiff{1, std::vector<PathChange>{{PathOp::remove, "/pages/main/buttons/b1"}}}}};
     EXPECT_EQ(diff.eventMethod(), "event.config_diff");
-    EXPECT_EQ(toJSONText(diff.notification()),
-              R"({"jsonrpc":"2.0","method":"event.config_diff","params":{"diff":{"schemaVersion":1,"changes":[{"op":"remove","path":"/pages/main/buttons/b1"}]}}})");
+    EXPECT_EQ(
+        toJSONText(diff.notification()),
+        R"({"jsonrpc":"2.0","method":"event.config_diff","params":{"diff":{"schemaVersion":1,"changes":[{"op":"remove","path":"/pages/main/buttons/b1"}]}}})");
 
     ServerMessage auth{S::AuthResult{false, "Locked"}};
     EXPECT_EQ(toJSONText(auth.notification()),

@@ -78,9 +78,7 @@ TEST_F(ConfigDeckPipelineTest, DecodesEverySettingAsWritten) {
     EXPECT_EQ((*discovery)->providers.size(), 1u);
 }
 
-TEST_F(ConfigDeckPipelineTest, Validates) {
-    EXPECT_TRUE(ConfigValidator::validate(config_));
-}
+TEST_F(ConfigDeckPipelineTest, Validates) { EXPECT_TRUE(ConfigValidator::validate(config_)); }
 
 TEST_F(ConfigDeckPipelineTest, ManifestListsEveryPageWithItsShownButtons) {
     ConfigManifest manifest = config_.buildManifest();

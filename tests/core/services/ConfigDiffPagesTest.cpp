@@ -70,7 +70,8 @@ const std::vector<Change>& changesAnywhereOnAPage() {
         {"page sort order", [](Config& c) { middle(c).sortOrder = "alpha"; }},
         {"page visible", [](Config& c) { middle(c).visible = false; }},
         {"page enabled", [](Config& c) { middle(c).enabled = false; }},
-        {"page transcriptions", [](Config& c) { middle(c).transcriptions = std::vector<TranscriptionData>{{.buttonId = "a"}}; }},
+        {"page transcriptions",
+         [](Config& c) { middle(c).transcriptions = std::vector<TranscriptionData>{{.buttonId = "a"}}; }},
         {"first entry label", [](Config& c) { entry(c, 0).label = "A2"; }},
         {"first entry keystroke", [](Config& c) { entry(c, 0).keystroke = "cmd+y"; }},
         {"entry header", [](Config& c) { entry(c, 1).httpHeaders->at("Accept") = "text/html"; }},
@@ -130,7 +131,8 @@ TEST(ConfigDiffPagesTest, InfiniteNumbersOnUnchangedPagesGiveNoDiff) {
         {"first entry", [=](Config& c) { entry(c, 0).silenceTimeout = infinity; }},
         {"last entry", [=](Config& c) { entry(c, 3).silenceTimeout = -infinity; }},
         {"group member", [=](Config& c) { member(c, 2).silenceTimeout = infinity; }},
-        {"group trigger", [=](Config& c) { group(c).triggers = std::vector<Trigger>{{.type = "area", .radius = infinity}}; }},
+        {"group trigger",
+         [=](Config& c) { group(c).triggers = std::vector<Trigger>{{.type = "area", .radius = infinity}}; }},
         {"page trigger", [=](Config& c) { middle(c).triggers->at(0).proximity = infinity; }},
     };
     for (const Change& placement : placements) {

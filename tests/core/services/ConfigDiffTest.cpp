@@ -202,7 +202,7 @@ pages:
 )");
     Config newConfig = oldConfig;
     group(newConfig, 0, 0).buttons = {ButtonConfig{.id = "y", .label = "Y2"}, ButtonConfig{.id = "x", .label = "X2"},
-                                       ButtonConfig{.id = "d"}, ButtonConfig{.id = "c"}};
+                                      ButtonConfig{.id = "d"}, ButtonConfig{.id = "c"}};
     EXPECT_EQ(summary(diffOf(oldConfig, newConfig)),
               (Lines{"remove /pages/p/buttons/g/group/buttons/a", "remove /pages/p/buttons/g/group/buttons/b",
                      "add /pages/p/buttons/g/group/buttons/c", "add /pages/p/buttons/g/group/buttons/d",

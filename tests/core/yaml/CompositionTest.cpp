@@ -22,8 +22,8 @@ std::ostream& operator<<(std::ostream& out, const PairView& pair) {
 std::vector<PairView> view(std::span<const Pair> pairs) {
     std::vector<PairView> views;
     for (const Pair& pair : pairs) {
-        views.push_back({std::string(pair.key->resolved().scalar()), std::string(pair.value->resolved().scalar()),
-                         pair.merged});
+        views.push_back(
+            {std::string(pair.key->resolved().scalar()), std::string(pair.value->resolved().scalar()), pair.merged});
     }
     return views;
 }
@@ -44,15 +44,17 @@ TEST(YAMLMergeKeys, ExpandAsTheMergeTypeDefines) {
     };
     const char* anchors = "s1: &s1 {a: s1, x: s1}\ns2: &s2 {a: s2, y: s2, x: s2}\n";
     const Case cases[] = {
-        {"single alias, written keys win", "m: {<<: *s1, x: own, c: own}",
+        {"single alias, written keys win",
+         "m: {<<: *s1, x: own, c: own}",
          {{"x", "own", false}, {"c", "own", false}, {"a", "s1", true}}},
-        {"written keys win even after the merge key", "m: {x: own, <<: *s1}",
-         {{"x", "own", false}, {"a", "s1", true}}},
-        {"earlier mappings of a list win", "m: {<<: [*s1, *s2], own: 0}",
+        {"written keys win even after the merge key", "m: {x: own, <<: *s1}", {{"x", "own", false}, {"a", "s1", true}}},
+        {"earlier mappings of a list win",
+         "m: {<<: [*s1, *s2], own: 0}",
          {{"own", "0", false}, {"a", "s1", true}, {"x", "s1", true}, {"y", "s2", true}}},
         {"later list order", "m: {<<: [*s2, *s1]}", {{"a", "s2", true}, {"y", "s2", true}, {"x", "s2", true}}},
         {"inline mapping", "m: {<<: {k: inline}, j: own}", {{"j", "own", false}, {"k", "inline", true}}},
-        {"inline mapping in a list", "m: {<<: [{k: first}, *s1, {k: last}]}",
+        {"inline mapping in a list",
+         "m: {<<: [{k: first}, *s1, {k: last}]}",
          {{"k", "first", true}, {"a", "s1", true}, {"x", "s1", true}}},
         {"merge tag", "m: {!!merge <<: *s1}", {{"a", "s1", true}, {"x", "s1", true}}},
         {"quoted key is a text", "m: {'<<': *s1}", {{"<<", "", false}}},
@@ -141,11 +143,8 @@ TEST(YAMLDuplicateKeys, AreRefusedWithTheirScalarTextsAndCount) {
 
 TEST(YAMLDuplicateKeys, DifferentStructuresAreDifferentKeys) {
     const char* cases[] = {
-        "? [x, y]\n: 1\n? [y, x]\n: 2\n",
-        "? {p: 1}\n: 1\n? {p: 2}\n: 2\n",
-        "? [x]\n: 1\n? x\n: 2\n",
-        "? [[x]]\n: 1\n? [x]\n: 2\n",
-        "a: 1\nA: 2\n'a ': 3\n",
+        "? [x, y]\n: 1\n? [y, x]\n: 2\n", "? {p: 1}\n: 1\n? {p: 2}\n: 2\n", "? [x]\n: 1\n? x\n: 2\n",
+        "? [[x]]\n: 1\n? [x]\n: 2\n",     "a: 1\nA: 2\n'a ': 3\n",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
@@ -194,9 +193,7 @@ TEST(YAMLComposition, UnknownAndRecursiveAliasesAreRefused) {
 }
 
 TEST(YAMLComposition, NestingDeeperThanTheLimitIsRefused) {
-    const auto nested = [](std::size_t depth) {
-        return std::string(depth, '[') + std::string(depth, ']');
-    };
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
     EXPECT_TRUE(parse(nested(256)));
     const YAMLError error = failure(nested(257));
     EXPECT_EQ(error.kind, YAMLError::Kind::Composer);

@@ -49,7 +49,7 @@ struct BreakKind {
 };
 
 const BreakKind breakKinds[] = {
-    {"LF", "\n"},  {"CR LF", "\r\n"}, {"CR", "\r"}, {"NEL", "\xC2\x85"}, {"LS", "\xE2\x80\xA8"}, {"PS", "\xE2\x80\xA9"},
+    {"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}, {"NEL", "\xC2\x85"}, {"LS", "\xE2\x80\xA8"}, {"PS", "\xE2\x80\xA9"},
 };
 
 // A deck-like text whose lines end with `lineBreak`, with wide characters before, inside

@@ -108,8 +108,9 @@ TEST(YAMLParse, EmptyStreamGivesEmptyPlainScalarWithoutDocument) {
 
 TEST(YAMLParse, NullScalars) {
     auto document = parsed(
-        "- ''\n- ~\n- null\n- Null\n- NULL\n- \n- 'null'\n- \"~\"\n- nil\n- NuLL\n- !!null x\n- ! null\n- !!str ~\n- |\n");
-    const std::vector<bool> expected{false, true, true,  true, true, true,  false,
+        "- ''\n- ~\n- null\n- Null\n- NULL\n- \n- 'null'\n- \"~\"\n- nil\n- NuLL\n- !!null x\n- ! null\n- !!str ~\n- "
+        "|\n");
+    const std::vector<bool> expected{false, true,  true,  true, true,  true,  false,
                                      false, false, false, true, false, false, false};
     const auto items = document->root().items();
     ASSERT_EQ(items.size(), expected.size());
