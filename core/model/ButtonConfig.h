@@ -95,7 +95,7 @@ struct ButtonConfig {
     std::optional<std::vector<ProviderAction>> providerActions{};
     std::optional<std::vector<DetailField>> detailFields{};
 
-    bool operator==(const ButtonConfig&) const = default;
+    bool operator==(const ButtonConfig&) const;
 
     // A transient button outside any deck (a navigation-menu item run as a button): the four
     // given fields, icon "circle", everything else absent.
@@ -217,6 +217,9 @@ struct codec::Record<ButtonConfig> {
         "context",      "silenceTimeout", "auto",     "speakdown",  "hasChildren",    "providerActions",
         "detailFields", "repeat"};
 };
+
+// Compiled once, in ButtonConfig.cpp.
+extern template struct codec::RecordCoding<ButtonConfig>;
 
 template <>
 struct codec::EnumTraits<ButtonConfig::AIOutput> {

@@ -48,7 +48,7 @@ struct ButtonGroup {
     // The group's colour, or the standard grey when it has none or it is no valid hex colour.
     Color resolvedColor() const;
 
-    bool operator==(const ButtonGroup&) const = default;
+    bool operator==(const ButtonGroup&) const;
 };
 
 template <>
@@ -68,5 +68,8 @@ struct codec::Record<ButtonGroup> {
         "id",      "label",   "color",     "buttons", "triggers",   "triggerMatch", "sortOrder",
         "visible", "enabled", "collapsed", "hasMore", "totalCount", "provider"};
 };
+
+// Compiled once, in ButtonGroup.cpp.
+extern template struct codec::RecordCoding<ButtonGroup>;
 
 }  // namespace corvane

@@ -7,6 +7,10 @@
 
 namespace corvane {
 
+template struct codec::RecordCoding<Config>;
+
+bool Config::operator==(const Config&) const = default;
+
 std::vector<SectionType> Config::resolvedSectionOrder() const {
     if (sectionOrder) return *sectionOrder;
     auto cases = codec::allCases<SectionType>();

@@ -69,7 +69,7 @@ struct Config {
     std::optional<std::vector<MacSpace>> macSpaces{};
     std::optional<std::vector<SectionType>> sectionOrder{};
 
-    bool operator==(const Config&) const = default;
+    bool operator==(const Config&) const;
 
     // ---- Resolved settings; a present block is returned as it is, even when empty.
 
@@ -127,5 +127,8 @@ struct codec::Record<Config> {
         codec::optional("vscodeWindows", &Config::vscodeWindows), codec::optional("macSpaces", &Config::macSpaces),
         codec::optional("sectionOrder", &Config::sectionOrder));
 };
+
+// Compiled once, in Config.cpp.
+extern template struct codec::RecordCoding<Config>;
 
 }  // namespace corvane

@@ -1,11 +1,16 @@
 #include "core/model/ConfigManifest.h"
 
+#include "core/codec/Coding.h"
 #include "core/model/Config.h"
 
 #include <algorithm>
 #include <iterator>
 
 namespace corvane {
+
+template struct codec::RecordCoding<ConfigManifest>;
+
+bool ConfigManifest::operator==(const ConfigManifest&) const = default;
 
 // ---- Building -----------------------------------------------------------------------------
 

@@ -73,7 +73,7 @@ struct ConfigManifest {
     std::optional<std::vector<SectionType>> sectionOrder{};
     std::vector<PageManifest> pages{};
 
-    bool operator==(const ConfigManifest&) const = default;
+    bool operator==(const ConfigManifest&) const;
 
     // ---- Counts
 
@@ -129,5 +129,8 @@ struct codec::Record<ConfigManifest> {
         codec::optional("sectionOrder", &ConfigManifest::sectionOrder),
         codec::required("pages", &ConfigManifest::pages));
 };
+
+// Compiled once, in ConfigManifest.cpp.
+extern template struct codec::RecordCoding<ConfigManifest>;
 
 }  // namespace corvane

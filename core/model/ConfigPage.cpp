@@ -1,9 +1,15 @@
 #include "core/model/ConfigPage.h"
 
+#include "core/codec/Coding.h"
+
 #include <algorithm>
 #include <iterator>
 
 namespace corvane {
+
+template struct codec::RecordCoding<ConfigPage>;
+
+bool ConfigPage::operator==(const ConfigPage&) const = default;
 
 using PageFlattening::Members;
 

@@ -86,4 +86,7 @@ struct codec::Record<ConfigDiff> {
                                                  codec::optional("pageButtonCounts", &ConfigDiff::pageButtonCounts));
 };
 
+// Compiled once, in ConfigDiff.cpp.
+extern template struct codec::RecordCoding<ConfigDiff>;
+
 }  // namespace corvane

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -105,18 +104,16 @@ const auto& codedMember(const T& record, const Field& field) {
 // Whether `visit` holds for some coded member of `record`, members taken in declaration order.
 template <class T, class Visit>
 bool anyCodedMember(const T& record, Visit&& visit) {
-    return std::apply([&](const auto&... field) { return (visit(codedMember(record, field)) || ...); },
-                      codec::Record<T>::fields);
+    return codec::Record<T>::fields.apply(
+        [&](const auto&... field) { return (visit(codedMember(record, field)) || ...); });
 }
 
 // Whether `visit` holds for every pair of coded members of two records, in declaration order.
 template <class T, class Visit>
 bool allCodedMemberPairs(const T& oldRecord, const T& newRecord, Visit&& visit) {
-    return std::apply(
-        [&](const auto&... field) {
-            return (visit(codedMember(oldRecord, field), codedMember(newRecord, field)) && ...);
-        },
-        codec::Record<T>::fields);
+    return codec::Record<T>::fields.apply([&](const auto&... field) {
+        return (visit(codedMember(oldRecord, field), codedMember(newRecord, field)) && ...);
+    });
 }
 
 // ---- Non-finite numbers in records --------------------------------------------------------
@@ -130,13 +127,10 @@ consteval bool canHoldFloatingPoint();
 
 template <class T>
 consteval bool someMemberCanHoldFloatingPoint() {
-    return std::apply(
-        [](const auto&... field) {
-            return (
-                canHoldFloatingPoint<std::remove_cvref_t<decltype(codedMember(std::declval<const T&>(), field))>>() ||
+    return codec::Record<T>::fields.apply([](const auto&... field) {
+        return (canHoldFloatingPoint<std::remove_cvref_t<decltype(codedMember(std::declval<const T&>(), field))>>() ||
                 ...);
-        },
-        codec::Record<T>::fields);
+    });
 }
 
 template <class T>
