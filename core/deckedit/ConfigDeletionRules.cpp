@@ -1,7 +1,7 @@
 #include "core/deckedit/ConfigDeletionRules.h"
 
 #include "core/codec/EnumCoding.h"
-#include "core/deckedit/DeckItems.h"
+#include "core/deckedit/internal/DeckItems.h"
 #include "core/editing/EditingEnumDisplay.h"
 #include "core/model/SectionType.h"
 

@@ -1,7 +1,7 @@
 #include "core/deckedit/ConfigYAMLEditor.h"
 
 #include "core/deckedit/IndexedText.h"
-#include "core/deckedit/StructuralEditSteps.h"
+#include "core/deckedit/internal/StructuralEditSteps.h"
 
 #include <optional>
 #include <utility>

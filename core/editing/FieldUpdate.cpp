@@ -1,6 +1,7 @@
 #include "core/editing/FieldUpdate.h"
 
 #include "core/editing/IdentityRules.h"
+#include "core/editing/RecordTypeDiscriminator.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

@@ -1,5 +1,8 @@
 #include "core/editing/FieldValueKind.h"
 
+#include "core/editing/FieldDescriptor.h"
+#include "core/editing/RecordTypeDiscriminator.h"
+
 #include <utility>
 
 namespace corvane {

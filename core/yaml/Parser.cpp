@@ -1,6 +1,6 @@
 #include "core/yaml/Parser.h"
 
-#include "core/yaml/Composer.h"
+#include "core/yaml/internal/Composer.h"
 
 namespace corvane::yaml {
 

@@ -1,4 +1,5 @@
 #include "core/editing/FieldDescriptor.h"
+#include "core/editing/RecordTypeDiscriminator.h"
 
 #include <gtest/gtest.h>
 

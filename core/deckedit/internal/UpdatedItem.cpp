@@ -1,4 +1,4 @@
-#include "core/deckedit/UpdatedItem.h"
+#include "core/deckedit/internal/UpdatedItem.h"
 
 #include "core/deckedit/ConfigYAMLEditError.h"
 #include "core/deckedit/DeckLines.h"

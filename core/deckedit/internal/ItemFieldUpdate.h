@@ -2,9 +2,9 @@
 
 #include "core/deckedit/ConfigYAMLBlockEmitter.h"
 #include "core/deckedit/ConfigYAMLIndex.h"
-#include "core/deckedit/EditedLines.h"
 #include "core/deckedit/IndexedText.h"
-#include "core/deckedit/UpdatedItem.h"
+#include "core/deckedit/internal/EditedLines.h"
+#include "core/deckedit/internal/UpdatedItem.h"
 #include "core/editing/EditFieldValue.h"
 #include "core/editing/EditTarget.h"
 #include "core/editing/FieldDescriptor.h"

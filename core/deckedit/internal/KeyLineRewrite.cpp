@@ -1,4 +1,4 @@
-#include "core/deckedit/KeyLineRewrite.h"
+#include "core/deckedit/internal/KeyLineRewrite.h"
 
 #include "core/deckedit/ConfigYAMLEditError.h"
 #include "core/deckedit/DeckLines.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/yaml/Document.h"
-#include "core/yaml/MarkConverter.h"
 #include "core/yaml/Parser.h"
 #include "core/yaml/YAMLError.h"
+#include "core/yaml/internal/MarkConverter.h"
 
 #include <yaml.h>
 

@@ -1,4 +1,4 @@
-#include "core/deckedit/DeckItems.h"
+#include "core/deckedit/internal/DeckItems.h"
 
 #include <algorithm>
 #include <optional>

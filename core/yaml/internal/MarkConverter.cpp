@@ -1,4 +1,4 @@
-#include "core/yaml/MarkConverter.h"
+#include "core/yaml/internal/MarkConverter.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/deckedit/EditedLines.h"
+#include "core/deckedit/internal/EditedLines.h"
 
 #include "core/deckedit/DeckLines.h"
 

@@ -1,4 +1,4 @@
-#include "core/yaml/SupplementaryShield.h"
+#include "core/yaml/internal/SupplementaryShield.h"
 
 #include <set>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "core/deckedit/StructuralEditSteps.h"
+#include "core/deckedit/internal/StructuralEditSteps.h"
 
 #include "core/deckedit/ConfigYAMLEditError.h"
-#include "core/deckedit/ItemFieldUpdate.h"
-#include "core/deckedit/KeyLineRewrite.h"
-#include "core/deckedit/SectionOrderSteps.h"
-#include "core/deckedit/TopLevelBlockSteps.h"
+#include "core/deckedit/internal/ItemFieldUpdate.h"
+#include "core/deckedit/internal/KeyLineRewrite.h"
+#include "core/deckedit/internal/SectionOrderSteps.h"
+#include "core/deckedit/internal/TopLevelBlockSteps.h"
 #include "core/editing/EditRejection.h"
 
 #include <map>

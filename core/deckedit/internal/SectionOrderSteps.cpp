@@ -1,9 +1,9 @@
-#include "core/deckedit/SectionOrderSteps.h"
+#include "core/deckedit/internal/SectionOrderSteps.h"
 
 #include "core/codec/EnumCoding.h"
 #include "core/deckedit/ConfigDocumentEdit.h"
 #include "core/deckedit/ConfigYAMLEditError.h"
-#include "core/deckedit/EditedLines.h"
+#include "core/deckedit/internal/EditedLines.h"
 #include "core/yaml/Parser.h"
 
 #include <optional>

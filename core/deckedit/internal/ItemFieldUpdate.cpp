@@ -1,8 +1,8 @@
-#include "core/deckedit/ItemFieldUpdate.h"
+#include "core/deckedit/internal/ItemFieldUpdate.h"
 
 #include "core/codec/EnumCoding.h"
 #include "core/deckedit/ConfigYAMLEditError.h"
-#include "core/deckedit/StructuralEditSteps.h"
+#include "core/deckedit/internal/StructuralEditSteps.h"
 #include "core/editing/ButtonFieldDescriptors.h"
 #include "core/editing/EditRejection.h"
 #include "core/editing/PageFieldDescriptors.h"

@@ -1,9 +1,9 @@
-#include "core/deckedit/TopLevelBlockSteps.h"
+#include "core/deckedit/internal/TopLevelBlockSteps.h"
 
 #include "core/codec/EnumCoding.h"
 #include "core/deckedit/ConfigYAMLEditError.h"
-#include "core/deckedit/KeyLineRewrite.h"
-#include "core/deckedit/StructuralEditSteps.h"
+#include "core/deckedit/internal/KeyLineRewrite.h"
+#include "core/deckedit/internal/StructuralEditSteps.h"
 #include "core/editing/ChromeRowFieldDescriptors.h"
 
 #include <algorithm>

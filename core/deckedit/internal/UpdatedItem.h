@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/deckedit/ConfigYAMLIndex.h"
-#include "core/deckedit/EditedLines.h"
+#include "core/deckedit/internal/EditedLines.h"
 
 #include <optional>
 #include <string_view>

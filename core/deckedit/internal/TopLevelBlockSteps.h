@@ -3,9 +3,9 @@
 #include "core/deckedit/ChromeRowSettingsChange.h"
 #include "core/deckedit/ConfigYAMLBlockEmitter.h"
 #include "core/deckedit/ConfigYAMLIndex.h"
-#include "core/deckedit/EditedLines.h"
 #include "core/deckedit/IndexedText.h"
 #include "core/deckedit/TopLevelBlockInsert.h"
+#include "core/deckedit/internal/EditedLines.h"
 #include "core/editing/EditFieldValue.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "core/yaml/ArenaMemory.h"
+#include "core/yaml/internal/ArenaMemory.h"
 
 #include <array>
 #include <cstdint>
