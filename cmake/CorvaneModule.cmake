@@ -35,6 +35,7 @@ cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL corvane_write_module
 
 # corvane_test_suite(<name> <dir> LABEL <label> DEPENDS <targets...>)
 # Builds tests/<dir>/*.cpp (recursively) into one GoogleTest program whose tests carry <label>.
+# Tests run under the C locale with UTF-8, as on servers and in CI, whatever the developer's.
 function(corvane_test_suite name dir)
   cmake_parse_arguments(ARG "" "LABEL" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp")
@@ -45,5 +46,6 @@ function(corvane_test_suite name dir)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_compile_definitions(${name} PRIVATE CORVANE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABEL}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABEL}"
+    ENVIRONMENT_MODIFICATION "LANG=set:C.UTF-8;LC_ALL=unset:;LC_COLLATE=unset:;LC_MESSAGES=unset:;LC_CTYPE=unset:")
 endfunction()

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -166,6 +168,23 @@ TEST(PageFlatteningSort, CollationIsLocaleAware) {
     LabelCollator swedish("sv_SE");
     EXPECT_EQ(sorted(swedish, {"öl", "zon", "ost"}), (std::vector<std::string>{"ost", "zon", "öl"}));
     EXPECT_EQ(sorted(english(), {"öl", "zon", "ost"}), (std::vector<std::string>{"öl", "ost", "zon"}));
+}
+
+// CTest runs the suites under LANG=C.UTF-8, as servers and CI do; ICU's default locale is
+// then en_US_POSIX, whose own collation puts every capital before every small letter.
+TEST(PageFlatteningSort, AlphaIgnoresCaseUnderTheCLocale) {
+    const char* lang = std::getenv("LANG");
+    const char* all = std::getenv("LC_ALL");
+    if (lang == nullptr || std::string_view(lang) != "C.UTF-8" || (all != nullptr && *all != '\0')) {
+        GTEST_SKIP() << "needs LANG=C.UTF-8 and no LC_ALL, as CTest sets them";
+    }
+    ButtonGroup group{.id = "g", .sortOrder = "alpha"};
+    for (const char* label : {"Banana", "apple", "Cherry", "banana2"}) {
+        group.buttons.push_back(ButtonConfig{.id = label, .label = label});
+    }
+    const std::vector<std::string> expected = {"apple", "Banana", "banana2", "Cherry"};
+    EXPECT_EQ(labels(ConfigPage{.id = "p", .buttons = {group}}.allButtons()), expected);
+    EXPECT_EQ(labels(ConfigPage{.id = "p", .buttons = {group}}.allButtons(LabelCollator("en_US_POSIX"))), expected);
 }
 
 TEST(PageFilteredCount, ToggleCheckedFiltersUncheckedToggles) {
