@@ -89,7 +89,11 @@ private:
 }  // namespace
 
 Composer::Composer(std::string_view text, const ParseLimits& limits)
-    : limits_(limits), marks_(text), document_(std::make_shared<Document>()) {
+    : limits_(limits),
+      marks_(text),
+      document_(std::make_shared<Document>()),
+      maxRepeatedText_(std::min(limits.maxRepeatedText,
+                                std::max(limits.minRepeatedText, text.size() * limits.repeatedTextPerInputByte))) {
     yaml_parser_initialize(&parser_);
     const std::string_view body = text.substr(marks_.byteOrderMarkLength());
     yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(body.data()), body.size());
@@ -155,9 +159,10 @@ bool Composer::onScalar(const yaml_event_t& event) {
     node->text_ = copyText(event.data.scalar.value, event.data.scalar.length);
     node->tag_ = copyText(event.data.scalar.tag);
     if (!count(1, event.start_mark)) return false;
+    text_ += node->text_.size();
     if (event.data.scalar.anchor != nullptr) {
         node->anchor_ = copyText(event.data.scalar.anchor);
-        anchors_.insert_or_assign(node->anchor_, Anchor{node, 1, true});
+        anchors_.insert_or_assign(node->anchor_, Anchor{node, 1, node->text_.size(), true});
     }
     attach(node, 0);
     return true;
@@ -176,6 +181,7 @@ bool Composer::onAlias(const yaml_event_t& event) {
                     marks_.convert(event.start_mark));
     }
     if (!count(anchor.expandedSize, event.start_mark)) return false;
+    if (!countRepeatedText(anchor.textSize, event.start_mark)) return false;
     Node* node = newNode(NodeKind::Alias, event);
     node->end_ = marks_.convert(event.end_mark);
     node->anchor_ = found->first;
@@ -209,7 +215,7 @@ bool Composer::onCollectionStart(const yaml_event_t& event, NodeKind kind) {
     }
     node->tag_ = copyText(tag);
 
-    Frame frame{node, children_.size(), expandedBefore, {}};
+    Frame frame{node, children_.size(), expandedBefore, text_, {}};
     if (!frames_.empty()) {
         const Frame& parent = frames_.back();
         frame.isKey = parent.node->kind_ == NodeKind::Mapping && (children_.size() - parent.firstChild) % 2 == 0;
@@ -219,7 +225,7 @@ bool Composer::onCollectionStart(const yaml_event_t& event, NodeKind kind) {
         node->anchor_ = copyText(anchor);
         frame.anchor = node->anchor_;
         // Known from here on, so that an alias inside the node is found to be recursive.
-        anchors_.insert_or_assign(node->anchor_, Anchor{node, 0, false});
+        anchors_.insert_or_assign(node->anchor_, Anchor{node, 0, 0, false});
     }
     frame.hashing = frame.hashing || frame.isKey || anchor != nullptr;
     frames_.push_back(frame);
@@ -283,6 +289,7 @@ void Composer::finishAnchor(const Frame& frame) {
     // A node inside may have taken the name over since; the latest definition stays.
     if (found != anchors_.end() && found->second.node == frame.node) {
         found->second.expandedSize = expanded_ - frame.expandedBefore;
+        found->second.textSize = text_ - frame.textBefore;
         found->second.complete = true;
     }
 }
@@ -316,6 +323,16 @@ bool Composer::refuseExpansion(const yaml_mark_t& where) {
                 "the document expands to more than " + std::to_string(limits_.maxExpandedNodes) +
                     " nodes when its aliases are followed",
                 marks_.convert(where));
+}
+
+bool Composer::countRepeatedText(std::size_t bytes, const yaml_mark_t& where) {
+    text_ += bytes;
+    repeatedText_ += bytes;
+    if (repeatedText_ <= maxRepeatedText_) return true;
+    return fail(
+        YAMLError::Kind::Composer,
+        "the document repeats more than " + std::to_string(maxRepeatedText_) + " bytes of text through its aliases",
+        marks_.convert(where));
 }
 
 // Keys compare by content: scalars by their text, collections by structure (through their

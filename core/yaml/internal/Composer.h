@@ -38,6 +38,7 @@ private:
         Node* node;
         std::size_t firstChild;       // index of its first child in children_
         std::size_t expandedBefore;   // expanded_ before this node was counted
+        std::size_t textBefore;       // text_ before this node's first scalar
         std::string_view anchor;      // empty when not anchored
         std::uint64_t digest = 0;     // running structural digest (when hashing)
         std::uint64_t keyDigest = 0;  // digest of the key whose value is awaited
@@ -49,6 +50,7 @@ private:
     struct Anchor {
         const Node* node;
         std::size_t expandedSize;
+        std::size_t textSize;  // bytes of scalar text under the node, aliases followed
         bool complete;
     };
 
@@ -70,6 +72,8 @@ private:
         return expanded_ <= limits_.maxExpandedNodes || refuseExpansion(where);
     }
     bool refuseExpansion(const yaml_mark_t& where);
+    // Adds the text an alias repeats; false once the repeated text is beyond its limit.
+    bool countRepeatedText(std::size_t bytes, const yaml_mark_t& where);
     void addToDigest(Frame& parent, const Node& node, bool isKey, std::uint64_t collectionDigest) const;
 
     bool checkDuplicateKeys(std::span<const Pair> pairs);
@@ -101,6 +105,11 @@ private:
     // Structural digests of the collections that are keys or anchored.
     std::unordered_map<const Node*, std::uint64_t> digests_;
     std::size_t expanded_ = 0;
+    // Bytes of scalar text met so far with aliases followed, and of those the bytes that
+    // aliases repeated, with the most the document may repeat.
+    std::size_t text_ = 0;
+    std::size_t repeatedText_ = 0;
+    std::size_t maxRepeatedText_;
     bool sawDocument_ = false;
 
     // Bump allocation inside the document's arena.

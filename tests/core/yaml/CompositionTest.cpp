@@ -215,7 +215,7 @@ TEST(YAMLComposition, DepthBombsOfAMegabyteFailCleanly) {
     }
 }
 
-TEST(YAMLComposition, BillionLaughsIsRefused) {
+TEST(YAMLComposition, BillionLaughsIsRefusedByItsNodes) {
     const std::string laughs =
         "a: &a [lol, lol, lol, lol, lol, lol, lol, lol, lol]\n"
         "b: &b [*a, *a, *a, *a, *a, *a, *a, *a, *a]\n"
@@ -226,7 +226,9 @@ TEST(YAMLComposition, BillionLaughsIsRefused) {
         "g: &g [*f, *f, *f, *f, *f, *f, *f, *f, *f]\n"
         "h: &h [*g, *g, *g, *g, *g, *g, *g, *g, *g]\n"
         "i: &i [*h, *h, *h, *h, *h, *h, *h, *h, *h]\n";
-    const YAMLError error = failure(laughs);
+    // The short texts would reach the limit of repeated text first; lift it to see the nodes'.
+    const ParseLimits nodesOnly{.minRepeatedText = SIZE_MAX, .maxRepeatedText = SIZE_MAX};
+    const YAMLError error = failure(laughs, nodesOnly);
     EXPECT_EQ(error.kind, YAMLError::Kind::Composer);
     EXPECT_NE(error.problem.find("4000000"), std::string::npos) << error.problem;
     ASSERT_TRUE(error.problemMark);
@@ -237,8 +239,46 @@ TEST(YAMLComposition, BillionLaughsIsRefused) {
     ASSERT_TRUE(small);
     EXPECT_EQ((*small)->expandedSize(), 1 + 2 + 10 + 1 + 9 * 10);
 
+    EXPECT_EQ(failure(laughs).problem, "the document repeats more than 65536 bytes of text through its aliases");
+
     EXPECT_TRUE(parse("a: &a [x, x]\nb: [*a, *a]\n", {.maxExpandedNodes = 13}));
     EXPECT_EQ(failure("a: &a [x, x]\nb: [*a, *a]\n", {.maxExpandedNodes = 12}).kind, YAMLError::Kind::Composer);
+}
+
+// A few aliases of one long text: each node is counted once, but the text is repeated.
+TEST(YAMLComposition, TextRepeatedThroughAliasesIsBoundedByTheInput) {
+    const std::string text(10'000, 'x');
+    auto deck = [&](int aliases, std::string_view before = "") {
+        std::string yaml = std::string(before) + "prompt: &p " + text + "\nuses:\n";
+        for (int i = 0; i < aliases; ++i) yaml += "  - *p\n";
+        return yaml;
+    };
+    // Sixteen times the input is allowed: the input is about 10 kB, so 16 aliases pass …
+    const ParseLimits proportional{.minRepeatedText = 0};
+    EXPECT_TRUE(parse(deck(16), proportional));
+    // … and about 30 do not, while the default floor of 64 KiB lets six through.
+    const YAMLError beyond = failure(deck(30), proportional);
+    EXPECT_EQ(beyond.kind, YAMLError::Kind::Composer);
+    EXPECT_EQ(beyond.problemMark->line, 19u) << "the seventeenth alias: " << beyond.problem;
+    EXPECT_TRUE(parse(deck(6)));
+
+    // An alias inside an anchor repeats what it names each time the anchor is repeated.
+    const ParseLimits small{.minRepeatedText = 0, .maxRepeatedText = 60'000};
+    EXPECT_TRUE(parse("t: &t " + text + "\npair: &pair [*t, *t]\nuses: [*pair, *pair]\n", small));
+    EXPECT_FALSE(parse("t: &t " + text + "\npair: &pair [*t, *t]\nuses: [*pair, *pair, *pair]\n", small));
+    // So does a merge key.
+    EXPECT_FALSE(parse("base: &b {prompt: " + text + "}\nitems: [{<<: *b}, {<<: *b}]\n",
+                       {.minRepeatedText = 0, .maxRepeatedText = 15'000}));
+}
+
+// The case that exhausted memory: a deck of some 160 kB whose aliases repeat one 100 kB text
+// two thousand times (200 MB) is refused before anything is copied.
+TEST(YAMLComposition, AliasBombsOfLongTextsFailCleanly) {
+    std::string yaml = "prompt: &p " + std::string(100'000, 'x') + "\nbuttons:\n";
+    for (int i = 0; i < 2'000; ++i) yaml += "  - {id: b" + std::to_string(i) + ", prompt: *p}\n";
+    const YAMLError error = failure(yaml);
+    EXPECT_EQ(error.kind, YAMLError::Kind::Composer);
+    EXPECT_NE(error.problem.find("bytes of text through its aliases"), std::string::npos) << error.problem;
 }
 
 }  // namespace
