@@ -11,6 +11,7 @@
 #include "core/yaml/Node.h"
 
 #include <expected>
+#include <new>
 #include <string>
 
 namespace corvane::codec {
@@ -22,6 +23,8 @@ std::expected<V, DecodingError> decodeYAML(const yaml::Node& node) {
         return ValueCoder<V>::decode(YAMLSource(node), context);
     } catch (DecodeFailure& failure) {
         return std::unexpected(std::move(failure.error));
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(DecodingError::outOfMemory(context.path()));
     }
 }
 
@@ -32,6 +35,8 @@ std::expected<V, DecodingError> decodeJSON(const JSONValue& value) {
         return ValueCoder<V>::decode(JSONSource(value), context);
     } catch (DecodeFailure& failure) {
         return std::unexpected(std::move(failure.error));
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(DecodingError::outOfMemory(context.path()));
     }
 }
 
@@ -45,7 +50,12 @@ JSONValue encodeJSON(const V& value) {
 // mappings in member order (empty ones "{}"), arrays block sequences (empty ones "[]").
 yaml::DocumentPtr toYAMLDocument(const JSONValue& value);
 
-// The YAML text of a JSON value (see toYAMLDocument and yaml::emit).
+// A number as a plain YAML scalar: as JSON writes it, and a non-finite one, which JSON has no
+// form for, in YAML's spelling (".inf", "-.inf", ".nan"), which the deck's readers refuse.
+std::string yamlNumberText(const JSONValue& number);
+
+// The YAML text of a JSON value (see toYAMLDocument and yaml::emit); refuses a non-finite
+// number, as the JSON writer does.
 std::expected<std::string, yaml::YAMLError> toYAMLText(const JSONValue& value, const yaml::EmitOptions& options = {});
 
 template <class V>

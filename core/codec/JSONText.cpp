@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -275,10 +276,6 @@ void appendInteger(Integer number, std::string& out) {
 }
 
 void appendDouble(double number, std::string& out) {
-    if (!std::isfinite(number)) {
-        out += "null";
-        return;
-    }
     char buffer[32];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
     std::string_view written(buffer, static_cast<std::size_t>(result.ptr - buffer));
@@ -286,25 +283,40 @@ void appendDouble(double number, std::string& out) {
     if (written.find_first_of(".e") == std::string_view::npos) out += ".0";
 }
 
+JSONWriteError nonFinite(double number) {
+    char buffer[8];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+    return {"Number " + std::string(buffer, result.ptr) + " is not finite."};
+}
+
 }  // namespace
 
 std::expected<JSONValue, JSONParseError> parseJSON(std::string_view text, const JSONParseLimits& limits) {
-    TreeBuilder builder(text, limits.maxDepth);
-    bool ok = nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &builder);
-    if (!ok) return std::unexpected(builder.takeError());
-    return builder.takeResult();
+    try {
+        TreeBuilder builder(text, limits.maxDepth);
+        bool ok = nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &builder);
+        if (!ok) return std::unexpected(builder.takeError());
+        return builder.takeResult();
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(JSONParseError{"the text needs more memory than is available to read it", 0});
+    }
 }
 
-void appendJSONText(const JSONValue& value, std::string& out) {
+std::expected<void, JSONWriteError> appendJSONText(const JSONValue& value, std::string& out) {
     switch (value.kind()) {
-        case JSONValue::Kind::Null: out += "null"; return;
-        case JSONValue::Kind::String: appendString(value.asString(), out); return;
-        case JSONValue::Kind::Bool: out += *value.boolValue() ? "true" : "false"; return;
+        case JSONValue::Kind::Null: out += "null"; return {};
+        case JSONValue::Kind::String: appendString(value.asString(), out); return {};
+        case JSONValue::Kind::Bool: out += *value.boolValue() ? "true" : "false"; return {};
         case JSONValue::Kind::Int:
             if (auto number = value.intValue()) appendInteger(*number, out);
             else appendInteger(*value.uintValue(), out);
-            return;
-        case JSONValue::Kind::Double: appendDouble(*value.doubleValue(), out); return;
+            return {};
+        case JSONValue::Kind::Double: {
+            const double number = *value.doubleValue();
+            if (!std::isfinite(number)) return std::unexpected(nonFinite(number));
+            appendDouble(number, out);
+            return {};
+        }
         case JSONValue::Kind::Object: {
             out.push_back('{');
             bool first = true;
@@ -313,10 +325,10 @@ void appendJSONText(const JSONValue& value, std::string& out) {
                 first = false;
                 appendString(key, out);
                 out.push_back(':');
-                appendJSONText(member, out);
+                if (auto written = appendJSONText(member, out); !written) return written;
             }
             out.push_back('}');
-            return;
+            return {};
         }
         case JSONValue::Kind::Array: {
             out.push_back('[');
@@ -324,18 +336,30 @@ void appendJSONText(const JSONValue& value, std::string& out) {
             for (const JSONValue& element : value.asArray()) {
                 if (!first) out.push_back(',');
                 first = false;
-                appendJSONText(element, out);
+                if (auto written = appendJSONText(element, out); !written) return written;
             }
             out.push_back(']');
-            return;
+            return {};
         }
     }
+    return {};
 }
 
-std::string toJSONText(const JSONValue& value) {
+std::expected<std::string, JSONWriteError> toJSONText(const JSONValue& value) {
     std::string out;
-    appendJSONText(value, out);
+    if (auto written = appendJSONText(value, out); !written) return std::unexpected(std::move(written.error()));
     return out;
+}
+
+bool isWritableAsJSON(const JSONValue& value) {
+    switch (value.kind()) {
+        case JSONValue::Kind::Double: return std::isfinite(*value.doubleValue());
+        case JSONValue::Kind::Object:
+            return std::ranges::all_of(value.asObject(),
+                                       [](const auto& member) { return isWritableAsJSON(member.second); });
+        case JSONValue::Kind::Array: return std::ranges::all_of(value.asArray(), isWritableAsJSON);
+        default: return true;
+    }
 }
 
 }  // namespace corvane

@@ -17,7 +17,7 @@ const yaml::Node* buildNode(yaml::DocumentBuilder& builder, const JSONValue& val
         case JSONValue::Kind::Bool:
             return builder.scalar(*value.boolValue() ? "true" : "false", yaml::ScalarStyle::Plain);
         case JSONValue::Kind::Int:
-        case JSONValue::Kind::Double: return builder.scalar(toJSONText(value), yaml::ScalarStyle::Plain);
+        case JSONValue::Kind::Double: return builder.scalar(yamlNumberText(value), yaml::ScalarStyle::Plain);
         case JSONValue::Kind::Null: return builder.scalar("null", yaml::ScalarStyle::Plain);
         case JSONValue::Kind::Object: {
             const JSONObject& object = value.asObject();
@@ -65,7 +65,18 @@ yaml::DocumentPtr toYAMLDocument(const JSONValue& value) {
     return builder.finish(root);
 }
 
+std::string yamlNumberText(const JSONValue& number) {
+    if (auto text = toJSONText(number)) return std::move(*text);
+    const double value = *number.doubleValue();
+    if (std::isnan(value)) return ".nan";
+    return value < 0 ? "-.inf" : ".inf";
+}
+
 std::expected<std::string, yaml::YAMLError> toYAMLText(const JSONValue& value, const yaml::EmitOptions& options) {
+    if (!isWritableAsJSON(value)) {
+        return std::unexpected(
+            yaml::YAMLError{.kind = yaml::YAMLError::Kind::Representer, .problem = "a number is not finite"});
+    }
     yaml::DocumentPtr document = toYAMLDocument(value);
     return yaml::emit(document->root(), options);
 }

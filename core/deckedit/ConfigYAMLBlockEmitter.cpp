@@ -72,7 +72,7 @@ public:
             case JSONValue::Kind::String: return text(value.asString());
             case JSONValue::Kind::Bool: return typed(*value.boolValue() ? "true" : "false");
             case JSONValue::Kind::Int:
-            case JSONValue::Kind::Double: return typed(toJSONText(value));
+            case JSONValue::Kind::Double: return typed(codec::yamlNumberText(value));
             case JSONValue::Kind::Null: return typed("null");
             case JSONValue::Kind::Object: return mapping(value.asObject());
             case JSONValue::Kind::Array: return sequence(value.asArray());

@@ -260,7 +260,6 @@ std::optional<PairingInfo> PairingInfo::fromURL(std::string_view url, Clock::tim
 }
 
 std::optional<std::string> PairingInfo::toQRString() const {
-    if (!std::isfinite(timestamp)) return std::nullopt;  // JSON has no such number
     const JSONObject object{
         {"version", JSONValue(static_cast<long long>(version))},
         {"host", JSONValue(host)},
@@ -268,7 +267,9 @@ std::optional<std::string> PairingInfo::toQRString() const {
         {"name", JSONValue(name)},
         {"timestamp", JSONValue(timestamp)},
     };
-    return Base64::encode(toJSONText(JSONValue(object)));
+    auto text = toJSONText(JSONValue(object));
+    if (!text) return std::nullopt;  // a timestamp that is not finite
+    return Base64::encode(*text);
 }
 
 std::optional<PairingInfo> PairingInfo::fromQRString(std::string_view text) {

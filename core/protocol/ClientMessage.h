@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/codec/EnumCoding.h"
+#include "core/codec/JSONText.h"
 #include "core/codec/JSONValue.h"
 #include "core/codec/Record.h"
 #include "core/model/ActionValue.h"
@@ -389,6 +390,6 @@ struct codec::Record<ClientMessage::EditPickerData> {
 
 // The flat object: "type" first, then the case's keys in order; absent fields left out.
 JSONValue encode(const ClientMessage& message);
-std::string toJSONText(const ClientMessage& message);
+std::expected<std::string, JSONWriteError> toJSONText(const ClientMessage& message);
 
 }  // namespace corvane

@@ -115,7 +115,8 @@ std::int64_t readInt64(const JSONValue& value, const CodingPath& path) {
     if (value.isNull()) valueNotFound(path, ExpectedType::Int);
     if (!value.isInt()) typeMismatch(path, ExpectedType::Int, value);
     if (auto number = value.intValue()) return *number;
-    throw DecodingError::dataCorrupted(path, "Number " + toJSONText(value) + " does not fit in a 64-bit integer.");
+    throw DecodingError::dataCorrupted(
+        path, "Number " + std::to_string(*value.uintValue()) + " does not fit in a 64-bit integer.");
 }
 
 std::optional<JSONObject> optionalObject(std::string_view key, const JSONObject& object, const CodingPath& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/codec/DecodingError.h"
+#include "core/codec/JSONText.h"
 #include "core/codec/JSONValue.h"
 
 #include <expected>
@@ -33,6 +34,6 @@ struct RPCNotification {
 
 // "jsonrpc", "method", and "params" when present.
 JSONValue encode(const RPCNotification& notification);
-std::string toJSONText(const RPCNotification& notification);
+std::expected<std::string, JSONWriteError> toJSONText(const RPCNotification& notification);
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/codec/EnumCoding.h"
+#include "core/codec/JSONText.h"
 #include "core/codec/JSONValue.h"
 #include "core/codec/Record.h"
 #include "core/model/BrowserTab.h"
@@ -402,6 +403,6 @@ struct codec::Record<ServerMessage::SpacesData> {
 
 // The flat object: "type" first, then the case's keys in order; absent fields left out.
 JSONValue encode(const ServerMessage& message);
-std::string toJSONText(const ServerMessage& message);
+std::expected<std::string, JSONWriteError> toJSONText(const ServerMessage& message);
 
 }  // namespace corvane

@@ -47,9 +47,21 @@ T decodedYAML(std::string_view text) {
     return *record;
 }
 
+// The compact JSON text of a JSON value, a message or a coded record; fails the test when
+// the value has none.
 template <class T>
 std::string jsonText(const T& value) {
-    return toJSONText(codec::encodeJSON(value));
+    std::expected<std::string, JSONWriteError> text;
+    if constexpr (requires { toJSONText(value); }) {
+        text = toJSONText(value);
+    } else {
+        text = toJSONText(codec::encodeJSON(value));
+    }
+    if (!text) {
+        ADD_FAILURE() << "no JSON text: " << text.error().message;
+        return text.error().message;
+    }
+    return *text;
 }
 
 // The keys of an encoded record, in writing order.

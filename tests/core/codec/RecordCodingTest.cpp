@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -208,7 +210,7 @@ TEST(RecordCoding, EncodesInWritingOrderAndLeavesAbsentOut) {
     item.spaceID = 18446744073709551615ull;
     item.headers = std::map<std::string, std::string>{{"b", "2"}, {"a", "1"}};
     EXPECT_EQ(
-        toJSONText(codec::encodeJSON(item)),
+        coding_test::jsonText(codec::encodeJSON(item)),
         R"({"id":"a","label":"","count":-3,"spaceID":18446744073709551615,"headers":{"a":"1","b":"2"},"repeat":"once"})");
 }
 
@@ -217,7 +219,7 @@ TEST(RecordCoding, JSONRoundTripIsExact) {
         R"({"id":"p","buttons":[{"id":"a","label":"","visible":false,"count":-9223372036854775808,"timeout":0.1,"spaceID":9223372036854775808,"flavor":"sweet","steps":[{"buttonId":"b","delay":250}]}]})";
     auto page = fromJSON<Page>(text);
     ASSERT_TRUE(page) << page.error().describe();
-    EXPECT_EQ(toJSONText(codec::encodeJSON(*page)), text);
+    EXPECT_EQ(coding_test::jsonText(codec::encodeJSON(*page)), text);
 }
 
 TEST(RecordCoding, YAMLTextRoundTripKeepsTextsThatLookLikeOtherTypes) {
@@ -238,6 +240,19 @@ TEST(RecordCoding, YAMLTextRoundTripKeepsTextsThatLookLikeOtherTypes) {
     auto decoded = fromYAML<Page>(*text);
     ASSERT_TRUE(decoded) << decoded.error().describe() << "\n" << *text;
     EXPECT_EQ(*decoded, page) << *text;
+}
+
+TEST(RecordCoding, NonFiniteNumbersHaveNoText) {
+    Item item;
+    item.id = "a";
+    item.timeout = std::numeric_limits<double>::infinity();
+    auto yaml = codec::encodeYAMLText(item);
+    ASSERT_FALSE(yaml);
+    EXPECT_EQ(yaml.error().kind, yaml::YAMLError::Kind::Representer);
+    EXPECT_FALSE(toJSONText(codec::encodeJSON(item)));
+    // The tree keeps YAML's own spelling, which the readers refuse.
+    EXPECT_EQ(codec::yamlNumberText(JSONValue(-std::numeric_limits<double>::infinity())), "-.inf");
+    EXPECT_FALSE(fromYAML<Item>("id: a\ntimeout: " + codec::yamlNumberText(JSONValue(std::nan("")))));
 }
 
 TEST(RecordCoding, AliasesAndMergeKeysFeedRecords) {
@@ -265,7 +280,8 @@ TEST(RecordCoding, FreeFormYAMLUsesCoreSchemaTypes) {
     ASSERT_TRUE(document);
     auto value = codec::decodeYAML<JSONValue>((*document)->root());
     ASSERT_TRUE(value);
-    EXPECT_EQ(toJSONText(*value), R"({"a":1,"b":"1","c":true,"d":null,"e":[1.5,"x"],"f":18446744073709551615})");
+    EXPECT_EQ(coding_test::jsonText(*value),
+              R"({"a":1,"b":"1","c":true,"d":null,"e":[1.5,"x"],"f":18446744073709551615})");
 }
 
 }  // namespace

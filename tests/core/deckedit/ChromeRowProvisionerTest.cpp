@@ -3,6 +3,8 @@
 #include "core/codec/JSONText.h"
 #include "core/deckedit/ChromeRowProvisioner.h"
 
+#include "tests/support/CodingTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,7 +60,7 @@ TEST(ChromeRowProvisionerTest, AddsTheMissingBlockAndPinsPagesThatShowEveryRow) 
     const TopLevelBlockInsert* insert = edits[0].topLevelBlock();
     ASSERT_NE(insert, nullptr);
     EXPECT_EQ(insert->key, "tabs");
-    EXPECT_EQ(toJSONText(insert->value), R"({"safari":{"fullTitles":false,"title":false}})");
+    EXPECT_EQ(coding_test::jsonText(insert->value), R"({"safari":{"fullTitles":false,"title":false}})");
     EXPECT_EQ(insert->afterLastOf, (std::vector<std::string>{"dock", "tabs", "vscode", "spaces"}));
     EXPECT_EQ(insert->elseBefore, "pages");
 

@@ -11,6 +11,8 @@
 #include "core/model/Config.h"
 #include "core/yaml/Parser.h"
 
+#include "tests/support/CodingTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -213,7 +215,7 @@ void runSequence(const std::string& lineEnding, std::uint32_t seed, int steps) {
     int applied = 0;
     for (int step = 0; step < steps; ++step) {
         const EditOperation operation = edits.next(deck);
-        SCOPED_TRACE("step " + std::to_string(step) + ": " + toJSONText(codec::encodeJSON(operation)));
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + coding_test::jsonText(codec::encodeJSON(operation)));
         auto expectedPages = EditOperationApplier::apply({operation}, deck.pages);
         auto result = edited(text, operation);
         if (!expectedPages) {

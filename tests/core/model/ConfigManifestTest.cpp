@@ -68,7 +68,7 @@ sectionOrder: [spaces, buttons]
     EXPECT_EQ(coding_test::encodedKeys(manifest),
               (std::vector<std::string>{"version", "server", "grid", "injection", "background", "ui", "ai", "nav",
                                         "titleBar", "dock", "tabs", "vscode", "spaces", "sectionOrder", "pages"}));
-    EXPECT_EQ(toJSONText(encoded.find("pages")->asArray().at(0)),
+    EXPECT_EQ(coding_test::jsonText(encoded.find("pages")->asArray().at(0)),
               R"({"id":"p","label":"P","type":"grid","triggers":[{"type":"wifi","ssid":"Home"}],)"
               R"("triggerMatch":"all","chrome":["spaces"],"sortOrder":"alpha","visible":true,"enabled":false,)"
               R"("buttonCount":1})");

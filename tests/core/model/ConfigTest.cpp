@@ -266,12 +266,13 @@ TEST(ConfigTest, DeckFileEncodingKeepsTheAccessKeys) {
 TEST(ConfigTest, PhoneJSONLeavesOutTheAccessKeysAndNothingElse) {
     Config config = deck(secretDeck);
     const JSONValue phone = config.phoneJSON();
-    std::string text = toJSONText(phone);
+    std::string text = coding_test::jsonText(phone);
     EXPECT_EQ(text.find("apiKey"), std::string::npos) << text;
     EXPECT_EQ(text.find("secret-key"), std::string::npos) << text;
     ASSERT_TRUE(phone.find("ai"));
-    EXPECT_EQ(toJSONText(*phone.find("ai")), R"({"llm":{"provider":"anthropic","model":"m","temperature":0.5},)"
-                                             R"("tts":{"provider":"openai","voice":"alloy"}})");
+    EXPECT_EQ(coding_test::jsonText(*phone.find("ai")),
+              R"({"llm":{"provider":"anthropic","model":"m","temperature":0.5},)"
+              R"("tts":{"provider":"openai","voice":"alloy"}})");
 
     Config withoutAI = deck(minimalDeck);
     EXPECT_EQ(withoutAI.phoneJSON(), codec::encodeJSON(withoutAI));

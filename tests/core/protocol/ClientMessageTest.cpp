@@ -4,6 +4,8 @@
 #include "core/protocol/EditPickerDataResult.h"
 #include "core/protocol/RPCEnvelope.h"
 
+#include "tests/support/CodingTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -143,11 +145,11 @@ TEST(ClientMessageTest, InboundFrames) {
         auto decoded = decodeFrame(frame);
         if (const auto* message = std::get_if<ClientMessage>(&c.expected)) {
             ASSERT_TRUE(decoded) << decoded.error().details();
-            EXPECT_EQ(*decoded, *message) << toJSONText(*decoded);
+            EXPECT_EQ(*decoded, *message) << coding_test::jsonText(*decoded);
             casesReached.insert(decoded->type());
         } else {
             const auto& refused = std::get<Refused>(c.expected);
-            ASSERT_FALSE(decoded) << toJSONText(*decoded);
+            ASSERT_FALSE(decoded) << coding_test::jsonText(*decoded);
             EXPECT_EQ(decoded.error().kind, refused.kind);
             EXPECT_EQ(decoded.error().method, c.method);
             EXPECT_EQ(decoded.error().details(), refused.details);
@@ -220,20 +222,21 @@ TEST(ClientMessageTest, FlatObjects) {
 }
 
 TEST(ClientMessageTest, EncodesTheFlatForm) {
-    EXPECT_EQ(toJSONText(M{M::ScanBarcode{"123"}}), R"({"type":"scanBarcode","code":"123"})");
-    EXPECT_EQ(toJSONText(M{ApplyEditsParams{"e1"}}), R"({"type":"apply_edits","editId":"e1","operations":[]})");
-    EXPECT_EQ(toJSONText(M{M::ExecuteAction{"p", "g", "b", "a"}}),
+    EXPECT_EQ(coding_test::jsonText(M{M::ScanBarcode{"123"}}), R"({"type":"scanBarcode","code":"123"})");
+    EXPECT_EQ(coding_test::jsonText(M{ApplyEditsParams{"e1"}}),
+              R"({"type":"apply_edits","editId":"e1","operations":[]})");
+    EXPECT_EQ(coding_test::jsonText(M{M::ExecuteAction{"p", "g", "b", "a"}}),
               R"({"type":"execute_action","pageId":"p","groupId":"g","buttonId":"b","actionId":"a"})");
-    EXPECT_EQ(toJSONText(M{M::UpdateButton{"b1", ButtonUpdate{.label = "Hi"}}}),
+    EXPECT_EQ(coding_test::jsonText(M{M::UpdateButton{"b1", ButtonUpdate{.label = "Hi"}}}),
               R"({"type":"updateButton","buttonId":"b1","updates":{"label":"Hi"}})");
-    EXPECT_EQ(toJSONText(M{M::GetConfig{}}), R"({"type":"get_config"})");
+    EXPECT_EQ(coding_test::jsonText(M{M::GetConfig{}}), R"({"type":"get_config"})");
 }
 
 TEST(ClientMessageTest, EveryFrameCaseRoundTrips) {
     for (const FrameCase& c : kFrames) {
         const auto* message = std::get_if<ClientMessage>(&c.expected);
         if (message == nullptr) continue;
-        SCOPED_TRACE(toJSONText(*message));
+        SCOPED_TRACE(coding_test::jsonText(*message));
         auto flat = ClientMessage::decode(encode(*message));
         ASSERT_TRUE(flat) << flat.error().describe();
         EXPECT_EQ(*flat, *message);

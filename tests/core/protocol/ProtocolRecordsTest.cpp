@@ -155,16 +155,17 @@ TEST(EditMessagesTest, RejectionTravelsAsRPCErrorAndComesBack) {
                           "b1"};
     RPCResponse reply = RPCResponse::withError("r1", rpcError(missing));
     EXPECT_EQ(
-        toJSONText(reply),
+        coding_test::jsonText(reply),
         R"({"jsonrpc":"2.0","id":"r1","error":{"code":-32030,"message":"That button no longer exists. Nothing was changed.",)"
         R"("data":{"domainCode":"target_missing","details":"b1"}}})");
-    auto received = RPCResponse::decode(*parseJSON(toJSONText(reply)));
+    auto received = RPCResponse::decode(*parseJSON(coding_test::jsonText(reply)));
     ASSERT_TRUE(received && received->error);
     EXPECT_EQ(editRejection(*received->error), missing);
 
     EditRejection failed{EditRejection::Code::checkFailed, "m", std::string()};
     RPCError noDetails = rpcError(failed);
-    EXPECT_EQ(toJSONText(encode(noDetails)), R"({"code":-32030,"message":"m","data":{"domainCode":"check_failed"}})");
+    EXPECT_EQ(coding_test::jsonText(encode(noDetails)),
+              R"({"code":-32030,"message":"m","data":{"domainCode":"check_failed"}})");
     EXPECT_EQ(editRejection(noDetails), (EditRejection{EditRejection::Code::checkFailed, "m", std::nullopt}));
 
     EXPECT_FALSE(editRejection(RPCError::make(-32602, "Invalid params", JSONObject{{"domainCode", "invalid_params"}})));

@@ -8,6 +8,8 @@
 #include "core/services/ConfigValidator.h"
 #include "core/yaml/Parser.h"
 
+#include "tests/support/CodingTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -111,18 +113,18 @@ TEST_F(ConfigDeckPipelineTest, DeckFileEncodingRoundTripsWithItsAccessKeys) {
 }
 
 TEST_F(ConfigDeckPipelineTest, NothingPhoneBoundCarriesAnAccessKey) {
-    expectNoSecrets(toJSONText(config_.phoneJSON()), "deck snapshot");
-    expectNoSecrets(toJSONText(codec::encodeJSON(config_.buildManifest())), "manifest");
+    expectNoSecrets(coding_test::jsonText(config_.phoneJSON()), "deck snapshot");
+    expectNoSecrets(coding_test::jsonText(codec::encodeJSON(config_.buildManifest())), "manifest");
     auto tree = ConfigDiffEngine::canonicalTree(config_);
     ASSERT_TRUE(tree);
-    expectNoSecrets(toJSONText(*tree), "canonical tree");
+    expectNoSecrets(coding_test::jsonText(*tree), "canonical tree");
 
     // A diff that carries the whole "ai" block, and one that replaces every page.
     Config withoutAI = config_;
     withoutAI.ai.reset();
     auto aiAdded = ConfigDiffEngine::diff(withoutAI, config_);
     ASSERT_TRUE(aiAdded && aiAdded->hasTreeChanges());
-    expectNoSecrets(toJSONText(codec::encodeJSON(*aiAdded)), "diff adding the ai block");
+    expectNoSecrets(coding_test::jsonText(codec::encodeJSON(*aiAdded)), "diff adding the ai block");
 
     Config reordered = config_;
     std::swap(reordered.pages[0], reordered.pages[2]);
@@ -130,7 +132,7 @@ TEST_F(ConfigDeckPipelineTest, NothingPhoneBoundCarriesAnAccessKey) {
     auto replaced = ConfigDiffEngine::diff(config_, reordered);
     ASSERT_TRUE(replaced);
     EXPECT_EQ(replaced->changes->size(), 2u);
-    expectNoSecrets(toJSONText(codec::encodeJSON(*replaced)), "diff replacing the pages");
+    expectNoSecrets(coding_test::jsonText(codec::encodeJSON(*replaced)), "diff replacing the pages");
 }
 
 TEST_F(ConfigDeckPipelineTest, AnEditedDeckDiffsToItsEdit) {

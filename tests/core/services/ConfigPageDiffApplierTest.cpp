@@ -159,13 +159,13 @@ TEST(ConfigPageDiffApplierTest, SingleChanges) {
         if (c.value != nullptr) change.value = *parseJSON(c.value);
         auto result = applyingSingleButtonPropertyChange(change, page);
         if (!c.expected) {
-            EXPECT_FALSE(result) << toJSONText(codec::encodeJSON(*result));
+            EXPECT_FALSE(result) << coding_test::jsonText(codec::encodeJSON(*result));
             continue;
         }
         ConfigPage expected = page;
         c.expected(expected);
         ASSERT_TRUE(result);
-        EXPECT_EQ(*result, expected) << toJSONText(codec::encodeJSON(*result));
+        EXPECT_EQ(*result, expected) << coding_test::jsonText(codec::encodeJSON(*result));
     }
     EXPECT_EQ(page, fixturePage());
 }
@@ -188,7 +188,7 @@ TEST(ConfigPageDiffApplierTest, AppliesTheDiffEnginesChanges) {
     ConfigPage phonePage = before.pages[0];
     for (const PathChange& change : *diff->changes) {
         auto applied = applyingSingleButtonPropertyChange(change, phonePage);
-        ASSERT_TRUE(applied) << change.path << " " << toJSONText(codec::encodeJSON(change));
+        ASSERT_TRUE(applied) << change.path << " " << coding_test::jsonText(codec::encodeJSON(change));
         phonePage = std::move(*applied);
     }
     EXPECT_EQ(phonePage, after.pages[0]);
