@@ -1,5 +1,7 @@
 #include "core/codec/JSONText.h"
 
+#include "core/yaml/UTF8.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -190,34 +192,6 @@ void TreeBuilder::addMembersHashed(JSONObject& object, std::string* keys, JSONVa
 
 // ---- Writing ---------------------------------------------------------------------------
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
-// The length of the well-formed UTF-8 sequence starting at `i` (whose lead byte is not
-// ASCII), or, when it is ill-formed, the negated length of its maximal ill-formed prefix.
-int utf8SequenceLength(std::string_view text, std::size_t i) {
-    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    unsigned char lead = byte(i);
-    int trailing = 0;
-    unsigned char secondLow = 0x80, secondHigh = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) trailing = 1;
-    else if (lead == 0xE0) trailing = 2, secondLow = 0xA0;
-    else if (lead >= 0xE1 && lead <= 0xEC) trailing = 2;
-    else if (lead == 0xED) trailing = 2, secondHigh = 0x9F;  // no surrogates
-    else if (lead >= 0xEE && lead <= 0xEF) trailing = 2;
-    else if (lead == 0xF0) trailing = 3, secondLow = 0x90;
-    else if (lead >= 0xF1 && lead <= 0xF3) trailing = 3;
-    else if (lead == 0xF4) trailing = 3, secondHigh = 0x8F;  // up to U+10FFFF
-    else return -1;
-
-    for (int k = 1; k <= trailing; ++k) {
-        std::size_t at = i + static_cast<std::size_t>(k);
-        unsigned char low = k == 1 ? secondLow : 0x80;
-        unsigned char high = k == 1 ? secondHigh : 0xBF;
-        if (at >= text.size() || byte(at) < low || byte(at) > high) return -k;
-    }
-    return trailing + 1;
-}
-
 void appendEscaped(unsigned char c, std::string& out) {
     switch (c) {
         case '"': out += "\\\""; return;
@@ -249,13 +223,13 @@ void appendString(std::string_view text, std::string& out) {
             continue;
         }
         if (c >= 0x80) {
-            int length = utf8SequenceLength(text, i);
+            int length = UTF8::sequenceLength(text, i);
             if (length > 0) {
                 i += static_cast<std::size_t>(length);
                 continue;
             }
             flushRun();
-            out += kReplacementCharacter;
+            out += UTF8::replacementCharacter;
             i += static_cast<std::size_t>(-length);
         } else {
             flushRun();

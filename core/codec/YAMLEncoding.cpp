@@ -3,6 +3,7 @@
 #include "core/codec/JSONText.h"
 #include "core/codec/ScalarText.h"
 #include "core/yaml/Document.h"
+#include "core/yaml/ScalarWords.h"
 
 #include <cmath>
 #include <string>
@@ -41,10 +42,11 @@ const yaml::Node* buildNode(yaml::DocumentBuilder& builder, const JSONValue& val
 
 // The YAML core schema's reading of a plain scalar.
 JSONValue plainScalarToJSON(std::string_view text, DecodeContext& context) {
-    if (text.empty() || text == "~" || text == "null" || text == "Null" || text == "NULL") return JSONValue();
-    if (text == "true" || text == "True" || text == "TRUE") return JSONValue(true);
-    if (text == "false" || text == "False" || text == "FALSE") return JSONValue(false);
-    if (scalar_text::isNonFiniteFloat(text)) context.dataCorrupted("Number " + std::string(text) + " is not finite.");
+    if (yaml::ScalarWords::isNull(text)) return JSONValue();
+    if (auto flag = yaml::ScalarWords::coreBool(text)) return JSONValue(*flag);
+    if (yaml::ScalarWords::isNonFiniteFloat(text)) {
+        context.dataCorrupted("Number " + std::string(text) + " is not finite.");
+    }
     if (auto number = scalar_text::parseInteger(text)) {
         if (number->fitsInt64()) return JSONValue(static_cast<long long>(number->asInt64()));
         if (number->fitsUInt64()) return JSONValue(static_cast<unsigned long long>(number->magnitude));
@@ -74,8 +76,10 @@ std::string yamlNumberText(const JSONValue& number) {
 
 std::expected<std::string, yaml::YAMLError> toYAMLText(const JSONValue& value, const yaml::EmitOptions& options) {
     if (!isWritableAsJSON(value)) {
-        return std::unexpected(
-            yaml::YAMLError{.kind = yaml::YAMLError::Kind::Representer, .problem = "a number is not finite"});
+        yaml::YAMLError error;
+        error.kind = yaml::YAMLError::Kind::Representer;
+        error.problem = "a number is not finite";
+        return std::unexpected(std::move(error));
     }
     yaml::DocumentPtr document = toYAMLDocument(value);
     return yaml::emit(document->root(), options);

@@ -1,6 +1,7 @@
 #include "core/codec/YAMLSource.h"
 
 #include "core/codec/ScalarText.h"
+#include "core/yaml/ScalarWords.h"
 
 #include <charconv>
 #include <cmath>
@@ -37,7 +38,7 @@ std::string YAMLSource::readString(DecodeContext& context) const {
 
 bool YAMLSource::readBool(DecodeContext& context) const {
     std::string_view text = requireScalar(ExpectedType::Bool, context);
-    if (auto flag = scalar_text::parseBool(text)) return *flag;
+    if (auto flag = yaml::ScalarWords::deckBool(text)) return *flag;
     context.typeMismatch(ExpectedType::Bool, "the text \"" + std::string(text) + "\"");
 }
 
@@ -63,7 +64,7 @@ std::uint64_t YAMLSource::readUInt64(DecodeContext& context) const {
 
 double YAMLSource::readDouble(DecodeContext& context) const {
     std::string_view text = requireScalar(ExpectedType::Double, context);
-    if (scalar_text::isNonFiniteFloat(text)) {
+    if (yaml::ScalarWords::isNonFiniteFloat(text)) {
         context.dataCorrupted("Number " + std::string(text) + " is not finite.");
     }
     if (auto number = scalar_text::parseInteger(text)) return number->asDouble();

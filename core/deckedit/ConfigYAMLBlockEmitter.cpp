@@ -11,6 +11,7 @@
 #include "core/yaml/Document.h"
 #include "core/yaml/Emitter.h"
 #include "core/yaml/Parser.h"
+#include "core/yaml/UTF8.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -39,7 +40,7 @@ std::string quotedKey(std::string_view key) { return "'" + std::string(key) + "'
 bool containsScalar(std::string_view text, char32_t wanted) {
     std::size_t offset = 0;
     while (offset < text.size()) {
-        if (DeckLines::decode(text, offset) == wanted) return true;
+        if (UTF8::decode(text, offset) == wanted) return true;
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "core/deckedit/MarkMap.h"
 
 #include "core/deckedit/DeckLines.h"
+#include "core/yaml/UTF8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -51,8 +52,7 @@ MarkMap::MarkMap(const std::vector<std::string_view>& lines) {
         int column = static_cast<int>(DeckLines::scalarCount(scanned.substr(0, offset)));
         for (; offset < scanned.size(); ++column) {
             const auto byte = static_cast<unsigned char>(scanned[offset]);
-            const bool breaks =
-                byte < 0x80 ? (++offset, byte == '\r') : isExtraBreak(DeckLines::decode(scanned, offset));
+            const bool breaks = byte < 0x80 ? (++offset, byte == '\r') : isExtraBreak(UTF8::decode(scanned, offset));
             if (breaks) {
                 innerStarts_.push_back({parserLineCount_, {static_cast<int>(i), column + 1}});
                 ++parserLineCount_;

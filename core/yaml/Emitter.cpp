@@ -1,6 +1,7 @@
 #include "core/yaml/Emitter.h"
 
 #include "core/yaml/Parser.h"
+#include "core/yaml/ScalarWords.h"
 #include "core/yaml/internal/MergeKey.h"
 #include "core/yaml/internal/SupplementaryShield.h"
 
@@ -20,17 +21,6 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isNullText(std::string_view text) {
-    return text.empty() || text == "~" || text == "null" || text == "Null" || text == "NULL";
-}
-
-bool isBooleanText(std::string_view text) {
-    static constexpr std::array<std::string_view, 22> words{
-        "y",    "Y",    "yes",   "Yes",   "YES",   "n",  "N",  "no", "No",  "NO",  "true",
-        "True", "TRUE", "false", "False", "FALSE", "on", "On", "ON", "off", "Off", "OFF"};
-    return std::find(words.begin(), words.end(), text) != words.end();
-}
-
 // Digits of one base (with "_" separators), at least one digit.
 bool isRadixNumber(std::string_view digits, std::string_view alphabet) {
     bool sawDigit = false;
@@ -46,10 +36,9 @@ bool isRadixNumber(std::string_view digits, std::string_view alphabet) {
 // separators, old octal, sexagesimal groups (1:20), a fraction (1.5, .5, 1.), an exponent
 // (1e3, 1.0e+3), "0x", "0o", "0b" numbers and the special floats.
 bool isNumberText(std::string_view text) {
-    if (text == ".nan" || text == ".NaN" || text == ".NAN") return true;
+    if (ScalarWords::isNonFiniteFloat(text)) return true;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
     if (text.empty()) return false;
-    if (text == ".inf" || text == ".Inf" || text == ".INF") return true;
     if (text.size() > 2 && text[0] == '0') {
         const std::string_view rest = text.substr(2);
         switch (text[1]) {
@@ -371,8 +360,8 @@ private:
 }  // namespace
 
 bool plainScalarNeedsQuotes(std::string_view text) {
-    return isNullText(text) || isBooleanText(text) || isNumberText(text) || isTimestampText(text) || text == "<<" ||
-           text == "=";
+    return ScalarWords::isNull(text) || ScalarWords::isAnyBool(text) || isNumberText(text) || isTimestampText(text) ||
+           text == "<<" || text == "=";
 }
 
 std::expected<std::string, YAMLError> emit(const Node& root, const EmitOptions& options) {

@@ -1,6 +1,7 @@
 #include "core/deckedit/internal/EditedLines.h"
 
 #include "core/deckedit/DeckLines.h"
+#include "core/yaml/UTF8.h"
 
 #include <utility>
 
@@ -8,7 +9,7 @@ namespace corvane {
 
 EditedLines::EditedLines(const IndexedText& text) : lineEnding_(text.lineEnding), lines_(text.index.lines()) {
     if (!lines_.empty()) {
-        byteOrderMark_ = lines_.front().substr(0, DeckLines::byteOrderMarkLength(lines_.front()));
+        byteOrderMark_ = lines_.front().substr(0, UTF8::byteOrderMarkLength(lines_.front()));
         lines_.front().remove_prefix(byteOrderMark_.size());
     }
 }

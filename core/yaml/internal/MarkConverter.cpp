@@ -1,5 +1,7 @@
 #include "core/yaml/internal/MarkConverter.h"
 
+#include "core/yaml/UTF8.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -7,10 +9,6 @@
 namespace corvane::yaml {
 
 namespace {
-
-constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
-
-bool isContinuationByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // Index of the first byte at or after `from` that is not ASCII, or text.size().
 std::size_t nextNonAscii(std::string_view text, std::size_t from) {
@@ -28,27 +26,17 @@ std::size_t nextNonAscii(std::string_view text, std::size_t from) {
 
 }  // namespace
 
-MarkConverter::MarkConverter(std::string_view text) {
-    if (text.starts_with(utf8ByteOrderMark)) bomLength_ = utf8ByteOrderMark.size();
+MarkConverter::MarkConverter(std::string_view text) : bomLength_(UTF8::byteOrderMarkLength(text)) {
     const std::string_view body = text.substr(bomLength_);
-
     std::size_t extraBytes = 0;
-    std::size_t wideEnd = 0;  // the byte after the last wide character seen so far
-    std::size_t at = nextNonAscii(body, 0);
-    while (at < body.size()) {
-        const auto byte = static_cast<unsigned char>(body[at]);
-        if (byte < 0x80) {
-            at = nextNonAscii(body, at);
-            continue;
-        }
-        if (isContinuationByte(byte) && at == wideEnd && !wideCharacters_.empty()) {
-            wideCharacters_.back().extraBytesThrough = ++extraBytes;
-        } else {
-            // A lead byte; a stray continuation byte (invalid UTF-8, which libyaml refuses
-            // anyway) counts as a character of its own.
-            wideCharacters_.push_back({at - extraBytes, extraBytes});
-        }
-        wideEnd = ++at;
+    for (std::size_t at = nextNonAscii(body, 0); at < body.size(); at = nextNonAscii(body, at)) {
+        // libyaml refuses ill-formed text, so an ill-formed subpart only needs a consistent count.
+        const int length = UTF8::sequenceLength(body, at);
+        const std::size_t bytes = static_cast<std::size_t>(length < 0 ? -length : length);
+        const std::size_t index = at - extraBytes;
+        extraBytes += bytes - 1;
+        if (bytes > 1) wideCharacters_.push_back({index, extraBytes});
+        at += bytes;
     }
 }
 

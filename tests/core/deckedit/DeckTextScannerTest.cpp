@@ -319,9 +319,11 @@ TEST(DeckTextScannerTest, ColumnsCountScalarsAndSkipALeadingByteOrderMark) {
     EXPECT_EQ(DeckLines::scalarAt(body, 4), std::nullopt);
     EXPECT_EQ(DeckLines::byteOffset(body, 4), body.size());
     EXPECT_EQ(DeckLines::byteOffset(body, 5), std::nullopt);
-    // A broken sequence reads as one replacement scalar per byte, never past the text.
-    EXPECT_EQ(DeckLines::scalarCount("\xE2\x82"), 2u);
-    EXPECT_EQ(DeckLines::scalarAt("\xE2\x82", 1), U'\uFFFD');
+    // A broken sequence reads as one replacement scalar, as the UTF-8 reading does everywhere,
+    // never past the text.
+    EXPECT_EQ(DeckLines::scalarCount("\xE2\x82"), 1u);
+    EXPECT_EQ(DeckLines::scalarAt("\xE2\x82", 0), U'\uFFFD');
+    EXPECT_EQ(DeckLines::scalarAt("\xE2\x82", 1), std::nullopt);
 }
 
 }  // namespace
