@@ -164,8 +164,15 @@ void ConfigYAMLIndex::Builder::build(const yaml::Node& root, ConfigYAMLIndex& in
 
 template <class Describe>
 Position ConfigYAMLIndex::Builder::position(const yaml::Node& node, Describe describe) const {
-    if (const auto position = scanner_.findPosition(node)) return *position;
-    throw ConfigYAMLEditError::unsupportedLayout(describe() + " has no position in the text.");
+    const auto position = scanner_.findPosition(node);
+    if (!position) throw ConfigYAMLEditError::unsupportedLayout(describe() + " has no position in the text.");
+    if (scanner_.marks().beginsInsideTextLine(node.start())) {
+        throw ConfigYAMLEditError::unsupportedLayout(
+            describe() + " at line " + lineNumber(position->line) +
+            " follows a line break that is not a line feed (a lone carriage return, U+0085, U+2028 or U+2029); "
+            "end the line there with a line feed to edit it.");
+    }
+    return *position;
 }
 
 // The keys of a mapping, one per line, each with the range of its value. A key is described

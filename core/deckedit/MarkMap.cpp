@@ -78,6 +78,11 @@ std::optional<Position> MarkMap::position(const yaml::Mark& mark) const {
     return position;
 }
 
+bool MarkMap::beginsInsideTextLine(const yaml::Mark& mark) const {
+    if (mark.line == 0) return false;
+    return std::ranges::binary_search(innerStarts_, mark.line - 1, {}, &InnerStart::parserLine);
+}
+
 std::vector<Position> MarkMap::starts() const {
     std::vector<Position> starts;
     starts.reserve(parserLineCount_);

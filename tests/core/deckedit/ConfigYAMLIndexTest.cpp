@@ -232,7 +232,17 @@ TEST(ConfigYAMLIndexTest, RecordsSettingsLayoutsWithoutRefusingTheDeck) {
 TEST(ConfigYAMLIndexTest, KeepsTwoKeysOnOneLineInASettingsBlockForLater) {
     const Index index = indexOf("spaces:\n  a: 1\r  b: 2\npages: []\n");
     EXPECT_EQ(*index.mapping({"spaces"}),
-              (Mapping{0, 0, Mapping::Unsupported{"Two keys share line 2; write one key per line to edit them."}}));
+              (Mapping{0, 0,
+                       Mapping::Unsupported{
+                           "A key of 'spaces' at line 2 follows a line break that is not a line feed (a lone carriage "
+                           "return, U+0085, U+2028 or U+2029); end the line there with a line feed to edit it."}}));
+    // A block whose keys begin after a lone carriage return on its key's own line.
+    const Index sameLine = indexOf("dock:\r  showLabels: true\npages: []\n");
+    EXPECT_EQ(*sameLine.mapping({"dock"}),
+              (Mapping{0, 0,
+                       Mapping::Unsupported{
+                           "The 'dock' value at line 1 follows a line break that is not a line feed (a lone carriage "
+                           "return, U+0085, U+2028 or U+2029); end the line there with a line feed to edit it."}}));
 }
 
 struct Refusal {
@@ -257,7 +267,8 @@ TEST(ConfigYAMLIndexTest, RefusesWhatTheEditorCannotChangeNamingTheLine) {
         {"pages not a list", "version: 1\npages: 3\n", unparseable("The deck's pages (line 2) are not a list.")},
         {"complex key", "? [a]\n: 1\npages: []\n", unsupported("A top-level key at line 1 is not plain text.")},
         {"keys share a line", "a: 1\rb: 2\npages: []\n",
-         unsupported("Two keys share line 1; write one key per line to edit them.")},
+         unsupported("A top-level key at line 1 follows a line break that is not a line feed (a lone carriage return, "
+                     "U+0085, U+2028 or U+2029); end the line there with a line feed to edit it.")},
         {"buttons not a list", "pages:\n  - id: p\n    buttons: 5\n",
          unparseable("The buttons of page 'p' (line 3) is not a list.")},
         {"flow pages list", "pages: [{id: p, buttons: []}]\n",
@@ -271,7 +282,8 @@ TEST(ConfigYAMLIndexTest, RefusesWhatTheEditorCannotChangeNamingTheLine) {
         {"item not a mapping", "pages:\n  - just text\n",
          unparseable("An item in The pages list (line 2) is not a set of keys.")},
         {"items share a line", "pages:\n  - {id: a, buttons: []}\r  - {id: b, buttons: []}\n",
-         unsupported("The pages list (line 1) has items that share a line or use aliases.")},
+         unsupported("An item in The pages list at line 2 follows a line break that is not a line feed (a lone "
+                     "carriage return, U+0085, U+2028 or U+2029); end the line there with a line feed to edit it.")},
         {"alias list", "x: &x []\npages:\n  - id: p\n    buttons: *x\n",
          unsupported("The buttons of page 'p' (line 4) has items that share a line or use aliases.")},
         {"mapping below its dash", "pages:\n  -\n    id: p\n    buttons: []\n",
@@ -294,7 +306,8 @@ TEST(ConfigYAMLIndexTest, RefusesWhatTheEditorCannotChangeNamingTheLine) {
         {"section without buttons", "pages:\n  - id: p\n    buttons:\n      - group:\n          id: s\n",
          unparseable("The section 's' (line 4) has no buttons list.")},
         {"two keys on an item line", "pages:\n  - id: p\n    buttons: []\r    label: x\n",
-         unsupported("Two keys share line 3; write one key per line to edit them.")},
+         unsupported("A key of the page 'p' at line 3 follows a line break that is not a line feed (a lone carriage "
+                     "return, U+0085, U+2028 or U+2029); end the line there with a line feed to edit it.")},
         {"duplicate page", "pages:\n  - id: p\n    buttons: []\n  - id: p\n    buttons: []\n",
          unsupported("The page ID 'p' appears more than once (lines 2 and 4).")},
         {"button on two pages",
