@@ -4,6 +4,27 @@
 
 namespace corvane {
 
+EditOperation EditOperation::insert(EditItem item, EditDestination destination) {
+    return EditOperation(Insert{std::move(item), std::move(destination)});
+}
+
+EditOperation EditOperation::update(EditTarget target, std::map<std::string, EditFieldValue> fields) {
+    return EditOperation(Update{std::move(target), std::move(fields)});
+}
+
+EditOperation EditOperation::move(EditTarget target, EditDestination destination) {
+    return EditOperation(Move{std::move(target), std::move(destination)});
+}
+
+EditOperation EditOperation::delete_(EditTarget target) { return EditOperation(Delete{std::move(target)}); }
+
+EditOperation::EditOperation(Payload payload) : value(std::move(payload)) {}
+EditOperation::EditOperation(const EditOperation& other) = default;
+EditOperation::EditOperation(EditOperation&& other) noexcept = default;
+EditOperation& EditOperation::operator=(const EditOperation& other) = default;
+EditOperation& EditOperation::operator=(EditOperation&& other) noexcept = default;
+EditOperation::~EditOperation() = default;
+
 bool EditOperation::operator==(const EditOperation&) const = default;
 
 namespace codec {

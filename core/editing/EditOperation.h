@@ -46,18 +46,21 @@ struct EditOperation {
         bool operator==(const Delete&) const = default;
     };
 
-    std::variant<Insert, Update, Move, Delete> value;
+    using Payload = std::variant<Insert, Update, Move, Delete>;
+    Payload value;
 
-    static EditOperation insert(EditItem item, EditDestination destination) {
-        return {Insert{std::move(item), std::move(destination)}};
-    }
-    static EditOperation update(EditTarget target, std::map<std::string, EditFieldValue> fields) {
-        return {Update{std::move(target), std::move(fields)}};
-    }
-    static EditOperation move(EditTarget target, EditDestination destination) {
-        return {Move{std::move(target), std::move(destination)}};
-    }
-    static EditOperation delete_(EditTarget target) { return {Delete{std::move(target)}}; }
+    static EditOperation insert(EditItem item, EditDestination destination);
+    static EditOperation update(EditTarget target, std::map<std::string, EditFieldValue> fields);
+    static EditOperation move(EditTarget target, EditDestination destination);
+    static EditOperation delete_(EditTarget target);
+
+    // Defined in EditOperation.cpp, so that copying an operation compiles once.
+    explicit EditOperation(Payload payload);
+    EditOperation(const EditOperation& other);
+    EditOperation(EditOperation&& other) noexcept;
+    EditOperation& operator=(const EditOperation& other);
+    EditOperation& operator=(EditOperation&& other) noexcept;
+    ~EditOperation();
 
     Op op() const { return static_cast<Op>(value.index()); }
 
