@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -181,12 +182,14 @@ Result<void> readsBackAs(const Lines& lines, const JSONValue& expected, std::str
 
 bool isEmptyText(const JSONValue& value) { return value.isString() && value.asString().empty(); }
 
-// The value written for a key of a new item, if any: an empty label or icon is left out, and
-// so are the host's own metadata entries (names starting with "_").
-std::optional<JSONValue> authoredValue(const JSONObject& record, const std::string& key) {
+// The value written for a key of a new item, if any: an empty label or icon is left out where
+// an absent one reads as empty (`emptyTextIsDefault`; a page's or section's absent label is
+// another value than an empty one), and so are the host's own metadata entries (names starting
+// with "_").
+std::optional<JSONValue> authoredValue(const JSONObject& record, const std::string& key, bool emptyTextIsDefault) {
     const JSONValue* value = record.find(key);
     if (value == nullptr) return std::nullopt;
-    if ((key == "label" || key == "icon") && isEmptyText(*value)) return std::nullopt;
+    if (emptyTextIsDefault && (key == "label" || key == "icon") && isEmptyText(*value)) return std::nullopt;
     if (key == "metadata" && value->isObject()) {
         JSONObject kept;
         for (const auto& [name, entry] : value->asObject()) {
@@ -212,7 +215,7 @@ Result<ItemBlock> fieldLines(const Record& record, const std::vector<FieldDescri
     ItemBlock block;
     for (const FieldDescriptor& descriptor : descriptors) {
         if (descriptor.origin == FieldOrigin::hostDerived || block.value.contains(descriptor.key)) continue;
-        auto value = authoredValue(encoded.asObject(), descriptor.key);
+        auto value = authoredValue(encoded.asObject(), descriptor.key, std::is_same_v<Record, ButtonConfig>);
         if (!value) continue;
         auto lines = serializedKey(descriptor.key, *value);
         if (!lines) return std::unexpected(std::move(lines.error()));

@@ -11,12 +11,6 @@ template struct codec::RecordCoding<Config>;
 
 bool Config::operator==(const Config&) const = default;
 
-std::vector<SectionType> Config::resolvedSectionOrder() const {
-    if (sectionOrder) return *sectionOrder;
-    auto cases = codec::allCases<SectionType>();
-    return {cases.begin(), cases.end()};
-}
-
 std::vector<ConfigPage> Config::resolvedPages() const {
     std::vector<ConfigPage> visiblePages;
     std::ranges::copy_if(pages, std::back_inserter(visiblePages), &ConfigPage::isVisible);

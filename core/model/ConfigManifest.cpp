@@ -123,12 +123,6 @@ bool ConfigManifest::navListsOnlyPages(const std::optional<NavConfig>& navigatio
 
 // ---- Resolved settings --------------------------------------------------------------------
 
-std::vector<SectionType> ConfigManifest::resolvedSectionOrder() const {
-    if (sectionOrder) return *sectionOrder;
-    auto cases = codec::allCases<SectionType>();
-    return {cases.begin(), cases.end()};
-}
-
 std::vector<PageManifest> ConfigManifest::resolvedPages() const {
     std::vector<PageManifest> visiblePages;
     std::ranges::copy_if(pages, std::back_inserter(visiblePages), &PageManifest::isVisible);

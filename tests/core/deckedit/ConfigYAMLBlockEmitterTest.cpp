@@ -311,6 +311,22 @@ TEST(ConfigYAMLBlockEmitterTest, NewPagesAndSectionsEndWithTheirButtons) {
     EXPECT_EQ(decodedList<ConfigPage>(lines, "\r"), std::vector<ConfigPage>{expected});
 }
 
+// A button's absent label reads as empty, so an empty one is left out; a page's or section's
+// absent label is another value than an empty one, so an empty one is written.
+TEST(ConfigYAMLBlockEmitterTest, EmptyLabelsOfNewPagesAndSectionsAreWritten) {
+    ButtonGroup section;
+    section.id = "tools";
+    section.label = "";
+    ConfigPage page;
+    page.id = "main";
+    page.label = "";
+    page.buttons = {ButtonItem(button("a")), ButtonItem(section)};
+    const Lines lines = emittedItem(EditItem(page), 0);
+    EXPECT_EQ(lines, (Lines{"- id: main", "  label: ''", "  buttons:", "    - id: a", "    - group:", "        id: tools",
+                            "        label: ''", "        buttons: []"}));
+    EXPECT_EQ(decodedList<ConfigPage>(lines, "\n"), std::vector<ConfigPage>{page});
+}
+
 TEST(ConfigYAMLBlockEmitterTest, ReindentsMovedBlocks) {
     const ConfigYAMLBlockEmitter emitter;
     const Lines block{"    - id: a\r", "\r", "", "      # note\r", "      label: A\r"};
