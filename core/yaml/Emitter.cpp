@@ -2,7 +2,7 @@
 
 #include "core/yaml/Parser.h"
 #include "core/yaml/ScalarWords.h"
-#include "core/yaml/internal/MergeKey.h"
+#include "core/yaml/MergeKey.h"
 #include "core/yaml/internal/SupplementaryShield.h"
 
 #include <yaml.h>

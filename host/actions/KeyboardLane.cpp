@@ -1,0 +1,83 @@
+#include "host/actions/KeyboardLane.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QTextBoundaryFinder>
+#include <qcoro/qcorofuture.h>
+
+#include <thread>
+
+namespace corvane {
+
+struct KeyboardLane::TurnAwaiter {
+    KeyboardLane& lane;
+
+    bool await_ready() const noexcept { return !lane.busy_; }
+    void await_suspend(std::coroutine_handle<> waiting) { lane.waiting_.push_back(waiting); }
+    void await_resume() noexcept { lane.busy_ = true; }
+};
+
+KeyboardLane::Turn::~Turn() {
+    if (lane_) lane_->passTurn();
+}
+
+KeyboardLane::KeyboardLane(KeyEvents& keys) : keys_(keys) {
+    worker_.setMaxThreadCount(1);
+    worker_.setExpiryTimeout(-1);
+}
+
+KeyboardLane::~KeyboardLane() { worker_.waitForDone(); }
+
+QCoro::Task<KeyboardLane::Turn> KeyboardLane::waitForTurn() {
+    co_await TurnAwaiter{*this};
+    co_return Turn(this);
+}
+
+void KeyboardLane::passTurn() {
+    if (waiting_.empty()) {
+        busy_ = false;
+        return;
+    }
+    // The next press resumes from the event loop, not inside the one ending its turn; the lane
+    // stays busy meanwhile so that no newcomer slips in ahead.
+    const std::coroutine_handle<> next = waiting_.front();
+    waiting_.pop_front();
+    QMetaObject::invokeMethod(&context_, [next] { next.resume(); }, Qt::QueuedConnection);
+}
+
+// The jobs are made before they are awaited: GCC 12 destroys a capturing lambda twice when it
+// is a temporary inside a co_await expression.
+
+QCoro::Task<bool> KeyboardLane::postKey(const Turn&, KeyCombination combination) {
+    QFuture<bool> posted = QtConcurrent::run(&worker_, [this, combination] { return keys_.postKey(combination); });
+    co_return co_await posted;
+}
+
+QCoro::Task<KeyboardLane::Typing> KeyboardLane::type(const Turn&, QStringList characters) {
+    QFuture<Typing> typed = QtConcurrent::run(&worker_, [this, characters = std::move(characters)] {
+        Typing typing;
+        for (const QString& character : characters) {
+            if (!keys_.typeCharacter(character)) {
+                typing.complete = false;
+                break;
+            }
+            ++typing.typed;
+            std::this_thread::sleep_for(characterPause);
+        }
+        return typing;
+    });
+    co_return co_await typed;
+}
+
+QStringList KeyboardLane::characters(const QString& text) {
+    QStringList characters;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (finder.toNextBoundary() != -1) {
+        const qsizetype end = finder.position();
+        characters.push_back(text.mid(start, end - start));
+        start = end;
+    }
+    return characters;
+}
+
+}  // namespace corvane

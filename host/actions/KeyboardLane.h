@@ -1,0 +1,76 @@
+#pragma once
+
+#include "host/platform/KeyEvents.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QThreadPool>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <coroutine>
+#include <deque>
+
+namespace corvane {
+
+// The one way key events leave the host. Presses take turns: a press holds its turn while it
+// writes the clipboard and pastes, or types its whole text, so the keys of two presses never
+// interleave; the others wait for theirs in order. The events themselves are posted on a
+// worker thread, so typing a long text never blocks the event loop. Used from the main thread.
+class KeyboardLane {
+public:
+    // A press's turn; it passes to the next waiting press when destroyed.
+    class Turn {
+    public:
+        Turn(Turn&& other) noexcept : lane_(std::exchange(other.lane_, nullptr)) {}
+        Turn& operator=(Turn&&) = delete;
+        ~Turn();
+
+    private:
+        friend class KeyboardLane;
+        explicit Turn(KeyboardLane* lane) : lane_(lane) {}
+        KeyboardLane* lane_;
+    };
+
+    // How far typing got.
+    struct Typing {
+        qsizetype typed = 0;
+        // False when a character's events could not be made; the ones before it stay typed.
+        bool complete = true;
+    };
+
+    static constexpr std::chrono::microseconds characterPause{1000};
+
+    explicit KeyboardLane(KeyEvents& keys);
+    // Waits for the worker's job in progress.
+    ~KeyboardLane();
+    KeyboardLane(const KeyboardLane&) = delete;
+    KeyboardLane& operator=(const KeyboardLane&) = delete;
+
+    // Whether key events can be posted at all.
+    bool isTrusted() const { return keys_.isTrusted(); }
+
+    QCoro::Task<Turn> waitForTurn();
+
+    // Presses the combination; false when its events could not be made.
+    QCoro::Task<bool> postKey(const Turn& turn, KeyCombination combination);
+    // Types the characters one by one, a pause after each.
+    QCoro::Task<Typing> type(const Turn& turn, QStringList characters);
+
+    // The user-perceived characters of a text (a letter with its accents, a whole emoji).
+    static QStringList characters(const QString& text);
+
+private:
+    struct TurnAwaiter;
+    void passTurn();
+
+    KeyEvents& keys_;
+    // One thread, so the key events of a press leave in order from a single connection.
+    QThreadPool worker_;
+    QObject context_;
+    bool busy_ = false;
+    std::deque<std::coroutine_handle<>> waiting_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,3 @@
+#include "host/actions/TextInjectionLog.h"
+
+Q_LOGGING_CATEGORY(lcTextInjection, "corvane.TextInjection")

@@ -1,0 +1,80 @@
+#include "host/actions/TextInjector.h"
+
+#include "host/actions/ClipboardInjector.h"
+#include "host/actions/KeystrokeParser.h"
+#include "host/actions/TextInjectionLog.h"
+
+namespace corvane {
+
+TextInjector::TextInjector(KeyboardLane& keyboard, ClipboardInjector& clipboard)
+    : keyboard_(keyboard), clipboard_(clipboard) {}
+
+std::expected<std::string, InjectionError> TextInjector::preparedPrompt(
+    const ButtonConfig& button, const std::optional<PromptReplacement::Replacements>& replacements) {
+    if (!button.prompt || button.prompt->empty()) {
+        qCCritical(lcTextInjection, "Button '%s' has no prompt configured", button.id.c_str());
+        return std::unexpected(InjectionError::missingPrompt(button.id));
+    }
+    std::string text = *button.prompt;
+    if (replacements && !replacements->empty()) text = PromptReplacement::apply(*replacements, std::move(text));
+    if (text.size() > maxPromptSize) {
+        qCCritical(lcTextInjection, "Prompt too large: %zu bytes, max: %zu", text.size(), maxPromptSize);
+        return std::unexpected(InjectionError::promptTooLarge(static_cast<std::int64_t>(text.size())));
+    }
+    return text;
+}
+
+QCoro::Task<ActionOutcome> TextInjector::executeTextInjection(
+    ButtonConfig button, InjectionConfig injection, std::optional<PromptReplacement::Replacements> replacements) {
+    auto text = preparedPrompt(button, replacements);
+    if (!text) co_return std::unexpected(text.error());
+
+    const auto turn = co_await keyboard_.waitForTurn();
+    ActionOutcome outcome;
+    if (injection.mode == InjectionMode::clipboard)
+        outcome = co_await clipboard_.inject(turn, std::move(*text), injection.plainText);
+    else
+        outcome = co_await typeText(turn, std::move(*text));
+    if (outcome && injection.appendNewline) co_await pressEnter(turn);
+    co_return outcome;
+}
+
+QCoro::Task<ActionOutcome> TextInjector::injectViaClipboard(std::string text, bool plainText, bool pressReturn) {
+    const auto turn = co_await keyboard_.waitForTurn();
+    const ActionOutcome outcome = co_await clipboard_.inject(turn, std::move(text), plainText);
+    if (outcome && pressReturn) co_await pressEnter(turn);
+    co_return outcome;
+}
+
+QCoro::Task<ActionOutcome> TextInjector::typeText(const KeyboardLane::Turn& turn, std::string text) {
+    qCDebug(lcTextInjection, "Injecting via keystrokes");
+    const auto typing = co_await keyboard_.type(turn, KeyboardLane::characters(QString::fromStdString(text)));
+    if (!typing.complete) {
+        qCCritical(lcTextInjection, "Failed to create keystroke event");
+        co_return std::unexpected(InjectionError::keystrokeFailed());
+    }
+    qCInfo(lcTextInjection, "Text injected via keystrokes");
+    co_return ActionOutcome{};
+}
+
+QCoro::Task<void> TextInjector::pressEnter(const KeyboardLane::Turn& turn) {
+    if (co_await keyboard_.postKey(turn, {returnKeyCode, 0}))
+        qCDebug(lcTextInjection, "Pressed Enter");
+    else
+        qCCritical(lcTextInjection, "Failed to create Enter key events");
+}
+
+QCoro::Task<ActionOutcome> TextInjector::executeKeystroke(std::string combination) {
+    qCInfo(lcTextInjection, "Executing keystroke: %s", combination.c_str());
+    const auto parsed = KeystrokeParser::parse(combination);
+    if (!parsed) co_return std::unexpected(parsed.error());
+    const auto turn = co_await keyboard_.waitForTurn();
+    if (!co_await keyboard_.postKey(turn, *parsed)) {
+        qCCritical(lcTextInjection, "Failed to create key events for keystroke: %s", combination.c_str());
+        co_return std::unexpected(InjectionError::eventCreationFailed());
+    }
+    qCInfo(lcTextInjection, "Keystroke executed: %s", combination.c_str());
+    co_return ActionOutcome{};
+}
+
+}  // namespace corvane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/model/ButtonConfig.h"
+#include "core/model/ConfigLimits.h"
+#include "core/model/InjectionConfig.h"
+#include "host/actions/InjectionError.h"
+#include "host/actions/KeyboardLane.h"
+#include "host/actions/PromptReplacement.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <string>
+
+namespace corvane {
+
+class ClipboardInjector;
+
+// Puts a button's text into the front application, pasted or typed, optionally followed by
+// Return, and sends key combinations. Each press runs within one turn of the keyboard lane.
+class TextInjector {
+public:
+    // The largest text accepted, in UTF-8 bytes, after replacements.
+    static constexpr std::size_t maxPromptSize = ConfigLimits::maxPromptLength;
+    // The key code of Return.
+    static constexpr std::uint16_t returnKeyCode = 36;
+
+    TextInjector(KeyboardLane& keyboard, ClipboardInjector& clipboard);
+
+    // The button's prompt with the replacements applied, by the injection settings' mode.
+    QCoro::Task<ActionOutcome> executeTextInjection(ButtonConfig button, InjectionConfig injection,
+                                                    std::optional<PromptReplacement::Replacements> replacements);
+    // Pastes the text whatever the mode; Return follows a successful paste when asked.
+    QCoro::Task<ActionOutcome> injectViaClipboard(std::string text, bool plainText, bool pressReturn = false);
+    // Presses a key combination written as "cmd+shift+k".
+    QCoro::Task<ActionOutcome> executeKeystroke(std::string combination);
+
+    // The prompt after replacements, or why it is refused (missing, or over the size limit).
+    static std::expected<std::string, InjectionError> preparedPrompt(
+        const ButtonConfig& button, const std::optional<PromptReplacement::Replacements>& replacements);
+
+private:
+    QCoro::Task<ActionOutcome> typeText(const KeyboardLane::Turn& turn, std::string text);
+    QCoro::Task<void> pressEnter(const KeyboardLane::Turn& turn);
+
+    KeyboardLane& keyboard_;
+    ClipboardInjector& clipboard_;
+};
+
+}  // namespace corvane

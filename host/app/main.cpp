@@ -1,0 +1,61 @@
+// corvane-host: the desktop host of the Corvane button deck. Runs until interrupted, with or
+// without a display.
+
+#include "core/model/ProductInfo.h"
+#include "host/app/CorvaneHostApp.h"
+#include "host/app/HostSettings.h"
+#include "host/external/SecretResolver.h"
+#include "host/external/SecretsStore.h"
+#include "host/platform/LibsecretStore.h"
+#include "host/platform/QtHttpClient.h"
+#include "host/platform/SystemClock.h"
+#include "host/platform/UnixSignalWatcher.h"
+#include "host/platform/XdgLocations.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtWidgets/QApplication>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+// Without a display the host still serves phones; Qt then draws nothing.
+void chooseDisplayPlatform() {
+    const bool hasDisplay = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (!hasDisplay && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+void printLine(const QString& line) {
+    std::fputs(qUtf8Printable(line + '\n'), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    chooseDisplayPlatform();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(corvane::ProductInfo::displayName.data(),
+                                                       static_cast<qsizetype>(corvane::ProductInfo::displayName.size())));
+    QApplication::setOrganizationName(QString::fromLatin1(corvane::XdgLocations::applicationFolderName));
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Debug lines on request only (QT_LOGGING_RULES="corvane.*.debug=true").
+    QLoggingCategory::setFilterRules(QStringLiteral("corvane.*.debug=false"));
+    qSetMessagePattern(QStringLiteral("%{if-category}[%{category}] %{endif}%{message}"));
+
+    corvane::SystemClock clock;
+    corvane::QtHttpClient http(clock);
+    corvane::LibsecretStore keyring;
+    corvane::SecretsStore secretsStore(keyring);
+    const corvane::SecretResolver secrets(secretsStore);
+    corvane::CorvaneHostApp app({clock, http, secrets}, corvane::HostSettings::load(), printLine);
+
+    corvane::UnixSignalWatcher interrupts({SIGINT, SIGTERM, SIGHUP});
+    QObject::connect(&interrupts, &corvane::UnixSignalWatcher::received, &application, [] { QApplication::quit(); });
+    QObject::connect(&app, &corvane::CorvaneHostApp::initialSetupFinished, &application,
+                     [] { printLine(QStringLiteral("Running; press Ctrl+C to stop.")); });
+
+    app.start(application.arguments());
+    return application.exec();
+}

@@ -1,0 +1,108 @@
+#include "host/config/ConfigDocumentStore.h"
+
+#include "host/platform/FileSystem.h"
+#include "host/platform/XdgLocations.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+
+namespace corvane {
+
+namespace {
+
+QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString absolute(const QString& path) { return QDir::current().absoluteFilePath(path); }
+
+QString standardized(const QString& path) { return QDir::cleanPath(absolute(path)); }
+
+QString folderOf(const QString& path) { return QFileInfo(standardized(path)).path(); }
+
+bool isPlainAscii(std::string_view text) {
+    return std::ranges::none_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+}  // namespace
+
+ConfigDocumentStore::ConfigDocumentStore(std::optional<QString> documentPath, std::optional<QString> homeDirectory)
+    : homeDirectory_(homeDirectory ? *homeDirectory : XdgLocations::homeDirectory()) {
+    documentPath_ = documentPath ? absolute(*documentPath) : configDirectory() + '/' + fromView(defaultFileName);
+}
+
+QString ConfigDocumentStore::configDirectory() const {
+    return QDir(homeDirectory_).filePath(fromView(configDirectoryName));
+}
+
+std::optional<QString> ConfigDocumentStore::applyLaunchOverride(const QStringList& arguments) {
+    const qsizetype found = arguments.indexOf(fromView(launchOverrideArgument));
+    if (found < 0 || found + 1 >= arguments.size()) return std::nullopt;
+    const QString path = arguments[found + 1];
+    switchDocument(path);
+    return path;
+}
+
+std::expected<bool, ConfigError> ConfigDocumentStore::ensureConfigDirectory() const {
+    const QString folder = configDirectory();
+    if (FileSystem::exists(folder)) return false;
+    if (auto created = FileSystem::createDirectories(folder); !created) {
+        return std::unexpected(ConfigError::directoryCreationFailed(created.error().describe()));
+    }
+    return true;
+}
+
+bool ConfigDocumentStore::documentExists() const { return documentExists(documentPath_); }
+
+bool ConfigDocumentStore::documentExists(const QString& path) { return FileSystem::exists(path); }
+
+std::expected<std::string, FileError> ConfigDocumentStore::read() const { return FileSystem::readText(documentPath_); }
+
+bool ConfigDocumentStore::isBaseline(std::string_view text) const {
+    if (!baseline_) return false;
+    if (*baseline_ == text) return true;
+    if (isPlainAscii(*baseline_) && isPlainAscii(text)) return false;
+    return QString::fromUtf8(baseline_->data(), static_cast<qsizetype>(baseline_->size()))
+               .normalized(QString::NormalizationForm_C) ==
+           fromView(text).normalized(QString::NormalizationForm_C);
+}
+
+void ConfigDocumentStore::switchDocument(QString path) {
+    documentPath_ = absolute(path);
+    baseline_.reset();
+}
+
+std::expected<void, FileError> ConfigDocumentStore::createIfAbsent(std::string_view text) const {
+    return writeAtomically(text, false);
+}
+
+std::expected<void, FileError> ConfigDocumentStore::write(std::string_view text) {
+    const auto before = read();
+    if (auto written = writeAtomically(text, true); !written) return written;
+    if (!baseline_ || (before && *before == *baseline_)) baseline_ = std::string(text);
+    return {};
+}
+
+QStringList ConfigDocumentStore::watchDirectories() const {
+    QStringList folders;
+    for (const QString& folder : {standardized(configDirectory()), folderOf(documentPath_), folderOf(configFileForWrites())}) {
+        if (!folders.contains(folder)) folders.push_back(folder);
+    }
+    return folders;
+}
+
+QString ConfigDocumentStore::configFileForWrites() const {
+    const std::optional<QString> destination = FileSystem::symbolicLinkDestination(documentPath_);
+    if (!destination) return standardized(documentPath_);
+    if (QDir::isAbsolutePath(*destination)) return QDir::cleanPath(*destination);
+    return QDir::cleanPath(QFileInfo(documentPath_).path() + '/' + *destination);
+}
+
+std::expected<void, FileError> ConfigDocumentStore::writeAtomically(std::string_view text, bool replacingExisting) const {
+    const QString target = configFileForWrites();
+    const QString folder = QFileInfo(target).path();
+    if (auto created = FileSystem::createDirectories(folder); !created) return created;
+    return FileSystem::writeAtomically(target, folder + '/' + fromView(temporaryFileName), text,
+                                       replacingExisting ? FileSystem::WriteMode::replaceExisting
+                                                         : FileSystem::WriteMode::createNew);
+}
+
+}  // namespace corvane

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "host/config/ConfigError.h"
+#include "host/platform/FileError.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// The deck file as a file: where it lives (".corvane/buttons.yaml" in the home folder, or a
+// path given at launch), reading it, writing it atomically (also through a symbolic link, to
+// the link's target), the baseline text that tells the host's own writes apart from outside
+// edits, and the folders the file watcher observes. Holds no decoded deck and logs nothing.
+// One instance, shared by everything that reads or writes the deck text.
+class ConfigDocumentStore {
+public:
+    static constexpr std::string_view configDirectoryName = ".corvane";
+    static constexpr std::string_view defaultFileName = "buttons.yaml";
+    static constexpr std::string_view temporaryFileName = ".buttons.yaml.tmp";
+    static constexpr std::string_view launchOverrideArgument = "--config";
+
+    // `homeDirectory` defaults to the user's home folder, `documentPath` to the default deck
+    // file in it.
+    explicit ConfigDocumentStore(std::optional<QString> documentPath = std::nullopt,
+                                 std::optional<QString> homeDirectory = std::nullopt);
+
+    const QString& homeDirectory() const { return homeDirectory_; }
+    // <home>/.corvane, whatever the document is.
+    QString configDirectory() const;
+    // The deck file; may be a symbolic link.
+    const QString& documentPath() const { return documentPath_; }
+
+    // Applies "--config <path>" from the process's full argument list (program first): the
+    // first "--config" that has an element after it decides, and that element is the path,
+    // even when it starts with "-". A relative path is taken from the current folder; "~" is
+    // not expanded. Returns the path text applied, or nothing.
+    std::optional<QString> applyLaunchOverride(const QStringList& arguments);
+
+    // Creates the config folder when nothing stands at its path; true when it created it.
+    std::expected<bool, ConfigError> ensureConfigDirectory() const;
+
+    // Whether a file exists at the path (links followed; a dangling link does not count).
+    bool documentExists() const;
+    static bool documentExists(const QString& path);
+
+    // The deck file's text; fails when it is missing, unreadable or not UTF-8.
+    std::expected<std::string, FileError> read() const;
+
+    void recordLoaded(std::string text) { baseline_ = std::move(text); }
+    // True only when there is a baseline and it equals `text`, canonically equivalent Unicode
+    // texts counting as equal.
+    bool isBaseline(std::string_view text) const;
+    const std::optional<std::string>& baseline() const { return baseline_; }
+
+    // Makes another file the document; the baseline is cleared.
+    void switchDocument(QString path);
+
+    // Writes a new deck file, never replacing one that exists, even one created meanwhile;
+    // then the error is FileError::alreadyExists().
+    std::expected<void, FileError> createIfAbsent(std::string_view text) const;
+    // Replaces the deck file atomically (keeping its permission bits) and moves the baseline:
+    // it becomes the new text unless the file held something else than the baseline just
+    // before (an outside edit that was never loaded), or could not be read.
+    std::expected<void, FileError> write(std::string_view text);
+
+    // The folders to watch, each once: the config folder, the document's folder and the
+    // folder of the file that writes go to.
+    QStringList watchDirectories() const;
+
+    // The file writes go to: the document, or the destination of the symbolic link standing
+    // there (one level; a relative destination is taken from the link's folder), with "." and
+    // ".." removed.
+    QString configFileForWrites() const;
+
+private:
+    std::expected<void, FileError> writeAtomically(std::string_view text, bool replacingExisting) const;
+
+    QString homeDirectory_;
+    std::optional<std::string> baseline_;
+    QString documentPath_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,92 @@
+#include "host/config/ConfigError.h"
+
+#include "core/model/Config.h"
+#include "host/platform/GraphemeText.h"
+
+namespace corvane {
+
+namespace {
+
+template <class... Visitors>
+struct Overloaded : Visitors... {
+    using Visitors::operator()...;
+};
+
+// The descriptions name the default deck path even when another file was opened at launch.
+constexpr std::string_view deckPath = "~/.corvane/buttons.yaml";
+
+std::string joined(const std::vector<std::string>& ids) {
+    std::string text;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += ids[i];
+    }
+    return text;
+}
+
+std::string shortened(std::string text) {
+    constexpr std::string_view ellipsis = "...";
+    if (GraphemeText::characterCount(text) <= ConfigError::shortMessageLength) return text;
+    return std::string(GraphemeText::prefix(text, ConfigError::shortMessageLength - ellipsis.size())) +
+           std::string(ellipsis);
+}
+
+}  // namespace
+
+std::string ConfigError::shortMessage() const {
+    return std::visit(
+        Overloaded{
+            [](const ParseError& error) { return shortened(error.text); },
+            [](const UnsupportedVersion& error) { return "Unsupported config version " + std::to_string(error.version); },
+            [](const DuplicateButtonIds& error) { return shortened("Duplicate button IDs: " + joined(error.ids)); },
+            [](const InvalidPort& error) { return "Invalid port: " + std::to_string(error.port); },
+            [](const DirectoryCreationFailed&) { return std::string("Can't create config directory"); },
+            [](const FileNotFound&) { return std::string("Config file not found"); },
+            [](const NoButtons&) { return std::string("No buttons configured"); },
+        },
+        value);
+}
+
+std::string ConfigError::errorDescription() const {
+    return std::visit(
+        Overloaded{
+            [](const ParseError& error) {
+                return "Invalid YAML config: " + error.text + ". Check syntax at " + std::string(deckPath) + ".";
+            },
+            [](const UnsupportedVersion& error) {
+                return "Unsupported config version " + std::to_string(error.version) + ". Expected version " +
+                       std::to_string(Config::supportedVersion) + ". Update your config file.";
+            },
+            [](const DuplicateButtonIds& error) {
+                return "Duplicate button IDs found: " + joined(error.ids) + ". Each button must have a unique ID.";
+            },
+            [](const InvalidPort& error) {
+                return "Invalid port number: " + std::to_string(error.port) + ". Port must be between 1024 and 65535.";
+            },
+            [](const DirectoryCreationFailed& error) {
+                return "Failed to create config directory: " + error.underlyingDescription;
+            },
+            [](const FileNotFound&) {
+                return "Config file not found at " + std::string(deckPath) + ". A default config has been created.";
+            },
+            [](const NoButtons&) {
+                return "Config has no buttons defined. Add at least one button to " + std::string(deckPath) + ".";
+            },
+        },
+        value);
+}
+
+std::string_view ConfigError::errorCode() const {
+    return std::visit(Overloaded{
+                          [](const ParseError&) { return std::string_view("config_parse_error"); },
+                          [](const UnsupportedVersion&) { return std::string_view("config_unsupported_version"); },
+                          [](const DuplicateButtonIds&) { return std::string_view("config_duplicate_ids"); },
+                          [](const InvalidPort&) { return std::string_view("config_invalid_port"); },
+                          [](const DirectoryCreationFailed&) { return std::string_view("config_directory_failed"); },
+                          [](const FileNotFound&) { return std::string_view("config_file_not_found"); },
+                          [](const NoButtons&) { return std::string_view("config_no_buttons"); },
+                      },
+                      value);
+}
+
+}  // namespace corvane

@@ -1,0 +1,154 @@
+#include "host/config/ConfigLoadValidator.h"
+
+#include "core/codec/Coding.h"
+#include "core/model/ConfigLimits.h"
+#include "core/services/ConfigValidator.h"
+#include "core/yaml/Parser.h"
+#include "host/config/ConfigLoadMessages.h"
+#include "host/config/ConfigLogging.h"
+#include "host/external/SecretResolver.h"
+#include "host/platform/GraphemeText.h"
+
+#include <set>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::int64_t lowestPort = 1024;
+constexpr std::int64_t highestPort = 65535;
+
+// The section kinds in the order the deck's top-level keys name them, "buttons" last unless
+// placed.
+std::vector<SectionType> sectionOrderOf(const yaml::Node& root) {
+    std::vector<SectionType> order;
+    for (const yaml::Pair& pair : root.pairs()) {
+        const yaml::Node& key = pair.key->resolved();
+        if (!key.isScalar()) continue;
+        if (auto section = codec::enumFromRawText<SectionType>(key.scalar())) order.push_back(*section);
+    }
+    if (std::ranges::find(order, SectionType::buttons) == order.end()) order.push_back(SectionType::buttons);
+    return order;
+}
+
+std::string joinedNames(const std::vector<SectionType>& order) {
+    std::string text;
+    for (SectionType section : order) {
+        if (!text.empty()) text += ", ";
+        text += codec::rawText(section);
+    }
+    return text;
+}
+
+// Secret names referenced by a REST button's address, header values and body.
+std::vector<std::string> referencedSecrets(const ButtonConfig& button) {
+    std::vector<std::string> names;
+    auto collect = [&names](const std::string& text) {
+        for (std::string& name : SecretResolver::extractSecretNames(text)) names.push_back(std::move(name));
+    };
+    if (button.httpURL) collect(*button.httpURL);
+    if (button.httpHeaders) {
+        for (const auto& [name, value] : *button.httpHeaders) collect(value);
+    }
+    if (button.httpBody) collect(*button.httpBody);
+    return names;
+}
+
+template <class List>
+void logOversized(const std::optional<List>& list, std::size_t limit, const char* message) {
+    if (list && list->size() > limit) {
+        qCCritical(lcConfigService, message, static_cast<long>(list->size()), static_cast<long>(limit));
+    }
+}
+
+}  // namespace
+
+std::expected<DecodedConfigDocument, ConfigError> ConfigLoadValidator::decodeDocument(std::string_view text) const {
+    auto document = yaml::parse(text);
+    if (!document) {
+        std::string message = ConfigLoadMessages::yamlError(document.error());
+        qCCritical(lcConfigService, "YAML parsing error: %s", message.c_str());
+        return std::unexpected(ConfigError::parseError(std::move(message)));
+    }
+    auto config = codec::decodeYAML<Config>((*document)->root());
+    if (!config) {
+        return std::unexpected(ConfigError::parseError(ConfigLoadMessages::decodingError(config.error(), **document)));
+    }
+    // Decoding succeeded, so the root is a mapping.
+    config->sectionOrder = sectionOrderOf((*document)->root().resolved());
+    qCDebug(lcConfigService, "Section order from YAML: %s", joinedNames(*config->sectionOrder).c_str());
+    return DecodedConfigDocument{std::move(*config), std::move(*document)};
+}
+
+std::expected<Config, ConfigError> ConfigLoadValidator::decode(std::string_view text) const {
+    auto decoded = decodeDocument(text);
+    if (!decoded) return std::unexpected(std::move(decoded.error()));
+    return std::move(decoded->config);
+}
+
+std::expected<void, ConfigError> ConfigLoadValidator::validate(const Config& config) const {
+    if (config.version != Config::supportedVersion) {
+        return std::unexpected(ConfigError::unsupportedVersion(config.version));
+    }
+    if (config.pages.empty()) {
+        return std::unexpected(ConfigError::parseError("Config must have at least one page in 'pages:' array"));
+    }
+    if (auto structure = ConfigValidator::validate(config); !structure) {
+        return std::unexpected(ConfigLoadMessages::validationError(structure.error(), config));
+    }
+    if (std::ranges::none_of(config.pages, [](const ConfigPage& page) { return page.isVisible(); })) {
+        return std::unexpected(ConfigError::noButtons());
+    }
+    if (config.server.port < lowestPort || config.server.port > highestPort) {
+        return std::unexpected(ConfigError::invalidPort(config.server.port));
+    }
+    logToleratedProblems(config);
+    return {};
+}
+
+void ConfigLoadValidator::logToleratedProblems(const Config& config) const {
+    logOversized(config.browserTabs, ConfigLimits::maxBrowserTabs,
+                 "UNEXPECTED: Config has %ld browser tabs after BrowserTabService limiting (max: %ld). This "
+                 "indicates a bug in BrowserTabService.");
+    logOversized(config.dockApps, ConfigLimits::maxDockApps,
+                 "UNEXPECTED: Config has %ld dock apps (max: %ld). This indicates a bug in DockService.");
+    logOversized(config.vscodeWindows, ConfigLimits::maxVSCodeWindows,
+                 "UNEXPECTED: Config has %ld VS Code windows (max: %ld). This indicates a bug in VSCodeService.");
+
+    const std::vector<ButtonConfig> buttons = config.allButtons();
+    for (const ButtonConfig& button : buttons) {
+        // A prompt has no more characters than bytes, so only long ones need counting.
+        if (!button.prompt || button.prompt->size() <= ConfigLimits::maxPromptLength) continue;
+        const std::size_t length = GraphemeText::characterCount(*button.prompt);
+        if (length > ConfigLimits::maxPromptLength) {
+            qCCritical(lcConfigService,
+                       "Button '%s' has prompt of %ld chars (max: %ld). iOS clients will reject this config. Shorten "
+                       "the prompt in buttons.yaml.",
+                       button.id.c_str(), static_cast<long>(length), static_cast<long>(ConfigLimits::maxPromptLength));
+        }
+    }
+    for (const ButtonConfig& button : buttons) {
+        if (button.resolvedAction() != ButtonAction::restApi) continue;
+        std::set<std::string> missing;
+        for (std::string& name : referencedSecrets(button)) missing.insert(std::move(name));
+        if (missing.empty()) continue;
+        for (const std::string& stored : secrets_.listStoredSecretNames()) missing.erase(stored);
+        for (const std::string& name : missing) {
+            qCCritical(lcConfigService,
+                       "Button '%s' references $secret{%s} but it is not in Keychain. Add it via Manage Secrets.",
+                       button.id.c_str(), name.c_str());
+        }
+    }
+    for (const ButtonConfig& button : buttons) {
+        if (button.resolvedAction() != ButtonAction::toggle) continue;
+        if (button.prompt) {
+            qCCritical(lcConfigService, "Button '%s' has action:toggle but also has prompt. Prompt ignored.",
+                       button.id.c_str());
+        }
+        if (!button.metadata || button.metadata->empty()) {
+            qCDebug(lcConfigService, "Toggle button '%s' has no metadata (optional)", button.id.c_str());
+        }
+    }
+}
+
+}  // namespace corvane

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/model/Config.h"
+#include "host/config/ConfigError.h"
+#include "host/config/DecodedConfigDocument.h"
+
+#include <expected>
+#include <string_view>
+
+namespace corvane {
+
+class SecretResolver;
+
+// Turns deck text into a deck and checks a deck against the host's rules before it is used.
+// Decoding failures become one sentence that says what is wrong and, where it can, on which
+// line; a deck that must not be used fails validation with the first rule it breaks, while
+// tolerated problems are only logged ("ConfigService"). Every call stands alone.
+class ConfigLoadValidator {
+public:
+    // `secrets` tells which secrets the store holds, for the warning about missing ones.
+    explicit ConfigLoadValidator(const SecretResolver& secrets) : secrets_(secrets) {}
+
+    // Parses and decodes the text. The deck's section order follows the order of its
+    // top-level "dock", "tabs", "vscode", "spaces" and "buttons" keys, with "buttons" last
+    // unless the deck places it. Every failure is a ConfigError::ParseError.
+    std::expected<DecodedConfigDocument, ConfigError> decodeDocument(std::string_view text) const;
+    std::expected<Config, ConfigError> decode(std::string_view text) const;
+
+    // Version, at least one page, ids and navigation targets, a visible page, the server
+    // port; then logs the tolerated problems (oversized live lists and prompts, secrets
+    // missing from the store, toggle buttons with a prompt or without metadata).
+    std::expected<void, ConfigError> validate(const Config& config) const;
+
+private:
+    void logToleratedProblems(const Config& config) const;
+
+    const SecretResolver& secrets_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QtCore/QLoggingCategory>
+
+// The log categories of the configuration service. Levels: debug → qCDebug, info → qCInfo,
+// error → qCCritical.
+namespace corvane {
+
+Q_DECLARE_LOGGING_CATEGORY(lcConfigService)
+Q_DECLARE_LOGGING_CATEGORY(lcConfigPublication)
+
+}  // namespace corvane

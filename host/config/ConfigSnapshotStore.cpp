@@ -1,0 +1,96 @@
+#include "host/config/ConfigSnapshotStore.h"
+
+#include "host/platform/FileSystem.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+#include <ctime>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::size_t sessionCharacters = 8;
+constexpr qsizetype hashCharacters = 8;
+const QString backupPrefix = QStringLiteral("buttons-");
+const QString backupSuffix = QStringLiteral(".yaml");
+
+bool isKeptSessionCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// The file name without its last extension; a name whose only dot leads it has none.
+QString stem(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+// yyyyMMdd'T'HHmmss'Z' in UTC.
+QString utcStamp(Clock::WallTime now) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return QString::fromLatin1(text, static_cast<qsizetype>(length));
+}
+
+}  // namespace
+
+ConfigSnapshotStore::ConfigSnapshotStore(QString backupsDirectory, std::size_t keep, const Clock& clock)
+    : backupsDirectory_(std::move(backupsDirectory)), keep_(keep), clock_(clock) {}
+
+std::expected<std::optional<QString>, FileError> ConfigSnapshotStore::snapshotIfNeeded(std::string_view sessionID,
+                                                                                        const QString& documentPath,
+                                                                                        std::string_view text) {
+    const QString source = QDir::cleanPath(QDir::current().absoluteFilePath(documentPath));
+    auto pair = std::make_pair(std::string(sessionID), source);
+    if (snapshotted_.contains(pair)) return std::nullopt;
+
+    const QString folder = sourceFolder(source);
+    if (auto created = FileSystem::createDirectories(folder); !created) return std::unexpected(created.error());
+    const QString name = fileName(sessionID);
+    const QString backup = folder + '/' + name;
+    if (auto written = FileSystem::writeAtomically(backup, folder + "/." + name + ".tmp", text,
+                                                   FileSystem::WriteMode::replaceExisting);
+        !written) {
+        return std::unexpected(written.error());
+    }
+    snapshotted_.insert(std::move(pair));
+    if (auto pruned = prune(folder); !pruned) return std::unexpected(pruned.error());
+    return backup;
+}
+
+QString ConfigSnapshotStore::sourceFolder(const QString& standardizedPath) const {
+    const QByteArray digest = QCryptographicHash::hash(standardizedPath.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return backupsDirectory_ + '/' + stem(standardizedPath) + '-' + QString::fromLatin1(digest.left(hashCharacters));
+}
+
+QString ConfigSnapshotStore::fileName(std::string_view sessionID) const {
+    std::string kept;
+    for (char c : sessionID) {
+        if (kept.size() == sessionCharacters) break;
+        if (isKeptSessionCharacter(c)) kept.push_back(c);
+    }
+    return backupPrefix + utcStamp(clock_.wallNow()) + '-' + QString::fromLatin1(kept) + backupSuffix;
+}
+
+std::expected<void, FileError> ConfigSnapshotStore::prune(const QString& folder) const {
+    auto names = FileSystem::entryNames(folder);
+    if (!names) return std::unexpected(names.error());
+    QStringList backups;
+    for (const QString& name : *names) {
+        if (name.startsWith(backupPrefix) && name.endsWith(backupSuffix)) backups.push_back(name);
+    }
+    std::ranges::sort(backups, std::greater<>());
+    for (qsizetype i = static_cast<qsizetype>(keep_); i < backups.size(); ++i) {
+        if (auto removed = FileSystem::removeFile(folder + '/' + backups[i]); !removed) return removed;
+    }
+    return {};
+}
+
+}  // namespace corvane

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "host/platform/Clock.h"
+#include "host/platform/FileError.h"
+
+#include <QtCore/QString>
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace corvane {
+
+// Backups of the deck file taken before a phone's edits are written: one per edit session
+// and deck file, the newest `keep` of each deck file kept. Each deck file has its own folder,
+// <stem>-<hash8> (the file's name without extension, and the first 8 hex digits of the
+// SHA-256 of its standardized path); a backup is named buttons-<UTC stamp>-<session>.yaml.
+// Which (session, file) pairs were backed up is remembered for the life of the process.
+class ConfigSnapshotStore {
+public:
+    static constexpr std::size_t defaultKeep = 10;
+
+    // The folder is created with the first backup.
+    ConfigSnapshotStore(QString backupsDirectory, std::size_t keep, const Clock& clock);
+
+    const QString& backupsDirectory() const { return backupsDirectory_; }
+
+    // Writes `text` as a backup of the deck file at `documentPath` unless this session already
+    // has one of it; returns the backup's path, or nothing when none was needed. A failed
+    // write records nothing, so the next call tries again; a failed pruning is reported after
+    // the backup was written and recorded.
+    std::expected<std::optional<QString>, FileError> snapshotIfNeeded(std::string_view sessionID,
+                                                                      const QString& documentPath,
+                                                                      std::string_view text);
+
+private:
+    QString sourceFolder(const QString& standardizedPath) const;
+    QString fileName(std::string_view sessionID) const;
+    std::expected<void, FileError> prune(const QString& folder) const;
+
+    QString backupsDirectory_;
+    std::size_t keep_;
+    const Clock& clock_;
+    std::set<std::pair<std::string, QString>> snapshotted_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,283 @@
+#include "host/discovery/DiscoveryService.h"
+
+#include "host/discovery/DiscoveredButtons.h"
+#include "host/discovery/DiscoveredGroupSettings.h"
+#include "host/discovery/DiscoveryIds.h"
+#include "host/discovery/GroupOrder.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QLoggingCategory>
+#include <qcoro/qcorofuture.h>
+
+#include <set>
+#include <utility>
+
+namespace corvane {
+namespace {
+
+// Errors are logged at Qt's critical level.
+Q_LOGGING_CATEGORY(lcDiscovery, "corvane.DiscoveryService")
+
+const char* flagText(bool flag) { return flag ? "true" : "false"; }
+
+long buttonCount(const DiscoveredGroups& groups) {
+    long count = 0;
+    for (const auto& [pageId, entries] : groups) {
+        for (const ButtonItem& entry : entries) {
+            if (const ButtonGroup* group = entry.group()) count += static_cast<long>(group->buttons.size());
+        }
+    }
+    return count;
+}
+
+void logDuplicateProviderIds(const DiscoveryConfig& config) {
+    std::map<std::string, int> occurrences;
+    for (const ProviderConfig& entry : config.providers) ++occurrences[entry.resolvedId()];
+    std::string repeated;
+    for (const auto& [id, count] : occurrences) {
+        if (count < 2) continue;
+        if (!repeated.empty()) repeated += ", ";
+        repeated += id;
+    }
+    if (repeated.empty()) return;
+    qCCritical(lcDiscovery,
+               "Duplicate provider IDs: %s. Use the 'id' field to disambiguate multiple providers of the same type.",
+               repeated.c_str());
+}
+
+template <class Value>
+std::optional<Value> valueFor(const std::map<std::string, Value>& map, const std::string& key) {
+    auto found = map.find(key);
+    if (found == map.end()) return std::nullopt;
+    return found->second;
+}
+
+// Runs the provider's action on a pool thread, with its own copies of everything it reads.
+// (A plain function: GCC 12 miscompiles lambda captures initialised inside a coroutine.)
+QFuture<ActionResult> executeOnWorker(std::shared_ptr<ToolProvider> provider, std::string actionId,
+                                      std::string groupKey, std::optional<std::string> itemId,
+                                      std::optional<ActionContext> context) {
+    return QtConcurrent::run([provider = std::move(provider), actionId = std::move(actionId),
+                              groupKey = std::move(groupKey), itemId = std::move(itemId),
+                              context = std::move(context)] {
+        return provider->execute(actionId, groupKey, itemId, context);
+    });
+}
+
+}  // namespace
+
+DiscoveryService::DiscoveryService(std::vector<std::shared_ptr<ToolProvider>> providers) {
+    for (auto& provider : providers) {
+        const std::string type(provider->providerType());
+        providers_.emplace(type, std::move(provider));
+    }
+}
+
+DiscoveryService::~DiscoveryService() = default;
+
+std::shared_ptr<ToolProvider> DiscoveryService::provider(const std::string& type) const {
+    auto found = providers_.find(type);
+    return found == providers_.end() ? nullptr : found->second;
+}
+
+DiscoveredGroups DiscoveryService::runDiscovery(const DiscoveryConfig& config) {
+    logDuplicateProviderIds(config);
+    paginationState_.clear();
+    providerRouting_.clear();
+    DiscoveredGroups result;
+    for (const ProviderConfig& entry : config.providers) {
+        auto found = provider(entry.type);
+        if (!found) {
+            qCDebug(lcDiscovery, "Unknown provider type: %s", entry.type.c_str());
+            continue;
+        }
+        appendGroups(result, discoverProvider(*found, entry));
+    }
+    qCInfo(lcDiscovery, "Discovery complete: %ld buttons across %ld page(s)", buttonCount(result),
+           static_cast<long>(result.size()));
+    return result;
+}
+
+std::vector<DiscoveryService::PushProviderEntry> DiscoveryService::pushProviders(const DiscoveryConfig& config) const {
+    std::vector<PushProviderEntry> entries;
+    for (const ProviderConfig& entry : config.providers) {
+        if (auto push = std::dynamic_pointer_cast<PushToolProvider>(provider(entry.type))) {
+            entries.push_back({std::move(push), entry});
+        }
+    }
+    return entries;
+}
+
+DiscoveredGroups DiscoveryService::rediscoverProvider(const ProviderConfig& config) {
+    auto found = provider(config.type);
+    if (!found) {
+        qCDebug(lcDiscovery, "Unknown provider type for re-discovery: %s", config.type.c_str());
+        return {};
+    }
+    forgetProviderGroups(config.resolvedId());
+    return discoverProvider(*found, config);
+}
+
+void DiscoveryService::forgetProviderGroups(const std::string& providerId) {
+    std::erase_if(paginationState_,
+                  [&](const auto& entry) { return DiscoveryIds::belongsToProvider(entry.first, providerId); });
+    std::erase_if(providerRouting_,
+                  [&](const auto& entry) { return DiscoveryIds::belongsToProvider(entry.first, providerId); });
+}
+
+DiscoveredGroups DiscoveryService::discoverProvider(ToolProvider& provider, const ProviderConfig& config) {
+    const std::string& providerId = config.resolvedId();
+    DiscoveryPage page = provider.discover(config);
+    if (page.items.empty()) {
+        qCInfo(lcDiscovery, "Provider %s discovered 0 items", providerId.c_str());
+        return {};
+    }
+    if (!config.targetPage) {
+        qCCritical(lcDiscovery, "Provider %s has no targetPage, skipping", providerId.c_str());
+        return {};
+    }
+
+    std::map<std::string, std::vector<DiscoveredItem>> itemsByKey;
+    for (DiscoveredItem& item : page.items) itemsByKey[item.groupKey].push_back(std::move(item));
+    std::set<std::string> availableKeys;
+    for (const auto& [key, items] : itemsByKey) availableKeys.insert(key);
+    const auto order = GroupOrder::expand(config.groupOrder.value_or(provider.defaultGroupOrder()), availableKeys);
+
+    std::vector<ButtonItem> groups;
+    for (const std::string& key : order) {
+        auto items = itemsByKey.find(key);
+        if (items == itemsByKey.end()) continue;
+        auto settings = DiscoveredGroupSettings::resolve(provider, config, key);
+        auto buttons = DiscoveredButtons::build(items->second, providerId, key, settings.icon, settings.promptTemplate);
+        if (buttons.empty()) continue;
+
+        const std::string groupId = DiscoveryIds::groupId(providerId, key);
+        providerRouting_.insert_or_assign(groupId, ProviderRoute{config.type, config});
+        const auto cursor = valueFor(page.cursors, key);
+        if (cursor) {
+            paginationState_.insert_or_assign(
+                groupId, GroupPaginationState{config.type, config, key, cursor, settings.icon, settings.promptTemplate});
+        }
+
+        ButtonGroup group;
+        group.id = groupId;
+        group.label = std::move(settings.label);
+        group.color = std::move(settings.color);
+        group.buttons = std::move(buttons);
+        group.triggers = std::move(settings.triggers);
+        group.triggerMatch = std::move(settings.triggerMatch);
+        group.sortOrder = std::move(settings.sortOrder);
+        group.collapsed = settings.collapsed;
+        if (cursor) group.hasMore = true;
+        group.totalCount = valueFor(page.totalCounts, key);
+        group.provider = config.type;
+        groups.emplace_back(std::move(group));
+    }
+    if (groups.empty()) return {};
+    return DiscoveredGroups{{*config.targetPage, std::move(groups)}};
+}
+
+std::optional<DiscoveryService::GroupItems> DiscoveryService::fetchMoreForGroup(const std::string& groupId) {
+    auto found = paginationState_.find(groupId);
+    if (found == paginationState_.end()) {
+        qCDebug(lcDiscovery, "No pagination state for group %s", groupId.c_str());
+        return std::nullopt;
+    }
+    // A copy: the provider runs in between, and the entry is stored back afterwards.
+    GroupPaginationState state = found->second;
+    auto groupProvider = provider(state.providerType);
+    if (!groupProvider) {
+        qCCritical(lcDiscovery, "Unknown provider type in pagination state: %s", state.providerType.c_str());
+        return std::nullopt;
+    }
+
+    if (!state.cursor) {
+        const DiscoveryPage fresh = groupProvider->discover(state.providerConfig);
+        state.cursor = valueFor(fresh.cursors, state.groupKey);
+        if (!state.cursor) {
+            qCInfo(lcDiscovery, "Re-discover for %s: provider has no more pages", groupId.c_str());
+            return GroupItems{{}, false, valueFor(fresh.totalCounts, state.groupKey)};
+        }
+        paginationState_.insert_or_assign(groupId, state);
+        qCInfo(lcDiscovery, "Re-discover for %s: obtained fresh cursor %s", groupId.c_str(), state.cursor->c_str());
+    }
+
+    const DiscoveryPage page = groupProvider->fetchMore(state.providerConfig, state.groupKey, *state.cursor, nextPageSize);
+    GroupItems result;
+    result.buttons = DiscoveredButtons::build(page.items, state.providerConfig.resolvedId(), state.groupKey, state.icon,
+                                              state.promptTemplate);
+    state.cursor = valueFor(page.cursors, state.groupKey);
+    result.hasMore = state.cursor.has_value();
+    result.totalCount = valueFor(page.totalCounts, state.groupKey);
+    paginationState_.insert_or_assign(groupId, std::move(state));
+    qCInfo(lcDiscovery, "fetchMore for %s: %ld buttons, hasMore=%s", groupId.c_str(),
+           static_cast<long>(result.buttons.size()), flagText(result.hasMore));
+    return result;
+}
+
+std::optional<DiscoveryService::ChildItems> DiscoveryService::fetchChildrenForItem(
+    const std::string& groupId, const std::string& buttonId, const std::optional<std::string>& cursor,
+    std::int64_t limit) {
+    auto found = providerRouting_.find(groupId);
+    if (found == providerRouting_.end()) {
+        qCDebug(lcDiscovery, "No provider routing for group %s", groupId.c_str());
+        return std::nullopt;
+    }
+    const ProviderRoute route = found->second;
+    auto groupProvider = provider(route.type);
+    if (!groupProvider) {
+        qCCritical(lcDiscovery, "Unknown provider type in routing: %s", route.type.c_str());
+        return std::nullopt;
+    }
+
+    const std::string& providerId = route.config.resolvedId();
+    const std::string groupKey = DiscoveryIds::groupKey(groupId, providerId);
+    const std::string itemId = DiscoveryIds::itemId(buttonId, providerId, groupKey);
+    const DiscoveryPage page = groupProvider->fetchChildren(route.config, groupKey, itemId, cursor, limit);
+
+    // Children look as the provider makes them; the deck's group overrides do not apply.
+    const auto defaults = valueFor(groupProvider->groupDefaults(), groupKey);
+    const std::string icon = defaults ? defaults->icon : groupProvider->defaultIcon();
+    const std::string promptTemplate = defaults ? defaults->promptTemplate : "{{name}}";
+
+    ChildItems result;
+    result.buttons = DiscoveredButtons::build(page.items, providerId, groupKey, icon, promptTemplate);
+    result.cursor = valueFor(page.cursors, groupKey);
+    result.hasMore = result.cursor.has_value();
+    qCInfo(lcDiscovery, "fetchChildren for %s in %s: %ld children, hasMore=%s", buttonId.c_str(), groupId.c_str(),
+           static_cast<long>(result.buttons.size()), flagText(result.hasMore));
+    return result;
+}
+
+QCoro::Task<ActionResult> DiscoveryService::executeActionForItem(std::string groupId,
+                                                                 std::optional<std::string> buttonId,
+                                                                 std::string actionId,
+                                                                 std::optional<ActionContext> context) {
+    // The tables and the registry are read here, on the main thread; the worker gets copies,
+    // since a discovery may rewrite the tables while the action runs.
+    auto found = providerRouting_.find(groupId);
+    if (found == providerRouting_.end()) {
+        qCDebug(lcDiscovery, "No provider routing for group %s", groupId.c_str());
+        co_return ActionResult{.success = false, .message = "Unknown group", .refresh = std::nullopt};
+    }
+    auto groupProvider = provider(found->second.type);
+    if (!groupProvider) {
+        qCCritical(lcDiscovery, "Unknown provider type in routing: %s", found->second.type.c_str());
+        co_return ActionResult{.success = false, .message = "Unknown provider", .refresh = std::nullopt};
+    }
+    const std::string providerId = found->second.config.resolvedId();
+    std::string groupKey = DiscoveryIds::groupKey(groupId, providerId);
+    std::optional<std::string> itemId;
+    if (buttonId) itemId = DiscoveryIds::itemId(*buttonId, providerId, groupKey);
+
+    const ActionResult result =
+        co_await executeOnWorker(std::move(groupProvider), actionId, std::move(groupKey), std::move(itemId),
+                                 std::move(context));
+
+    // Back on the main thread. The service may be gone by now: only locals from here on.
+    qCInfo(lcDiscovery, "executeAction '%s' on %s in %s: success=%s", actionId.c_str(),
+           buttonId ? buttonId->c_str() : "group", groupId.c_str(), flagText(result.success));
+    co_return result;
+}
+
+}  // namespace corvane

@@ -1,0 +1,96 @@
+#include "host/external/ClaudeLLMProvider.h"
+
+#include "core/model/Base64.h"
+
+#include <QtCore/QLoggingCategory>
+
+namespace corvane {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcClaudeLLM, "corvane.ClaudeLLM")
+
+nlohmann::ordered_json contentPart(const LLMContent& part) {
+    if (const auto* text = std::get_if<LLMContent::Text>(&part.value)) {
+        return {{"type", "text"}, {"text", text->text}};
+    }
+    const auto& image = std::get<LLMContent::Image>(part.value);
+    return {{"type", "image"},
+            {"source", {{"type", "base64"}, {"media_type", image.mediaType}, {"data", Base64::encode(image.data)}}}};
+}
+
+// Only the last system turn counts: its texts joined by line breaks (images skipped) become
+// "system", even when that is empty; without a system turn there is no "system" key.
+nlohmann::ordered_json requestBody(const std::vector<LLMMessage>& messages, const std::string& model,
+                                   std::int64_t maxTokens, double temperature) {
+    auto turns = nlohmann::ordered_json::array();
+    std::optional<std::string> system;
+    for (const LLMMessage& message : messages) {
+        if (message.role == LLMMessage::Role::system) {
+            std::string joined;
+            bool first = true;
+            for (const LLMContent& part : message.content) {
+                const auto* text = std::get_if<LLMContent::Text>(&part.value);
+                if (!text) continue;
+                if (!first) joined += '\n';
+                joined += text->text;
+                first = false;
+            }
+            system = std::move(joined);
+            continue;
+        }
+        auto content = nlohmann::ordered_json::array();
+        for (const LLMContent& part : message.content) content.push_back(contentPart(part));
+        turns.push_back({{"role", codec::rawText(message.role)}, {"content", std::move(content)}});
+    }
+    nlohmann::ordered_json body = {
+        {"model", model}, {"max_tokens", maxTokens}, {"temperature", temperature}, {"messages", std::move(turns)}};
+    if (system) body["system"] = *system;
+    return body;
+}
+
+const LLMRequestProcedure::Format format{
+    .logSending = [](const std::string& model, std::int64_t maxTokens) {
+        qCInfo(lcClaudeLLM, "Sending request to Claude (%s, maxTokens: %lld)", model.c_str(),
+               static_cast<long long>(maxTokens));
+    },
+    .transportFailure = nullptr,
+    .invalidResponseText = "Invalid response from Anthropic API",
+    .answerText = [](const nlohmann::json& reply) {
+        return LLMRequestProcedure::textAt(LLMRequestProcedure::firstObjectIn(reply, "content"), "text");
+    },
+    .missingTextMessage = "Missing content[0].text in response",
+    .tokenCounts = [](const nlohmann::json& reply) {
+        const auto* usage = LLMRequestProcedure::objectAt(reply, "usage");
+        return LLMRequestProcedure::TokenCounts{LLMRequestProcedure::integerAt(usage, "input_tokens"),
+                                                LLMRequestProcedure::integerAt(usage, "output_tokens")};
+    },
+    .logResponse = [](const LLMResponse& response, std::size_t characters) {
+        qCInfo(lcClaudeLLM, "Claude response: %zu chars, input: %lld, output: %lld tokens", characters,
+               static_cast<long long>(response.inputTokens.value_or(0)),
+               static_cast<long long>(response.outputTokens.value_or(0)));
+    },
+    .logAPIError = [](int statusCode, const std::string& bodyText) {
+        qCCritical(lcClaudeLLM, "Claude API error %d: %s", statusCode, bodyText.c_str());
+    },
+};
+
+}  // namespace
+
+ClaudeLLMProvider::ClaudeLLMProvider(std::string apiKey, QNetworkAccessManager& network, Clock& clock,
+                                     const QUrl& apiHost)
+    : apiKey_(std::move(apiKey)),
+      endpoint_(apiHost.resolved(QUrl(QStringLiteral("/v1/messages")))),
+      procedure_(format, network, clock, apiKey_) {}
+
+QCoro::Task<LLMResult> ClaudeLLMProvider::complete(std::vector<LLMMessage> messages, std::string model,
+                                                   std::int64_t maxTokens, double temperature) const {
+    auto body = requestBody(messages, model, maxTokens, temperature);
+    QNetworkRequest request(endpoint_);
+    request.setRawHeader("x-api-key", QByteArray::fromStdString(apiKey_));
+    request.setRawHeader("anthropic-version", "2023-06-01");
+    request.setRawHeader("content-type", "application/json");
+    return procedure_.perform(std::move(request), std::move(body), std::move(model), maxTokens);
+}
+
+}  // namespace corvane

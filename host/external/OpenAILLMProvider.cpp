@@ -1,0 +1,93 @@
+#include "host/external/OpenAILLMProvider.h"
+
+#include "core/model/Base64.h"
+
+#include <QtCore/QLoggingCategory>
+
+namespace corvane {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcOpenAILLM, "corvane.OpenAILLM")
+
+nlohmann::ordered_json contentPart(const LLMContent& part) {
+    if (const auto* text = std::get_if<LLMContent::Text>(&part.value)) {
+        return {{"type", "text"}, {"text", text->text}};
+    }
+    const auto& image = std::get<LLMContent::Image>(part.value);
+    return {{"type", "image_url"},
+            {"image_url", {{"url", "data:" + image.mediaType + ";base64," + Base64::encode(image.data)}}}};
+}
+
+// A turn of exactly one text part is a plain string, any other an array of parts.
+nlohmann::ordered_json messageContent(const std::vector<LLMContent>& content) {
+    if (content.size() == 1) {
+        if (const auto* text = std::get_if<LLMContent::Text>(&content.front().value)) return text->text;
+    }
+    auto parts = nlohmann::ordered_json::array();
+    for (const LLMContent& part : content) parts.push_back(contentPart(part));
+    return parts;
+}
+
+// Fails, before anything is sent, when a turn has no content.
+std::expected<nlohmann::ordered_json, LLMFailure> requestBody(const std::vector<LLMMessage>& messages,
+                                                              const std::string& model, std::int64_t maxTokens,
+                                                              double temperature) {
+    auto turns = nlohmann::ordered_json::array();
+    for (const LLMMessage& message : messages) {
+        if (message.content.empty()) {
+            return std::unexpected(LLMError::responseParsingFailed("Empty content array in message"));
+        }
+        turns.push_back({{"role", codec::rawText(message.role)}, {"content", messageContent(message.content)}});
+    }
+    return nlohmann::ordered_json{
+        {"model", model}, {"max_tokens", maxTokens}, {"temperature", temperature}, {"messages", std::move(turns)}};
+}
+
+const LLMRequestProcedure::Format format{
+    .logSending = [](const std::string& model, std::int64_t maxTokens) {
+        qCInfo(lcOpenAILLM, "Sending request to OpenAI (%s, maxTokens: %lld)", model.c_str(),
+               static_cast<long long>(maxTokens));
+    },
+    .transportFailure = nullptr,
+    .invalidResponseText = "Invalid response from OpenAI API",
+    .answerText = [](const nlohmann::json& reply) {
+        const auto* choice = LLMRequestProcedure::firstObjectIn(reply, "choices");
+        return LLMRequestProcedure::textAt(choice ? LLMRequestProcedure::objectAt(*choice, "message") : nullptr,
+                                           "content");
+    },
+    .missingTextMessage = "Missing choices[0].message.content in response",
+    .tokenCounts = [](const nlohmann::json& reply) {
+        const auto* usage = LLMRequestProcedure::objectAt(reply, "usage");
+        return LLMRequestProcedure::TokenCounts{LLMRequestProcedure::integerAt(usage, "prompt_tokens"),
+                                                LLMRequestProcedure::integerAt(usage, "completion_tokens")};
+    },
+    .logResponse = [](const LLMResponse& response, std::size_t characters) {
+        qCInfo(lcOpenAILLM, "OpenAI response: %zu chars, input: %lld, output: %lld tokens", characters,
+               static_cast<long long>(response.inputTokens.value_or(0)),
+               static_cast<long long>(response.outputTokens.value_or(0)));
+    },
+    .logAPIError = [](int statusCode, const std::string& bodyText) {
+        qCCritical(lcOpenAILLM, "OpenAI API error %d: %s", statusCode, bodyText.c_str());
+    },
+};
+
+}  // namespace
+
+OpenAILLMProvider::OpenAILLMProvider(std::string apiKey, QNetworkAccessManager& network, Clock& clock,
+                                     const QUrl& apiHost)
+    : apiKey_(std::move(apiKey)),
+      endpoint_(apiHost.resolved(QUrl(QStringLiteral("/v1/chat/completions")))),
+      procedure_(format, network, clock, apiKey_) {}
+
+QCoro::Task<LLMResult> OpenAILLMProvider::complete(std::vector<LLMMessage> messages, std::string model,
+                                                   std::int64_t maxTokens, double temperature) const {
+    auto body = requestBody(messages, model, maxTokens, temperature);
+    if (!body) co_return std::unexpected(body.error());
+    QNetworkRequest request(endpoint_);
+    request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(apiKey_));
+    request.setRawHeader("Content-Type", "application/json");
+    co_return co_await procedure_.perform(std::move(request), std::move(*body), std::move(model), maxTokens);
+}
+
+}  // namespace corvane

@@ -1,0 +1,150 @@
+#include "host/external/RestApiService.h"
+
+#include "host/external/RestApiAttempt.h"
+#include "host/external/RestApiRetryPolicy.h"
+#include "host/platform/GraphemeText.h"
+
+#include <QtCore/QByteArrayView>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QUrl>
+#include <QtNetwork/QNetworkRequest>
+
+#include <algorithm>
+#include <cctype>
+
+namespace corvane {
+
+namespace {
+
+Q_LOGGING_CATEGORY(logCategory, "corvane.RestApiService")
+
+constexpr std::size_t maxErrorDetailCharacters = 200;
+// The "domain" of transport failures in log lines: the codes are Qt's reply errors.
+constexpr const char* transportDomain = "QNetworkReply";
+
+std::string upperCased(std::string text) {
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+bool sendsBody(std::string_view method) { return method == "POST" || method == "PUT" || method == "PATCH"; }
+
+// A header that would break the request line up (a line break or NUL in it) is refused
+// rather than sent.
+bool isSafeHeaderText(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+
+QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::expected<RestApiResponse, RestApiError> interpret(RestApiAttempt::Response response) {
+    qCInfo(logCategory, "Received response: %ld (%ld bytes)", static_cast<long>(response.statusCode),
+           static_cast<long>(response.bodySize));
+    if (response.bodyTooLarge) {
+        qCCritical(logCategory, "Response too large: %ld bytes", static_cast<long>(response.bodySize));
+        return std::unexpected(RestApiError::responseTooLarge(response.bodySize));
+    }
+    std::string body = response.body.toStdString();
+    if (!QByteArrayView(body).isValidUtf8()) body.clear();
+    if (response.statusCode >= 400) {
+        std::string detail = body.empty() ? "No error details" : std::string(GraphemeText::prefix(body, maxErrorDetailCharacters));
+        // The body is the server's and may echo what it was sent; it is not logged.
+        qCCritical(logCategory, "HTTP error %ld", static_cast<long>(response.statusCode));
+        return std::unexpected(RestApiError::httpError(response.statusCode, std::move(detail)));
+    }
+    RestApiResponse result;
+    result.statusCode = response.statusCode;
+    for (auto& [name, value] : response.headers) result.headers[std::move(name)] = std::move(value);
+    result.body = std::move(body);
+    result.bodySize = response.bodySize;
+    qCInfo(logCategory, "REST API request succeeded: %ld", static_cast<long>(result.statusCode));
+    return result;
+}
+
+// The host that log lines name: the unresolved URL's, or "unknown".
+QString shownHost(const RestApiURL& url) {
+    const QString host = QUrl(qText(url.unresolved)).host();
+    return host.isEmpty() ? QStringLiteral("unknown") : host;
+}
+
+}  // namespace
+
+std::string RestApiService::scrubbed(const std::string& text, const RestApiURL& url) {
+    if (url.resolved == url.unresolved) return text;
+    QString result = qText(text);
+    const QUrl resolved(qText(url.resolved));
+    const std::pair<QString, QString> replacements[] = {
+        {qText(url.resolved), qText(url.unresolved)},
+        {resolved.toString(), qText(url.unresolved)},
+        {resolved.toString(QUrl::FullyEncoded), qText(url.unresolved)},
+        {resolved.toDisplayString(), qText(url.unresolved)},
+        {resolved.host(), shownHost(url)},
+    };
+    for (const auto& [secretForm, shownForm] : replacements) {
+        if (!secretForm.isEmpty()) result.replace(secretForm, shownForm);
+    }
+    return result.toStdString();
+}
+
+QCoro::Task<std::expected<RestApiResponse, RestApiError>> RestApiService::execute(
+    std::string method, RestApiURL url, std::optional<std::map<std::string, std::string>> headers,
+    std::optional<std::string> body, std::int64_t timeoutSeconds) {
+    qCInfo(logCategory, "Executing REST API: %s %s", method.c_str(), url.unresolved.c_str());
+
+    const std::string verb = upperCased(method);
+    if (std::ranges::find(allowedMethods, verb) == allowedMethods.end()) {
+        qCCritical(logCategory, "Invalid HTTP method: %s", method.c_str());
+        co_return std::unexpected(RestApiError::invalidHTTPMethod(method));
+    }
+
+    const QUrl target(qText(url.resolved));
+    if (!target.isValid()) {
+        qCCritical(logCategory, "Invalid URL: %s", url.unresolved.c_str());
+        co_return std::unexpected(RestApiError::invalidURL(url.unresolved));
+    }
+    if (const QString scheme = target.scheme().toLower(); scheme != u"http" && scheme != u"https") {
+        qCCritical(logCategory, "Invalid URL scheme (expected http/https): %s", url.unresolved.c_str());
+        co_return std::unexpected(RestApiError::invalidURL(url.unresolved));
+    }
+
+    QNetworkRequest request(target);
+    if (headers) {
+        for (const auto& [name, value] : *headers) {
+            if (name.empty() || !isSafeHeaderText(name) || !isSafeHeaderText(value)) {
+                qCCritical(logCategory, "Invalid header field: %s", name.c_str());
+                co_return std::unexpected(RestApiError::requestFailed("Invalid header field: " + name));
+            }
+            request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+        }
+        qCDebug(logCategory, "Added %ld custom headers", static_cast<long>(headers->size()));
+    }
+    std::optional<QByteArray> payload;
+    if (sendsBody(verb) && body && !body->empty()) {
+        payload = QByteArray::fromStdString(*body);
+        qCDebug(logCategory, "Added body (%ld bytes)", static_cast<long>(payload->size()));
+    }
+
+    const std::string host = shownHost(url).toStdString();
+    const auto idleTimeout = std::chrono::seconds(std::max<std::int64_t>(timeoutSeconds, 1));
+
+    for (long attempt = 1;; ++attempt) {
+        RestApiAttempt outcome = co_await RestApiAttempt::perform(request, QByteArray::fromStdString(verb), payload, clock_,
+                                                                  idleTimeout, maxResponseSize);
+        if (outcome.response) co_return interpret(std::move(*outcome.response));
+
+        HttpTransportError error = std::move(*outcome.failure);
+        error.description = scrubbed(error.description, url);
+        qCCritical(logCategory, "Transport failure: domain=%s code=%ld method=%s host=%s attempt=%ld detail=%s",
+                   transportDomain, static_cast<long>(outcome.failureCode), verb.c_str(), host.c_str(), attempt,
+                   error.description.c_str());
+        if (attempt == 1 && RestApiRetryPolicy::shouldRetry(verb, error.kind)) {
+            qCCritical(logCategory, "Retrying once: method=%s host=%s code=%ld", verb.c_str(), host.c_str(),
+                       static_cast<long>(outcome.failureCode));
+            continue;
+        }
+        if (error.kind == HttpTransportError::Kind::timedOut) {
+            co_return std::unexpected(RestApiError::timeout(url.unresolved, timeoutSeconds));
+        }
+        co_return std::unexpected(RestApiError::networkError(std::move(error)));
+    }
+}
+
+}  // namespace corvane

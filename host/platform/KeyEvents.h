@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QtCore/QString>
+
+#include <cstdint>
+
+namespace corvane {
+
+// Modifier flags of a key combination, with the values the deck's key tables use. On X11,
+// Command is the Super key and Option the Alt key.
+namespace ModifierFlag {
+inline constexpr std::uint64_t command = 0x100000;
+inline constexpr std::uint64_t shift = 0x20000;
+inline constexpr std::uint64_t option = 0x80000;
+inline constexpr std::uint64_t control = 0x40000;
+}  // namespace ModifierFlag
+
+// One key pressed with modifiers. Key codes are the deck's virtual key codes (the positions of
+// the ANSI layout: 0 is A, 9 is V, 36 is Return, 49 is Space, …).
+struct KeyCombination {
+    std::uint16_t keyCode = 0;
+    std::uint64_t flags = 0;
+
+    bool operator==(const KeyCombination&) const = default;
+};
+
+// Synthetic key events sent to whatever window has the keyboard focus. `isTrusted()` may be
+// asked from any thread; the posting calls are made from one worker thread at a time and may
+// block it briefly.
+class KeyEvents {
+public:
+    virtual ~KeyEvents() = default;
+
+    // Whether this process may post key events at all (on X11: a display with XTest).
+    virtual bool isTrusted() const = 0;
+
+    // Presses and releases the key with its modifiers held. False when the events cannot be
+    // made; then nothing was posted.
+    virtual bool postKey(KeyCombination combination) = 0;
+
+    // Types one user-perceived character (possibly several code points, such as an emoji
+    // sequence or a letter with a combining accent) as it is, whatever the keyboard layout.
+    // False when the key-down event cannot be made.
+    virtual bool typeCharacter(const QString& character) = 0;
+};
+
+}  // namespace corvane

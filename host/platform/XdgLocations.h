@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QtCore/QString>
+
+// Where the host keeps its files on a Linux desktop, after the XDG base directory rules: each
+// folder comes from its environment variable when that holds an absolute path, else from its
+// default under the home folder. Read afresh on every call.
+namespace corvane::XdgLocations {
+
+// The host's folder name under the data and config folders.
+inline constexpr const char* applicationFolderName = "Corvane";
+
+// $HOME (the user database's entry when HOME is unset).
+QString homeDirectory();
+// $XDG_DATA_HOME or ~/.local/share; the desktop's counterpart of "Application Support".
+QString dataHome();
+// $XDG_CONFIG_HOME or ~/.config.
+QString configHome();
+// The host's own data folder: <dataHome>/Corvane.
+QString applicationDataDirectory();
+
+}  // namespace corvane::XdgLocations

@@ -1,0 +1,84 @@
+#include "tests/host/actions/SimulatedKeyboardDesk.h"
+#include "tests/host/support/EventLoop.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+using host_test::run;
+
+class ClipboardInjectorTest : public ::testing::Test {
+protected:
+    ActionOutcome paste(const std::string& text) { return run(desk.injector.injectViaClipboard(text, true)); }
+
+    host_test::SimulatedKeyboardDesk desk;
+    const ClipboardSnapshot users{{{QStringLiteral("text/plain"), "mine"},
+                                   {QStringLiteral("text/html"), "<b>mine</b>"},
+                                   {QStringLiteral("image/png"), QByteArray("\x89PNG\0\1", 6)}}};
+};
+
+TEST_F(ClipboardInjectorTest, RestoresEveryFormatHalfASecondAfterThePaste) {
+    desk.clipboard.writeByOtherProgram(users);
+    ASSERT_TRUE(paste("prompt"));
+    EXPECT_EQ(desk.clipboard.data("text/plain"), "prompt");
+    desk.clock.advance(499ms);
+    EXPECT_EQ(desk.clipboard.data("text/plain"), "prompt");
+    desk.clock.advance(1ms);
+    EXPECT_EQ(desk.clipboard.contents(), users);
+    EXPECT_FALSE(desk.clipboardInjector.restorePending());
+}
+
+TEST_F(ClipboardInjectorTest, OverlappingPastesRestoreTheUsersContentsOnceAfterTheLast) {
+    desk.clipboard.writeByOtherProgram(users);
+    ASSERT_TRUE(paste("first"));
+    desk.clock.advance(300ms);
+    ASSERT_TRUE(paste("second"));
+    EXPECT_EQ(desk.clipboard.data("text/plain"), "second");
+    desk.clock.advance(300ms);  // the first paste's restore time has passed
+    EXPECT_EQ(desk.clipboard.data("text/plain"), "second");
+    desk.clock.advance(200ms);
+    EXPECT_EQ(desk.clipboard.contents(), users);
+    // first, second, and a single restore
+    EXPECT_EQ(desk.clipboard.writes().size(), 3u);
+}
+
+TEST_F(ClipboardInjectorTest, AnotherProgramsWriteIsKept) {
+    desk.clipboard.writeByOtherProgram(users);
+    ASSERT_TRUE(paste("prompt"));
+    desk.clock.advance(100ms);
+    desk.clipboard.writeByOtherProgram(host_test::SimulatedKeyboardDesk::text("copied meanwhile"));
+    desk.clock.advance(1s);
+    EXPECT_EQ(desk.clipboard.data("text/plain"), "copied meanwhile");
+
+    // A paste after that saves the new contents, not the older snapshot.
+    ASSERT_TRUE(paste("again"));
+    desk.clock.advance(500ms);
+    EXPECT_EQ(desk.clipboard.data("text/plain"), "copied meanwhile");
+}
+
+TEST_F(ClipboardInjectorTest, AnEmptyClipboardKeepsTheText) {
+    ASSERT_TRUE(paste("prompt"));
+    desk.clock.advance(1s);
+    EXPECT_EQ(desk.clipboard.data("text/plain"), "prompt");
+}
+
+TEST_F(ClipboardInjectorTest, FailedPasteEventsRestoreAtOnce) {
+    desk.clipboard.writeByOtherProgram(users);
+    desk.keys.setKeyEventsFail(true);
+    EXPECT_EQ(paste("prompt").error(), InjectionError::eventCreationFailed());
+    EXPECT_EQ(desk.clipboard.contents(), users);
+    EXPECT_FALSE(desk.clipboardInjector.restorePending());
+}
+
+TEST_F(ClipboardInjectorTest, FailedWriteIsReportedAndNothingIsPasted) {
+    desk.clipboard.writeByOtherProgram(users);
+    desk.clipboard.setWritesFail(true);
+    EXPECT_EQ(paste("prompt").error(), InjectionError::clipboardFailed());
+    EXPECT_TRUE(desk.keys.events().empty());
+    EXPECT_EQ(desk.clipboard.contents(), users);
+}
+
+}  // namespace
+}  // namespace corvane

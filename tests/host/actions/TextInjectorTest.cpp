@@ -1,0 +1,127 @@
+#include "tests/host/actions/SimulatedKeyboardDesk.h"
+#include "tests/host/support/EventLoop.h"
+
+#include <QtCore/QTimer>
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+using host_test::run;
+using Event = SimulatedKeyEvents::Event;
+
+const KeyCombination ctrlV{9, ModifierFlag::control};
+const KeyCombination returnKey{36, 0};
+
+ButtonConfig inject(std::string prompt) {
+    ButtonConfig button;
+    button.id = "b1";
+    button.prompt = std::move(prompt);
+    return button;
+}
+
+InjectionConfig settings(InjectionMode mode, bool appendNewline = false, bool plainText = true) {
+    return InjectionConfig(mode, plainText, appendNewline, 0);
+}
+
+class TextInjectorTest : public ::testing::Test {
+protected:
+    host_test::SimulatedKeyboardDesk desk;
+};
+
+TEST_F(TextInjectorTest, TypesEachCharacterWholeThenReturn) {
+    // "e" with a combining accent and a family emoji are one character each.
+    const std::string text = "Hi e\u0301 \U0001F468\u200D\U0001F469\u200D\U0001F467!";
+    ASSERT_TRUE(run(desk.injector.executeTextInjection(inject(text), settings(InjectionMode::keystrokes, true), {})));
+    const std::vector<Event> expected = {QStringLiteral("H"), QStringLiteral("i"), QStringLiteral(" "),
+                                         QString::fromUtf8("e\u0301"), QStringLiteral(" "),
+                                         QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467"),
+                                         QStringLiteral("!"), returnKey};
+    EXPECT_EQ(desk.keys.events(), expected);
+    EXPECT_TRUE(desk.clipboard.writes().empty());
+}
+
+TEST_F(TextInjectorTest, AppliesReplacementsBeforeTyping) {
+    ASSERT_TRUE(run(desk.injector.executeTextInjection(inject("<{{x}}>"), settings(InjectionMode::keystrokes),
+                                                       PromptReplacement::Replacements{{"x", "ok"}})));
+    EXPECT_EQ(desk.keys.typedText(), "<ok>");
+}
+
+TEST_F(TextInjectorTest, TypingStopsAtAKeyDownThatCannotBeMade) {
+    desk.keys.failTypingFrom(2);
+    const auto outcome = run(desk.injector.executeTextInjection(inject("abcd"), settings(InjectionMode::keystrokes, true), {}));
+    EXPECT_EQ(outcome.error(), InjectionError::keystrokeFailed());
+    // The first two stay typed and no Return follows a failure.
+    EXPECT_EQ(desk.keys.events(), (std::vector<Event>{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+TEST_F(TextInjectorTest, EmptiedPromptTypesNothingButReturn) {
+    ASSERT_TRUE(run(desk.injector.executeTextInjection(inject("{{t}}"), settings(InjectionMode::keystrokes, true),
+                                                       PromptReplacement::Replacements{{"t", ""}})));
+    EXPECT_EQ(desk.keys.events(), (std::vector<Event>{returnKey}));
+}
+
+TEST_F(TextInjectorTest, RefusedPromptsTouchNothing) {
+    EXPECT_EQ(run(desk.injector.executeTextInjection(inject(""), settings(InjectionMode::clipboard), {})).error(),
+              InjectionError::missingPrompt("b1"));
+    EXPECT_EQ(run(desk.injector.executeTextInjection(inject(std::string(100001, 'x')), settings(InjectionMode::clipboard), {}))
+                  .error(),
+              InjectionError::promptTooLarge(100001));
+    EXPECT_TRUE(desk.keys.events().empty());
+    EXPECT_TRUE(desk.clipboard.writes().empty());
+}
+
+TEST_F(TextInjectorTest, PastesPlainOrRichThenReturnAtOnce) {
+    ASSERT_TRUE(run(desk.injector.executeTextInjection(inject("rich"), settings(InjectionMode::clipboard, true, false), {})));
+    EXPECT_EQ(desk.clipboard.writes().front(),
+              (ClipboardSnapshot{{{QStringLiteral("text/rtf"), "rich"}, {QStringLiteral("text/plain"), "rich"}}}));
+    EXPECT_EQ(desk.keys.events(), (std::vector<Event>{ctrlV, returnKey}));
+    EXPECT_TRUE(desk.clipboardInjector.restorePending());
+
+    ASSERT_TRUE(run(desk.injector.executeTextInjection(inject("plain"), settings(InjectionMode::clipboard), {})));
+    EXPECT_EQ(desk.clipboard.writes().back(), host_test::SimulatedKeyboardDesk::text("plain"));
+}
+
+TEST_F(TextInjectorTest, TerminalsPasteWithShift) {
+    desk.windows.setWindows({{7, "", "gnome-terminal-server", "Gnome-terminal", "shell"}});
+    desk.windows.setActive(7);
+    ASSERT_TRUE(run(desk.injector.injectViaClipboard("ls", true)));
+    EXPECT_EQ(desk.keys.events(), (std::vector<Event>{KeyCombination{9, ModifierFlag::control | ModifierFlag::shift}}));
+}
+
+TEST_F(TextInjectorTest, KeyCombinations) {
+    ASSERT_TRUE(run(desk.injector.executeKeystroke("cmd+shift+k")));
+    EXPECT_EQ(desk.keys.events(), (std::vector<Event>{KeyCombination{40, ModifierFlag::command | ModifierFlag::shift}}));
+
+    EXPECT_EQ(run(desk.injector.executeKeystroke("hyper+k")).error(), InjectionError::invalidKeystroke("unknown modifier 'hyper'"));
+    desk.keys.setKeyEventsFail(true);
+    EXPECT_EQ(run(desk.injector.executeKeystroke("f5")).error(), InjectionError::eventCreationFailed());
+    EXPECT_EQ(desk.keys.events().size(), 1u);
+}
+
+TEST_F(TextInjectorTest, TwoPressesNeverInterleaveAndTheLoopKeepsRunning) {
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(1);
+
+    const std::string first(300, 'a');
+    auto typing = desk.injector.executeTextInjection(inject(first), settings(InjectionMode::keystrokes, true), {});
+    auto combination = desk.injector.executeKeystroke("cmd+z");
+    auto pasting = desk.injector.injectViaClipboard("pasted", true);
+    ASSERT_TRUE(run(std::move(pasting)));
+    ASSERT_TRUE(run(std::move(combination)));
+    ASSERT_TRUE(run(std::move(typing)));
+
+    const auto events = desk.keys.events();
+    ASSERT_EQ(events.size(), 303u);
+    EXPECT_EQ(events[300], Event(returnKey));
+    EXPECT_EQ(events[301], Event(KeyCombination{6, ModifierFlag::command}));
+    EXPECT_EQ(events[302], Event(ctrlV));
+    // Typing 300 characters paced a millisecond apart left the event loop free meanwhile.
+    EXPECT_GT(ticks, 10);
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,164 @@
+#include "host/config/ConfigDocumentStore.h"
+#include "tests/host/support/TemporaryHome.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace corvane {
+namespace {
+
+using host_test::TemporaryHome;
+
+// Makes a folder the process's current one for the life of the object.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const QString& path) : previous_(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~CurrentFolder() { QDir::setCurrent(previous_); }
+
+private:
+    QString previous_;
+};
+
+class ConfigDocumentStoreTest : public ::testing::Test {
+protected:
+    QString deckFolder() const { return home.filePath(".corvane"); }
+    QString defaultDeck() const { return home.filePath(".corvane/buttons.yaml"); }
+
+    TemporaryHome home;
+};
+
+TEST_F(ConfigDocumentStoreTest, LaunchOverride) {
+    CurrentFolder current(home.path());
+    const struct {
+        const char* name;
+        QStringList arguments;
+        std::optional<QString> applied;
+        QString document;
+        QStringList watched;
+    } cases[] = {
+        {"none", {"corvane-host"}, std::nullopt, defaultDeck(), {deckFolder()}},
+        {"last argument", {"corvane-host", "--config"}, std::nullopt, defaultDeck(), {deckFolder()}},
+        {"relative path", {"corvane-host", "--config", "decks/mine.yaml"}, "decks/mine.yaml",
+         home.filePath("decks/mine.yaml"), {deckFolder(), home.filePath("decks")}},
+        {"first one decides", {"corvane-host", "--config", "--config", "other.yaml"}, "--config",
+         home.filePath("--config"), {deckFolder(), home.path()}},
+        {"absolute, case-sensitive flag", {"corvane-host", "--Config", "x", "--config", "/srv/deck.yaml"},
+         "/srv/deck.yaml", "/srv/deck.yaml", {deckFolder(), "/srv"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigDocumentStore store;
+        store.recordLoaded("old");
+        EXPECT_EQ(store.applyLaunchOverride(c.arguments), c.applied);
+        EXPECT_EQ(store.documentPath(), c.document);
+        EXPECT_EQ(store.watchDirectories(), c.watched);
+        EXPECT_EQ(store.baseline().has_value(), !c.applied.has_value());
+    }
+}
+
+TEST_F(ConfigDocumentStoreTest, CreatesTheConfigFolderOnce) {
+    ConfigDocumentStore store;
+    EXPECT_EQ(store.ensureConfigDirectory(), true);
+    EXPECT_TRUE(QFileInfo(deckFolder()).isDir());
+    EXPECT_EQ(store.ensureConfigDirectory(), false);
+
+    home.writeFile("blocked/.corvane", "a file, not a folder");
+    ConfigDocumentStore blocked(std::nullopt, home.filePath("blocked/.corvane/inner"));
+    const auto failed = blocked.ensureConfigDirectory();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().errorCode(), "config_directory_failed");
+}
+
+TEST_F(ConfigDocumentStoreTest, BaselineMovesOnlyWithTheHostsOwnWrites) {
+    ConfigDocumentStore store;
+    EXPECT_FALSE(store.isBaseline(""));
+
+    // No baseline yet: the written text becomes it.
+    ASSERT_TRUE(store.write("first"));
+    EXPECT_TRUE(store.isBaseline("first"));
+
+    // Loaded, then written: the baseline follows.
+    store.recordLoaded("first");
+    ASSERT_TRUE(store.write("second"));
+    EXPECT_TRUE(store.isBaseline("second"));
+
+    // An outside edit that was never loaded: the file is replaced, the baseline stays.
+    home.writeFile(".corvane/buttons.yaml", "outside edit");
+    ASSERT_TRUE(store.write("third"));
+    EXPECT_EQ(home.readFile(".corvane/buttons.yaml"), "third");
+    EXPECT_TRUE(store.isBaseline("second"));
+
+    // An unreadable file (not UTF-8) keeps an existing baseline…
+    home.writeFile(".corvane/buttons.yaml", "caf\xe9");
+    ASSERT_TRUE(store.write("fourth"));
+    EXPECT_TRUE(store.isBaseline("second"));
+    // …and an absent one becomes the written text.
+    store.switchDocument(defaultDeck());
+    home.writeFile(".corvane/buttons.yaml", "caf\xe9");
+    ASSERT_TRUE(store.write("fifth"));
+    EXPECT_TRUE(store.isBaseline("fifth"));
+}
+
+TEST_F(ConfigDocumentStoreTest, BaselineComparesCanonicallyEquivalentTexts) {
+    ConfigDocumentStore store;
+    store.recordLoaded("label: caf\u00e9");
+    EXPECT_TRUE(store.isBaseline("label: cafe\u0301"));
+    EXPECT_FALSE(store.isBaseline("label: cafe"));
+}
+
+TEST_F(ConfigDocumentStoreTest, WritesGoThroughARelativeLinkToItsTarget) {
+    home.writeFile("shared/deck.yaml", "old");
+    const QString target = home.filePath("shared/deck.yaml");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+    QDir(home.path()).mkpath(".corvane");
+    ASSERT_EQ(::symlink("../shared/deck.yaml", QFile::encodeName(defaultDeck()).constData()), 0);
+
+    ConfigDocumentStore store;
+    EXPECT_EQ(store.configFileForWrites(), target);
+    EXPECT_EQ(store.watchDirectories(), (QStringList{deckFolder(), home.filePath("shared")}));
+    ASSERT_TRUE(store.write("new"));
+
+    EXPECT_TRUE(QFileInfo(defaultDeck()).isSymLink());
+    EXPECT_EQ(QFile::symLinkTarget(defaultDeck()), target);
+    EXPECT_EQ(home.readFile("shared/deck.yaml"), "new");
+    EXPECT_EQ(store.read(), "new");
+    struct stat status {};
+    ::stat(QFile::encodeName(target).constData(), &status);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("shared/.buttons.yaml.tmp")));
+}
+
+TEST_F(ConfigDocumentStoreTest, WatchesTheLinksFolderAndTheTargetsFolderEachOnce) {
+    home.writeFile("shared/deck.yaml", "deck");
+    home.writeFile("links/.keep", "");
+    ASSERT_EQ(::symlink("../shared/deck.yaml", QFile::encodeName(home.filePath("links/deck.yaml")).constData()), 0);
+    ConfigDocumentStore store(home.filePath("links/./deck.yaml"));
+    EXPECT_EQ(store.watchDirectories(), (QStringList{deckFolder(), home.filePath("links"), home.filePath("shared")}));
+}
+
+TEST_F(ConfigDocumentStoreTest, CreateIfAbsentNeverReplaces) {
+    ConfigDocumentStore store;
+    ASSERT_TRUE(store.createIfAbsent("created"));  // the folder is made by the write
+    EXPECT_EQ(home.readFile(".corvane/buttons.yaml"), "created");
+
+    const auto second = store.createIfAbsent("again");
+    ASSERT_FALSE(second);
+    EXPECT_TRUE(second.error().alreadyExists());
+    EXPECT_EQ(home.readFile(".corvane/buttons.yaml"), "created");
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(".corvane/.buttons.yaml.tmp")));
+}
+
+TEST_F(ConfigDocumentStoreTest, ADanglingLinkIsNoDocument) {
+    QDir(home.path()).mkpath(".corvane");
+    ASSERT_EQ(::symlink("nowhere.yaml", QFile::encodeName(defaultDeck()).constData()), 0);
+    ConfigDocumentStore store;
+    EXPECT_FALSE(store.documentExists());
+    EXPECT_FALSE(store.read());
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,380 @@
+#include "host/external/RestApiRetryPolicy.h"
+#include "host/external/RestApiService.h"
+#include "host/external/SecretResolver.h"
+#include "host/external/SecretsStore.h"
+#include "host/platform/SimulatedSecretStore.h"
+#include "host/platform/SimulatedClock.h"
+#include "tests/host/support/EventLoop.h"
+#include "tests/host/support/FakeHttpServer.h"
+#include "tests/host/support/LogCapture.h"
+
+#include <QtNetwork/QTcpServer>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+using host_test::FakeHttpReply;
+using host_test::FakeHttpRequest;
+using host_test::FakeHttpServer;
+using host_test::LogCapture;
+using Result = std::expected<RestApiResponse, RestApiError>;
+using Headers = std::map<std::string, std::string>;
+
+class RestApiServiceTest : public ::testing::Test {
+protected:
+    RestApiURL urlOf(const QString& path) const {
+        const std::string url = (server.baseAddress() + path).toStdString();
+        return {url, url};
+    }
+
+    QCoro::Task<Result> start(std::string method, RestApiURL url, std::optional<Headers> headers = std::nullopt,
+                              std::optional<std::string> body = std::nullopt, std::int64_t timeoutSeconds = 10) {
+        return service.execute(std::move(method), std::move(url), std::move(headers), std::move(body), timeoutSeconds);
+    }
+
+    Result execute(std::string method, const QString& path, std::optional<std::string> body = std::nullopt,
+                   std::optional<Headers> headers = std::nullopt) {
+        return host_test::run(start(std::move(method), urlOf(path), std::move(headers), std::move(body)));
+    }
+
+    // Answers the requests with the given replies in turn (the last one repeats).
+    void answerInTurn(std::vector<FakeHttpReply> replies) {
+        server.setHandler([replies = std::deque(replies.begin(), replies.end())](const FakeHttpRequest&) mutable {
+            FakeHttpReply reply = replies.front();
+            if (replies.size() > 1) replies.pop_front();
+            return reply;
+        });
+    }
+
+    // Lets simulated time pass in small steps until `done` holds. The idle time-out restarts
+    // when the reply reports progress, which reaches the service a little after the server saw
+    // the bytes, so a test can say when a time-out has not passed yet, but not the exact
+    // step at which it passes.
+    template <class Done>
+    bool advanceUntil(Done done, std::chrono::milliseconds limit = 60s) {
+        for (auto passed = 0ms; passed < limit && !done(); passed += 250ms) {
+            clock.advance(250ms);
+            host_test::waitUntil(done, 20ms);
+        }
+        return done();
+    }
+
+    // Lets `span` pass once the server has seen `count` requests.
+    void advanceAfterRequests(std::size_t count, std::chrono::milliseconds span) {
+        ASSERT_TRUE(host_test::waitUntil([&] { return server.requests().size() >= count; }));
+        clock.advance(span);
+        host_test::processEventsFor(20ms);
+    }
+
+    // The transport failure and retry lines, shortened to their kind and attempt.
+    static std::vector<QString> attemptLines(const LogCapture& log) {
+        std::vector<QString> lines;
+        for (const QString& line : log.messages("RestApiService")) {
+            if (line.startsWith("Retrying once:")) lines.push_back("Retrying once:");
+            if (line.startsWith("Transport failure:")) lines.push_back("Transport failure: " + line.section(' ', 6, 6));
+        }
+        return lines;
+    }
+
+    // The request's result once simulated time has let it end.
+    Result finish(QCoro::Task<Result>& task) {
+        if (!advanceUntil([&] { return task.isReady(); })) {
+            ADD_FAILURE() << "the request did not end";
+            return std::unexpected(RestApiError::requestFailed("did not end"));
+        }
+        return host_test::run(std::move(task));
+    }
+
+    FakeHttpServer server{[](const FakeHttpRequest&) { return FakeHttpReply::text(200, "ok"); }};
+    SimulatedClock clock;
+    RestApiService service{clock};
+};
+
+TEST_F(RestApiServiceTest, SendsTheUpperCasedMethodAndABodyOnlyWhereItBelongs) {
+    struct Case {
+        std::string method;
+        std::optional<std::string> body;
+        QByteArray sentMethod;
+        QByteArray sentBody;
+    };
+    const std::vector<Case> cases = {
+        {"post", std::string(R"({"on":true})"), "POST", R"({"on":true})"},
+        {"Put", std::string("payload"), "PUT", "payload"},
+        {"PATCH", std::string("patch"), "PATCH", "patch"},
+        {"GET", std::string("dropped"), "GET", ""},
+        {"delete", std::string("dropped"), "DELETE", ""},
+        {"POST", std::string(), "POST", ""},
+        {"POST", std::nullopt, "POST", ""},
+    };
+    for (const auto& [method, body, sentMethod, sentBody] : cases) {
+        SCOPED_TRACE(method + " " + body.value_or("(no body)"));
+        server.clearRequests();
+        LogCapture log;
+        const Result result = execute(method, "/hook", body);
+        ASSERT_TRUE(result) << result.error().describe();
+        ASSERT_EQ(server.requests().size(), 1u);
+        EXPECT_EQ(server.requests()[0].method, sentMethod);
+        EXPECT_EQ(server.requests()[0].body, sentBody);
+        EXPECT_EQ(log.contains("Added body"), !sentBody.isEmpty());
+    }
+}
+
+TEST_F(RestApiServiceTest, SendsTheGivenHeadersAndAddsNoneOfItsOwn) {
+    const Headers headers = {{"Authorization", "Bearer abc"}, {"X-Trace", "1"}};
+    ASSERT_TRUE(execute("POST", "/hook", "{}", headers));
+    const FakeHttpRequest& request = server.requests().at(0);
+    EXPECT_EQ(request.header("authorization"), "Bearer abc");
+    EXPECT_EQ(request.header("x-trace"), "1");
+    EXPECT_EQ(request.header("accept"), "");
+
+    const Result injected = execute("GET", "/hook", std::nullopt, Headers{{"X-Bad", "a\r\nX-Injected: 1"}});
+    EXPECT_EQ(injected, std::unexpected(RestApiError::requestFailed("Invalid header field: X-Bad")));
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(RestApiServiceTest, RefusesOtherMethodsAndURLsBeforeSending) {
+    for (const std::string method : {"HEAD", "options", "TRACE", ""}) {
+        SCOPED_TRACE(method);
+        const Result result = execute(method, "/hook");
+        EXPECT_EQ(result, std::unexpected(RestApiError::invalidHTTPMethod(method)));
+    }
+    EXPECT_EQ(execute("trace", "/").error().describe(),
+              "Invalid HTTP method: trace. Must be GET, POST, PUT, PATCH, or DELETE.");
+    for (const std::string url : {"ftp://127.0.0.1/file", "no scheme at all", "", "http://[::1"}) {
+        SCOPED_TRACE(url);
+        const Result result = host_test::run(start("GET", {url, url}));
+        EXPECT_EQ(result, std::unexpected(RestApiError::invalidURL(url)));
+    }
+    EXPECT_TRUE(server.requests().empty());
+
+    const std::string upperCaseScheme = "HTTP://127.0.0.1:" + std::to_string(server.port()) + "/hook";
+    EXPECT_TRUE(host_test::run(start("GET", {upperCaseScheme, upperCaseScheme})));
+}
+
+TEST_F(RestApiServiceTest, AcceptsAMillionBytesAndNoMore) {
+    answerInTurn({FakeHttpReply::text(200, QByteArray(1'000'000, 'a'))});
+    const Result atLimit = execute("GET", "/big");
+    ASSERT_TRUE(atLimit);
+    EXPECT_EQ(atLimit->bodySize, 1'000'000);
+    EXPECT_EQ(atLimit->body.size(), 1'000'000u);
+
+    answerInTurn({FakeHttpReply::text(200, QByteArray(1'000'001, 'a'))});
+    const Result overLimit = execute("GET", "/big");
+    EXPECT_EQ(overLimit, std::unexpected(RestApiError::responseTooLarge(1'000'001)));
+    EXPECT_EQ(overLimit.error().describe(), "Response too large: 1000001 bytes (max 1MB)");
+}
+
+TEST_F(RestApiServiceTest, StatusesOfFourHundredAndMoreAreErrorsWithTheirDetails) {
+    answerInTurn({FakeHttpReply::text(404, "")});
+    EXPECT_EQ(execute("GET", "/"), std::unexpected(RestApiError::httpError(404, "No error details")));
+
+    answerInTurn({FakeHttpReply::text(500, QByteArray(300, 'x'))});
+    EXPECT_EQ(execute("GET", "/"), std::unexpected(RestApiError::httpError(500, std::string(200, 'x'))));
+
+    // Two hundred characters, not bytes.
+    std::string accented;
+    for (int i = 0; i < 250; ++i) accented += "é";
+    answerInTurn({FakeHttpReply::text(503, QByteArray::fromStdString(accented))});
+    const Result unavailable = execute("GET", "/");
+    ASSERT_FALSE(unavailable);
+    EXPECT_EQ(unavailable.error().as<RestApiError::HttpError>()->detail, accented.substr(0, 400));
+    EXPECT_EQ(unavailable.error().describe().substr(0, 9), "HTTP 503:");
+}
+
+TEST_F(RestApiServiceTest, StatusesBelowFourHundredSucceed) {
+    FakeHttpReply withHeader = FakeHttpReply::text(200, "done");
+    withHeader.headers.emplace_back("X-Request-Id", "42");
+    answerInTurn({withHeader});
+    const Result ok = execute("GET", "/");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->statusCode, 200);
+    EXPECT_EQ(ok->body, "done");
+    EXPECT_EQ(ok->headers.at("X-Request-Id"), "42");
+
+    answerInTurn({FakeHttpReply::text(204, "")});
+    const Result noContent = execute("DELETE", "/");
+    ASSERT_TRUE(noContent);
+    EXPECT_EQ(noContent->statusCode, 204);
+    EXPECT_EQ(noContent->body, "");
+    EXPECT_EQ(noContent->bodySize, 0);
+
+    answerInTurn({FakeHttpReply::text(300, "choose")});
+    const Result multipleChoices = execute("GET", "/");
+    ASSERT_TRUE(multipleChoices);
+    EXPECT_EQ(multipleChoices->statusCode, 300);
+
+    answerInTurn({FakeHttpReply::text(200, QByteArray("\xff\xfe\x80 not text", 12))});
+    const Result binary = execute("GET", "/");
+    ASSERT_TRUE(binary);
+    EXPECT_EQ(binary->body, "");
+    EXPECT_EQ(binary->bodySize, 12);
+}
+
+TEST_F(RestApiServiceTest, AfterALostConnectionOnlyIdempotentMethodsAreSentAgain) {
+    for (const std::string method : {"GET", "PUT", "DELETE", "POST", "PATCH", "post"}) {
+        SCOPED_TRACE(method);
+        server.clearRequests();
+        answerInTurn({FakeHttpReply::dropped(), FakeHttpReply::text(200, "second time")});
+        const Result result = execute(method, "/flaky", "body");
+        if (RestApiRetryPolicy::isIdempotent(method)) {
+            ASSERT_TRUE(result) << result.error().describe();
+            EXPECT_EQ(result->body, "second time");
+            EXPECT_EQ(server.requests().size(), 2u);
+        } else {
+            ASSERT_FALSE(result);
+            const auto* network = result.error().as<RestApiError::NetworkError>();
+            ASSERT_NE(network, nullptr) << result.error().describe();
+            EXPECT_EQ(network->error.kind, HttpTransportError::Kind::networkConnectionLost);
+            EXPECT_EQ(result.error().describe(), "Network error: The network connection was lost");
+            EXPECT_EQ(server.requests().size(), 1u);
+        }
+    }
+}
+
+TEST_F(RestApiServiceTest, ABodyIsSentAgainAfterARedirect) {
+    server.setHandler([this](const FakeHttpRequest& request) {
+        if (request.path() == "/moved") return FakeHttpReply::text(200, "arrived: " + request.body);
+        FakeHttpReply redirect = FakeHttpReply::text(307, "");
+        redirect.headers.emplace_back("Location", server.url("/moved").toEncoded());
+        return redirect;
+    });
+    const Result result = execute("POST", "/old", "payload");
+    ASSERT_TRUE(result) << result.error().describe();
+    EXPECT_EQ(result->body, "arrived: payload");
+}
+
+TEST_F(RestApiServiceTest, AnIdempotentRequestLosingEveryConnectionFailsAfterItsSecondAttempt) {
+    answerInTurn({FakeHttpReply::dropped()});
+    LogCapture log;
+    const Result result = execute("GET", "/flaky");
+    ASSERT_FALSE(result);
+    ASSERT_NE(result.error().as<RestApiError::NetworkError>(), nullptr) << result.error().describe();
+    EXPECT_EQ(attemptLines(log), (std::vector<QString>{"Transport failure: attempt=1", "Retrying once:",
+                                                        "Transport failure: attempt=2"}));
+}
+
+TEST_F(RestApiServiceTest, RetriesIdempotentMethodsOnceWhenTheConnectionIsRefused) {
+    QTcpServer unused;
+    ASSERT_TRUE(unused.listen(QHostAddress::LocalHost, 0));
+    const std::string url = "http://127.0.0.1:" + std::to_string(unused.serverPort()) + "/";
+    unused.close();
+    for (const auto& [method, attempts] : std::vector<std::pair<std::string, int>>{{"GET", 2}, {"POST", 1}}) {
+        SCOPED_TRACE(method);
+        LogCapture log;
+        const Result result = host_test::run(start(method, {url, url}));
+        ASSERT_FALSE(result);
+        const auto* network = result.error().as<RestApiError::NetworkError>();
+        ASSERT_NE(network, nullptr) << result.error().describe();
+        EXPECT_EQ(network->error.kind, HttpTransportError::Kind::cannotConnectToHost);
+        EXPECT_EQ(attemptLines(log).size(), attempts == 2 ? 3u : 1u);
+    }
+}
+
+TEST_F(RestApiServiceTest, ErrorStatusesAreNotRetried) {
+    answerInTurn({FakeHttpReply::text(503, "busy")});
+    EXPECT_EQ(execute("GET", "/"), std::unexpected(RestApiError::httpError(503, "busy")));
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(RestApiServiceTest, TimesOutAfterALostConnectionAndItsRetryStalls) {
+    answerInTurn({FakeHttpReply::dropped(), FakeHttpReply::stalled()});
+    const RestApiURL url = urlOf("/slow");
+    auto task = start("GET", url, std::nullopt, std::nullopt, 7);
+    // Dropped, then sent again (Qt itself may send a GET again on a fresh connection before the
+    // service's own retry), then left unanswered.
+    ASSERT_TRUE(host_test::waitUntil([&] { return server.requests().size() >= 2; }));
+    EXPECT_EQ(finish(task), std::unexpected(RestApiError::timeout(url.unresolved, 7)));
+}
+
+TEST_F(RestApiServiceTest, BothAttemptsTimingOutTakeTwiceTheTimeOut) {
+    answerInTurn({FakeHttpReply::stalled()});
+    const RestApiURL url = urlOf("/slow");
+    LogCapture log;
+    auto task = start("get", url, std::nullopt, std::nullopt, 5);
+    advanceAfterRequests(1, 4999ms);
+    EXPECT_EQ(server.requests().size(), 1u);
+    // The second attempt's time-out starts with it, right after this line.
+    ASSERT_TRUE(advanceUntil([&] { return log.contains("Retrying once"); }));
+    advanceAfterRequests(2, 4999ms);
+    EXPECT_FALSE(task.isReady());
+    const Result result = finish(task);
+    EXPECT_EQ(result, std::unexpected(RestApiError::timeout(url.unresolved, 5)));
+    EXPECT_EQ(result.error().describe(), "Request to '" + url.unresolved + "' timed out after 5 seconds");
+
+    EXPECT_EQ(attemptLines(log), (std::vector<QString>{"Transport failure: attempt=1", "Retrying once:",
+                                                        "Transport failure: attempt=2"}));
+}
+
+TEST_F(RestApiServiceTest, ATimeOutThatHasNotPassedKeepsWaiting) {
+    answerInTurn({FakeHttpReply::stalled()});
+    auto task = start("POST", urlOf("/slow"), std::nullopt, std::string("x"), 3);
+    advanceAfterRequests(1, 2999ms);
+    EXPECT_FALSE(task.isReady());
+    EXPECT_TRUE(finish(task).error().as<RestApiError::Timeout>());
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(RestApiServiceTest, ResolvedValuesReachTheServerButNoLogLineOrErrorText) {
+    const std::string secret = "S3CRET-VALUE";
+    SimulatedSecretStore keyring;
+    SecretsStore secrets(keyring);
+    ASSERT_TRUE(secrets.saveSecret("token", secret));
+    const SecretResolver resolver(secrets);
+    // The deck's entry, as the press flow resolves it.
+    const std::string deckURL = urlOf("/hook?token=$secret{token}").unresolved;
+    const RestApiURL url{resolver.resolve(deckURL).value(), deckURL};
+    const auto headers = resolver.resolveHeaders(Headers{{"Authorization", "Bearer $secret{token}"}}).value();
+    const std::string body = resolver.resolve(R"({"key":"$secret{token}"})").value();
+    LogCapture log;
+
+    ASSERT_TRUE(host_test::run(start("POST", url, headers, body)));
+    const FakeHttpRequest& request = server.requests().at(0);
+    EXPECT_EQ(request.query("token").toStdString(), secret);
+    EXPECT_EQ(request.header("authorization").toStdString(), "Bearer " + secret);
+    EXPECT_EQ(request.body.toStdString(), R"({"key":")" + secret + R"("})");
+
+    answerInTurn({FakeHttpReply::dropped()});
+    const Result dropped = host_test::run(start("GET", url, headers));
+    answerInTurn({FakeHttpReply::stalled()});
+    auto stalled = start("GET", url, headers, std::nullopt, 2);
+    const Result timedOut = finish(stalled);
+
+    for (const Result& failure : {dropped, timedOut}) {
+        ASSERT_FALSE(failure);
+        EXPECT_EQ(failure.error().describe().find(secret), std::string::npos) << failure.error().describe();
+    }
+    EXPECT_NE(timedOut.error().describe().find("$secret{token}"), std::string::npos);
+    for (const auto& line : log.lines()) EXPECT_FALSE(line.message.contains(QString::fromStdString(secret))) << line.message.toStdString();
+    EXPECT_TRUE(log.contains("$secret{token}"));
+}
+
+TEST(RestApiScrubbingTest, TransportTextsShowTheUnresolvedURLAndHost) {
+    const RestApiURL url{"https://api.k-77.example/v1?key=k%2077", "https://$env{API_HOST}/v1?key=$secret{key}"};
+    EXPECT_EQ(RestApiService::scrubbed("Error transferring https://api.k-77.example/v1?key=k%2077 - server replied: x", url),
+              "Error transferring https://$env{API_HOST}/v1?key=$secret{key} - server replied: x");
+    EXPECT_EQ(RestApiService::scrubbed("Host api.k-77.example not found", url), "Host unknown not found");
+    const RestApiURL plain{"https://example.org/", "https://example.org/"};
+    EXPECT_EQ(RestApiService::scrubbed("Host example.org not found", plain), "Host example.org not found");
+}
+
+TEST(RestApiRetryPolicyTest, OnlyIdempotentMethodsAfterRetryableFailures) {
+    using Kind = HttpTransportError::Kind;
+    for (const std::string method : {"GET", "get", "HEAD", "PUT", "DELETE", "OPTIONS"}) {
+        for (const Kind kind : {Kind::networkConnectionLost, Kind::cannotConnectToHost, Kind::timedOut}) {
+            EXPECT_TRUE(RestApiRetryPolicy::shouldRetry(method, kind)) << method;
+        }
+        EXPECT_FALSE(RestApiRetryPolicy::shouldRetry(method, Kind::other)) << method;
+    }
+    for (const std::string method : {"POST", "PATCH", "TRACE"}) {
+        EXPECT_FALSE(RestApiRetryPolicy::shouldRetry(method, Kind::networkConnectionLost)) << method;
+    }
+}
+
+}  // namespace
+}  // namespace corvane

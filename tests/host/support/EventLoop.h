@@ -1,0 +1,39 @@
+#pragma once
+
+// Waiting in tests: run the event loop until something happened, with a bound so a fault
+// fails the test instead of hanging it.
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QEventLoop>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <utility>
+
+namespace corvane::host_test {
+
+// Processes events until `condition()` holds or `timeout` passes; returns whether it held.
+template <class Condition>
+bool waitUntil(Condition&& condition, std::chrono::milliseconds timeout = std::chrono::seconds{10}) {
+    QDeadlineTimer deadline(timeout);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+// Processes the events that are due now, and those they cause, for a short while.
+inline void processEventsFor(std::chrono::milliseconds span) {
+    QDeadlineTimer deadline(span);
+    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Runs a coroutine to its end inside a nested event loop and returns its value.
+template <class T>
+T run(QCoro::Task<T> task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+}  // namespace corvane::host_test

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+#include <QtNetwork/QTcpServer>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QTcpSocket;
+
+namespace corvane::host_test {
+
+struct FakeHttpRequest {
+    QByteArray method;
+    QByteArray target;  // path and query as sent
+    std::map<QByteArray, QByteArray> headers;  // names in lower case
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const;
+    QString path() const;
+    QString query(const QString& item) const;
+};
+
+struct FakeHttpReply {
+    enum class Behaviour {
+        answer,  // send the reply (after `delay`)
+        stall,   // keep the connection open and never answer
+        drop,    // close the connection without an answer
+    };
+    int status = 200;
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    Behaviour behaviour = Behaviour::answer;
+    std::chrono::milliseconds delay{0};
+
+    static FakeHttpReply json(int status, const QByteArray& body);
+    static FakeHttpReply text(int status, const QByteArray& body, const QByteArray& contentType = "text/plain");
+    static FakeHttpReply stalled();
+    static FakeHttpReply dropped();
+};
+
+// A small HTTP/1.1 server on 127.0.0.1 standing in for the web services the host calls. It
+// records every request and answers each from the handler (404 when none is set); it can also
+// stall or drop a request. Each answer closes its connection.
+class FakeHttpServer : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<FakeHttpReply(const FakeHttpRequest&)>;
+
+    explicit FakeHttpServer(Handler handler = {});
+    ~FakeHttpServer() override;
+
+    void setHandler(Handler handler) { handler_ = std::move(handler); }
+    quint16 port() const;
+    // "http://127.0.0.1:<port>" followed by `path`.
+    QUrl url(const QString& path = QStringLiteral("/")) const;
+    QString baseAddress() const;
+
+    const std::vector<FakeHttpRequest>& requests() const { return requests_; }
+    void clearRequests() { requests_.clear(); }
+    // Connections accepted so far, answered or not.
+    int connectionCount() const { return connectionCount_; }
+
+private:
+    void readFrom(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const FakeHttpRequest& request);
+
+    QTcpServer server_;
+    Handler handler_;
+    std::vector<FakeHttpRequest> requests_;
+    std::map<QTcpSocket*, QByteArray> buffers_;
+    int connectionCount_ = 0;
+};
+
+}  // namespace corvane::host_test

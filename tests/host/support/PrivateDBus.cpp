@@ -1,0 +1,68 @@
+#include "tests/host/support/PrivateDBus.h"
+
+#include <QtCore/QFile>
+
+#include <atomic>
+
+namespace corvane::host_test {
+
+namespace {
+
+constexpr int startTimeoutMs = 10000;
+
+QString configuration(const QString& socketFolder) {
+    return QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>custom</type>
+  <listen>unix:dir=%1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+  </policy>
+</busconfig>
+)")
+        .arg(socketFolder);
+}
+
+}  // namespace
+
+PrivateDBus::PrivateDBus() {
+    if (!dir_.isValid()) return;
+    QFile config(dir_.filePath(QStringLiteral("bus.conf")));
+    if (!config.open(QIODevice::WriteOnly)) return;
+    config.write(configuration(dir_.path()).toUtf8());
+    config.close();
+
+    daemon_.setProcessChannelMode(QProcess::SeparateChannels);
+    daemon_.setStandardErrorFile(QProcess::nullDevice());
+    daemon_.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                   QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+    if (!daemon_.waitForStarted(startTimeoutMs)) return;
+    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(startTimeoutMs)) {
+    }
+    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+}
+
+PrivateDBus::~PrivateDBus() {
+    for (const QString& name : connectionNames_) QDBusConnection::disconnectFromBus(name);
+    if (daemon_.state() == QProcess::NotRunning) return;
+    daemon_.terminate();
+    if (!daemon_.waitForFinished(2000)) {
+        daemon_.kill();
+        daemon_.waitForFinished(2000);
+    }
+}
+
+QDBusConnection PrivateDBus::connect() {
+    static std::atomic<int> counter = 0;
+    const QString name = QStringLiteral("corvane-test-bus-%1").arg(++counter);
+    connectionNames_.append(name);
+    return QDBusConnection::connectToBus(address_, name);
+}
+
+}  // namespace corvane::host_test
