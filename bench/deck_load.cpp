@@ -8,10 +8,10 @@
 #include "host/config/ConfigLoadValidator.h"
 #include "host/external/SecretResolver.h"
 
+#include <benchmark/benchmark.h>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "host/config/HostConfigState.h"
 #include "host/external/SecretResolver.h"
 
+#include <benchmark/benchmark.h>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QObject>
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>

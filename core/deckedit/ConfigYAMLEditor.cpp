@@ -1,7 +1,7 @@
 #include "core/deckedit/ConfigYAMLEditor.h"
 
-#include "core/deckedit/internal/FinalLineBreak.h"
 #include "core/deckedit/IndexedText.h"
+#include "core/deckedit/internal/FinalLineBreak.h"
 #include "core/deckedit/internal/StructuralEditSteps.h"
 
 #include <optional>

@@ -214,8 +214,8 @@ std::vector<ConfigYAMLIndex::Key> ConfigYAMLIndex::Builder::keyEntries(const yam
         }
         std::optional<int> readAt = readingInside(*pair.value);
         if (!readAt) readAt = readingInside(*pair.key);
-        keys.push_back({std::string(pair.key->scalar()), at.line, at.column, {},
-                        lineCommentColumn(*pair.value, at.line), readAt});
+        keys.push_back(
+            {std::string(pair.key->scalar()), at.line, at.column, {}, lineCommentColumn(*pair.value, at.line), readAt});
     }
     for (std::size_t i = 0; i < keys.size(); ++i) {
         keys[i].range = {keys[i].line, scanner_.contentEnd(keys[i].line, regionEndOf(keys, i, regionEnd))};
@@ -374,8 +374,9 @@ void ConfigYAMLIndex::Builder::collection(const Parent& parent, const Key& key, 
                                                          ") is a flow-style list; write one item per line to edit it.");
         }
         if (start->line != key.line || !scanner_.isEmptyFlowRemainder(*start, U']')) {
-            throw ConfigYAMLEditError::unsupportedLayout(what() + " (line " + lineNumber(key.line) +
-                                                         ") is an empty list that is not written as [] on its key line.");
+            throw ConfigYAMLEditError::unsupportedLayout(
+                what() + " (line " + lineNumber(key.line) +
+                ") is an empty list that is not written as [] on its key line.");
         }
         collections_[slot].isEmptyFlow = true;
     } else {
@@ -392,8 +393,8 @@ ConfigYAMLIndex::Item ConfigYAMLIndex::Builder::makeItem(const Parent& parent, I
     if (parent.kind == Parent::Kind::pages) {
         std::string id = requiredID(mapping, [&] { return "The page at line " + lineNumber(line); });
         std::optional<Parent> children = Parent::page(id);
-        ItemPlace place{EditItemKind::page,   std::move(id), contentPosition(element.position).column,
-                        element.isFlow,       &mapping,      std::nullopt,
+        ItemPlace place{EditItemKind::page, std::move(id), contentPosition(element.position).column,
+                        element.isFlow,     &mapping,      std::nullopt,
                         std::move(children)};
         return registerItem(std::move(place), parent, slot, element, range, ownedRange);
     }
@@ -415,9 +416,8 @@ ConfigYAMLIndex::Item ConfigYAMLIndex::Builder::makeItem(const Parent& parent, I
         }
         const bool isFlow = element.isFlow || character(contentPosition(groupPosition)) == U'{';
         std::optional<Parent> children = Parent::section(id);
-        ItemPlace place{EditItemKind::section, std::move(id), contentPosition(groupPosition).column,
-                        isFlow,                group,         keyRegionEnd,
-                        std::move(children)};
+        ItemPlace place{EditItemKind::section, std::move(id),      contentPosition(groupPosition).column, isFlow, group,
+                        keyRegionEnd,          std::move(children)};
         return registerItem(std::move(place), parent, slot, element, range, ownedRange);
     }
 
@@ -466,8 +466,8 @@ ConfigYAMLIndex::Item ConfigYAMLIndex::Builder::registerItem(ItemPlace place, co
     const int keyColumn = keys.empty() ? place.keyColumn : keys.front().column;
     Item::Sharing sharing{readingAround(*place.mapping), readingInside(*element.mapping),
                           readingOutside(*element.mapping)};
-    return Item{place.kind, std::move(place.id), parent,     static_cast<int>(slot.index),
-                line,       element.dashColumn,  keyColumn,  place.isFlow,
+    return Item{place.kind, std::move(place.id), parent,          static_cast<int>(slot.index),
+                line,       element.dashColumn,  keyColumn,       place.isFlow,
                 range,      ownedRange,          std::move(keys), sharing};
 }
 

@@ -189,9 +189,7 @@ void DeckTextScanner::collectScalarContent(const yaml::Node& node, int parentInd
             for (const yaml::Node* item : node.items()) collectScalarContent(*item, list.column);
             break;
         }
-        case yaml::NodeKind::Alias:
-            holdsAliases_ = true;
-            break;
+        case yaml::NodeKind::Alias: holdsAliases_ = true; break;
     }
 }
 

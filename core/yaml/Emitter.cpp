@@ -1,8 +1,8 @@
 #include "core/yaml/Emitter.h"
 
+#include "core/yaml/MergeKey.h"
 #include "core/yaml/Parser.h"
 #include "core/yaml/ScalarWords.h"
-#include "core/yaml/MergeKey.h"
 #include "core/yaml/internal/SupplementaryShield.h"
 
 #include <yaml.h>

@@ -14,7 +14,9 @@ struct VSCodeError {
     std::string message{};         // appleScriptFailed
 
     static VSCodeError windowNotFound(std::int64_t index) { return {Case::windowNotFound, index, {}}; }
-    static VSCodeError appleScriptFailed(std::string message) { return {Case::appleScriptFailed, 0, std::move(message)}; }
+    static VSCodeError appleScriptFailed(std::string message) {
+        return {Case::appleScriptFailed, 0, std::move(message)};
+    }
     static VSCodeError notRunning() { return {Case::notRunning}; }
 
     bool operator==(const VSCodeError&) const = default;

@@ -37,7 +37,8 @@ void CorvaneHostApp::handleInitialSetup() {
     const std::optional<Config>& config = configService_.config();
     if (!config) {
         qCInfo(lcApp, "Config service is ready but no config available");
-        const std::string sentence = configService_.error() ? configService_.error()->errorDescription() : std::string();
+        const std::string sentence =
+            configService_.error() ? configService_.error()->errorDescription() : std::string();
         terminal_(QStringLiteral("Deck not loaded: %1").arg(QString::fromStdString(sentence)));
         Q_EMIT initialSetupFinished();
         return;

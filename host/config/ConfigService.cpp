@@ -72,8 +72,8 @@ void ConfigService::reportSetupFailure(const Failure& failure) {
 void ConfigService::logInvalidIcons(const Config& config) const {
     for (const ButtonConfig& button : config.allButtons()) {
         if (button.isValidIcon()) continue;
-        qCCritical(lcConfigService, "Button '%s' has invalid SF Symbol icon '%s'. Falling back to %s.", button.id.c_str(),
-                   button.icon.c_str(), std::string(ButtonConfig::fallbackIcon).c_str());
+        qCCritical(lcConfigService, "Button '%s' has invalid SF Symbol icon '%s'. Falling back to %s.",
+                   button.id.c_str(), button.icon.c_str(), std::string(ButtonConfig::fallbackIcon).c_str());
     }
 }
 

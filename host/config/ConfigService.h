@@ -6,10 +6,10 @@
 #include "host/config/ConfigLoadValidator.h"
 #include "host/config/StarterDeck.h"
 
+#include <qcoro/qcorotask.h>
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
-#include <qcoro/qcorotask.h>
 
 #include <expected>
 #include <optional>

@@ -38,9 +38,7 @@ struct LLMError {
     static LLMError missingAPIKey(std::string providerName) { return {MissingAPIKey{std::move(providerName)}}; }
     static LLMError networkError(std::string message) { return {NetworkError{std::move(message)}}; }
     static LLMError apiError(int statusCode, std::string message) { return {APIError{statusCode, std::move(message)}}; }
-    static LLMError responseParsingFailed(std::string message) {
-        return {ResponseParsingFailed{std::move(message)}};
-    }
+    static LLMError responseParsingFailed(std::string message) { return {ResponseParsingFailed{std::move(message)}}; }
     static LLMError providerUnavailable(std::string message) { return {ProviderUnavailable{std::move(message)}}; }
 
     bool operator==(const LLMError&) const = default;

@@ -10,7 +10,9 @@ std::string RestApiError::describe() const {
         std::string operator()(const Timeout& c) const {
             return "Request to '" + c.url + "' timed out after " + std::to_string(c.seconds) + " seconds";
         }
-        std::string operator()(const HttpError& c) const { return "HTTP " + std::to_string(c.status) + ": " + c.detail; }
+        std::string operator()(const HttpError& c) const {
+            return "HTTP " + std::to_string(c.status) + ": " + c.detail;
+        }
         std::string operator()(const ResponseTooLarge& c) const {
             return "Response too large: " + std::to_string(c.size) + " bytes (max 1MB)";
         }

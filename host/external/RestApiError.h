@@ -43,8 +43,8 @@ struct RestApiError {
         bool operator==(const InvalidHTTPMethod&) const = default;
     };
 
-    using Case = std::variant<InvalidURL, RequestFailed, NetworkError, Timeout, HttpError, ResponseTooLarge,
-                              InvalidHTTPMethod>;
+    using Case =
+        std::variant<InvalidURL, RequestFailed, NetworkError, Timeout, HttpError, ResponseTooLarge, InvalidHTTPMethod>;
 
     Case value;
 

@@ -3,13 +3,13 @@
 #include "host/platform/Clock.h"
 #include "host/platform/ProcessStart.h"
 
+#include <qcoro/qcorosignal.h>
 #include <QtCore/QProcess>
 #include <QtCore/QSettings>
-#include <qcoro/qcorosignal.h>
 
+#include <unistd.h>
 #include <csignal>
 #include <memory>
-#include <unistd.h>
 
 namespace corvane {
 

@@ -8,8 +8,7 @@ namespace {
 
 bool holdsAlias(const yaml::Node& node) {
     switch (node.kind()) {
-        case yaml::NodeKind::Alias:
-            return true;
+        case yaml::NodeKind::Alias: return true;
         case yaml::NodeKind::Mapping:
             for (const yaml::Pair& pair : node.writtenPairs()) {
                 if (holdsAlias(*pair.key) || holdsAlias(*pair.value)) return true;
@@ -20,8 +19,7 @@ bool holdsAlias(const yaml::Node& node) {
                 if (holdsAlias(*item)) return true;
             }
             return false;
-        case yaml::NodeKind::Scalar:
-            return false;
+        case yaml::NodeKind::Scalar: return false;
     }
     return false;
 }
@@ -52,13 +50,10 @@ SharedNodes::SharedNodes(const yaml::Node& root) {
     }
 }
 
-void SharedNodes::collect(const yaml::Node& node, const yaml::Node* parent,
-                          std::vector<const yaml::Node*>& aliases) {
+void SharedNodes::collect(const yaml::Node& node, const yaml::Node* parent, std::vector<const yaml::Node*>& aliases) {
     parents_.emplace(&node, parent);
     switch (node.kind()) {
-        case yaml::NodeKind::Alias:
-            aliases.push_back(&node);
-            break;
+        case yaml::NodeKind::Alias: aliases.push_back(&node); break;
         case yaml::NodeKind::Mapping:
             for (const yaml::Pair& pair : node.writtenPairs()) {
                 collect(*pair.key, &node, aliases);
@@ -68,8 +63,7 @@ void SharedNodes::collect(const yaml::Node& node, const yaml::Node* parent,
         case yaml::NodeKind::Sequence:
             for (const yaml::Node* item : node.items()) collect(*item, &node, aliases);
             break;
-        case yaml::NodeKind::Scalar:
-            break;
+        case yaml::NodeKind::Scalar: break;
     }
 }
 

@@ -1,7 +1,7 @@
 #include "core/yaml/internal/Composer.h"
 
-#include "core/yaml/internal/ArenaMemory.h"
 #include "core/yaml/MergeKey.h"
+#include "core/yaml/internal/ArenaMemory.h"
 
 #include <algorithm>
 #include <cstring>

@@ -322,8 +322,8 @@ TEST(ConfigYAMLBlockEmitterTest, EmptyLabelsOfNewPagesAndSectionsAreWritten) {
     page.label = "";
     page.buttons = {ButtonItem(button("a")), ButtonItem(section)};
     const Lines lines = emittedItem(EditItem(page), 0);
-    EXPECT_EQ(lines, (Lines{"- id: main", "  label: ''", "  buttons:", "    - id: a", "    - group:", "        id: tools",
-                            "        label: ''", "        buttons: []"}));
+    EXPECT_EQ(lines, (Lines{"- id: main", "  label: ''", "  buttons:", "    - id: a",
+                            "    - group:", "        id: tools", "        label: ''", "        buttons: []"}));
     EXPECT_EQ(decodedList<ConfigPage>(lines, "\n"), std::vector<ConfigPage>{page});
 }
 

@@ -396,11 +396,13 @@ TEST(ConfigYAMLIndexTest, RecordsTheAliasesThatReadEachItemKeyAndList) {
 
     const Index settings = indexOf("dock: &d\n  showLabels: true\nspaces:\n  <<: *d\npages: []\n");
     EXPECT_EQ(*settings.mapping({"dock"}),
-              (Mapping{0, 0, Mapping::Unsupported{"The 'dock' settings (line 1) are shared with line 4 through an "
-                                                  "anchor; change them in buttons.yaml on your Mac."}}));
+              (Mapping{0, 0,
+                       Mapping::Unsupported{"The 'dock' settings (line 1) are shared with line 4 through an "
+                                            "anchor; change them in buttons.yaml on your Mac."}}));
     EXPECT_EQ(*settings.mapping({"spaces"}),
-              (Mapping{2, 0, Mapping::Unsupported{"The 'spaces' settings (line 3) take keys from elsewhere through "
-                                                  "'<<'; change them in buttons.yaml on your Mac."}}));
+              (Mapping{2, 0,
+                       Mapping::Unsupported{"The 'spaces' settings (line 3) take keys from elsewhere through "
+                                            "'<<'; change them in buttons.yaml on your Mac."}}));
 }
 
 TEST(ConfigYAMLIndexTest, RefusesNodesWithoutAPlaceInTheText) {

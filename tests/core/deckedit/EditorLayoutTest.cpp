@@ -187,9 +187,8 @@ TEST_P(EditorLayout, WritesTheIntendedDeckOrRefusesNamingTheLine) {
         return;
     }
     const bool ownUnterminated = !endsWithLineBreak && !layout.unterminated.empty();
-    std::string expected =
-        withLineEnding(layoutFixture("expected/" + (ownUnterminated ? layout.unterminated : layout.expected)),
-                       lineEnding);
+    std::string expected = withLineEnding(
+        layoutFixture("expected/" + (ownUnterminated ? layout.unterminated : layout.expected)), lineEnding);
     if (!endsWithLineBreak && !ownUnterminated) expected = withoutFinalLineBreak(std::move(expected));
     EXPECT_EQ(expandedAndVerified(deck, layout.operations, {&provisioner}), expected);
 }

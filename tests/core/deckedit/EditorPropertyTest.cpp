@@ -115,12 +115,8 @@ private:
     EditItem newItem() {
         const std::string id = "n" + std::to_string(++counter_);
         switch (pick(5)) {
-            case 0:
-                nextKind_ = EditItemKind::page;
-                return ConfigPage{.id = id, .label = text("Page " + id)};
-            case 1:
-                nextKind_ = EditItemKind::section;
-                return ButtonGroup{.id = id, .label = text("Section " + id)};
+            case 0: nextKind_ = EditItemKind::page; return ConfigPage{.id = id, .label = text("Page " + id)};
+            case 1: nextKind_ = EditItemKind::section; return ButtonGroup{.id = id, .label = text("Section " + id)};
             default:
                 nextKind_ = EditItemKind::button;
                 if (pick(2) == 0)

@@ -5,8 +5,8 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/TemporaryHome.h"
 
-#include <QtCore/QFileInfo>
 #include <gtest/gtest.h>
+#include <QtCore/QFileInfo>
 
 namespace corvane {
 namespace {
@@ -32,10 +32,12 @@ protected:
 TEST_F(CorvaneHostAppTest, BackupsOfALoadedDeckGoUnderTheDataFolder) {
     CorvaneHostApp app({clock, http, secrets}, HostSettings{}, print);
     start(app);
-    EXPECT_EQ(terminal, (QStringList{"Deck: " + home.filePath(".corvane/buttons.yaml"), "Deck loaded: 6 buttons on 2 pages"}));
+    EXPECT_EQ(terminal,
+              (QStringList{"Deck: " + home.filePath(".corvane/buttons.yaml"), "Deck loaded: 6 buttons on 2 pages"}));
     ASSERT_NE(app.snapshotStore(), nullptr);
     EXPECT_EQ(app.snapshotStore()->backupsDirectory(), home.filePath(".local/share/Corvane/ConfigBackups"));
-    const auto backup = app.snapshotStore()->snapshotIfNeeded("session", app.configService().store().documentPath(), "x");
+    const auto backup =
+        app.snapshotStore()->snapshotIfNeeded("session", app.configService().store().documentPath(), "x");
     ASSERT_TRUE(backup && *backup);
     EXPECT_TRUE(QFileInfo(**backup).path().startsWith(home.filePath(".local/share/Corvane/ConfigBackups/buttons-")));
 }

@@ -6,9 +6,9 @@
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/TemporaryHome.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {

@@ -51,7 +51,8 @@ ClientCase ollama() {
             [](FakeHttpServer& server, QNetworkAccessManager& network, Clock& clock) {
                 return std::make_unique<OllamaLLMProvider>(server.baseAddress().toStdString(), network, clock);
             },
-            "OllamaLLM", "Ollama error ", [](const HttpTransportError& error) {
+            "OllamaLLM", "Ollama error ",
+            [](const HttpTransportError& error) {
                 if (error.kind == HttpTransportError::Kind::networkConnectionLost) {
                     return std::string("Ollama is not running. Start it with: ollama serve");
                 }
@@ -73,13 +74,13 @@ TEST_P(LLMRequestProcedureTest, AnyStatusButOKIsAnAPIErrorWithTheBodyText) {
         const LLMResult result = ask();
         ASSERT_FALSE(result) << status;
         EXPECT_EQ(result.error(), LLMFailure(LLMError::apiError(status, "{\"error\":\"overloaded\"}")));
-        EXPECT_EQ(result.error().describe(),
-                  "API error (" + std::to_string(status) + "): {\"error\":\"overloaded\"}");
+        EXPECT_EQ(result.error().describe(), "API error (" + std::to_string(status) + "): {\"error\":\"overloaded\"}");
         const auto lines = log.lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back().type, QtCriticalMsg);
         EXPECT_EQ(lines.back().category, GetParam().logCategory);
-        EXPECT_EQ(lines.back().message, GetParam().errorLine + QString::number(status) + ": {\"error\":\"overloaded\"}");
+        EXPECT_EQ(lines.back().message,
+                  GetParam().errorLine + QString::number(status) + ": {\"error\":\"overloaded\"}");
     }
 }
 
@@ -133,9 +134,9 @@ TEST_P(LLMRequestProcedureTest, ADroppedConnectionIsATransportFailure) {
     server.setHandler([](const FakeHttpRequest&) { return FakeHttpReply::dropped(); });
     const LLMResult result = ask();
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().describe(), GetParam().transportDescription(
-                                                 {HttpTransportError::Kind::networkConnectionLost,
-                                                  "The network connection was lost"}));
+    EXPECT_EQ(result.error().describe(),
+              GetParam().transportDescription(
+                  {HttpTransportError::Kind::networkConnectionLost, "The network connection was lost"}));
     // No retry: the request may have reached the model.
     EXPECT_EQ(server.requests().size(), 1u);
 }

@@ -113,7 +113,8 @@ TEST_F(OpenAITTSProviderTest, AnyStatusButOkIsAnAPIErrorWithTheBodyText) {
     EXPECT_EQ(log.messages("OpenAITTS").back(),
               R"(OpenAI TTS error 401: {"error":{"message":"Incorrect API key provided: [redacted]"}})");
 
-    EXPECT_EQ(answered(FakeHttpReply::text(500, "\xff\xfe")).error(), TTSFailure(TTSError::apiError(500, "Unknown error")));
+    EXPECT_EQ(answered(FakeHttpReply::text(500, "\xff\xfe")).error(),
+              TTSFailure(TTSError::apiError(500, "Unknown error")));
     EXPECT_EQ(answered(FakeHttpReply::text(201, "created")).error(), TTSFailure(TTSError::apiError(201, "created")));
     EXPECT_TRUE(player.started().empty());
 }

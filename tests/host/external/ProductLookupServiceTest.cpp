@@ -8,9 +8,9 @@
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/LogCapture.h"
 
+#include <gtest/gtest.h>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
-#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
@@ -91,9 +91,12 @@ TEST_F(ProductLookupServiceTest, ABarcodeThatCannotBeNormalisedIsSentAsScanned) 
 
 TEST_F(ProductLookupServiceTest, MapsStatusesToErrors) {
     const std::pair<int, LookupError> cases[] = {
-        {400, LookupError::of(Kind::invalidBarcode)}, {401, LookupError::of(Kind::invalidAPIKey)},
-        {403, LookupError::of(Kind::invalidAPIKey)},  {404, LookupError::of(Kind::notFound)},
-        {201, LookupError::apiError(201)},            {429, LookupError::apiError(429)},
+        {400, LookupError::of(Kind::invalidBarcode)},
+        {401, LookupError::of(Kind::invalidAPIKey)},
+        {403, LookupError::of(Kind::invalidAPIKey)},
+        {404, LookupError::of(Kind::notFound)},
+        {201, LookupError::apiError(201)},
+        {429, LookupError::apiError(429)},
         {500, LookupError::apiError(500)},
     };
     for (const auto& [status, error] : cases) {
@@ -177,7 +180,8 @@ TEST(ProductNameTest, CleansWhiteSpaceLineBreaksAndControlCharacters) {
         {" \t\r\n ", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& [title, expected] : cases) EXPECT_EQ(ProductLookupService::sanitizedProductName(title), expected) << title;
+    for (const auto& [title, expected] : cases)
+        EXPECT_EQ(ProductLookupService::sanitizedProductName(title), expected) << title;
 }
 
 }  // namespace

@@ -2,14 +2,14 @@
 #include "host/external/RestApiService.h"
 #include "host/external/SecretResolver.h"
 #include "host/external/SecretsStore.h"
-#include "host/platform/SimulatedSecretStore.h"
 #include "host/platform/SimulatedClock.h"
+#include "host/platform/SimulatedSecretStore.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/LogCapture.h"
 
-#include <QtNetwork/QTcpServer>
 #include <gtest/gtest.h>
+#include <QtNetwork/QTcpServer>
 
 #include <deque>
 #include <string>
@@ -255,8 +255,8 @@ TEST_F(RestApiServiceTest, AnIdempotentRequestLosingEveryConnectionFailsAfterIts
     const Result result = execute("GET", "/flaky");
     ASSERT_FALSE(result);
     ASSERT_NE(result.error().as<RestApiError::NetworkError>(), nullptr) << result.error().describe();
-    EXPECT_EQ(attemptLines(log), (std::vector<QString>{"Transport failure: attempt=1", "Retrying once:",
-                                                        "Transport failure: attempt=2"}));
+    EXPECT_EQ(attemptLines(log),
+              (std::vector<QString>{"Transport failure: attempt=1", "Retrying once:", "Transport failure: attempt=2"}));
 }
 
 TEST_F(RestApiServiceTest, RetriesIdempotentMethodsOnceWhenTheConnectionIsRefused) {
@@ -307,8 +307,8 @@ TEST_F(RestApiServiceTest, BothAttemptsTimingOutTakeTwiceTheTimeOut) {
     EXPECT_EQ(result, std::unexpected(RestApiError::timeout(url.unresolved, 5)));
     EXPECT_EQ(result.error().describe(), "Request to '" + url.unresolved + "' timed out after 5 seconds");
 
-    EXPECT_EQ(attemptLines(log), (std::vector<QString>{"Transport failure: attempt=1", "Retrying once:",
-                                                        "Transport failure: attempt=2"}));
+    EXPECT_EQ(attemptLines(log),
+              (std::vector<QString>{"Transport failure: attempt=1", "Retrying once:", "Transport failure: attempt=2"}));
 }
 
 TEST_F(RestApiServiceTest, ATimeOutThatHasNotPassedKeepsWaiting) {
@@ -350,14 +350,16 @@ TEST_F(RestApiServiceTest, ResolvedValuesReachTheServerButNoLogLineOrErrorText) 
         EXPECT_EQ(failure.error().describe().find(secret), std::string::npos) << failure.error().describe();
     }
     EXPECT_NE(timedOut.error().describe().find("$secret{token}"), std::string::npos);
-    for (const auto& line : log.lines()) EXPECT_FALSE(line.message.contains(QString::fromStdString(secret))) << line.message.toStdString();
+    for (const auto& line : log.lines())
+        EXPECT_FALSE(line.message.contains(QString::fromStdString(secret))) << line.message.toStdString();
     EXPECT_TRUE(log.contains("$secret{token}"));
 }
 
 TEST(RestApiScrubbingTest, TransportTextsShowTheUnresolvedURLAndHost) {
     const RestApiURL url{"https://api.k-77.example/v1?key=k%2077", "https://$env{API_HOST}/v1?key=$secret{key}"};
-    EXPECT_EQ(RestApiService::scrubbed("Error transferring https://api.k-77.example/v1?key=k%2077 - server replied: x", url),
-              "Error transferring https://$env{API_HOST}/v1?key=$secret{key} - server replied: x");
+    EXPECT_EQ(
+        RestApiService::scrubbed("Error transferring https://api.k-77.example/v1?key=k%2077 - server replied: x", url),
+        "Error transferring https://$env{API_HOST}/v1?key=$secret{key} - server replied: x");
     EXPECT_EQ(RestApiService::scrubbed("Host api.k-77.example not found", url), "Host unknown not found");
     const RestApiURL plain{"https://example.org/", "https://example.org/"};
     EXPECT_EQ(RestApiService::scrubbed("Host example.org not found", plain), "Host example.org not found");

@@ -3,10 +3,10 @@
 // Waiting in tests: run the event loop until something happened, with a bound so a fault
 // fails the test instead of hanging it.
 
+#include <qcoro/qcorotask.h>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QEventLoop>
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <utility>
