@@ -1,10 +1,22 @@
 #pragma once
 
 #include "host/app/HostSettings.h"
+#include "host/app/PhoneLinkPlatform.h"
+#include "host/config/ConfigPublicationCoordinator.h"
 #include "host/config/ConfigService.h"
 #include "host/config/ConfigSnapshotStore.h"
+#include "host/config/HostConfigState.h"
+#include "host/external/KeychainHelper.h"
+#include "host/external/ProductCacheService.h"
+#include "host/external/ProductLookupService.h"
+#include "host/platform/QRCodeGenerator.h"
+#include "host/server/BLEAdvertiserService.h"
+#include "host/server/BonjourAdvertiser.h"
+#include "host/server/NetworkDiagnostics.h"
+#include "host/server/WebSocketServer.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QSettings>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -33,12 +45,19 @@ class CorvaneHostApp final : public QObject {
 public:
     using TerminalOutput = std::function<void(const QString& line)>;
 
-    CorvaneHostApp(HostPlatform platform, HostSettings settings, TerminalOutput terminal, QObject* parent = nullptr);
+    CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLink, HostSettings settings, TerminalOutput terminal,
+                   QObject* parent = nullptr);
+    ~CorvaneHostApp() override;
 
     // Starts the configuration service with the process's full argument list.
     void start(const QStringList& arguments);
 
     ConfigService& configService() { return configService_; }
+    WebSocketServer& server() { return server_; }
+    BonjourAdvertiser& bonjourAdvertiser() { return bonjourAdvertiser_; }
+    BLEAdvertiserService& bleAdvertiser() { return bleAdvertiser_; }
+    // The pairing card shows the pairing code only when the terminal is one a person looks at.
+    void setShowsPairingCode(bool shows) { showsPairingCode_ = shows; }
     // Present once a deck was loaded at start-up.
     ConfigSnapshotStore* snapshotStore() { return snapshotStore_ ? &*snapshotStore_ : nullptr; }
 
@@ -51,11 +70,30 @@ Q_SIGNALS:
 
 private:
     void handleInitialSetup();
+    void wirePhoneLinkObservers();
+    void startPhoneLink(const Config& config);
+    void printPairingCard();
 
     HostPlatform platform_;
     TerminalOutput terminal_;
     ConfigService configService_;
     std::optional<ConfigSnapshotStore> snapshotStore_;
+
+    // The phone link: the shared deck state, the server, its publication and advertising.
+    HostConfigState configState_;
+    QSettings userDefaults_;
+    KeychainHelper keychain_;
+    NetworkDiagnostics diagnostics_;
+    QRCodeGenerator addresses_;
+    // Opened once a deck is served: a host without a deck writes nothing.
+    std::optional<ProductCacheService> productCache_;
+    std::optional<ProductLookupService> productLookup_;
+    WebSocketServer server_;
+    ConfigPublicationCoordinator publicationCoordinator_;
+    BonjourAdvertiser bonjourAdvertiser_;
+    BLEAdvertiserService bleAdvertiser_;
+    bool showsPairingCode_ = false;
+    bool pairingCardShown_ = false;
 };
 
 }  // namespace corvane

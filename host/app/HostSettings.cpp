@@ -14,6 +14,8 @@ HostSettings HostSettings::load() {
                                                static_cast<qsizetype>(ProductInfo::displayName.size())));
     HostSettings loaded;
     loaded.starterDeckURL = QUrl(settings.value(QLatin1String(starterDeckURLKey)).toString());
+    if (const QVariant code = settings.value(QLatin1String(testModePairingCodeKey)); code.isValid())
+        loaded.testModePairingCode = code.toString().toStdString();
     return loaded;
 }
 

@@ -6,14 +6,24 @@
 #include "host/app/HostSettings.h"
 #include "host/external/SecretResolver.h"
 #include "host/external/SecretsStore.h"
+#include "host/platform/ApplicationFirewall.h"
+#include "host/platform/AvahiServicePublisher.h"
+#include "host/platform/BlueZPeripheral.h"
 #include "host/platform/LibsecretStore.h"
 #include "host/platform/QtHttpClient.h"
+#include "host/platform/QtNetworkPathMonitor.h"
+#include "host/platform/QtTcpListener.h"
+#include "host/platform/RandomSource.h"
 #include "host/platform/SystemClock.h"
+#include "host/platform/SystemComputerName.h"
+#include "host/platform/SystemNetworkInterfaceSource.h"
 #include "host/platform/UnixSignalWatcher.h"
 #include "host/platform/XdgLocations.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtWidgets/QApplication>
+
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -49,7 +59,25 @@ int main(int argc, char** argv) {
     corvane::LibsecretStore keyring;
     corvane::SecretsStore secretsStore(keyring);
     const corvane::SecretResolver secrets(secretsStore);
-    corvane::CorvaneHostApp app({clock, http, secrets}, corvane::HostSettings::load(), printLine);
+    corvane::SystemRandomSource random;
+    const corvane::SystemNetworkInterfaceSource interfaces;
+    const corvane::NoApplicationFirewall firewall;
+    const corvane::SystemComputerName computerName;
+    corvane::AvahiServicePublisher servicePublisher;
+    const corvane::PhoneLinkPlatform phoneLink{
+        .random = random,
+        .keyring = keyring,
+        .interfaces = interfaces,
+        .firewall = firewall,
+        .computerName = computerName,
+        .servicePublisher = servicePublisher,
+        .bluetooth = corvane::BlueZPeripheral::factory(),
+        .listeners = corvane::QtTcpListener::factory(QHostAddress::Any),
+        .pathMonitors = corvane::QtNetworkPathMonitor::factory(),
+    };
+    corvane::CorvaneHostApp app({clock, http, secrets}, phoneLink, corvane::HostSettings::load(), printLine);
+    // The pairing code is shown to a person at a terminal, never written to a file or a pipe.
+    app.setShowsPairingCode(::isatty(STDOUT_FILENO) == 1);
 
     corvane::UnixSignalWatcher interrupts({SIGINT, SIGTERM, SIGHUP});
     QObject::connect(&interrupts, &corvane::UnixSignalWatcher::received, &application, [] { QApplication::quit(); });
