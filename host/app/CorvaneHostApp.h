@@ -1,22 +1,13 @@
 #pragma once
 
 #include "host/app/HostSettings.h"
-#include "host/app/PhoneLinkPlatform.h"
+#include "host/app/PhoneLink.h"
 #include "host/config/ConfigPublicationCoordinator.h"
 #include "host/config/ConfigService.h"
 #include "host/config/ConfigSnapshotStore.h"
 #include "host/config/HostConfigState.h"
-#include "host/external/KeychainHelper.h"
-#include "host/external/ProductCacheService.h"
-#include "host/external/ProductLookupService.h"
-#include "host/platform/QRCodeGenerator.h"
-#include "host/server/BLEAdvertiserService.h"
-#include "host/server/BonjourAdvertiser.h"
-#include "host/server/NetworkDiagnostics.h"
-#include "host/server/WebSocketServer.h"
 
 #include <QtCore/QObject>
-#include <QtCore/QSettings>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -53,11 +44,7 @@ public:
     void start(const QStringList& arguments);
 
     ConfigService& configService() { return configService_; }
-    WebSocketServer& server() { return server_; }
-    BonjourAdvertiser& bonjourAdvertiser() { return bonjourAdvertiser_; }
-    BLEAdvertiserService& bleAdvertiser() { return bleAdvertiser_; }
-    // The pairing card shows the pairing code only when the terminal is one a person looks at.
-    void setShowsPairingCode(bool shows) { showsPairingCode_ = shows; }
+    PhoneLink& phoneLink() { return phoneLink_; }
     // Present once a deck was loaded at start-up.
     ConfigSnapshotStore* snapshotStore() { return snapshotStore_ ? &*snapshotStore_ : nullptr; }
 
@@ -70,30 +57,17 @@ Q_SIGNALS:
 
 private:
     void handleInitialSetup();
-    void wirePhoneLinkObservers();
     void startPhoneLink(const Config& config);
-    void printPairingCard();
 
     HostPlatform platform_;
     TerminalOutput terminal_;
     ConfigService configService_;
     std::optional<ConfigSnapshotStore> snapshotStore_;
 
-    // The phone link: the shared deck state, the server, its publication and advertising.
+    // The deck the phones see, the phone link serving it and the deck's publication to them.
     HostConfigState configState_;
-    QSettings userDefaults_;
-    KeychainHelper keychain_;
-    NetworkDiagnostics diagnostics_;
-    QRCodeGenerator addresses_;
-    // Opened once a deck is served: a host without a deck writes nothing.
-    std::optional<ProductCacheService> productCache_;
-    std::optional<ProductLookupService> productLookup_;
-    WebSocketServer server_;
+    PhoneLink phoneLink_;
     ConfigPublicationCoordinator publicationCoordinator_;
-    BonjourAdvertiser bonjourAdvertiser_;
-    BLEAdvertiserService bleAdvertiser_;
-    bool showsPairingCode_ = false;
-    bool pairingCardShown_ = false;
 };
 
 }  // namespace corvane

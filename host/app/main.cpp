@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     };
     corvane::CorvaneHostApp app({clock, http, secrets}, phoneLink, corvane::HostSettings::load(), printLine);
     // The pairing code is shown to a person at a terminal, never written to a file or a pipe.
-    app.setShowsPairingCode(::isatty(STDOUT_FILENO) == 1);
+    app.phoneLink().setShowsPairingCode(::isatty(STDOUT_FILENO) == 1);
 
     corvane::UnixSignalWatcher interrupts({SIGINT, SIGTERM, SIGHUP});
     QObject::connect(&interrupts, &corvane::UnixSignalWatcher::received, &application, [] { QApplication::quit(); });

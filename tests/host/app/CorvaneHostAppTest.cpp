@@ -96,7 +96,7 @@ TEST_F(CorvaneHostAppTest, WithoutADeckNothingElseStarts) {
     EXPECT_EQ(terminal.back(),
               "Deck not loaded: Unsupported config version 3. Expected version 1. Update your config file.");
     EXPECT_EQ(app->snapshotStore(), nullptr);
-    EXPECT_EQ(app->server().port(), 0);
+    EXPECT_EQ(app->phoneLink().server().port(), 0);
     EXPECT_EQ(bluetooth.managersMade(), 0);
     EXPECT_FALSE(QFileInfo::exists(home.filePath(".corvane/product_cache.db")));
 }
@@ -105,8 +105,8 @@ TEST_F(CorvaneHostAppTest, TheServerRunsOnTheDecksPortAndTheAdvertisersFollowIt)
     const std::uint16_t port = writeDeckOnAFreePort();
     auto app = makeApp();
     start(*app);
-    ASSERT_TRUE(host_test::waitUntil([&] { return app->server().isRunning(); }));
-    EXPECT_EQ(app->server().port(), port);
+    ASSERT_TRUE(host_test::waitUntil([&] { return app->phoneLink().server().isRunning(); }));
+    EXPECT_EQ(app->phoneLink().server().port(), port);
     EXPECT_EQ(bluetooth.managersMade(), 1);  // Bluetooth LE starts once
 
     ASSERT_EQ(publisher.published.size(), 1u);
@@ -114,13 +114,13 @@ TEST_F(CorvaneHostAppTest, TheServerRunsOnTheDecksPortAndTheAdvertisersFollowIt)
     EXPECT_NE(std::ranges::find(txt, std::pair<std::string, std::string>{"port", std::to_string(port)}), txt.end());
 
     // A new pairing code re-registers the record, which never carries the code.
-    app->server().regeneratePairingCode();
+    app->phoneLink().server().regeneratePairingCode();
     ASSERT_EQ(publisher.published.size(), 2u);
-    for (const auto& [key, value] : publisher.published.back().txtRecord) EXPECT_NE(value, app->server().pairingCode());
+    for (const auto& [key, value] : publisher.published.back().txtRecord) EXPECT_NE(value, app->phoneLink().server().pairingCode());
 
-    app->server().stop();
+    app->phoneLink().server().stop();
     EXPECT_EQ(publisher.withdrawals, 1);
-    EXPECT_FALSE(app->bonjourAdvertiser().isAdvertising());
+    EXPECT_FALSE(app->phoneLink().bonjourAdvertiser().isAdvertising());
 }
 
 TEST_F(CorvaneHostAppTest, ThePairingCardShowsTheCodeOnlyToATerminal) {
@@ -128,7 +128,7 @@ TEST_F(CorvaneHostAppTest, ThePairingCardShowsTheCodeOnlyToATerminal) {
     for (const bool terminalAttached : {false, true}) {
         terminal.clear();
         auto app = makeApp();
-        app->setShowsPairingCode(terminalAttached);
+        app->phoneLink().setShowsPairingCode(terminalAttached);
         start(*app);
         ASSERT_TRUE(host_test::waitUntil([&] { return terminal.size() == 3; })) << terminal.join('\n').toStdString();
         const QString card = terminal.back();
@@ -136,7 +136,7 @@ TEST_F(CorvaneHostAppTest, ThePairingCardShowsTheCodeOnlyToATerminal) {
         EXPECT_TRUE(card.contains(
             QStringLiteral("Pairing URL: corvane://pair?v=1&host=192.168.1.20&port=%1&name=Studio\n").arg(port)));
         EXPECT_TRUE(card.contains(QChar(0x2588)));  // the QR code
-        const QString code = QString::fromStdString(app->server().pairingCode());
+        const QString code = QString::fromStdString(app->phoneLink().server().pairingCode());
         EXPECT_EQ(card.contains("Pairing code: " + code), terminalAttached);
         EXPECT_EQ(card.contains(code), terminalAttached);
     }
