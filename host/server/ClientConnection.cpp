@@ -130,13 +130,17 @@ ClientConnection::RequestRegistrationResult ClientConnection::registerRequestID(
 
 void ClientConnection::finishRequestID(const std::string& requestID) {
     inFlightRequestIDs_.erase(requestID);
-    completedRequestIDs_.insert_or_assign(requestID, clock_.monotonicNow());
     pruneCompletedRequestIDs();
+    if (completedRequestIDs_.insert(requestID).second)
+        completedRequestIDOrder_.emplace_back(clock_.monotonicNow(), requestID);
 }
 
 void ClientConnection::pruneCompletedRequestIDs() {
     const auto now = clock_.monotonicNow();
-    std::erase_if(completedRequestIDs_, [&](const auto& entry) { return now - entry.second > completedRequestIDTTL; });
+    while (!completedRequestIDOrder_.empty() && now - completedRequestIDOrder_.front().first > completedRequestIDTTL) {
+        completedRequestIDs_.erase(completedRequestIDOrder_.front().second);
+        completedRequestIDOrder_.pop_front();
+    }
 }
 
 // ---- Receiving

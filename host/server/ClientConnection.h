@@ -13,13 +13,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 
 class QTcpSocket;
 class QWebSocket;
@@ -163,7 +165,10 @@ private:
     std::optional<std::string> authNonce_;
     bool protocolHelloSent_ = false;
     std::set<std::string, std::less<>> inFlightRequestIDs_;
-    std::map<std::string, Clock::MonotonicTime, std::less<>> completedRequestIDs_;
+    // Ids finished within completedRequestIDTTL, oldest first (the clock never goes back), so
+    // pruning stops at the first one still young.
+    std::deque<std::pair<Clock::MonotonicTime, std::string>> completedRequestIDOrder_;
+    std::unordered_set<std::string> completedRequestIDs_;
     WireUsageStats wireUsage_;
     std::set<SectionType> sectionKindsSent_;
 };
