@@ -1,7 +1,7 @@
 #include "host/app/CorvaneHostApp.h"
 
 #include "host/app/AppLogging.h"
-#include "host/config/EffectiveConfigComposer.h"
+#include "host/config/FileWatcher.h"
 #include "host/platform/XdgLocations.h"
 
 namespace corvane {
@@ -13,6 +13,11 @@ QString counted(std::size_t count, const char* noun) {
     return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun), count == 1 ? "" : "s");
 }
 
+QString deckSummary(const Config& config) {
+    return QStringLiteral("%1 on %2").arg(counted(config.allButtons().size(), "button"),
+                                          counted(config.pages.size(), "page"));
+}
+
 }  // namespace
 
 CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLink, HostSettings settings,
@@ -20,12 +25,28 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
     : QObject(parent),
       platform_(platform),
       terminal_(std::move(terminal)),
-      configService_({platform.http, platform.secrets, std::move(settings.starterDeckURL)}),
+      configService_(configState_, {.http = platform.http,
+                                    .secrets = platform.secrets,
+                                    .starterEndpoint = std::move(settings.starterDeckURL),
+                                    .clock = platform.clock,
+                                    .fileEvents = platform.fileEvents,
+                                    .applicationIcons = platform.applicationIcons,
+                                    .opener = platform.opener,
+                                    .dates = platform.dates}),
       phoneLink_({platform.clock, platform.http, platform.secrets, configState_}, std::move(phoneLink),
                  std::move(settings.testModePairingCode), terminal_),
-      publicationCoordinator_(configState_, &phoneLink_.server()) {
+      publication_(configState_, &phoneLink_.server()),
+      chromeSectionDataLoader_(configState_, dockService_, browserTabService_, vscodeService_, spacesService_,
+                               publication_),
+      deckWiring_({.state = configState_,
+                   .configService = configService_,
+                   .publication = publication_,
+                   .loader = chromeSectionDataLoader_,
+                   .dock = dockService_,
+                   .spaces = spacesService_,
+                   .serverPort = [this] { return std::int64_t{phoneLink_.server().port()}; }}) {
     connect(&configService_, &ConfigService::readyChanged, this, &CorvaneHostApp::handleInitialSetup);
-    phoneLink_.setPublicationCoordinator(&publicationCoordinator_);
+    phoneLink_.setPublicationCoordinator(&publication_);
 }
 
 CorvaneHostApp::~CorvaneHostApp() { phoneLink_.setPublicationCoordinator(nullptr); }
@@ -51,19 +72,27 @@ void CorvaneHostApp::handleInitialSetup() {
         Q_EMIT initialSetupFinished();
         return;
     }
+    terminal_(QStringLiteral("Deck loaded: %1").arg(deckSummary(*config)));
+    deckWiring_.start();
     snapshotStore_.emplace(backupsDirectory(), ConfigSnapshotStore::defaultKeep, platform_.clock);
-    terminal_(QStringLiteral("Deck loaded: %1 on %2")
-                  .arg(counted(config->allButtons().size(), "button"), counted(config->pages.size(), "page")));
-    startPhoneLink(*config);
+    connect(&deckWiring_, &EffectiveDeckWiring::deckPublished, this,
+            [this](const Config& published) { terminal_(QStringLiteral("Deck reloaded: %1").arg(deckSummary(published))); });
+    connect(&configService_, &ConfigService::errorChanged, this, &CorvaneHostApp::reportError);
+    if (const FileWatcher* watcher = configService_.fileWatcher(); watcher && watcher->isRunning()) {
+        terminal_(QStringLiteral("Watching for changes: %1").arg(watcher->pathsToWatch().join(QStringLiteral(", "))));
+    }
+    phoneLink_.start(static_cast<std::uint16_t>(config->server.port));
     Q_EMIT initialSetupFinished();
 }
 
-// The deck is served from here on: the effective deck is composed and the phones are served
-// on the deck's port.
-void CorvaneHostApp::startPhoneLink(const Config& config) {
-    configState_.installConfigured(config);
-    configState_.installEffective(EffectiveConfigComposer::startupInitial(config, std::nullopt));
-    phoneLink_.start(static_cast<std::uint16_t>(config.server.port));
+void CorvaneHostApp::reportError() {
+    if (const std::optional<ConfigError>& error = configService_.error()) {
+        terminal_(QStringLiteral("Deck not reloaded, the previous one stays in use: %1")
+                      .arg(QString::fromStdString(error->errorDescription())));
+    } else {
+        // A fix that restores the text in use publishes nothing, so it is told here.
+        terminal_(QStringLiteral("Deck loads again"));
+    }
 }
 
 }  // namespace corvane

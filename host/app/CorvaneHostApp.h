@@ -1,11 +1,16 @@
 #pragma once
 
+#include "host/app/EffectiveDeckWiring.h"
 #include "host/app/HostSettings.h"
 #include "host/app/PhoneLink.h"
+#include "host/config/ChromeSectionDataLoader.h"
 #include "host/config/ConfigPublicationCoordinator.h"
 #include "host/config/ConfigService.h"
 #include "host/config/ConfigSnapshotStore.h"
 #include "host/config/HostConfigState.h"
+#include "host/config/SimulatedLiveSections.h"
+#include "host/platform/FileEventSource.h"
+#include "host/platform/LocalDates.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -16,7 +21,9 @@
 
 namespace corvane {
 
+class ApplicationIcons;
 class Clock;
+class DesktopOpener;
 class HttpClient;
 class SecretResolver;
 
@@ -26,11 +33,16 @@ struct HostPlatform {
     Clock& clock;
     HttpClient& http;
     const SecretResolver& secrets;
+    FileEventSourceFactory fileEvents;
+    const ApplicationIcons& applicationIcons;
+    DesktopOpener& opener;
+    LocalDates dates;
 };
 
 // The composition root: builds the host's services in start-up order, passes each its
 // collaborators, and when the deck is ready wires what runs on it. Tells the user on the
-// terminal where the deck is and what was loaded, or why it was not.
+// terminal where the deck is and what was loaded, or why it was not, and then each reload and
+// each failed one.
 class CorvaneHostApp final : public QObject {
     Q_OBJECT
 public:
@@ -43,8 +55,10 @@ public:
     // Starts the configuration service with the process's full argument list.
     void start(const QStringList& arguments);
 
+    HostConfigState& configState() { return configState_; }
     ConfigService& configService() { return configService_; }
     PhoneLink& phoneLink() { return phoneLink_; }
+    ConfigPublicationCoordinator& publication() { return publication_; }
     // Present once a deck was loaded at start-up.
     ConfigSnapshotStore* snapshotStore() { return snapshotStore_ ? &*snapshotStore_ : nullptr; }
 
@@ -57,17 +71,23 @@ Q_SIGNALS:
 
 private:
     void handleInitialSetup();
-    void startPhoneLink(const Config& config);
+    void reportError();
 
     HostPlatform platform_;
     TerminalOutput terminal_;
-    ConfigService configService_;
-    std::optional<ConfigSnapshotStore> snapshotStore_;
-
-    // The deck the phones see, the phone link serving it and the deck's publication to them.
     HostConfigState configState_;
+    ConfigService configService_;
+    // The phones' side: the server and its advertising, and the deck's publication through it.
     PhoneLink phoneLink_;
-    ConfigPublicationCoordinator publicationCoordinator_;
+    ConfigPublicationCoordinator publication_;
+    // The live sections' sources, empty until the desktop services are part of the host.
+    SimulatedDockApps dockService_;
+    SimulatedBrowserTabs browserTabService_;
+    SimulatedVSCodeWindows vscodeService_;
+    SimulatedSpaces spacesService_;
+    ChromeSectionDataLoader chromeSectionDataLoader_;
+    EffectiveDeckWiring deckWiring_;
+    std::optional<ConfigSnapshotStore> snapshotStore_;
 };
 
 }  // namespace corvane

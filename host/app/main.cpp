@@ -9,7 +9,10 @@
 #include "host/platform/ApplicationFirewall.h"
 #include "host/platform/AvahiServicePublisher.h"
 #include "host/platform/BlueZPeripheral.h"
+#include "host/platform/InotifyFileEventSource.h"
 #include "host/platform/LibsecretStore.h"
+#include "host/platform/LocalDates.h"
+#include "host/platform/QtDesktopOpener.h"
 #include "host/platform/QtHttpClient.h"
 #include "host/platform/QtNetworkPathMonitor.h"
 #include "host/platform/QtTcpListener.h"
@@ -18,6 +21,7 @@
 #include "host/platform/SystemComputerName.h"
 #include "host/platform/SystemNetworkInterfaceSource.h"
 #include "host/platform/UnixSignalWatcher.h"
+#include "host/platform/XdgApplicationIcons.h"
 #include "host/platform/XdgLocations.h"
 
 #include <QtCore/QLoggingCategory>
@@ -26,6 +30,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 
 namespace {
@@ -75,7 +80,16 @@ int main(int argc, char** argv) {
         .listeners = corvane::QtTcpListener::factory(QHostAddress::Any),
         .pathMonitors = corvane::QtNetworkPathMonitor::factory(),
     };
-    corvane::CorvaneHostApp app({clock, http, secrets}, phoneLink, corvane::HostSettings::load(), printLine);
+    const corvane::XdgApplicationIcons applicationIcons;
+    corvane::QtDesktopOpener opener;
+    corvane::CorvaneHostApp app({.clock = clock,
+                                 .http = http,
+                                 .secrets = secrets,
+                                 .fileEvents = [] { return std::make_unique<corvane::InotifyFileEventSource>(); },
+                                 .applicationIcons = applicationIcons,
+                                 .opener = opener,
+                                 .dates = corvane::LocalDates::user()},
+                                phoneLink, corvane::HostSettings::load(), printLine);
     // The pairing code is shown to a person at a terminal, never written to a file or a pipe.
     app.phoneLink().setShowsPairingCode(::isatty(STDOUT_FILENO) == 1);
 

@@ -7,7 +7,10 @@
 #include "host/platform/QtTcpListener.h"
 #include "host/platform/RandomSource.h"
 #include "host/platform/ServicePublisher.h"
+#include "host/platform/SimulatedApplicationIcons.h"
 #include "host/platform/SimulatedClock.h"
+#include "host/platform/SimulatedDesktopOpener.h"
+#include "host/platform/SimulatedFileEvents.h"
 #include "host/platform/SimulatedHttpClient.h"
 #include "host/platform/SimulatedSecretStore.h"
 #include "tests/host/support/EventLoop.h"
@@ -23,29 +26,43 @@ namespace {
 
 class CorvaneHostAppTest : public ::testing::Test {
 protected:
-    // Starts the app and waits for the start-up that follows the deck's setup.
+    HostPlatform platform() {
+        return {.clock = clock,
+                .http = http,
+                .secrets = secrets,
+                .fileEvents = fileEvents.factory(),
+                .applicationIcons = icons,
+                .opener = opener,
+                .dates = LocalDates("en_US", "Europe/Berlin")};
+    }
+
+    PhoneLinkPlatform phoneLinkPlatform() {
+        return {
+            .random = random,
+            .keyring = keyring,
+            .interfaces = interfaces,
+            .firewall = firewall,
+            .computerName = computerName,
+            .servicePublisher = publisher,
+            .bluetooth = bluetooth.factory(),
+            .listeners = QtTcpListener::factory(QHostAddress::LocalHost),
+            .pathMonitors = paths.factory(),
+        };
+    }
+
+    std::unique_ptr<CorvaneHostApp> makeApp() {
+        return std::make_unique<CorvaneHostApp>(platform(), phoneLinkPlatform(), HostSettings{}, print);
+    }
+
+    // Starts the app and waits for the start-up that follows the deck's setup, and for the
+    // phone link's listener to run or fail when a deck is served.
     void start(CorvaneHostApp& app) {
         bool finished = false;
         QObject::connect(&app, &CorvaneHostApp::initialSetupFinished, [&] { finished = true; });
         app.start({"corvane-host"});
         ASSERT_TRUE(host_test::waitUntil([&] { return finished; }));
-    }
-
-    std::unique_ptr<CorvaneHostApp> makeApp() {
-        return std::make_unique<CorvaneHostApp>(
-            HostPlatform{clock, http, secrets},
-            PhoneLinkPlatform{
-                .random = random,
-                .keyring = keyring,
-                .interfaces = interfaces,
-                .firewall = firewall,
-                .computerName = computerName,
-                .servicePublisher = publisher,
-                .bluetooth = bluetooth.factory(),
-                .listeners = QtTcpListener::factory(QHostAddress::LocalHost),
-                .pathMonitors = paths.factory(),
-            },
-            HostSettings{}, print);
+        const WebSocketServer& server = app.phoneLink().server();
+        if (server.port() > 0) ASSERT_TRUE(host_test::waitUntil([&] { return server.isRunning() || server.error(); }));
     }
 
     // A deck whose server port is free right now.
@@ -53,17 +70,28 @@ protected:
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         const std::uint16_t port = probe.serverPort();
-        home.writeFile(".corvane/buttons.yaml", QStringLiteral("version: 1\ngrid:\n  columns: 3\nserver:\n  port: %1\npages:\n  - id: home\n"
-                                                               "    buttons:\n      - id: hello\n        label: Hello\n")
-                                                    .arg(port)
-                                                    .toUtf8());
+        home.writeFile(".corvane/buttons.yaml",
+                       QStringLiteral("version: 1\ngrid:\n  columns: 3\nserver:\n  port: %1\npages:\n  - id: home\n"
+                                      "    buttons:\n      - id: hello\n        label: Hello\n")
+                           .arg(port)
+                           .toUtf8());
         return port;
+    }
+
+    // An outside edit of the deck, as the watcher reports it.
+    void editDeck(const QByteArray& text) {
+        home.writeFile(".corvane/buttons.yaml", text);
+        fileEvents.report(home.filePath(".corvane/buttons.yaml"));
+        clock.advance(std::chrono::milliseconds(100));
     }
 
     host_test::TemporaryHome home;
     SimulatedClock clock;
     SimulatedHttpClient http;
     SecretResolver secrets;
+    SimulatedFileEvents fileEvents;
+    SimulatedApplicationIcons icons;
+    SimulatedDesktopOpener opener;
     SequenceRandomSource random;
     SimulatedSecretStore keyring;
     SimulatedNetworkInterfaceSource interfaces{
@@ -77,26 +105,50 @@ protected:
     CorvaneHostApp::TerminalOutput print = [this](const QString& line) { terminal.push_back(line); };
 };
 
-TEST_F(CorvaneHostAppTest, BackupsOfALoadedDeckGoUnderTheDataFolder) {
-    auto app = makeApp();
-    start(*app);
-    EXPECT_EQ(terminal.mid(0, 2),
-              (QStringList{"Deck: " + home.filePath(".corvane/buttons.yaml"), "Deck loaded: 6 buttons on 2 pages"}));
-    ASSERT_NE(app->snapshotStore(), nullptr);
-    EXPECT_EQ(app->snapshotStore()->backupsDirectory(), home.filePath(".local/share/Corvane/ConfigBackups"));
-    const auto backup = app->snapshotStore()->snapshotIfNeeded("session", app->configService().store().documentPath(), "x");
+TEST_F(CorvaneHostAppTest, ALoadedDeckIsServedWatchedAndBackedUpUnderTheDataFolder) {
+    CorvaneHostApp app(platform(), phoneLinkPlatform(), HostSettings{}, print);
+    start(app);
+    const QString folder = home.filePath(".corvane");
+    EXPECT_EQ(terminal.mid(0, 3), (QStringList{"Deck: " + folder + "/buttons.yaml", "Deck loaded: 6 buttons on 2 pages",
+                                               "Watching for changes: " + folder}));
+    ASSERT_TRUE(app.configState().effective());
+    EXPECT_EQ(app.configState().effective()->pages, app.configState().configured()->pages);
+    ASSERT_NE(app.snapshotStore(), nullptr);
+    EXPECT_EQ(app.snapshotStore()->backupsDirectory(), home.filePath(".local/share/Corvane/ConfigBackups"));
+    const auto backup = app.snapshotStore()->snapshotIfNeeded("session", app.configService().store().documentPath(), "x");
     ASSERT_TRUE(backup && *backup);
     EXPECT_TRUE(QFileInfo(**backup).path().startsWith(home.filePath(".local/share/Corvane/ConfigBackups/buttons-")));
 }
 
+TEST_F(CorvaneHostAppTest, ReloadsAndFailedReloadsShowOnTheTerminal) {
+    CorvaneHostApp app(platform(), phoneLinkPlatform(), HostSettings{}, print);
+    start(app);
+    terminal.clear();
+    const QByteArray onePage =
+        "version: 1\ngrid:\n  columns: 2\npages:\n  - id: only\n    buttons:\n      - id: one\n        label: One\n";
+    editDeck(onePage);
+    EXPECT_EQ(terminal, QStringList{"Deck reloaded: 1 button on 1 page"});
+    EXPECT_EQ(app.configState().effective()->pages.size(), 1u);
+    editDeck("version: 1\npages: [\n");
+    ASSERT_EQ(terminal.size(), 2);
+    EXPECT_TRUE(terminal[1].startsWith("Deck not reloaded, the previous one stays in use: Invalid YAML config: "))
+        << terminal[1].toStdString();
+    EXPECT_EQ(app.configState().effective()->pages.size(), 1u);
+    editDeck(onePage);
+    EXPECT_EQ(terminal.size(), 3) << "the deck in use came back: nothing to publish";
+    EXPECT_EQ(terminal.back(), "Deck loads again");
+}
+
 TEST_F(CorvaneHostAppTest, WithoutADeckNothingElseStarts) {
     home.writeFile(".corvane/buttons.yaml", "version: 3\ngrid:\n  columns: 3\npages: []\n");
-    auto app = makeApp();
-    start(*app);
+    CorvaneHostApp app(platform(), phoneLinkPlatform(), HostSettings{}, print);
+    start(app);
     EXPECT_EQ(terminal.back(),
               "Deck not loaded: Unsupported config version 3. Expected version 1. Update your config file.");
-    EXPECT_EQ(app->snapshotStore(), nullptr);
-    EXPECT_EQ(app->phoneLink().server().port(), 0);
+    EXPECT_EQ(app.snapshotStore(), nullptr);
+    EXPECT_FALSE(app.configState().effective());
+    EXPECT_TRUE(fileEvents.runningSources().empty());
+    EXPECT_EQ(app.phoneLink().server().port(), 0);
     EXPECT_EQ(bluetooth.managersMade(), 0);
     EXPECT_FALSE(QFileInfo::exists(home.filePath(".corvane/product_cache.db")));
 }
@@ -130,7 +182,7 @@ TEST_F(CorvaneHostAppTest, ThePairingCardShowsTheCodeOnlyToATerminal) {
         auto app = makeApp();
         app->phoneLink().setShowsPairingCode(terminalAttached);
         start(*app);
-        ASSERT_TRUE(host_test::waitUntil([&] { return terminal.size() == 3; })) << terminal.join('\n').toStdString();
+        ASSERT_TRUE(host_test::waitUntil([&] { return !terminal.isEmpty() && terminal.back().startsWith("Phones: "); })) << terminal.join('\n').toStdString();
         const QString card = terminal.back();
         EXPECT_TRUE(card.startsWith(QStringLiteral("Phones: connect to 192.168.1.20:%1\n").arg(port)));
         EXPECT_TRUE(card.contains(
