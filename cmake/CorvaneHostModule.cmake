@@ -17,14 +17,15 @@ function(corvane_host_module name)
   endif()
 endfunction()
 
-# corvane_host_test_suite(<name> <dir> DEPENDS <targets...> [GUI | DESKTOP])
+# corvane_host_test_suite(<name> <dir> DEPENDS <targets...> [GUI | DESKTOP] [LOCK <resource>])
 # Builds tests/<dir>/*.cpp (recursively) into one GoogleTest program labelled "host", with the
 # host test support and a main that runs the tests inside a Qt application (a widget
 # application on the offscreen platform for GUI; for DESKTOP, on the test X server when the
 # test services run and offscreen otherwise; else a core application). The tests of DESKTOP
-# programs never run at the same time as each other.
+# programs never run at the same time as each other, nor do those of programs (not DESKTOP)
+# that name the same LOCK.
 function(corvane_host_test_suite name dir)
-  cmake_parse_arguments(ARG "GUI;DESKTOP" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;DESKTOP" "LOCK" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp")
   if(NOT sources)
     return()
@@ -46,6 +47,8 @@ function(corvane_host_test_suite name dir)
   set(properties LABELS host)
   if(ARG_DESKTOP)
     list(APPEND properties RESOURCE_LOCK test_display)
+  elseif(ARG_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

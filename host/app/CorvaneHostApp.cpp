@@ -20,7 +20,8 @@ QString deckSummary(const Config& config) {
 
 }  // namespace
 
-CorvaneHostApp::CorvaneHostApp(HostPlatform platform, HostSettings settings, TerminalOutput terminal, QObject* parent)
+CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLink, HostSettings settings,
+                               TerminalOutput terminal, QObject* parent)
     : QObject(parent),
       platform_(platform),
       terminal_(std::move(terminal)),
@@ -32,7 +33,9 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, HostSettings settings, Ter
                                     .applicationIcons = platform.applicationIcons,
                                     .opener = platform.opener,
                                     .dates = platform.dates}),
-      publication_(configState_),
+      phoneLink_({platform.clock, platform.http, platform.secrets, configState_}, std::move(phoneLink),
+                 std::move(settings.testModePairingCode), terminal_),
+      publication_(configState_, &phoneLink_.server()),
       chromeSectionDataLoader_(configState_, dockService_, browserTabService_, vscodeService_, spacesService_,
                                publication_),
       deckWiring_({.state = configState_,
@@ -41,14 +44,16 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, HostSettings settings, Ter
                    .loader = chromeSectionDataLoader_,
                    .dock = dockService_,
                    .spaces = spacesService_,
-                   .serverPort = &CorvaneHostApp::serverPort}) {
+                   .serverPort = [this] { return std::int64_t{phoneLink_.server().port()}; }}) {
     connect(&configService_, &ConfigService::readyChanged, this, &CorvaneHostApp::handleInitialSetup);
+    phoneLink_.setPublicationCoordinator(&publication_);
 }
 
-CorvaneHostApp::~CorvaneHostApp() = default;
+CorvaneHostApp::~CorvaneHostApp() { phoneLink_.setPublicationCoordinator(nullptr); }
 
 void CorvaneHostApp::start(const QStringList& arguments) {
     qCInfo(lcApp, "Corvane Host launched");
+    phoneLink_.reportKeyringError();
     configService_.start(arguments);
 }
 
@@ -78,6 +83,7 @@ void CorvaneHostApp::handleInitialSetup() {
     if (const FileWatcher* watcher = configService_.fileWatcher(); watcher && watcher->isRunning()) {
         terminal_(QStringLiteral("Watching for changes: %1").arg(watcher->pathsToWatch().join(QStringLiteral(", "))));
     }
+    phoneLink_.start(static_cast<std::uint16_t>(config->server.port));
     Q_EMIT initialSetupFinished();
 }
 

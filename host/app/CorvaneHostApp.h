@@ -2,6 +2,7 @@
 
 #include "host/app/EffectiveDeckWiring.h"
 #include "host/app/HostSettings.h"
+#include "host/app/PhoneLink.h"
 #include "host/config/ChromeSectionDataLoader.h"
 #include "host/config/ConfigPublicationCoordinator.h"
 #include "host/config/ConfigService.h"
@@ -47,7 +48,8 @@ class CorvaneHostApp final : public QObject {
 public:
     using TerminalOutput = std::function<void(const QString& line)>;
 
-    CorvaneHostApp(HostPlatform platform, HostSettings settings, TerminalOutput terminal, QObject* parent = nullptr);
+    CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLink, HostSettings settings, TerminalOutput terminal,
+                   QObject* parent = nullptr);
     ~CorvaneHostApp() override;
 
     // Starts the configuration service with the process's full argument list.
@@ -55,6 +57,7 @@ public:
 
     HostConfigState& configState() { return configState_; }
     ConfigService& configService() { return configService_; }
+    PhoneLink& phoneLink() { return phoneLink_; }
     ConfigPublicationCoordinator& publication() { return publication_; }
     // Present once a deck was loaded at start-up.
     ConfigSnapshotStore* snapshotStore() { return snapshotStore_ ? &*snapshotStore_ : nullptr; }
@@ -69,14 +72,13 @@ Q_SIGNALS:
 private:
     void handleInitialSetup();
     void reportError();
-    // The port the phone link server runs on; it is not part of the host yet.
-    static std::int64_t serverPort() { return 0; }
 
     HostPlatform platform_;
     TerminalOutput terminal_;
     HostConfigState configState_;
     ConfigService configService_;
-    // Without a transport until the phone link server is part of the host.
+    // The phones' side: the server and its advertising, and the deck's publication through it.
+    PhoneLink phoneLink_;
     ConfigPublicationCoordinator publication_;
     // The live sections' sources, empty until the desktop services are part of the host.
     SimulatedDockApps dockService_;

@@ -13,6 +13,8 @@ HostSettings HostSettings::load() {
         QString::fromUtf8(ProductInfo::displayName.data(), static_cast<qsizetype>(ProductInfo::displayName.size())));
     HostSettings loaded;
     loaded.starterDeckURL = QUrl(settings.value(QLatin1String(starterDeckURLKey)).toString());
+    if (const QVariant code = settings.value(QLatin1String(testModePairingCodeKey)); code.isValid())
+        loaded.testModePairingCode = code.toString().toStdString();
     return loaded;
 }
 

@@ -1,15 +1,22 @@
 #pragma once
 
+#include "host/server/PairingCodeStore.h"
+
 #include <QtCore/QUrl>
+
+#include <string>
 
 namespace corvane {
 
 // The user's settings of the host, kept by QSettings in $XDG_CONFIG_HOME/Corvane.
 struct HostSettings {
     static constexpr const char* starterDeckURLKey = "starterDeckURL";
+    static constexpr const char* testModePairingCodeKey = "testModePairingCode";
 
     // Where a first run downloads its starter deck; empty (the default) for the built-in one.
     QUrl starterDeckURL;
+    // The fixed pairing code of test mode ("--test-mode" or CORVANE_TEST_MODE).
+    std::string testModePairingCode{PairingCodeStore::defaultTestModeCode};
 
     static HostSettings load();
 };

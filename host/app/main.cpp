@@ -6,18 +6,28 @@
 #include "host/app/HostSettings.h"
 #include "host/external/SecretResolver.h"
 #include "host/external/SecretsStore.h"
+#include "host/platform/ApplicationFirewall.h"
+#include "host/platform/AvahiServicePublisher.h"
+#include "host/platform/BlueZPeripheral.h"
 #include "host/platform/InotifyFileEventSource.h"
 #include "host/platform/LibsecretStore.h"
 #include "host/platform/LocalDates.h"
 #include "host/platform/QtDesktopOpener.h"
 #include "host/platform/QtHttpClient.h"
+#include "host/platform/QtNetworkPathMonitor.h"
+#include "host/platform/QtTcpListener.h"
+#include "host/platform/RandomSource.h"
 #include "host/platform/SystemClock.h"
+#include "host/platform/SystemComputerName.h"
+#include "host/platform/SystemNetworkInterfaceSource.h"
 #include "host/platform/UnixSignalWatcher.h"
 #include "host/platform/XdgApplicationIcons.h"
 #include "host/platform/XdgLocations.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtWidgets/QApplication>
+
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -54,6 +64,22 @@ int main(int argc, char** argv) {
     corvane::LibsecretStore keyring;
     corvane::SecretsStore secretsStore(keyring);
     const corvane::SecretResolver secrets(secretsStore);
+    corvane::SystemRandomSource random;
+    const corvane::SystemNetworkInterfaceSource interfaces;
+    const corvane::NoApplicationFirewall firewall;
+    const corvane::SystemComputerName computerName;
+    corvane::AvahiServicePublisher servicePublisher;
+    const corvane::PhoneLinkPlatform phoneLink{
+        .random = random,
+        .keyring = keyring,
+        .interfaces = interfaces,
+        .firewall = firewall,
+        .computerName = computerName,
+        .servicePublisher = servicePublisher,
+        .bluetooth = corvane::BlueZPeripheral::factory(),
+        .listeners = corvane::QtTcpListener::factory(QHostAddress::Any),
+        .pathMonitors = corvane::QtNetworkPathMonitor::factory(),
+    };
     const corvane::XdgApplicationIcons applicationIcons;
     corvane::QtDesktopOpener opener;
     corvane::CorvaneHostApp app({.clock = clock,
@@ -63,7 +89,9 @@ int main(int argc, char** argv) {
                                  .applicationIcons = applicationIcons,
                                  .opener = opener,
                                  .dates = corvane::LocalDates::user()},
-                                corvane::HostSettings::load(), printLine);
+                                phoneLink, corvane::HostSettings::load(), printLine);
+    // The pairing code is shown to a person at a terminal, never written to a file or a pipe.
+    app.phoneLink().setShowsPairingCode(::isatty(STDOUT_FILENO) == 1);
 
     corvane::UnixSignalWatcher interrupts({SIGINT, SIGTERM, SIGHUP});
     QObject::connect(&interrupts, &corvane::UnixSignalWatcher::received, &application, [] { QApplication::quit(); });

@@ -35,4 +35,26 @@ QImage QRCode::image(int modulePixels, int quietZoneModules) const {
     return image;
 }
 
+std::string QRCode::textGrid(bool ansiColours, int quietZoneModules) const {
+    // Modules outside the symbol are the light quiet zone.
+    const auto darkAt = [&](int x, int y) {
+        x -= quietZoneModules;
+        y -= quietZoneModules;
+        return x >= 0 && y >= 0 && x < size_ && y < size_ && isDark(x, y);
+    };
+    const int side = size_ + 2 * quietZoneModules;
+    std::string text;
+    for (int y = 0; y < side; y += 2) {
+        if (ansiColours) text += "\x1b[30;107m";
+        for (int x = 0; x < side; ++x) {
+            const bool top = darkAt(x, y);
+            const bool bottom = darkAt(x, y + 1);
+            text += top ? (bottom ? "█" : "▀") : (bottom ? "▄" : " ");
+        }
+        if (ansiColours) text += "\x1b[0m";
+        text += '\n';
+    }
+    return text;
+}
+
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include <QtGui/QImage>
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,12 @@ public:
     // The symbol in black on white, each module a square of `modulePixels`, inside a white
     // border of `quietZoneModules` modules that readers need to find it.
     QImage image(int modulePixels, int quietZoneModules = standardQuietZone) const;
+
+    // The symbol as lines of text for a terminal, two module rows per line in the half
+    // blocks "▀", "▄", "█" and spaces, a glyph's ink standing for dark modules, inside the
+    // quiet zone. With `ansiColours` every line is drawn black on white, so the code reads
+    // the right way round whatever the terminal's own colours.
+    std::string textGrid(bool ansiColours, int quietZoneModules = standardQuietZone) const;
 
     static constexpr int standardQuietZone = 4;
 

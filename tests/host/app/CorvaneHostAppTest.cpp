@@ -1,15 +1,25 @@
 #include "host/app/CorvaneHostApp.h"
 #include "host/external/SecretResolver.h"
+#include "host/platform/ApplicationFirewall.h"
+#include "host/platform/BluetoothPeripheral.h"
+#include "host/platform/NetworkInterfaceSource.h"
+#include "host/platform/NetworkPathMonitor.h"
+#include "host/platform/QtTcpListener.h"
+#include "host/platform/RandomSource.h"
+#include "host/platform/ServicePublisher.h"
 #include "host/platform/SimulatedApplicationIcons.h"
 #include "host/platform/SimulatedClock.h"
 #include "host/platform/SimulatedDesktopOpener.h"
 #include "host/platform/SimulatedFileEvents.h"
 #include "host/platform/SimulatedHttpClient.h"
+#include "host/platform/SimulatedSecretStore.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <QtCore/QFileInfo>
+#include <QtNetwork/QTcpServer>
 
 namespace corvane {
 namespace {
@@ -26,12 +36,46 @@ protected:
                 .dates = LocalDates("en_US", "Europe/Berlin")};
     }
 
-    // Starts the app and waits for the start-up that follows the deck's setup.
+    PhoneLinkPlatform phoneLinkPlatform() {
+        return {
+            .random = random,
+            .keyring = keyring,
+            .interfaces = interfaces,
+            .firewall = firewall,
+            .computerName = computerName,
+            .servicePublisher = publisher,
+            .bluetooth = bluetooth.factory(),
+            .listeners = QtTcpListener::factory(QHostAddress::LocalHost),
+            .pathMonitors = paths.factory(),
+        };
+    }
+
+    std::unique_ptr<CorvaneHostApp> makeApp() {
+        return std::make_unique<CorvaneHostApp>(platform(), phoneLinkPlatform(), HostSettings{}, print);
+    }
+
+    // Starts the app and waits for the start-up that follows the deck's setup, and for the
+    // phone link's listener to run or fail when a deck is served.
     void start(CorvaneHostApp& app) {
         bool finished = false;
         QObject::connect(&app, &CorvaneHostApp::initialSetupFinished, [&] { finished = true; });
         app.start({"corvane-host"});
         ASSERT_TRUE(host_test::waitUntil([&] { return finished; }));
+        const WebSocketServer& server = app.phoneLink().server();
+        if (server.port() > 0) ASSERT_TRUE(host_test::waitUntil([&] { return server.isRunning() || server.error(); }));
+    }
+
+    // A deck whose server port is free right now.
+    std::uint16_t writeDeckOnAFreePort() {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const std::uint16_t port = probe.serverPort();
+        home.writeFile(".corvane/buttons.yaml",
+                       QStringLiteral("version: 1\ngrid:\n  columns: 3\nserver:\n  port: %1\npages:\n  - id: home\n"
+                                      "    buttons:\n      - id: hello\n        label: Hello\n")
+                           .arg(port)
+                           .toUtf8());
+        return port;
     }
 
     // An outside edit of the deck, as the watcher reports it.
@@ -48,16 +92,25 @@ protected:
     SimulatedFileEvents fileEvents;
     SimulatedApplicationIcons icons;
     SimulatedDesktopOpener opener;
+    SequenceRandomSource random;
+    SimulatedSecretStore keyring;
+    SimulatedNetworkInterfaceSource interfaces{
+        std::vector{InterfaceAddress::ipv4("en0", "192.168.1.20", IFF_UP | IFF_RUNNING | IFF_BROADCAST)}};
+    NoApplicationFirewall firewall;
+    SimulatedComputerName computerName{"Studio"};
+    SimulatedServicePublisher publisher;
+    SimulatedBluetooth bluetooth;
+    SimulatedNetworkPaths paths;
     QStringList terminal;
     CorvaneHostApp::TerminalOutput print = [this](const QString& line) { terminal.push_back(line); };
 };
 
 TEST_F(CorvaneHostAppTest, ALoadedDeckIsServedWatchedAndBackedUpUnderTheDataFolder) {
-    CorvaneHostApp app(platform(), HostSettings{}, print);
+    CorvaneHostApp app(platform(), phoneLinkPlatform(), HostSettings{}, print);
     start(app);
     const QString folder = home.filePath(".corvane");
-    EXPECT_EQ(terminal, (QStringList{"Deck: " + folder + "/buttons.yaml", "Deck loaded: 6 buttons on 2 pages",
-                                     "Watching for changes: " + folder}));
+    EXPECT_EQ(terminal.mid(0, 3), (QStringList{"Deck: " + folder + "/buttons.yaml", "Deck loaded: 6 buttons on 2 pages",
+                                               "Watching for changes: " + folder}));
     ASSERT_TRUE(app.configState().effective());
     EXPECT_EQ(app.configState().effective()->pages, app.configState().configured()->pages);
     ASSERT_NE(app.snapshotStore(), nullptr);
@@ -69,7 +122,7 @@ TEST_F(CorvaneHostAppTest, ALoadedDeckIsServedWatchedAndBackedUpUnderTheDataFold
 }
 
 TEST_F(CorvaneHostAppTest, ReloadsAndFailedReloadsShowOnTheTerminal) {
-    CorvaneHostApp app(platform(), HostSettings{}, print);
+    CorvaneHostApp app(platform(), phoneLinkPlatform(), HostSettings{}, print);
     start(app);
     terminal.clear();
     const QByteArray onePage =
@@ -89,13 +142,67 @@ TEST_F(CorvaneHostAppTest, ReloadsAndFailedReloadsShowOnTheTerminal) {
 
 TEST_F(CorvaneHostAppTest, WithoutADeckNothingElseStarts) {
     home.writeFile(".corvane/buttons.yaml", "version: 3\ngrid:\n  columns: 3\npages: []\n");
-    CorvaneHostApp app(platform(), HostSettings{}, print);
+    CorvaneHostApp app(platform(), phoneLinkPlatform(), HostSettings{}, print);
     start(app);
     EXPECT_EQ(terminal.back(),
               "Deck not loaded: Unsupported config version 3. Expected version 1. Update your config file.");
     EXPECT_EQ(app.snapshotStore(), nullptr);
     EXPECT_FALSE(app.configState().effective());
     EXPECT_TRUE(fileEvents.runningSources().empty());
+    EXPECT_EQ(app.phoneLink().server().port(), 0);
+    EXPECT_EQ(bluetooth.managersMade(), 0);
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(".corvane/product_cache.db")));
+}
+
+TEST_F(CorvaneHostAppTest, TheServerRunsOnTheDecksPortAndTheAdvertisersFollowIt) {
+    const std::uint16_t port = writeDeckOnAFreePort();
+    auto app = makeApp();
+    start(*app);
+    ASSERT_TRUE(host_test::waitUntil([&] { return app->phoneLink().server().isRunning(); }));
+    EXPECT_EQ(app->phoneLink().server().port(), port);
+    EXPECT_EQ(bluetooth.managersMade(), 1);  // Bluetooth LE starts once
+
+    ASSERT_EQ(publisher.published.size(), 1u);
+    const auto& txt = publisher.published.back().txtRecord;
+    EXPECT_NE(std::ranges::find(txt, std::pair<std::string, std::string>{"port", std::to_string(port)}), txt.end());
+
+    // A new pairing code re-registers the record, which never carries the code.
+    app->phoneLink().server().regeneratePairingCode();
+    ASSERT_EQ(publisher.published.size(), 2u);
+    for (const auto& [key, value] : publisher.published.back().txtRecord)
+        EXPECT_NE(value, app->phoneLink().server().pairingCode());
+
+    app->phoneLink().server().stop();
+    EXPECT_EQ(publisher.withdrawals, 1);
+    EXPECT_FALSE(app->phoneLink().bonjourAdvertiser().isAdvertising());
+}
+
+TEST_F(CorvaneHostAppTest, ThePairingCardShowsTheCodeOnlyToATerminal) {
+    const std::uint16_t port = writeDeckOnAFreePort();
+    for (const bool terminalAttached : {false, true}) {
+        terminal.clear();
+        auto app = makeApp();
+        app->phoneLink().setShowsPairingCode(terminalAttached);
+        start(*app);
+        ASSERT_TRUE(host_test::waitUntil([&] { return !terminal.isEmpty() && terminal.back().startsWith("Phones: "); }))
+            << terminal.join('\n').toStdString();
+        const QString card = terminal.back();
+        EXPECT_TRUE(card.startsWith(QStringLiteral("Phones: connect to 192.168.1.20:%1\n").arg(port)));
+        EXPECT_TRUE(card.contains(
+            QStringLiteral("Pairing URL: corvane://pair?v=1&host=192.168.1.20&port=%1&name=Studio\n").arg(port)));
+        EXPECT_TRUE(card.contains(QChar(0x2588)));  // the QR code
+        const QString code = QString::fromStdString(app->phoneLink().server().pairingCode());
+        EXPECT_EQ(card.contains("Pairing code: " + code), terminalAttached);
+        EXPECT_EQ(card.contains(code), terminalAttached);
+    }
+}
+
+TEST_F(CorvaneHostAppTest, AKeyringThatRefusesTheCodeIsReportedOnTheTerminal) {
+    keyring.setFailure(SimulatedSecretStore::Operation::write, SecretStoreFailure{1, "locked"});
+    auto app = makeApp();
+    start(*app);
+    EXPECT_TRUE(terminal.contains(
+        "The pairing code could not be saved in the keyring; it stays in force until the host stops."));
 }
 
 }  // namespace

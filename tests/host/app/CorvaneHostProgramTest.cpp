@@ -1,19 +1,33 @@
 // Runs the built corvane-host program on a temporary home folder, as a user would start it.
+// Outside scripts/with-test-services the program gets no session or system bus, so it reaches
+// neither the user's keyring nor the network's mDNS responder.
 
 #include "host/config/StarterDeck.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
+#include "tests/host/support/PrivateDBus.h"
 #include "tests/host/support/TemporaryHome.h"
+#include "tests/host/support/TestPhone.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QDirIterator>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtNetwork/QTcpServer>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <map>
 
 namespace corvane {
 namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint16_t defaultPort = 9100;
 
 // Every file under a folder with its content, to tell whether a run wrote anything.
 std::map<QString, QByteArray> snapshotOf(const QString& folder) {
@@ -28,31 +42,136 @@ std::map<QString, QByteArray> snapshotOf(const QString& folder) {
     return files;
 }
 
+// The terminal end of a pseudoterminal that the program writes its output to, as to a
+// terminal a person reads.
+class Pseudoterminal {
+public:
+    Pseudoterminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY)) {
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        path_ = QString::fromLocal8Bit(::ptsname(master_));
+    }
+    ~Pseudoterminal() {
+        if (master_ >= 0) ::close(master_);
+    }
+    Pseudoterminal(const Pseudoterminal&) = delete;
+    Pseudoterminal& operator=(const Pseudoterminal&) = delete;
+
+    // The device the program opens as its output; empty when none could be made.
+    const QString& path() const { return path_; }
+
+    QString readAvailable() {
+        QByteArray bytes;
+        char buffer[4096];
+        ssize_t count = 0;
+        while ((count = ::read(master_, buffer, sizeof buffer)) > 0) bytes.append(buffer, count);
+        return QString::fromUtf8(bytes).remove('\r');
+    }
+
+private:
+    int master_;
+    QString path_;
+};
+
+// The program, running.
+class HostProgram {
+public:
+    enum class Output { pipe, terminal };
+
+    explicit HostProgram(Output output = Output::pipe, const QStringList& arguments = {},
+                         const std::map<QString, QString>& variables = {}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");  // no display needed
+        environment.remove("QT_LOGGING_RULES");
+        if (!environment.contains("CORVANE_TEST_KEYRING"))
+            environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvane-test-bus");
+        if (!environment.contains("CORVANE_TEST_AVAHI_DAEMON"))
+            environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/corvane-test-bus");
+        for (const auto& [name, value] : variables) environment.insert(name, value);
+        program_.setProcessEnvironment(environment);
+        program_.setProcessChannelMode(QProcess::SeparateChannels);
+        if (output == Output::terminal) {
+            terminal_.emplace();
+            program_.setStandardOutputFile(terminal_->path());
+        }
+        program_.start(QStringLiteral(CORVANE_HOST_BINARY), arguments);
+        EXPECT_TRUE(program_.waitForStarted());
+    }
+
+    ~HostProgram() {
+        if (program_.state() != QProcess::NotRunning) {
+            program_.kill();
+            program_.waitForFinished(5000);
+        }
+    }
+
+    // Waits until the output holds the text or the program ended; returns whether it holds it.
+    bool waitFor(const QString& text, std::chrono::milliseconds timeout = 20s) {
+        return host_test::waitUntil(
+                   [&] { return collect().contains(text) || program_.state() == QProcess::NotRunning; }, timeout) &&
+               collect().contains(text);
+    }
+
+    // Stops the program as Ctrl+C would.
+    void interrupt() {
+        ::kill(static_cast<pid_t>(program_.processId()), SIGINT);
+        EXPECT_TRUE(program_.waitForFinished(10000));
+        EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program_.exitCode(), 0);
+        collect();
+    }
+
+    bool isRunning() const { return program_.state() == QProcess::Running; }
+    const QString& output() { return collect(); }
+    // The log lines the program wrote.
+    const QString& log() {
+        collect();
+        return log_;
+    }
+
+    // The pairing code on the card; empty when there is none.
+    QString pairingCode() {
+        const auto match = QRegularExpression(QStringLiteral("Pairing code: (\\d{6})")).match(collect());
+        return match.hasMatch() ? match.captured(1) : QString();
+    }
+
+private:
+    const QString& collect() {
+        output_ += terminal_ ? terminal_->readAvailable() : QString::fromUtf8(program_.readAllStandardOutput());
+        log_ += QString::fromUtf8(program_.readAllStandardError());
+        return output_;
+    }
+
+    std::optional<Pseudoterminal> terminal_;
+    QProcess program_;
+    QString output_;
+    QString log_;
+};
+
 class CorvaneHostProgramTest : public ::testing::Test {
 protected:
     // Starts the program, waits until it has started up, stops it as Ctrl+C would and
     // returns what it printed.
     QString runUntilReady(const QStringList& arguments = {}) {
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");  // no display needed
-        environment.remove("QT_LOGGING_RULES");
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::SeparateChannels);
-        program.start(QStringLiteral(CORVANE_HOST_BINARY), arguments);
-        EXPECT_TRUE(program.waitForStarted());
-        QString output;
-        const bool ready = host_test::waitUntil([&] {
-            output += QString::fromUtf8(program.readAllStandardOutput());
-            return output.contains("press Ctrl+C to stop") || program.state() == QProcess::NotRunning;
-        });
-        EXPECT_TRUE(ready) << output.toStdString();
-        EXPECT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
-        ::kill(static_cast<pid_t>(program.processId()), SIGINT);
-        EXPECT_TRUE(program.waitForFinished(10000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0);
-        return output + QString::fromUtf8(program.readAllStandardOutput());
+        HostProgram program(HostProgram::Output::pipe, arguments);
+        EXPECT_TRUE(program.waitFor("press Ctrl+C to stop")) << program.output().toStdString();
+        EXPECT_TRUE(program.isRunning()) << program.log().toStdString();
+        program.interrupt();
+        return program.output();
+    }
+
+    // The phone link's default port must be free for the runs that pair on it.
+    static bool defaultPortIsFree() {
+        QTcpServer probe;
+        return probe.listen(QHostAddress::Any, defaultPort);
+    }
+
+    // A phone pairs with the code and receives the deck.
+    static void expectPairing(const QString& code) {
+        host_test::TestPhone phone(defaultPort);
+        ASSERT_TRUE(phone.connected());
+        EXPECT_EQ(phone.authenticate(code.toStdString()), (JSONObject{{"success", true}}));
+        EXPECT_FALSE(phone.notification("event.manifest").empty());
     }
 
     host_test::TemporaryHome home;
@@ -88,6 +207,64 @@ TEST_F(CorvaneHostProgramTest, OnABrokenDeckItPrintsTheSentenceAndWritesNothing)
                         "expected a YAML list (line 6). Check syntax at ~/.corvane/buttons.yaml."))
         << output.toStdString();
     EXPECT_EQ(snapshotOf(home.path()), before);
+}
+
+TEST_F(CorvaneHostProgramTest, OnAnEmptyHomeAPhonePairsWithTheCodeTheTerminalShows) {
+    if (!defaultPortIsFree()) GTEST_SKIP() << "port " << defaultPort << " is in use on this machine";
+    HostProgram program(HostProgram::Output::terminal);
+    ASSERT_TRUE(program.waitFor("Pairing code: ")) << program.output().toStdString() << program.log().toStdString();
+    const QString code = program.pairingCode();
+    ASSERT_EQ(code.size(), 6) << program.output().toStdString();
+    EXPECT_TRUE(program.output().contains(
+        QRegularExpression(QStringLiteral("Phones: (connect to [0-9.]+:9100|listening on port 9100)"))))
+        << program.output().toStdString();
+    expectPairing(code);
+    program.interrupt();
+    EXPECT_FALSE(program.log().contains(code)) << program.log().toStdString();
+}
+
+TEST_F(CorvaneHostProgramTest, WithoutATerminalTheCodeIsShownNowhere) {
+    if (!defaultPortIsFree()) GTEST_SKIP() << "port " << defaultPort << " is in use on this machine";
+    // In test mode the code is the setting's, so the test knows what must not appear.
+    home.writeFile(".config/Corvane/Corvane Host.conf", "[General]\ntestModePairingCode=572913\n");
+    HostProgram program(HostProgram::Output::pipe, {"--test-mode"});
+    ASSERT_TRUE(program.waitFor("Phones: ")) << program.output().toStdString() << program.log().toStdString();
+    expectPairing("572913");
+    program.interrupt();
+    EXPECT_FALSE(program.output().contains("572913")) << program.output().toStdString();
+    EXPECT_FALSE(program.output().contains("Pairing code"));
+    EXPECT_FALSE(program.log().contains("572913")) << program.log().toStdString();
+}
+
+TEST_F(CorvaneHostProgramTest, WithoutASecretServiceTheCodeStaysInForceAndTheTerminalSaysSo) {
+    if (!defaultPortIsFree()) GTEST_SKIP() << "port " << defaultPort << " is in use on this machine";
+    host_test::PrivateDBus sessionBus;  // a bus on which no keyring runs
+    ASSERT_FALSE(sessionBus.address().isEmpty());
+    HostProgram program(HostProgram::Output::terminal, {}, {{"DBUS_SESSION_BUS_ADDRESS", sessionBus.address()}});
+    ASSERT_TRUE(program.waitFor("Pairing code: ")) << program.output().toStdString() << program.log().toStdString();
+    EXPECT_TRUE(program.output().contains(
+        "The pairing code could not be saved in the keyring; it stays in force until the host stops."));
+    expectPairing(program.pairingCode());
+    program.interrupt();
+}
+
+TEST_F(CorvaneHostProgramTest, TheKeyringKeepsTheCodeBetweenRuns) {
+    if (!qEnvironmentVariableIsSet("CORVANE_TEST_KEYRING"))
+        GTEST_SKIP() << "no private keyring; run under scripts/with-test-services";
+    if (!defaultPortIsFree()) GTEST_SKIP() << "port " << defaultPort << " is in use on this machine";
+    QString first;
+    {
+        HostProgram program(HostProgram::Output::terminal);
+        ASSERT_TRUE(program.waitFor("Pairing code: ")) << program.log().toStdString();
+        first = program.pairingCode();
+        EXPECT_FALSE(program.output().contains("could not be saved"));
+        program.interrupt();
+    }
+    HostProgram again(HostProgram::Output::terminal);
+    ASSERT_TRUE(again.waitFor("Pairing code: ")) << again.log().toStdString();
+    EXPECT_EQ(again.pairingCode(), first);
+    expectPairing(first);
+    again.interrupt();
 }
 
 }  // namespace

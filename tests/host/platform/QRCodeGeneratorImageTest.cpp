@@ -67,5 +67,41 @@ TEST(QRCodeTest, TextTooLongForAnySymbolGivesNothing) {
     EXPECT_EQ(code->image(10).width(), (code->size() + 2 * QRCode::standardQuietZone) * 10);
 }
 
+// The text grid drawn back into pixels (the escape sequences dropped, every glyph two modules
+// high) reads as the same symbol.
+TEST(QRCodeTest, TheTextGridReadsBackAsTheSymbol) {
+    const std::string url = "corvane://pair?v=1&host=192.168.1.20&port=9100&name=Corvane%20Host";
+    const auto code = QRCode::encode(url);
+    ASSERT_TRUE(code);
+    for (const bool ansiColours : {false, true}) {
+        QString grid = QString::fromStdString(code->textGrid(ansiColours));
+        if (ansiColours) {
+            EXPECT_TRUE(grid.startsWith("\x1b[30;107m"));
+            grid.remove("\x1b[30;107m").remove("\x1b[0m");
+        }
+        const QStringList lines = grid.split('\n', Qt::SkipEmptyParts);
+        const int side = code->size() + 2 * QRCode::standardQuietZone;
+        ASSERT_EQ(lines.size(), (side + 1) / 2);
+        QImage image(side * 4, lines.size() * 8, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        for (int row = 0; row < lines.size(); ++row) {
+            ASSERT_EQ(lines[row].size(), side);
+            for (int column = 0; column < side; ++column) {
+                const QChar glyph = lines[row][column];
+                const bool top = glyph == QChar(0x2580) || glyph == QChar(0x2588);
+                const bool bottom = glyph == QChar(0x2584) || glyph == QChar(0x2588);
+                for (int y = 0; y < 8; ++y) {
+                    if (y < 4 ? !top : !bottom) continue;
+                    for (int x = 0; x < 4; ++x) image.setPixel(column * 4 + x, row * 8 + y, qRgb(0, 0, 0));
+                }
+            }
+        }
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("grid.png"));
+        ASSERT_TRUE(image.save(path));
+        EXPECT_EQ(decoded(path), url);
+    }
+}
+
 }  // namespace
 }  // namespace corvane

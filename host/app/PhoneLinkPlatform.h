@@ -1,0 +1,31 @@
+#pragma once
+
+#include "host/platform/BluetoothPeripheral.h"
+#include "host/platform/NetworkPathMonitor.h"
+#include "host/platform/TcpListener.h"
+
+namespace corvane {
+
+class ApplicationFirewall;
+class ComputerName;
+class NetworkInterfaceSource;
+class RandomSource;
+class SecretStore;
+class ServicePublisher;
+
+// The platform objects the phone link runs on: the real ones in the program, simulated ones
+// in tests.
+struct PhoneLinkPlatform {
+    RandomSource& random;
+    // The keyring that keeps the pairing code.
+    SecretStore& keyring;
+    const NetworkInterfaceSource& interfaces;
+    const ApplicationFirewall& firewall;
+    const ComputerName& computerName;
+    ServicePublisher& servicePublisher;
+    BluetoothPeripheral::Factory bluetooth;
+    TcpListener::Factory listeners;
+    NetworkPathMonitor::Factory pathMonitors;
+};
+
+}  // namespace corvane

@@ -1,0 +1,268 @@
+#include "host/server/ClientConnection.h"
+
+#include "core/codec/JSONText.h"
+#include "core/protocol/RPCEnvelope.h"
+#include "core/protocol/ServerMessage.h"
+#include "host/server/ServerLogging.h"
+
+#include <QtCore/QTimer>
+#include <QtNetwork/QTcpSocket>
+#include <QtWebSockets/QWebSocket>
+
+namespace corvane {
+
+namespace {
+
+template <class... Cases>
+struct Overloaded : Cases... {
+    using Cases::operator()...;
+};
+
+}  // namespace
+
+ClientConnection::ClientConnection(QTcpSocket* socket, Clock& clock, std::chrono::milliseconds handshakeTimeout,
+                                   QObject* parent)
+    : QObject(parent),
+      clock_(clock),
+      socket_(socket),
+      peerAddress_(socket->peerAddress()),
+      peerPort_(socket->peerPort()),
+      lastActivityTime_(clock.monotonicNow()) {
+    handshakeDeadline_ = clock_.schedule(handshakeTimeout, [this] { handshakeTimedOut(); });
+}
+
+ClientConnection::~ClientConnection() = default;
+
+void ClientConnection::start(Handlers handlers) {
+    handlers_ = std::move(handlers);
+    // Until the handshake completes, the end of the socket is the end of the connection.
+    connect(socket_, &QTcpSocket::disconnected, this, [this] {
+        qCDebug(lcWebSocketServer, "Client connection cancelled");
+        signalDisconnect();
+    });
+}
+
+bool ClientConnection::isUpgradeOf(const QWebSocket& webSocket) const {
+    return !webSocket_ && socket_ && webSocket.peerPort() == peerPort_ && webSocket.peerAddress() == peerAddress_;
+}
+
+void ClientConnection::upgrade(QWebSocket* webSocket) {
+    handshakeDeadline_.reset();
+    if (socket_) disconnect(socket_, nullptr, this, nullptr);
+    webSocket_ = webSocket;
+    webSocket_->setParent(this);
+    webSocket_->setMaxAllowedIncomingMessageSize(maxTransportMessageBytes);
+    connect(webSocket_, &QWebSocket::textMessageReceived, this,
+            [this](const QString& message) { handleFrame(message.toUtf8()); });
+    connect(webSocket_, &QWebSocket::binaryMessageReceived, this, &ClientConnection::handleFrame);
+    connect(webSocket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this](QAbstractSocket::SocketError) {
+                qCCritical(lcWebSocketServer, "Client connection failed: %s",
+                           qUtf8Printable(webSocket_->errorString()));
+                signalDisconnect();
+            });
+    connect(webSocket_, &QWebSocket::disconnected, this, [this] {
+        qCDebug(lcWebSocketServer, "Client connection cancelled");
+        signalDisconnect();
+    });
+    qCDebug(lcWebSocketServer, "Client connection ready");
+    if (handlers_.onReady) handlers_.onReady();
+}
+
+void ClientConnection::cancel() {
+    handlers_.onDisconnect = nullptr;
+    handshakeDeadline_.reset();
+    deadline_.reset();
+    if (webSocket_) {
+        disconnect(webSocket_, nullptr, this, nullptr);
+        webSocket_->abort();
+    } else if (socket_) {
+        disconnect(socket_, nullptr, this, nullptr);
+        socket_->abort();
+    }
+}
+
+void ClientConnection::close(int closeCode, const QString& reason) {
+    if (!webSocket_) {
+        cancel();
+        return;
+    }
+    // The socket outlives the connection until the phone has seen the close: it goes when the
+    // closing handshake ends, or at the latest after closeGrace.
+    QWebSocket* closing = std::exchange(webSocket_, nullptr);
+    disconnect(closing, nullptr, this, nullptr);
+    closing->setParent(nullptr);
+    connect(closing, &QWebSocket::disconnected, closing, &QObject::deleteLater);
+    QTimer::singleShot(closeGrace, closing, [closing] { closing->abort(); });
+    closing->close(static_cast<QWebSocketProtocol::CloseCode>(closeCode), reason);
+    cancel();
+}
+
+void ClientConnection::signalDisconnect() {
+    if (!terminationGate_.claim()) return;
+    if (auto onDisconnect = std::move(handlers_.onDisconnect)) onDisconnect();
+}
+
+void ClientConnection::handshakeTimedOut() {
+    qCCritical(lcWebSocketServer, "WebSocket handshake timed out");
+    if (socket_) {
+        disconnect(socket_, nullptr, this, nullptr);
+        socket_->abort();
+    }
+    signalDisconnect();
+}
+
+bool ClientConnection::isSessionValid() const {
+    if (!isAuthenticated_ || !authenticatedAt_) return false;
+    const auto now = clock_.monotonicNow();
+    return now - *authenticatedAt_ <= sessionTimeout && now - lastActivityTime_ <= idleTimeout;
+}
+
+// ---- Request ids
+
+ClientConnection::RequestRegistrationResult ClientConnection::registerRequestID(const std::string& requestID,
+                                                                                std::size_t maxInFlight) {
+    pruneCompletedRequestIDs();
+    if (inFlightRequestIDs_.contains(requestID) || completedRequestIDs_.contains(requestID))
+        return RequestRegistrationResult::duplicate;
+    if (inFlightRequestIDs_.size() >= maxInFlight) return RequestRegistrationResult::tooManyInFlight;
+    inFlightRequestIDs_.insert(requestID);
+    return RequestRegistrationResult::registered;
+}
+
+void ClientConnection::finishRequestID(const std::string& requestID) {
+    inFlightRequestIDs_.erase(requestID);
+    pruneCompletedRequestIDs();
+    if (completedRequestIDs_.insert(requestID).second)
+        completedRequestIDOrder_.emplace_back(clock_.monotonicNow(), requestID);
+}
+
+void ClientConnection::pruneCompletedRequestIDs() {
+    const auto now = clock_.monotonicNow();
+    while (!completedRequestIDOrder_.empty() && now - completedRequestIDOrder_.front().first > completedRequestIDTTL) {
+        completedRequestIDs_.erase(completedRequestIDOrder_.front().second);
+        completedRequestIDOrder_.pop_front();
+    }
+}
+
+// ---- Receiving
+
+void ClientConnection::handleFrame(const QByteArray& frame) {
+    if (frame.isEmpty()) return;
+    if (static_cast<std::size_t>(frame.size()) > maxFrameBytes) {
+        qCCritical(lcWebSocketServer, "Message too large: %ld bytes, max allowed: %ld", static_cast<long>(frame.size()),
+                   static_cast<long>(maxFrameBytes));
+        return;
+    }
+    auto inbound = decodeRPCRequest(frame);
+    if (!inbound) {
+        qCCritical(lcWebSocketServer, "Ignoring non-RPC client frame");
+        return;
+    }
+    qCDebug(lcWebSocketServer, "Received RPC message type: %s", std::string(inbound->message.messageType()).c_str());
+    if (handlers_.onMessage) handlers_.onMessage(std::move(*inbound));
+}
+
+std::optional<InboundClientMessage> ClientConnection::decodeRPCRequest(const QByteArray& frame) {
+    auto parsed = parseJSON(std::string_view(frame.constData(), static_cast<std::size_t>(frame.size())));
+    if (!parsed) return std::nullopt;
+    if (parsed->isArray()) {
+        sendRPCError(std::nullopt, -32600, "Batch requests are not supported", "batch_not_supported");
+        return std::nullopt;
+    }
+    const JSONObject* object = parsed->objectValue();
+    if (!object || !object->contains("jsonrpc")) return std::nullopt;
+    ++wireUsage_.inboundRPCFrames;
+
+    std::optional<std::string> textID;
+    if (const JSONValue* id = object->find("id"); id && id->isString() && !id->asString().empty())
+        textID = id->asString();
+    auto envelope = decodeEnvelope(std::move(*parsed));
+    if (!envelope) {
+        sendRPCError(textID, -32600, "Invalid request", "invalid_request", envelope.error().describe());
+        return std::nullopt;
+    }
+    return std::visit(Overloaded{
+                          [](RPCResponse&) -> std::optional<InboundClientMessage> {
+                              qCCritical(lcWebSocketServer, "Ignoring unexpected RPC response from client");
+                              return std::nullopt;
+                          },
+                          [](RPCNotification& notification) -> std::optional<InboundClientMessage> {
+                              qCCritical(lcWebSocketServer, "Ignoring unsupported client notification method: %s",
+                                         notification.method.c_str());
+                              return std::nullopt;
+                          },
+                          [this](RPCRequest& request) -> std::optional<InboundClientMessage> {
+                              std::string id = request.id;
+                              auto message = ClientMessage::decode(std::move(request));
+                              if (!message) {
+                                  const ClientRequestError& error = message.error();
+                                  sendRPCError(id, error.rpcErrorCode(), error.rpcErrorMessage(), error.domainCode(),
+                                               error.details());
+                                  return std::nullopt;
+                              }
+                              return InboundClientMessage{std::move(*message), std::move(id)};
+                          },
+                      },
+                      *envelope);
+}
+
+// ---- Sending
+
+void ClientConnection::send(const ServerMessage& message, const std::optional<std::string>& respondingTo) {
+    if (respondingTo) {
+        sendData(toJSONText(message.response(*respondingTo)));
+    } else {
+        sendData(toJSONText(message.notification()));
+    }
+}
+
+void ClientConnection::sendRPCResult(const std::string& requestID, JSONObject result) {
+    sendData(toJSONText(RPCResponse::withResult(requestID, JSONValue(std::move(result)))));
+}
+
+void ClientConnection::sendRPCError(const std::optional<std::string>& requestID, std::int64_t code,
+                                    std::string_view message, std::string_view domainCode, std::string_view details) {
+    JSONObject data;
+    if (!domainCode.empty()) data.append("domainCode", domainCode);
+    if (!details.empty()) data.append("details", details);
+    RPCError error = RPCError::make(code, std::string(message));
+    if (!data.empty()) error.data = JSONValue(std::move(data));
+    if (requestID) {
+        sendRPCError(*requestID, std::move(error));
+        return;
+    }
+    // A request without a usable id is answered with "id": null.
+    sendData(toJSONText(JSONValue(JSONObject{
+        {"jsonrpc", std::string(RPCResponse::version)},
+        {"id", nullptr},
+        {"error", encode(error)},
+    })));
+}
+
+void ClientConnection::sendRPCError(const std::string& requestID, RPCError error) {
+    sendData(toJSONText(RPCResponse::withError(requestID, std::move(error))));
+}
+
+void ClientConnection::sendRPCNotification(std::string_view method, JSONObject params) {
+    std::optional<JSONObject> optionalParams;
+    if (!params.empty()) optionalParams = std::move(params);
+    sendData(toJSONText(RPCNotification::make(std::string(method), std::move(optionalParams))));
+}
+
+void ClientConnection::sendData(const std::string& text) {
+    if (!webSocket_) return;
+    ++wireUsage_.outboundRPCFrames;
+    webSocket_->sendTextMessage(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void ClientConnection::sendData(const std::expected<std::string, JSONWriteError>& text) {
+    if (!text) {
+        qCCritical(lcWebSocketServer, "Message not sent, it cannot be written as JSON: %s",
+                   text.error().message.c_str());
+        return;
+    }
+    sendData(*text);
+}
+
+}  // namespace corvane

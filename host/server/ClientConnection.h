@@ -1,0 +1,182 @@
+#pragma once
+
+#include "core/codec/JSONText.h"
+#include "core/codec/JSONValue.h"
+#include "core/model/SectionType.h"
+#include "core/protocol/ClientMessage.h"
+#include "core/protocol/RPCError.h"
+#include "host/platform/Clock.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QUuid>
+#include <QtNetwork/QHostAddress>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+class QTcpSocket;
+class QWebSocket;
+
+namespace corvane {
+
+struct ServerMessage;
+
+// A request a connection decoded: the message and its JSON-RPC id (never empty).
+struct InboundClientMessage {
+    ClientMessage message;
+    std::string requestID;
+};
+
+// Lets a connection report its end once, whichever of its failure, its close or an error
+// comes first.
+class ConnectionTerminationGate {
+public:
+    // True for the first claim only.
+    bool claim() { return !std::exchange(hasTerminated_, true); }
+
+private:
+    bool hasTerminated_ = false;
+};
+
+// The host's end of one phone connection: a TCP socket that becomes a WebSocket once its
+// handshake completes. It decodes each frame into a typed request or answers it with a
+// JSON-RPC error, writes every frame the host sends to the phone, and keeps the connection's
+// session state: authentication, the challenge, activity, the request ids in flight and
+// recently finished, and the live section kinds the phone holds. Times are on the monotonic
+// clock. Main thread only.
+class ClientConnection final : public QObject {
+    Q_OBJECT
+public:
+    struct Handlers {
+        std::function<void(InboundClientMessage message)> onMessage;
+        std::function<void()> onDisconnect;
+        std::function<void()> onReady;
+    };
+
+    enum class RequestRegistrationResult { registered, duplicate, tooManyInFlight };
+
+    struct WireUsageStats {
+        std::int64_t inboundRPCFrames = 0;
+        std::int64_t outboundRPCFrames = 0;
+    };
+
+    // Frames above this many UTF-8 bytes are dropped unread.
+    static constexpr std::size_t maxFrameBytes = 1'000'000;
+    // Messages above this size are refused by the WebSocket layer itself.
+    static constexpr std::uint64_t maxTransportMessageBytes = 4'194'304;
+    static constexpr std::chrono::seconds sessionTimeout{3600};
+    static constexpr std::chrono::seconds idleTimeout{300};
+    static constexpr std::chrono::seconds completedRequestIDTTL{30};
+    // How long a connection the host closes may take to finish the closing handshake.
+    static constexpr std::chrono::seconds closeGrace{5};
+
+    // Takes over an accepted socket whose handshake has not been read yet; a handshake not
+    // completed within `handshakeTimeout` ends the connection.
+    ClientConnection(QTcpSocket* socket, Clock& clock, std::chrono::milliseconds handshakeTimeout,
+                     QObject* parent = nullptr);
+    ~ClientConnection() override;
+
+    const QUuid& id() const { return id_; }
+
+    void start(Handlers handlers);
+    // Whether `webSocket` is this connection's socket after its handshake.
+    bool isUpgradeOf(const QWebSocket& webSocket) const;
+    // The handshake completed: receiving starts and onReady follows.
+    void upgrade(QWebSocket* webSocket);
+    bool isReady() const { return webSocket_ != nullptr; }
+    // Ends the connection without reporting it: onDisconnect never runs afterwards.
+    void cancel();
+    // Ends the connection with a WebSocket close, without reporting it.
+    void close(int closeCode, const QString& reason);
+
+    // ---- Session state
+
+    bool isAuthenticated() const { return isAuthenticated_; }
+    void setAuthenticated(bool authenticated) { isAuthenticated_ = authenticated; }
+    const std::optional<Clock::MonotonicTime>& authenticatedAt() const { return authenticatedAt_; }
+    void setAuthenticatedAt(Clock::MonotonicTime time) { authenticatedAt_ = time; }
+    Clock::MonotonicTime lastActivityTime() const { return lastActivityTime_; }
+    // The connection did something that keeps its session alive.
+    void stampActivity() { lastActivityTime_ = clock_.monotonicNow(); }
+    const std::optional<std::string>& authNonce() const { return authNonce_; }
+    void setAuthNonce(std::optional<std::string> nonce) { authNonce_ = std::move(nonce); }
+    // Authenticated, at most 3600 s ago, and active at most 300 s ago (both bounds included).
+    bool isSessionValid() const;
+    // True the first time only: then the protocol hello is due.
+    bool markProtocolHelloSentIfNeeded() { return !std::exchange(protocolHelloSent_, true); }
+    // Holds a call that ends with the connection (its authentication deadline).
+    void holdDeadline(std::unique_ptr<ScheduledCall> deadline) { deadline_ = std::move(deadline); }
+
+    RequestRegistrationResult registerRequestID(const std::string& requestID, std::size_t maxInFlight);
+    void finishRequestID(const std::string& requestID);
+    bool hasInFlightRequest(const std::string& requestID) const { return inFlightRequestIDs_.contains(requestID); }
+
+    const std::set<SectionType>& sectionKindsSent() const { return sectionKindsSent_; }
+    void addSectionKindsSent(const std::set<SectionType>& kinds) {
+        sectionKindsSent_.insert(kinds.begin(), kinds.end());
+    }
+
+    WireUsageStats wireUsageStats() const { return wireUsage_; }
+
+    // ---- Sending; nothing is sent before the handshake completed.
+
+    // A result frame for `respondingTo` (the message without its "type"), else a notification
+    // "event.<type>".
+    void send(const ServerMessage& message, const std::optional<std::string>& respondingTo);
+    void sendRPCResult(const std::string& requestID, JSONObject result);
+    // "data" holds the domain code and, when not empty, the details.
+    void sendRPCError(const std::optional<std::string>& requestID, std::int64_t code, std::string_view message,
+                      std::string_view domainCode, std::string_view details = {});
+    void sendRPCError(const std::string& requestID, RPCError error);
+    // Leaves "params" out when there are none.
+    void sendRPCNotification(std::string_view method, JSONObject params);
+
+    // Handles one received frame, as the WebSocket delivers it (text or binary alike).
+    void handleFrame(const QByteArray& frame);
+
+private:
+    void signalDisconnect();
+    void handshakeTimedOut();
+    std::optional<InboundClientMessage> decodeRPCRequest(const QByteArray& frame);
+    void pruneCompletedRequestIDs();
+    void sendData(const std::string& text);
+    // A message that cannot be written as JSON (a non-finite number in it) is logged and not sent.
+    void sendData(const std::expected<std::string, JSONWriteError>& text);
+
+    QUuid id_ = QUuid::createUuid();
+    Clock& clock_;
+    QPointer<QTcpSocket> socket_;
+    QHostAddress peerAddress_;
+    quint16 peerPort_ = 0;
+    QWebSocket* webSocket_ = nullptr;
+    std::unique_ptr<ScheduledCall> handshakeDeadline_;
+    std::unique_ptr<ScheduledCall> deadline_;
+    ConnectionTerminationGate terminationGate_;
+    Handlers handlers_;
+
+    bool isAuthenticated_ = false;
+    std::optional<Clock::MonotonicTime> authenticatedAt_;
+    Clock::MonotonicTime lastActivityTime_;
+    std::optional<std::string> authNonce_;
+    bool protocolHelloSent_ = false;
+    std::set<std::string, std::less<>> inFlightRequestIDs_;
+    // Ids finished within completedRequestIDTTL, oldest first (the clock never goes back), so
+    // pruning stops at the first one still young.
+    std::deque<std::pair<Clock::MonotonicTime, std::string>> completedRequestIDOrder_;
+    std::unordered_set<std::string> completedRequestIDs_;
+    WireUsageStats wireUsage_;
+    std::set<SectionType> sectionKindsSent_;
+};
+
+}  // namespace corvane

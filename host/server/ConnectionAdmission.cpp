@@ -1,0 +1,14 @@
+#include "host/server/ConnectionAdmission.h"
+
+namespace corvane {
+
+ConnectionAdmission::Decision ConnectionAdmission::admit(std::size_t openConnections) {
+    if (openConnections >= maxConcurrentConnections) return Decision::tooManyConnections;
+    const auto now = clock_.monotonicNow();
+    while (!recentConnections_.empty() && recentConnections_.front() < now - rateWindow) recentConnections_.pop_front();
+    if (recentConnections_.size() >= maxConnectionsPerMinute) return Decision::rateLimited;
+    recentConnections_.push_back(now);
+    return Decision::admitted;
+}
+
+}  // namespace corvane

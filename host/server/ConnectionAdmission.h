@@ -1,0 +1,33 @@
+#pragma once
+
+#include "host/platform/Clock.h"
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+
+namespace corvane {
+
+// Whether a new connection may come in, decided before anything is read from it: at most 10
+// open at once, and at most 20 accepted in any 60 s on the monotonic clock. Refused
+// connections do not count.
+class ConnectionAdmission {
+public:
+    static constexpr std::size_t maxConcurrentConnections = 10;
+    static constexpr std::size_t maxConnectionsPerMinute = 20;
+    static constexpr std::chrono::seconds rateWindow{60};
+
+    enum class Decision { admitted, tooManyConnections, rateLimited };
+
+    explicit ConnectionAdmission(const Clock& clock) : clock_(clock) {}
+
+    // Records the connection when it is admitted.
+    Decision admit(std::size_t openConnections);
+    void clear() { recentConnections_.clear(); }
+
+private:
+    const Clock& clock_;
+    std::deque<Clock::MonotonicTime> recentConnections_;
+};
+
+}  // namespace corvane

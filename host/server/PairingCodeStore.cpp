@@ -1,0 +1,59 @@
+#include "host/server/PairingCodeStore.h"
+
+#include "host/external/KeychainHelper.h"
+#include "host/platform/RandomSource.h"
+#include "host/server/ServerLogging.h"
+
+#include <QtCore/QSettings>
+
+#include <cstdio>
+
+namespace corvane {
+
+namespace {
+
+QString settingsKey() { return QString::fromLatin1(PairingCodeStore::key.data(), PairingCodeStore::key.size()); }
+
+}  // namespace
+
+PairingCodeStore::Restored PairingCodeStore::restoreOrCreate(RandomSource& random) {
+    if (auto saved = keychain_.load(key); saved && saved->size() == codeLength) {
+        qCInfo(lcWebSocketServer, "Restored pairing code from Keychain");
+        return {std::move(*saved), true};
+    }
+    auto legacy = legacyCode();
+    if (!legacy) {
+        std::string code = newCode(random);
+        const bool stored = save(code);
+        qCInfo(lcWebSocketServer, "Generated new pairing code");
+        return {std::move(code), stored};
+    }
+    if (!save(*legacy)) return {std::move(*legacy), false};
+    userDefaults_.remove(settingsKey());
+    userDefaults_.sync();
+    qCInfo(lcWebSocketServer, "Migrated pairing code from UserDefaults to Keychain");
+    return {std::move(*legacy), true};
+}
+
+bool PairingCodeStore::save(std::string_view code) {
+    if (keychain_.save(key, code)) return true;
+    qCCritical(lcWebSocketServer,
+               "Failed to store the pairing code in the keyring; it stays in force until the host stops");
+    return false;
+}
+
+std::string PairingCodeStore::newCode(RandomSource& random) {
+    char digits[codeLength + 1];
+    std::snprintf(digits, sizeof digits, "%06u", static_cast<unsigned>(random.uniform(1'000'000)));
+    return digits;
+}
+
+std::optional<std::string> PairingCodeStore::legacyCode() const {
+    const QVariant value = userDefaults_.value(settingsKey());
+    if (!value.isValid()) return std::nullopt;
+    std::string code = value.toString().toStdString();
+    if (code.size() != codeLength) return std::nullopt;
+    return code;
+}
+
+}  // namespace corvane

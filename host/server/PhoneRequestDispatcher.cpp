@@ -1,0 +1,377 @@
+// The core's headers use names that Qt defines as macros ("emit", "slots"): include them first.
+#include "core/codec/Coding.h"
+#include "core/editing/EditRejection.h"
+#include "core/protocol/CancelRequestResult.h"
+#include "core/protocol/EditRejectionError.h"
+#include "core/protocol/ResyncStateResult.h"
+#include "core/protocol/ServerMessage.h"
+
+#include "host/server/PhoneRequestDispatcher.h"
+
+#include "host/config/ConfigPublicationCoordinator.h"
+#include "host/config/HostConfigReading.h"
+#include "host/external/ProductCacheService.h"
+#include "host/external/ProductLookupService.h"
+#include "host/platform/GraphemeText.h"
+#include "host/server/ClientConnection.h"
+#include "host/server/ServerLogging.h"
+#include "host/server/TestConfigPath.h"
+#include "host/server/WebSocketServer.h"
+
+#include <QtCore/QDir>
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+using Type = ClientMessage::MessageType;
+
+// The pseudo button id of every answer to "client.load_test_config".
+constexpr std::string_view testConfigButtonId = "__testConfig";
+
+// Requests that pass the session gate before anything else.
+bool needsSession(Type type) {
+    return type != Type::authenticate && type != Type::ping && type != Type::loadTestConfig;
+}
+
+// The name the session gate logs for a method.
+std::string_view sessionActionName(Type type) {
+    switch (type) {
+        case Type::getConfig: return "config request";
+        case Type::execute: return "execute";
+        case Type::authenticate: return "authenticate";
+        case Type::ping: return "ping";
+        case Type::updateButton: return "updateButton";
+        case Type::updateGroup: return "updateGroup";
+        case Type::scanBarcode: return "scanBarcode";
+        case Type::saveTranscription: return "saveTranscription";
+        case Type::deleteTranscription: return "deleteTranscription";
+        case Type::requestPage: return "requestPage";
+        case Type::requestGroupContent: return "requestGroupContent";
+        case Type::requestChildren: return "requestChildren";
+        case Type::executeAction: return "executeAction";
+        case Type::loadTestConfig: return "loadTestConfig";
+        case Type::cancelRequest: return "cancelRequest";
+        case Type::resyncState: return "resyncState";
+        case Type::mediaPutInit: return "mediaPutInit";
+        case Type::mediaPutChunk: return "mediaPutChunk";
+        case Type::mediaPutComplete: return "mediaPutComplete";
+        case Type::mediaGet: return "mediaGet";
+        case Type::mediaCancelTransfer: return "mediaCancelTransfer";
+        case Type::applyEdits: return "applyEdits";
+        case Type::editPickerData: return "editPickerData";
+    }
+    return "request";
+}
+
+ServerMessage result(std::string buttonId, bool success, std::optional<ResultDetail> error = std::nullopt) {
+    return {ServerMessage::Result{std::move(buttonId), success, std::move(error), std::nullopt}};
+}
+
+ServerMessage unavailable(std::string buttonId, std::string_view sentence) {
+    return result(std::move(buttonId), false, ResultDetail{"service_unavailable", std::string(sentence)});
+}
+
+std::string cut(std::string_view text, std::size_t characters) {
+    return std::string(GraphemeText::prefix(text, characters));
+}
+
+template <class Items>
+bool holdsId(const Items& items, std::string_view id) {
+    return std::ranges::any_of(items, [&](const auto& item) { return item.id == id; });
+}
+
+template <class Items>
+bool holdsId(const std::optional<Items>& items, std::string_view id) {
+    return items && holdsId(*items, id);
+}
+
+}  // namespace
+
+QCoro::Task<> PhoneRequestDispatcher::handleMessage(ClientMessage message, QPointer<ClientConnection> connection,
+                                                    std::string requestID) {
+    if (!connection) co_return;
+    ClientConnection& phone = *connection;
+    const Type type = message.type();
+    if (needsSession(type) && !server_.requireValidSession(phone, sessionActionName(type), requestID)) co_return;
+
+    auto& payload = message.payload;
+    switch (type) {
+        case Type::authenticate:
+            server_.handleAuthenticate(phone, std::get<ClientMessage::Authenticate>(payload).response, requestID);
+            break;
+        case Type::ping: handlePing(phone, requestID); break;
+        case Type::getConfig: handleGetConfig(phone, requestID); break;
+        case Type::requestPage:
+            handleRequestPage(phone, std::get<ClientMessage::RequestPage>(payload).pageId, requestID);
+            break;
+        case Type::resyncState: handleResyncState(phone, requestID); break;
+        case Type::cancelRequest:
+            handleCancelRequest(phone, std::get<ClientMessage::CancelRequest>(payload).requestId, requestID);
+            break;
+        case Type::loadTestConfig: {
+            auto load =
+                handleLoadTestConfig(std::get<ClientMessage::LoadTestConfig>(payload).path, connection, requestID);
+            co_await std::move(load);
+            break;
+        }
+        case Type::execute: handleExecute(phone, std::get<ClientMessage::Execute>(payload).buttonId, requestID); break;
+        case Type::scanBarcode: {
+            auto scan =
+                handleScanBarcode(std::get<ClientMessage::ScanBarcode>(std::move(payload)), connection, requestID);
+            co_await std::move(scan);
+            break;
+        }
+        case Type::updateButton:
+            phone.send(
+                unavailable(std::get<ClientMessage::UpdateButton>(payload).buttonId, "Update service not available"),
+                requestID);
+            break;
+        case Type::updateGroup:
+            phone.send(
+                unavailable(std::get<ClientMessage::UpdateGroup>(payload).groupId, "Update service not available"),
+                requestID);
+            break;
+        case Type::saveTranscription: {
+            const auto& save = std::get<ClientMessage::SaveTranscription>(payload);
+            phone.stampActivity();
+            qCInfo(lcWebSocketServer, "Saving transcription for button '%s'", save.buttonId.c_str());
+            qCCritical(lcWebSocketServer, "ConfigService not available, cannot save transcription");
+            phone.send(unavailable(save.buttonId, "Config service not available"), requestID);
+            break;
+        }
+        case Type::deleteTranscription: {
+            const auto& remove = std::get<ClientMessage::DeleteTranscription>(payload);
+            phone.stampActivity();
+            qCInfo(lcWebSocketServer, "Deleting transcription '%s' for button '%s'", remove.timestamp.c_str(),
+                   remove.buttonId.c_str());
+            qCCritical(lcWebSocketServer, "ConfigService not available, cannot delete transcription");
+            phone.send(unavailable(remove.buttonId, "Config service not available"), requestID);
+            break;
+        }
+        // Discovery answers as for groups and items that no provider serves.
+        case Type::requestGroupContent: {
+            const auto& request = std::get<ClientMessage::RequestGroupContent>(payload);
+            phone.stampActivity();
+            phone.send({ServerMessage::GroupContent{request.pageId, request.groupId, {}, false, std::nullopt}},
+                       requestID);
+            break;
+        }
+        case Type::requestChildren: {
+            const auto& request = std::get<ClientMessage::RequestChildren>(payload);
+            phone.stampActivity();
+            phone.send({ServerMessage::ChildrenContent{
+                           request.pageId, request.groupId, request.buttonId, {}, false, std::nullopt}},
+                       requestID);
+            break;
+        }
+        case Type::executeAction: {
+            const auto& request = std::get<ClientMessage::ExecuteAction>(payload);
+            phone.stampActivity();
+            phone.send({ServerMessage::ActionResult{request.pageId, request.groupId, request.buttonId, request.actionId,
+                                                    false, "Unknown group", std::nullopt, std::nullopt}},
+                       requestID);
+            break;
+        }
+        // Media answers as from a host that holds no transfers and accepts none.
+        case Type::mediaPutInit:
+            phone.stampActivity();
+            phone.sendRPCError(requestID, -32602, "Unsupported media transport", "unsupported_media_transport");
+            break;
+        case Type::mediaPutChunk:
+            phone.stampActivity();
+            phone.sendRPCError(requestID, -32020, "Transfer not found", "resource_not_found",
+                               std::get<ClientMessage::MediaPutChunk>(payload).transferId);
+            break;
+        case Type::mediaPutComplete:
+            phone.stampActivity();
+            phone.sendRPCError(requestID, -32020, "Transfer not found", "resource_not_found",
+                               std::get<ClientMessage::MediaPutComplete>(payload).transferId);
+            break;
+        case Type::mediaGet:
+            phone.stampActivity();
+            phone.sendRPCError(requestID, -32020, "Media not found", "resource_not_found",
+                               std::get<ClientMessage::MediaGet>(payload).mediaId);
+            break;
+        case Type::mediaCancelTransfer:
+            phone.stampActivity();
+            phone.sendRPCResult(requestID, JSONObject{{"canceled", false}});
+            break;
+        case Type::applyEdits:
+        case Type::editPickerData:
+            phone.stampActivity();
+            phone.sendRPCError(requestID, rpcError(EditRejection::editingUnavailable()));
+            break;
+    }
+}
+
+// ---- Deck, page and session requests
+
+void PhoneRequestDispatcher::handlePing(ClientConnection& connection, const std::string& requestID) {
+    qCDebug(lcWebSocketServer, "Ping from client");
+    connection.sendRPCResult(requestID, JSONObject{{"pong", true}});
+    if (connection.isSessionValid()) {
+        connection.stampActivity();
+        return;
+    }
+    qCCritical(lcWebSocketServer, "Session expired during ping — triggering re-auth");
+    server_.rechallenge(connection);
+}
+
+void PhoneRequestDispatcher::handleGetConfig(ClientConnection& connection, const std::string& requestID) {
+    connection.stampActivity();
+    qCDebug(lcWebSocketServer, "Config request from client");
+    connection.sendRPCResult(requestID, JSONObject{{"accepted", true}});
+    if (auto* coordinator = server_.publicationCoordinator()) coordinator->deliverRequestedConfig(connection.id());
+}
+
+void PhoneRequestDispatcher::handleRequestPage(ClientConnection& connection, const std::string& pageId,
+                                               const std::string& requestID) {
+    connection.stampActivity();
+    auto page = deckPage(pageId);
+    if (!page) {
+        connection.sendRPCError(requestID, -32020, "Page not found", "page_not_found", pageId);
+        return;
+    }
+    connection.send({ServerMessage::PageContent{pageId, *page}}, requestID);
+    if (auto* coordinator = server_.publicationCoordinator()) coordinator->pageDelivered(*page, connection.id());
+}
+
+void PhoneRequestDispatcher::handleResyncState(ClientConnection& connection, const std::string& requestID) {
+    connection.stampActivity();
+    const auto* coordinator = server_.publicationCoordinator();
+    auto snapshot = coordinator ? coordinator->resyncSnapshot() : std::nullopt;
+    if (!snapshot) {
+        connection.sendRPCError(requestID, -32010, "Config state is unavailable", "invalid_state");
+        return;
+    }
+    JSONValue answer = codec::encodeJSON(ResyncStateResult{std::move(snapshot->manifest), std::move(snapshot->page0)});
+    connection.sendRPCResult(requestID, std::move(answer.asObject()));
+}
+
+void PhoneRequestDispatcher::handleCancelRequest(ClientConnection& connection, const std::string& cancelled,
+                                                 const std::string& requestID) {
+    connection.stampActivity();
+    const CancelRequestResult answer{
+        false, connection.hasInFlightRequest(cancelled) ? "request_not_cancellable" : "request_not_found"};
+    connection.sendRPCResult(requestID, std::move(codec::encodeJSON(answer).asObject()));
+}
+
+QCoro::Task<> PhoneRequestDispatcher::handleLoadTestConfig(std::string path, QPointer<ClientConnection> connection,
+                                                           std::string requestID) {
+    ClientConnection& phone = *connection;
+    const std::string buttonId(testConfigButtonId);
+    if (!server_.isTestMode()) {
+        qCCritical(lcWebSocketServer, "[SECURITY] loadTestConfig rejected: not in test mode");
+        phone.send(result(buttonId, false, ResultDetail{"test_mode_disabled", "Test mode not enabled"}), requestID);
+        co_return;
+    }
+    if (!server_.requireValidSession(phone, sessionActionName(Type::loadTestConfig), requestID)) co_return;
+    phone.stampActivity();
+    const auto resolved = TestConfigPath::resolveWithinRoot(path, QDir::homePath().toStdString());
+    if (!resolved) {
+        qCCritical(lcWebSocketServer, "[SECURITY] loadTestConfig rejected: path outside ~/.corvane/: %s",
+                   cut(path, 100).c_str());
+        phone.send(result(buttonId, false, ResultDetail{"path_rejected", "Path must be within ~/.corvane/"}),
+                   requestID);
+        co_return;
+    }
+    qCInfo(lcWebSocketServer, "Loading test config: %s", resolved->c_str());
+    if (!server_.onLoadTestConfig) {
+        phone.send(unavailable(buttonId, "Config service not available"), requestID);
+        co_return;
+    }
+    QPointer<WebSocketServer> server(&server_);
+    auto load = server_.onLoadTestConfig(*resolved);
+    const auto loaded = co_await std::move(load);
+    if (!server || !connection) co_return;
+    if (!loaded) {
+        connection->send(result(buttonId, false, loaded.error().resultDetail()), requestID);
+        co_return;
+    }
+    connection->send(result(buttonId, true), requestID);
+    if (auto* coordinator = server_.publicationCoordinator()) coordinator->publishFull();
+}
+
+// ---- Button requests
+
+void PhoneRequestDispatcher::handleExecute(ClientConnection& connection, const std::string& buttonId,
+                                           const std::string& requestID) {
+    if (!isValidButtonId(buttonId)) {
+        qCCritical(lcWebSocketServer, "[AUDIT] Invalid buttonId attempted: %s", cut(buttonId, 50).c_str());
+        connection.send(result(buttonId, false, ResultDetail{"invalid_button", "Invalid button"}), requestID);
+        return;
+    }
+    connection.stampActivity();
+    server_.logSecurityEvent("Execute: " + buttonId, connection.id());
+    connection.send(unavailable(buttonId, "Injection service not available"), requestID);
+}
+
+QCoro::Task<> PhoneRequestDispatcher::handleScanBarcode(ClientMessage::ScanBarcode scan,
+                                                        QPointer<ClientConnection> connection, std::string requestID) {
+    connection->stampActivity();
+    qCInfo(lcWebSocketServer, "Received barcode scan: %s", scan.code.c_str());
+    std::optional<std::string> productName;
+    if (const auto products = server_.products()) {
+        productName = products->cache.getCached(scan.code);
+        if (productName) {
+            qCInfo(lcWebSocketServer, "Cache hit for %s: %s", scan.code.c_str(), productName->c_str());
+        } else {
+            QPointer<WebSocketServer> server(&server_);
+            auto lookup = products->lookup.lookupProduct(scan.code);
+            auto found = co_await std::move(lookup);
+            if (!server || !connection) co_return;
+            if (found) {
+                products->cache.cache(scan.code, *found, "api");
+                productName = std::move(*found);
+            } else {
+                qCCritical(lcWebSocketServer, "Product lookup failed: %s", found.error().describe().c_str());
+            }
+        }
+    }
+    // The deck's barcode buttons need the configuration service, which this host does not
+    // hand the server yet.
+    qCCritical(lcWebSocketServer, "ConfigService not available, cannot manage buttons");
+    std::optional<std::string> error;
+    if (!productName) error = "Product not found - button will use barcode as label";
+    connection->send({ServerMessage::ProductLookup{scan.code, std::move(productName), std::move(error)}}, requestID);
+}
+
+// ---- Deck lookups
+
+std::optional<ConfigPage> PhoneRequestDispatcher::deckPage(std::string_view pageId) const {
+    const auto& deck = server_.configState().effective();
+    if (!deck) return std::nullopt;
+    const auto found = std::ranges::find(deck->pages, pageId, &ConfigPage::id);
+    if (found == deck->pages.end()) return std::nullopt;
+    return *found;
+}
+
+bool PhoneRequestDispatcher::isValidButtonId(std::string_view buttonId) const {
+    const auto& deck = server_.configState().effective();
+    if (!deck) return false;
+    for (const ConfigPage& page : deck->pages) {
+        for (const ButtonItem& item : page.buttons) {
+            if (const ButtonConfig* button = item.button(); button && button->id == buttonId) return true;
+            if (const ButtonGroup* group = item.group(); group && holdsId(group->buttons, buttonId)) return true;
+        }
+    }
+    if (holdsId(deck->dockApps, buttonId) || holdsId(deck->browserTabs, buttonId) ||
+        holdsId(deck->vscodeWindows, buttonId) || holdsId(deck->macSpaces, buttonId))
+        return true;
+    if (!deck->nav) return false;
+    for (const NavItem& item : deck->nav->items) {
+        if (item.id == buttonId && item.behavior == NavBehavior::button) return true;
+    }
+    for (const NavItem& item : deck->nav->items) {
+        if (!item.menu) continue;
+        for (const NavMenuItem& entry : *item.menu) {
+            if (entry.id == buttonId && entry.behavior == NavBehavior::button) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace corvane
