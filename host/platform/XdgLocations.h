@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 // Where the host keeps its files on a Linux desktop, after the XDG base directory rules: each
 // folder comes from its environment variable when that holds an absolute path, else from its
@@ -14,6 +15,9 @@ inline constexpr const char* applicationFolderName = "Corvane";
 QString homeDirectory();
 // $XDG_DATA_HOME or ~/.local/share; the desktop's counterpart of "Application Support".
 QString dataHome();
+// The folders of $XDG_DATA_DIRS that are absolute paths, in order, or /usr/local/share and
+// /usr/share when it names none.
+QStringList dataDirectories();
 // $XDG_CONFIG_HOME or ~/.config.
 QString configHome();
 // The host's own data folder: <dataHome>/Corvane.
