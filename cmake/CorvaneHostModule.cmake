@@ -21,7 +21,8 @@ endfunction()
 # Builds tests/<dir>/*.cpp (recursively) into one GoogleTest program labelled "host", with the
 # host test support and a main that runs the tests inside a Qt application (a widget
 # application on the offscreen platform for GUI; for DESKTOP, on the test X server when the
-# test services run and offscreen otherwise; else a core application).
+# test services run and offscreen otherwise; else a core application). The tests of DESKTOP
+# programs never run at the same time as each other.
 function(corvane_host_test_suite name dir)
   cmake_parse_arguments(ARG "GUI;DESKTOP" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp")
@@ -41,5 +42,10 @@ function(corvane_host_test_suite name dir)
     GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_compile_definitions(${name} PRIVATE CORVANE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS host)
+  # Tests on the shared test display (keyboard focus, clipboard, selections) take turns.
+  set(properties LABELS host)
+  if(ARG_DESKTOP)
+    list(APPEND properties RESOURCE_LOCK test_display)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <type_traits>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -56,10 +57,13 @@ bool needsKeptTrailingBreaks(std::string_view text) {
     return text == "\n" || text.ends_with("\n\n");
 }
 
-yaml::ScalarStyle textStyle(std::string_view text) {
+using MultiLineTexts = ConfigYAMLBlockEmitter::MultiLineTexts;
+
+yaml::ScalarStyle textStyle(std::string_view text, MultiLineTexts texts) {
     if (hasNormalizedBreak(text)) return yaml::ScalarStyle::DoubleQuoted;
     if (text.find('\n') == std::string_view::npos) return yaml::ScalarStyle::Any;
-    return needsKeptTrailingBreaks(text) ? yaml::ScalarStyle::DoubleQuoted : yaml::ScalarStyle::Literal;
+    if (texts == MultiLineTexts::quoted || needsKeptTrailingBreaks(text)) return yaml::ScalarStyle::DoubleQuoted;
+    return yaml::ScalarStyle::Literal;
 }
 
 // ---- The node tree of a value, in the deck's style
@@ -69,6 +73,8 @@ yaml::ScalarStyle textStyle(std::string_view text) {
 // block form.
 class StyledTree {
 public:
+    explicit StyledTree(MultiLineTexts texts = MultiLineTexts::literalBlocks) : texts_(texts) {}
+
     const yaml::Node* node(const JSONValue& value) {
         switch (value.kind()) {
             case JSONValue::Kind::String: return text(value.asString());
@@ -82,7 +88,7 @@ public:
         return typed("null");
     }
 
-    const yaml::Node* text(std::string_view text) { return builder_.scalar(text, textStyle(text)); }
+    const yaml::Node* text(std::string_view text) { return builder_.scalar(text, textStyle(text, texts_)); }
 
     const yaml::Node* mapping(std::vector<yaml::Pair> pairs) {
         return builder_.mapping(pairs, yaml::CollectionStyle::Block);
@@ -110,6 +116,7 @@ private:
         return builder_.sequence(items, scalarsOnly ? yaml::CollectionStyle::Flow : yaml::CollectionStyle::Block);
     }
 
+    MultiLineTexts texts_;
     yaml::DocumentBuilder builder_;
 };
 
@@ -148,8 +155,9 @@ std::string joined(const Lines& lines) {
 }
 
 // One key and its value as the lines of a one-key block mapping at column 0.
-Result<Lines> serializedKey(std::string_view key, const JSONValue& value) {
-    StyledTree tree;
+Result<Lines> serializedKey(std::string_view key, const JSONValue& value,
+                            MultiLineTexts texts = MultiLineTexts::literalBlocks) {
+    StyledTree tree(texts);
     const yaml::Node* valueNode = tree.node(value);
     yaml::DocumentPtr document = tree.finish(tree.mapping({{tree.text(key), valueNode, false}}));
     auto written = yaml::emit(document->root(), {.sortKeys = true, .indent = 2, .verify = true});
@@ -183,12 +191,13 @@ Result<void> readsBackAs(const Lines& lines, const JSONValue& expected, std::str
 
 bool isEmptyText(const JSONValue& value) { return value.isString() && value.asString().empty(); }
 
-// The value written for a key of a new item, if any: an empty label or icon is left out, and
-// so are the host's own metadata entries (names starting with "_").
-std::optional<JSONValue> authoredValue(const JSONObject& record, const std::string& key) {
+// The value written for a key of a new item, if any: the host's own metadata entries (names
+// starting with "_") are left out, and so are an empty label and icon where the record reads
+// them as empty when absent.
+std::optional<JSONValue> authoredValue(const JSONObject& record, const std::string& key, bool emptyTextIsAbsent) {
     const JSONValue* value = record.find(key);
     if (value == nullptr) return std::nullopt;
-    if ((key == "label" || key == "icon") && isEmptyText(*value)) return std::nullopt;
+    if (emptyTextIsAbsent && (key == "label" || key == "icon") && isEmptyText(*value)) return std::nullopt;
     if (key == "metadata" && value->isObject()) {
         JSONObject kept;
         for (const auto& [name, entry] : value->asObject()) {
@@ -211,10 +220,13 @@ template <class Record>
 Result<ItemBlock> fieldLines(const Record& record, const std::vector<FieldDescriptor>& descriptors) {
     const JSONValue encoded = codec::encodeJSON(record);
     if (!encoded.isObject()) return std::unexpected(writeFailure("A deck item did not encode as a set of keys."));
+    // A button reads an absent label or icon as empty; a page or section keeps an empty label
+    // apart from none.
+    constexpr bool emptyTextIsAbsent = std::is_same_v<Record, ButtonConfig>;
     ItemBlock block;
     for (const FieldDescriptor& descriptor : descriptors) {
         if (descriptor.origin == FieldOrigin::hostDerived || block.value.contains(descriptor.key)) continue;
-        auto value = authoredValue(encoded.asObject(), descriptor.key);
+        auto value = authoredValue(encoded.asObject(), descriptor.key, emptyTextIsAbsent);
         if (!value) continue;
         auto lines = serializedKey(descriptor.key, *value);
         if (!lines) return std::unexpected(std::move(lines.error()));
@@ -310,8 +322,9 @@ Result<Lines> ConfigYAMLBlockEmitter::itemLines(const EditItem& item, int dashCo
     return std::move(block->lines);
 }
 
-Result<Lines> ConfigYAMLBlockEmitter::keyLines(std::string_view key, const JSONValue& value, int column) const {
-    auto lines = serializedKey(key, value);
+Result<Lines> ConfigYAMLBlockEmitter::keyLines(std::string_view key, const JSONValue& value, int column,
+                                               MultiLineTexts texts) const {
+    auto lines = serializedKey(key, value, texts);
     if (!lines) return lines;
     Lines placed = indented(std::move(*lines), column);
     auto check = readsBackAs(placed, JSONValue(JSONObject{{std::string(key), value}}), quotedKey(key));
@@ -319,8 +332,9 @@ Result<Lines> ConfigYAMLBlockEmitter::keyLines(std::string_view key, const JSONV
     return placed;
 }
 
-Result<Lines> ConfigYAMLBlockEmitter::keyLines(std::string_view key, const EditFieldValue& value, int column) const {
-    return keyLines(key, value.toJSON(), column);
+Result<Lines> ConfigYAMLBlockEmitter::keyLines(std::string_view key, const EditFieldValue& value, int column,
+                                               MultiLineTexts texts) const {
+    return keyLines(key, value.toJSON(), column, texts);
 }
 
 Result<Lines> ConfigYAMLBlockEmitter::topLevelBlock(std::string_view key, const JSONValue& value) const {

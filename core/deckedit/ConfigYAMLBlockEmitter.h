@@ -37,6 +37,14 @@ public:
     // Scalars that make a text double-quoted: carriage return, NEL, LS and PS.
     static constexpr std::array<char32_t, 4> normalizedBreaks = {U'\r', U'\u0085', U'\u2028', U'\u2029'};
 
+    // How texts with line breaks are written.
+    enum class MultiLineTexts {
+        literalBlocks,
+        // Double-quoted, for a value that comment lines indented deeper than its key follow: a
+        // literal block would take them in.
+        quoted,
+    };
+
     // A new page, section or button as a list item whose "- " starts at `dashColumn`. A page
     // or section ends with its "buttons" list ("buttons: []" when it has none); a section is
     // written "- group:" with its keys 4 columns right of the dash.
@@ -44,8 +52,10 @@ public:
 
     // `key: value` indented to `column`: the value on the key's line when it is a scalar or an
     // empty list or mapping, else on the lines below.
-    Result<Lines> keyLines(std::string_view key, const JSONValue& value, int column) const;
-    Result<Lines> keyLines(std::string_view key, const EditFieldValue& value, int column) const;
+    Result<Lines> keyLines(std::string_view key, const JSONValue& value, int column,
+                           MultiLineTexts texts = MultiLineTexts::literalBlocks) const;
+    Result<Lines> keyLines(std::string_view key, const EditFieldValue& value, int column,
+                           MultiLineTexts texts = MultiLineTexts::literalBlocks) const;
 
     // A new top-level key at column 0 with its value.
     Result<Lines> topLevelBlock(std::string_view key, const JSONValue& value) const;

@@ -1,5 +1,6 @@
 #include "core/deckedit/ConfigYAMLEditor.h"
 
+#include "core/deckedit/FinalLineBreak.h"
 #include "core/deckedit/IndexedText.h"
 #include "core/deckedit/StructuralEditSteps.h"
 
@@ -34,14 +35,16 @@ std::expected<std::string, ConfigYAMLEditor::Failure> ConfigYAMLEditor::applying
     if (edits.empty()) return std::string(text);
     try {
         const StructuralEditSteps steps;
-        IndexedText indexed = orFailure(IndexedText::make(std::string(text), root));
+        const std::optional<FinalLineBreak> missingBreak = FinalLineBreak::missingFrom(text, root);
+        IndexedText indexed =
+            missingBreak ? missingBreak->indexed(root) : orFailure(IndexedText::make(std::string(text), root));
         std::string current = indexed.text;
         for (const ConfigDocumentEdit& edit : edits) {
             // An edit that left the text as it was keeps its index.
             if (current != indexed.text) indexed = orFailure(IndexedText::make(std::move(current)));
             current = steps.applying(edit, indexed);
         }
-        return current;
+        return missingBreak ? missingBreak->restored(std::move(current)) : current;
     } catch (const EditRejection& rejection) {
         return std::unexpected(Failure{rejection});
     } catch (const ConfigYAMLEditError& error) {

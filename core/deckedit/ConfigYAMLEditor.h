@@ -18,7 +18,8 @@ namespace corvane {
 // changed keys rewritten. Every other line, its comments, blank lines, quoting, layout and line
 // ending included, stays byte for byte; lines the editor writes get the deck's line ending.
 // A layout that such line surgery cannot change exactly is refused with a sentence naming its
-// line, never approximated.
+// line, never approximated. A text without a final line break is edited as if it had one
+// (FinalLineBreak).
 class ConfigYAMLEditor {
 public:
     // Why the edits could not be carried into the text.

@@ -2,6 +2,8 @@
 
 #include "core/deckedit/DeckLines.h"
 #include "core/deckedit/DeckTextScanner.h"
+#include "core/deckedit/SharedNodes.h"
+#include "core/yaml/MergeKey.h"
 #include "core/yaml/Parser.h"
 
 #include <algorithm>
@@ -76,6 +78,7 @@ private:
 
     void recordMapping(const KeyPath& path, const Key& key, const yaml::Node& value, int regionEnd, int nestedLevels);
     Mapping::Layout mappingLayout(const KeyPath& path, const Key& key, const yaml::Node& value, int regionEnd) const;
+    void requireOwnKeys(const KeyPath& path, const Key& key, const yaml::Node& value) const;
     void collection(const Parent& parent, const Key& key, const yaml::Node& value, int regionEnd);
     Item makeItem(const Parent& parent, ItemSlot slot, const Element& element, LineRange range, LineRange ownedRange);
     Item registerItem(ItemPlace place, const Parent& parent, ItemSlot slot, const Element& element, LineRange range,
@@ -84,8 +87,27 @@ private:
     std::string requiredID(const yaml::Node& mapping, Describe describe) const;
     void requireEmptyFlowChildren(const yaml::Node& mapping, int line) const;
     std::optional<char32_t> character(const Position& position) const { return scanner_.character(position); }
+    std::optional<int> lineCommentColumn(const yaml::Node& value, int keyLine) const;
+    // The lines of the aliases that answer the questions of SharedNodes; none in a deck without
+    // aliases.
+    std::optional<int> lineOf(const yaml::Node* alias) const;
+    std::optional<int> readingAround(const yaml::Node& node) const {
+        return shared_ ? lineOf(shared_->readingAround(node)) : std::nullopt;
+    }
+    std::optional<int> readingInside(const yaml::Node& node) const {
+        return shared_ ? lineOf(shared_->readingInside(node)) : std::nullopt;
+    }
+    std::optional<int> readingOutside(const yaml::Node& node) const {
+        return shared_ ? lineOf(shared_->readingOutside(node)) : std::nullopt;
+    }
+    // The node's text past its anchor and tag; the position itself when its text starts on a
+    // later line.
+    Position contentPosition(const Position& position) const {
+        return scanner_.contentStart(position).value_or(position);
+    }
 
     DeckTextScanner scanner_;
+    std::optional<SharedNodes> shared_;
     // Each list once, in the order the build reached it (the pages list first); items are
     // appended to their list as they are registered.
     std::vector<Collection> collections_;
@@ -96,11 +118,8 @@ private:
 
 // Descriptions ---------------------------------------------------------------------------------
 
-namespace {
-
-// "The pages list", "The buttons of page 'p'", "The buttons of section 's'".
-std::string listDescription(const ConfigYAMLIndex::Parent& parent) {
-    using Kind = ConfigYAMLIndex::Parent::Kind;
+std::string ConfigYAMLIndex::listDescription(const Parent& parent) {
+    using Kind = Parent::Kind;
     switch (parent.kind) {
         case Kind::pages:
             return "The pages list";
@@ -112,15 +131,14 @@ std::string listDescription(const ConfigYAMLIndex::Parent& parent) {
     return {};
 }
 
-}  // namespace
-
 // Build ----------------------------------------------------------------------------------------
 
 void ConfigYAMLIndex::Builder::build(const yaml::Node& root, ConfigYAMLIndex& index) {
     scanner_.collectScalarContent(root, -1);
+    if (scanner_.holdsAliases()) shared_.emplace(root);
     if (!root.isMapping()) throw ConfigYAMLEditError::unparseable("The deck has no top-level keys.");
     const Position rootPosition = position(root, [] { return std::string("The top-level mapping"); });
-    if (character(rootPosition) == U'{') {
+    if (character(contentPosition(rootPosition)) == U'{') {
         throw ConfigYAMLEditError::unsupportedLayout("The top-level mapping is written in flow style.");
     }
 
@@ -190,7 +208,10 @@ std::vector<ConfigYAMLIndex::Key> ConfigYAMLIndex::Builder::keyEntries(const yam
             throw ConfigYAMLEditError::unsupportedLayout("Two keys share line " + lineNumber(at.line) +
                                                          "; write one key per line to edit them.");
         }
-        keys.push_back({std::string(pair.key->scalar()), at.line, at.column, {}});
+        std::optional<int> readAt = readingInside(*pair.value);
+        if (!readAt) readAt = readingInside(*pair.key);
+        keys.push_back({std::string(pair.key->scalar()), at.line, at.column, {},
+                        lineCommentColumn(*pair.value, at.line), readAt});
     }
     for (std::size_t i = 0; i < keys.size(); ++i) {
         keys[i].range = {keys[i].line, scanner_.contentEnd(keys[i].line, regionEndOf(keys, i, regionEnd))};
@@ -206,7 +227,7 @@ int ConfigYAMLIndex::Builder::regionEndOf(const std::vector<Key>& keys, std::siz
 
 void ConfigYAMLIndex::Builder::recordMapping(const KeyPath& path, const Key& key, const yaml::Node& value,
                                              int regionEnd, int nestedLevels) {
-    if (!value.isMapping()) return;
+    if (!value.resolved().isMapping()) return;
     const auto entry =
         mappings_.insert_or_assign(path, Mapping{key.line, key.column, mappingLayout(path, key, value, regionEnd)}).first;
     const auto* block = std::get_if<Mapping::Block>(&entry->second.layout);
@@ -221,12 +242,52 @@ void ConfigYAMLIndex::Builder::recordMapping(const KeyPath& path, const Key& key
     }
 }
 
+std::optional<int> ConfigYAMLIndex::Builder::lineCommentColumn(const yaml::Node& value, int keyLine) const {
+    const std::string_view text = scanner_.body(keyLine);
+    if (text.find('#') == std::string_view::npos) return std::nullopt;
+    const auto end = scanner_.marks().position(value.end());
+    if (!end || end->line != keyLine) return std::nullopt;
+    const auto offset = DeckLines::byteOffset(text, static_cast<std::size_t>(end->column));
+    if (!offset) return std::nullopt;
+    const std::size_t comment = text.find_first_not_of(" \t", *offset);
+    if (comment == std::string_view::npos || comment == *offset || text[comment] != '#') return std::nullopt;
+    return end->column;
+}
+
+std::optional<int> ConfigYAMLIndex::Builder::lineOf(const yaml::Node* alias) const {
+    if (!alias) return std::nullopt;
+    if (const auto at = scanner_.findPosition(*alias)) return at->line;
+    return std::max(static_cast<int>(alias->start().line) - 1, 0);
+}
+
+// Settings that are an alias, are read through one, or take keys through "<<" change along with
+// what shares them.
+void ConfigYAMLIndex::Builder::requireOwnKeys(const KeyPath& path, const Key& key, const yaml::Node& value) const {
+    const std::string settings = "The '" + joined(path) + "' settings (line " + lineNumber(key.line) + ")";
+    if (value.isAlias()) {
+        throw ConfigYAMLEditError::unsupportedLayout(settings + " are an alias of the ones at line " +
+                                                     lineNumber(lineOf(value.target()).value_or(0)) +
+                                                     "; write them out in buttons.yaml on your Mac to change them.");
+    }
+    if (const auto readAt = readingAround(value)) {
+        throw ConfigYAMLEditError::unsupportedLayout(settings + " are shared with line " + lineNumber(*readAt) +
+                                                     " through an anchor; change them in buttons.yaml on your Mac.");
+    }
+    const auto merges = [](const yaml::Pair& pair) { return yaml::isMergeKey(*pair.key); };
+    if (std::ranges::any_of(value.writtenPairs(), merges)) {
+        throw ConfigYAMLEditError::unsupportedLayout(settings +
+                                                     " take keys from elsewhere through '<<'; change them in "
+                                                     "buttons.yaml on your Mac.");
+    }
+}
+
 // The layout never fails: a refusal is kept as `Unsupported` until an edit needs the mapping.
 ConfigYAMLIndex::Mapping::Layout ConfigYAMLIndex::Builder::mappingLayout(const KeyPath& path, const Key& key,
                                                                          const yaml::Node& value,
                                                                          int regionEnd) const {
     try {
-        const Position at = position(value, [&] { return "The '" + joined(path) + "' value"; });
+        const Position at = contentPosition(position(value, [&] { return "The '" + joined(path) + "' value"; }));
+        requireOwnKeys(path, key, value);
         const bool isEmpty = value.writtenPairs().empty();
         if (character(at) == U'{') {
             if (!isEmpty) return Mapping::Flow{at.line};
@@ -261,9 +322,14 @@ void ConfigYAMLIndex::Builder::collection(const Parent& parent, const Key& key, 
     }
 
     const Position listPosition = position(value, what);
-    const auto opening = character(listPosition);
+    // A list whose anchor or tag ends its key's line starts on a later line.
+    const auto start = scanner_.contentStart(listPosition);
+    const auto opening = start ? character(*start)
+                         : value.collectionStyle() == yaml::CollectionStyle::Block && !value.items().empty()
+                             ? std::optional<char32_t>(U'-')
+                             : std::nullopt;
     const std::size_t slot = collections_.size();
-    collections_.push_back(Collection{parent, key.line, key.column, false, {}});
+    collections_.push_back(Collection{parent, key.line, key.column, false, {}, readingAround(value)});
     collectionSlots_.insert_or_assign(parent, slot);
 
     if (opening == U'-') {
@@ -279,7 +345,8 @@ void ConfigYAMLIndex::Builder::collection(const Parent& parent, const Key& key, 
             }
             if (!elements.empty() && elements.back().position.line >= at.line) throw sharedOrAliased();
             const auto dash = scanner_.findDashColumn(at);
-            elements.push_back({node, at, dash ? *dash : scanner_.dashColumn(at, elementWhat()), character(at) == U'{'});
+            elements.push_back({node, at, dash ? *dash : scanner_.dashColumn(at, elementWhat()),
+                                character(contentPosition(at)) == U'{'});
         }
 
         std::vector<int> ownedStarts;
@@ -302,7 +369,7 @@ void ConfigYAMLIndex::Builder::collection(const Parent& parent, const Key& key, 
             throw ConfigYAMLEditError::unsupportedLayout(what() + " (line " + lineNumber(key.line) +
                                                          ") is a flow-style list; write one item per line to edit it.");
         }
-        if (listPosition.line != key.line || !scanner_.isEmptyFlowRemainder(listPosition, U']')) {
+        if (start->line != key.line || !scanner_.isEmptyFlowRemainder(*start, U']')) {
             throw ConfigYAMLEditError::unsupportedLayout(what() + " (line " + lineNumber(key.line) +
                                                          ") is an empty list that is not written as [] on its key line.");
         }
@@ -321,8 +388,9 @@ ConfigYAMLIndex::Item ConfigYAMLIndex::Builder::makeItem(const Parent& parent, I
     if (parent.kind == Parent::Kind::pages) {
         std::string id = requiredID(mapping, [&] { return "The page at line " + lineNumber(line); });
         std::optional<Parent> children = Parent::page(id);
-        ItemPlace place{EditItemKind::page, std::move(id), element.position.column, element.isFlow, &mapping,
-                        std::nullopt, std::move(children)};
+        ItemPlace place{EditItemKind::page,   std::move(id), contentPosition(element.position).column,
+                        element.isFlow,       &mapping,      std::nullopt,
+                        std::move(children)};
         return registerItem(std::move(place), parent, slot, element, range, ownedRange);
     }
 
@@ -341,16 +409,18 @@ ConfigYAMLIndex::Item ConfigYAMLIndex::Builder::makeItem(const Parent& parent, I
             const auto groupKey = std::ranges::find(keys, "group", &Key::name);
             keyRegionEnd = regionEndOf(keys, static_cast<std::size_t>(groupKey - keys.begin()), range.upperBound);
         }
-        const bool isFlow = element.isFlow || character(groupPosition) == U'{';
+        const bool isFlow = element.isFlow || character(contentPosition(groupPosition)) == U'{';
         std::optional<Parent> children = Parent::section(id);
-        ItemPlace place{EditItemKind::section, std::move(id), groupPosition.column, isFlow, group, keyRegionEnd,
+        ItemPlace place{EditItemKind::section, std::move(id), contentPosition(groupPosition).column,
+                        isFlow,                group,         keyRegionEnd,
                         std::move(children)};
         return registerItem(std::move(place), parent, slot, element, range, ownedRange);
     }
 
     std::string id = requiredID(mapping, [&] { return "The button at line " + lineNumber(line); });
-    ItemPlace place{EditItemKind::button, std::move(id), element.position.column, element.isFlow, &mapping,
-                    std::nullopt, std::nullopt};
+    ItemPlace place{EditItemKind::button, std::move(id), contentPosition(element.position).column,
+                    element.isFlow,       &mapping,      std::nullopt,
+                    std::nullopt};
     return registerItem(std::move(place), parent, slot, element, range, ownedRange);
 }
 
@@ -387,8 +457,14 @@ ConfigYAMLIndex::Item ConfigYAMLIndex::Builder::registerItem(ItemPlace place, co
                                                      "' appears more than once (lines " +
                                                      lineNumber(first.firstLine) + " and " + lineNumber(line) + ").");
     }
-    return Item{place.kind, std::move(place.id), parent, static_cast<int>(slot.index), line, element.dashColumn,
-                place.keyColumn, place.isFlow, range, ownedRange, std::move(keys)};
+    // A block mapping's keys line up with its first key, also where an anchor or tag stands
+    // before it on the dash line or the mapping starts on the next line.
+    const int keyColumn = keys.empty() ? place.keyColumn : keys.front().column;
+    Item::Sharing sharing{readingAround(*place.mapping), readingInside(*element.mapping),
+                          readingOutside(*element.mapping)};
+    return Item{place.kind, std::move(place.id), parent,     static_cast<int>(slot.index),
+                line,       element.dashColumn,  keyColumn,  place.isFlow,
+                range,      ownedRange,          std::move(keys), sharing};
 }
 
 template <class Describe>

@@ -49,6 +49,11 @@ public:
         int line = 0;
         int column = 0;
         LineRange range;
+        // Where the comment at the end of the key's line starts (the spaces before it
+        // included), when the value ends on that line.
+        std::optional<int> lineCommentColumn{};
+        // The line of an alias elsewhere that reads the key's value (or a node inside it).
+        std::optional<int> readAt{};
 
         bool operator==(const Key&) const = default;
     };
@@ -67,6 +72,9 @@ public:
 
         bool operator==(const Parent&) const = default;
     };
+
+    // "The pages list", "The buttons of page 'p'", "The buttons of section 's'".
+    static std::string listDescription(const Parent& parent);
 
     struct ParentHash {
         std::size_t operator()(const Parent& parent) const {
@@ -97,6 +105,20 @@ public:
         // when `isFlow`.
         std::vector<Key> keys;
 
+        // How the item takes part in the text's anchors and aliases: the lines of the aliases
+        // concerned, none in a deck without aliases.
+        struct Sharing {
+            // An alias reads the mapping that holds the item's keys, or a node around it.
+            std::optional<int> keysReadAt;
+            // An alias outside the item reads a node inside it.
+            std::optional<int> insideReadAt;
+            // An alias inside the item reads a node outside it.
+            std::optional<int> readsAt;
+
+            bool operator==(const Sharing&) const = default;
+        };
+        Sharing sharing{};
+
         bool operator==(const Item&) const = default;
 
         const Key* key(std::string_view name) const;
@@ -111,6 +133,8 @@ public:
         // Written as "[]" on its key line.
         bool isEmptyFlow = false;
         std::vector<Item> items;
+        // The line of an alias that reads the list or a node around it.
+        std::optional<int> readAt{};
 
         bool operator==(const Collection&) const = default;
 

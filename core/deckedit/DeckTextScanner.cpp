@@ -46,6 +46,23 @@ std::optional<char32_t> DeckTextScanner::character(const Position& position) con
     return DeckLines::scalarAt(body(position.line), static_cast<std::size_t>(position.column));
 }
 
+std::optional<Position> DeckTextScanner::contentStart(const Position& position) const {
+    if (position.line < 0 || position.line >= lineCount()) return std::nullopt;
+    const std::string_view text = body(position.line);
+    const auto start = DeckLines::byteOffset(text, static_cast<std::size_t>(std::max(position.column, 0)));
+    if (!start) return std::nullopt;
+    // Anchors and tags hold no spaces, and every byte of a multi-byte scalar is above ASCII, so
+    // the scan can step over bytes.
+    std::size_t at = *start;
+    while (at < text.size() && (text[at] == '&' || text[at] == '!')) {
+        while (at < text.size() && !isSpaceTabOrCR(text[at])) ++at;
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    }
+    if (at >= text.size() || text[at] == '#' || text[at] == '\r') return std::nullopt;
+    return Position{position.line,
+                    position.column + static_cast<int>(DeckLines::scalarCount(text.substr(*start, at - *start)))};
+}
+
 // Line classes -------------------------------------------------------------------------------
 
 bool DeckTextScanner::isBlank(int line) const {
@@ -175,6 +192,7 @@ void DeckTextScanner::collectScalarContent(const yaml::Node& node, int parentInd
             break;
         }
         case yaml::NodeKind::Alias:
+            holdsAliases_ = true;
             break;
     }
 }
@@ -189,11 +207,13 @@ void DeckTextScanner::recordScalarContent(const yaml::Node& node, int parentInde
         case yaml::ScalarStyle::SingleQuoted:
         case yaml::ScalarStyle::DoubleQuoted:
             start = position(node, "A quoted scalar");
+            start = contentStart(start).value_or(start);
             last = quotedScalarLastLine(start, node.scalarStyle() == yaml::ScalarStyle::SingleQuoted ? '\'' : '"');
             break;
         case yaml::ScalarStyle::Literal:
         case yaml::ScalarStyle::Folded:
             start = position(node, "A block scalar");
+            start = contentStart(start).value_or(start);
             last = blockScalarLastLine(start, parentIndent);
             break;
     }

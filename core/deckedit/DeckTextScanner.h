@@ -40,6 +40,10 @@ public:
     // The same without the refusal: none when the node has no place in the text.
     std::optional<Position> findPosition(const yaml::Node& node) const;
     std::optional<char32_t> character(const Position& position) const;
+    // Where a node's own text starts: a node's position is where its anchor ("&name") or tag
+    // ("!tag") starts when it has one, and its text follows them after spaces. None when only a
+    // comment, or nothing, follows them on the line.
+    std::optional<Position> contentStart(const Position& position) const;
 
     bool isBlank(int line) const;
     bool isTrivia(int line) const;
@@ -67,8 +71,10 @@ public:
     // but spaces or a comment.
     bool isEmptyFlowRemainder(const Position& position, char32_t closing) const;
 
-    // Records the inner lines of every multi-line quoted or block scalar under `node`.
+    // Records the inner lines of every multi-line quoted or block scalar under `node`, and
+    // whether any alias is among the nodes.
     void collectScalarContent(const yaml::Node& node, int parentIndent);
+    bool holdsAliases() const { return holdsAliases_; }
     int quotedScalarLastLine(const Position& start, char quote) const;
     int blockScalarLastLine(const Position& start, int parentIndent) const;
 
@@ -79,6 +85,7 @@ private:
     MarkMap marks_;
     int textLineCount_ = 0;
     std::vector<bool> scalarContentLines_;
+    bool holdsAliases_ = false;
 };
 
 }  // namespace corvane

@@ -6,7 +6,7 @@
 
 namespace corvane {
 
-EditedLines::EditedLines(const IndexedText& text) : lineEnding_(text.lineEnding), lines_(text.index.lines()) {
+EditedLines::EditedLines(const IndexedText& text) : lines_(text.index.lines()) {
     if (!lines_.empty()) {
         byteOrderMark_ = lines_.front().substr(0, DeckLines::byteOrderMarkLength(lines_.front()));
         lines_.front().remove_prefix(byteOrderMark_.size());
@@ -17,24 +17,7 @@ std::string_view EditedLines::own(std::string text) { return written_.emplace_ba
 
 void EditedLines::set(int line, std::string text) { lines_[static_cast<std::size_t>(line)] = own(std::move(text)); }
 
-bool EditedLines::hasUnterminatedLastLine() const { return !lines_.empty() && !lines_.back().empty(); }
-
 void EditedLines::replace(LineRange range, Lines lines) {
-    const bool reachesEnd = range.upperBound == count() && hasUnterminatedLastLine() && !lineEnding_.empty();
-    if (reachesEnd && range.lowerBound > 0) {
-        const int before = range.lowerBound - 1;
-        const std::string_view previous = (*this)[before];
-        if (lines.empty() && previous.ends_with(lineEnding_)) {
-            // It is the last line now: the line break that followed it is gone.
-            set(before, std::string(previous.substr(0, previous.size() - lineEnding_.size())));
-        } else if (!lines.empty() && range.isEmpty() && !previous.ends_with(lineEnding_)) {
-            set(before, std::string(previous) + lineEnding_);
-        }
-    }
-    if (reachesEnd && !lines.empty() && lines.back().ends_with(lineEnding_)) {
-        lines.back().resize(lines.back().size() - lineEnding_.size());
-    }
-
     const auto first = lines_.begin() + range.lowerBound;
     const std::size_t replaced = static_cast<std::size_t>(range.count());
     const std::size_t common = std::min(replaced, lines.size());
@@ -49,13 +32,20 @@ void EditedLines::replace(LineRange range, Lines lines) {
     lines_.insert(first + static_cast<std::ptrdiff_t>(common), added.begin(), added.end());
 }
 
-EditedLines::Lines EditedLines::copy(LineRange range) const {
-    Lines block(lines_.begin() + range.lowerBound, lines_.begin() + range.upperBound);
-    if (!block.empty() && range.upperBound == count() && hasUnterminatedLastLine() &&
-        !block.back().ends_with(lineEnding_)) {
-        block.back() += lineEnding_;
+int EditedLines::deeperCommentsEnd(int from, int column) const {
+    int end = from;
+    for (int line = from; line < count(); ++line) {
+        const std::string_view text = (*this)[line];
+        if (text.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+        const std::size_t spaces = text.find_first_not_of(' ');
+        if (text[spaces] != '#' || spaces <= static_cast<std::size_t>(column)) break;
+        end = line + 1;
     }
-    return block;
+    return end;
+}
+
+EditedLines::Lines EditedLines::copy(LineRange range) const {
+    return {lines_.begin() + range.lowerBound, lines_.begin() + range.upperBound};
 }
 
 std::string EditedLines::joined() const {

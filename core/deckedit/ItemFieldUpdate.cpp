@@ -2,6 +2,7 @@
 
 #include "core/codec/EnumCoding.h"
 #include "core/deckedit/ConfigYAMLEditError.h"
+#include "core/deckedit/SharingRules.h"
 #include "core/deckedit/StructuralEditSteps.h"
 #include "core/editing/ButtonFieldDescriptors.h"
 #include "core/editing/EditRejection.h"
@@ -36,6 +37,10 @@ std::string ItemFieldUpdate::updating(const EditTarget& target, const Fields& fi
                                                      lineNumber(item.firstLine) +
                                                      ") is written in flow style; write it one key per line to "
                                                      "edit it.");
+    }
+    SharingRules::requireKeysEditable(item);
+    for (const auto& [name, value] : fields) {
+        if (const Key* key = item.key(name)) SharingRules::requireValueEditable(*key);
     }
     EditedLines lines(text);
     const std::vector<FieldDescriptor>& table = fieldDescriptors(item, fields, lines);
@@ -127,7 +132,10 @@ void ItemFieldUpdate::settingKey(const std::string& name, const EditFieldValue& 
     }
     if (index) {
         const Key& key = updated.keys()[*index];
-        EditedLines::Lines keyLines = StructuralEditSteps::emitted(emitter_.keyLines(name, value, key.column));
+        // The key's comments stay below it, out of reach of a literal block.
+        const auto texts = updated.hasComments(*index) ? ConfigYAMLBlockEmitter::MultiLineTexts::quoted
+                                                       : ConfigYAMLBlockEmitter::MultiLineTexts::literalBlocks;
+        EditedLines::Lines keyLines = StructuralEditSteps::emitted(emitter_.keyLines(name, value, key.column, texts));
         if (!keyLines.empty()) {
             // A key on a dash line keeps its "- " and whatever stands before it.
             std::string first(UpdatedItem::prefix(updated.lines()[key.line], key.column));

@@ -4,6 +4,7 @@
 #include "core/deckedit/ConfigDocumentEdit.h"
 #include "core/deckedit/ConfigYAMLEditError.h"
 #include "core/deckedit/EditedLines.h"
+#include "core/deckedit/SharedNodes.h"
 #include "core/yaml/Parser.h"
 
 #include <optional>
@@ -48,6 +49,20 @@ std::string entryPrefix(const yaml::Node& item, std::string_view text) {
     return std::string(prefix);
 }
 
+// A list that is an alias, or that an alias reads, changes along with what shares it.
+void requireOwnEntries(const yaml::Node& list, const yaml::Node& root) {
+    const std::string what = "The '" + std::string(key) + "' list at line " + lineNumber(list.start().line);
+    if (list.isAlias()) {
+        throw ConfigYAMLEditError::unsupportedLayout(what + " is an alias of the list at line " +
+                                                     lineNumber(list.target()->start().line) +
+                                                     "; write its entries out in buttons.yaml on your Mac.");
+    }
+    if (const yaml::Node* alias = SharedNodes(root).readingAround(list)) {
+        throw ConfigYAMLEditError::unsupportedLayout(what + " is shared with line " + lineNumber(alias->start().line) +
+                                                     " through an anchor; change it in buttons.yaml on your Mac.");
+    }
+}
+
 std::string addingBlockEntry(const yaml::Node& list, std::size_t position, std::string_view name,
                              const IndexedText& text) {
     const auto items = list.items();
@@ -84,10 +99,11 @@ std::string SectionOrderSteps::addingEntry(SectionType kind, const IndexedText& 
     auto document = yaml::parse(text.text);
     if (!document) throw ConfigYAMLEditError::unparseable(document.error().describe());
     const yaml::Node* list = (*document)->root().find(key);
-    if (list == nullptr || !list->isSequence()) return text.text;
+    if (list == nullptr || !list->resolved().isSequence()) return text.text;
 
-    auto position = ConfigDocumentEdit::sectionOrderPosition(entries(*list), kind);
+    auto position = ConfigDocumentEdit::sectionOrderPosition(entries(list->resolved()), kind);
     if (!position) return text.text;
+    requireOwnEntries(*list, (*document)->root());
     const std::string_view name = codec::rawText(kind);
     if (list->collectionStyle() == yaml::CollectionStyle::Flow) {
         return addingFlowEntry(*list, *position, name, text.text);

@@ -4,6 +4,7 @@
 #include "core/deckedit/ItemFieldUpdate.h"
 #include "core/deckedit/KeyLineRewrite.h"
 #include "core/deckedit/SectionOrderSteps.h"
+#include "core/deckedit/SharingRules.h"
 #include "core/deckedit/TopLevelBlockSteps.h"
 #include "core/editing/EditRejection.h"
 
@@ -137,15 +138,18 @@ StructuralEditSteps::InsertionPlace StructuralEditSteps::insertionPlace(std::int
 std::string StructuralEditSteps::inserting(const EditItem& item, const EditDestination& destination,
                                            const IndexedText& text) const {
     const Collection& collection = destinationCollection(item.kind(), item.id(), destination, text.index);
+    SharingRules::requireListEditable(collection);
     const InsertionPlace place = insertionPlace(destination.index, collection, item.id());
     EditedLines::Lines block = emitted(emitter.itemLines(item, place.dashColumn));
     return splicing(EditedLines::withEnding(std::move(block), text.lineEnding), text, place.line, collection);
 }
 
 EditedLines StructuralEditSteps::removing(const Item& item, const IndexedText& text) const {
+    SharingRules::requireRemovable(item);
+    const Collection* collection = text.index.collection(item.parent);
+    if (collection) SharingRules::requireListEditable(*collection);
     EditedLines lines(text);
     lines.erase(item.ownedRange);
-    const Collection* collection = text.index.collection(item.parent);
     // The key line lies above the removed lines, so its number stays.
     if (collection && collection->items.size() == 1)
         lines.set(collection->keyLine, emptyListKeyLine(*collection, lines));
@@ -155,11 +159,13 @@ EditedLines StructuralEditSteps::removing(const Item& item, const IndexedText& t
 std::string StructuralEditSteps::moving(const EditTarget& target, const EditDestination& destination,
                                         const IndexedText& text) const {
     const Item& item = located(target, text.index);
+    SharingRules::requireMovable(item);
     const EditedLines::Lines block = EditedLines(text).copy(item.ownedRange);
     const IndexedText remaining = indexed(removing(item, text).joined());
 
     // The position counts the list without the moved item.
     const Collection& collection = destinationCollection(target.kind, target.id, destination, remaining.index);
+    SharingRules::requireListEditable(collection);
     const InsertionPlace place = insertionPlace(destination.index, collection, target.id);
     EditedLines::Lines shifted = emitted(emitter.reindented(block, place.dashColumn - item.dashColumn));
     // Moved lines keep their own line endings.

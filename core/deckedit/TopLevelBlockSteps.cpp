@@ -3,6 +3,7 @@
 #include "core/codec/EnumCoding.h"
 #include "core/deckedit/ConfigYAMLEditError.h"
 #include "core/deckedit/KeyLineRewrite.h"
+#include "core/deckedit/SharingRules.h"
 #include "core/deckedit/StructuralEditSteps.h"
 #include "core/editing/ChromeRowFieldDescriptors.h"
 
@@ -106,23 +107,32 @@ std::string TopLevelBlockSteps::settingBlockKey(const std::string& fieldKey, con
     if (value.isRemove() && std::holds_alternative<Mapping::EmptyFlow>(mapping->layout)) return text.text;
 
     EditedLines lines(text);
-    const auto leafLines = [&](int column) {
-        return EditedLines::withEnding(StructuralEditSteps::emitted(emitter_.keyLines(leaf, value, column)),
+    // The leaf's lines at `column`, to stand above line `before`. Comment lines indented deeper
+    // than a key, after its value, belong to that key; a literal block would take them in.
+    const auto leafLines = [&](int column, int before) {
+        const auto texts = lines.deeperCommentsEnd(before, column) > before
+                               ? ConfigYAMLBlockEmitter::MultiLineTexts::quoted
+                               : ConfigYAMLBlockEmitter::MultiLineTexts::literalBlocks;
+        return EditedLines::withEnding(StructuralEditSteps::emitted(emitter_.keyLines(leaf, value, column, texts)),
                                        text.lineEnding);
     };
     if (std::holds_alternative<Mapping::EmptyFlow>(mapping->layout)) {
         lines.set(mapping->keyLine, blockMappingKeyLine(*mapping, mappingPath.back(), lines));
-        lines.insert(mapping->keyLine + 1, leafLines(mapping->keyColumn + 2));
+        lines.insert(mapping->keyLine + 1, leafLines(mapping->keyColumn + 2, mapping->keyLine + 1));
         return lines.joined();
     }
 
     const std::vector<Key>& keys = std::get<Mapping::Block>(mapping->layout).keys;
     if (const auto present = std::ranges::find(keys, leaf, &Key::name); present != keys.end()) {
+        SharingRules::requireValueEditable(*present);
         if (!value.isRemove()) {
-            lines.replace(present->range, leafLines(present->column));
+            EditedLines::Lines replacement = leafLines(present->column, present->range.upperBound);
+            KeyLineRewrite::keepComment(replacement, *present, lines[present->line]);
+            lines.replace(present->range, std::move(replacement));
             return lines.joined();
         }
-        lines.erase(present->range);
+        // The comments that belong to the setting go with it.
+        lines.erase({present->range.lowerBound, lines.deeperCommentsEnd(present->range.upperBound, present->column)});
         if (keys.size() == 1) lines.set(mapping->keyLine, emptyMappingKeyLine(*mapping, mappingPath.back(), lines));
         return lines.joined();
     }
@@ -141,7 +151,9 @@ std::string TopLevelBlockSteps::settingBlockKey(const std::string& fieldKey, con
         throw ConfigYAMLEditError::unparseable("The '" + display + "' settings (line " + lineNumber(mapping->keyLine) +
                                                ") have no keys.");
     }
-    lines.insert(anchor->range.upperBound, leafLines(anchor->column));
+    // Below the anchor's own comments.
+    const int line = lines.deeperCommentsEnd(anchor->range.upperBound, anchor->column);
+    lines.insert(line, leafLines(anchor->column, line));
     return lines.joined();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/deckedit/ConfigYAMLEditError.h"
 #include "core/deckedit/DeckLines.h"
+#include "core/deckedit/KeyLineRewrite.h"
 
 #include <algorithm>
 #include <string>
@@ -25,8 +26,14 @@ std::optional<std::size_t> UpdatedItem::keyIndex(std::string_view name) const {
     return static_cast<std::size_t>(found - keys_.begin());
 }
 
+int UpdatedItem::commentsEnd(std::size_t index) const {
+    return lines_.deeperCommentsEnd(keys_[index].range.upperBound, keys_[index].column);
+}
+
+bool UpdatedItem::hasComments(std::size_t index) const { return commentsEnd(index) > keys_[index].range.upperBound; }
+
 void UpdatedItem::insertKey(std::string name, EditedLines::Lines keyLines, std::size_t anchor) {
-    const int line = keys_[anchor].range.upperBound;
+    const int line = commentsEnd(anchor);
     const int count = static_cast<int>(keyLines.size());
     lines_.insert(line, std::move(keyLines));
     shiftKeys(anchor + 1, count);
@@ -36,7 +43,8 @@ void UpdatedItem::insertKey(std::string name, EditedLines::Lines keyLines, std::
 
 void UpdatedItem::removeKey(std::size_t index) {
     const Key removed = keys_[index];
-    const int count = removed.range.count();
+    const LineRange removedLines{removed.range.lowerBound, commentsEnd(index)};
+    const int count = removedLines.count();
     if (removed.line == firstLine_) {
         if (index + 1 >= keys_.size()) {
             throw ConfigYAMLEditError::unsupportedLayout("Removing '" + removed.name +
@@ -51,7 +59,7 @@ void UpdatedItem::removeKey(std::size_t index) {
         next.column = removed.column;
         firstLine_ = next.line - count;
     }
-    lines_.erase(removed.range);
+    lines_.erase(removedLines);
     keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(index));
     shiftKeys(index, -count);
 }
@@ -60,6 +68,8 @@ void UpdatedItem::replaceKey(std::size_t index, EditedLines::Lines keyLines) {
     Key& key = keys_[index];
     const int oldCount = key.range.count();
     const int newCount = static_cast<int>(keyLines.size());
+    KeyLineRewrite::keepComment(keyLines, key, lines_[key.line]);
+    key.lineCommentColumn.reset();
     lines_.replace(key.range, std::move(keyLines));
     key.range = LineRange{key.line, key.line + newCount};
     shiftKeys(index + 1, newCount - oldCount);

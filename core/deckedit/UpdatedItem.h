@@ -28,14 +28,20 @@ public:
     // The first key with that name.
     std::optional<std::size_t> keyIndex(std::string_view name) const;
 
-    // Adds a key right after the range of key `anchor`, written as `keyLines`.
+    // Comment lines indented deeper than a key, after its value, belong to that key: a new key
+    // goes below them, they go with a removed key, and a replaced key keeps them.
+
+    // Adds a key right after key `anchor` and its comments, written as `keyLines`.
     void insertKey(std::string name, EditedLines::Lines keyLines, std::size_t anchor);
-    // Removes the lines of key `index`. A key on the dash line gives its place to the next key,
-    // which moves up behind the same "- "; with no next key the removal is refused
-    // (unsupportedLayout), since the item would have no keys left.
+    // Removes the lines of key `index` and its comments. A key on the dash line gives its place
+    // to the next key, which moves up behind the same "- "; with no next key the removal is
+    // refused (unsupportedLayout), since the item would have no keys left.
     void removeKey(std::size_t index);
-    // Writes `keyLines` in place of the lines of key `index`.
+    // Writes `keyLines` in place of the lines of key `index`. When its old value and the new one
+    // take one line each, the comment at the end of the old line stays.
     void replaceKey(std::size_t index, EditedLines::Lines keyLines);
+    // Whether comment lines that belong to key `index` follow its value.
+    bool hasComments(std::size_t index) const;
 
     // The first `columns` Unicode scalars of a line, and the line without them.
     static std::string_view prefix(std::string_view line, int columns);
@@ -43,6 +49,8 @@ public:
 
 private:
     void shiftKeys(std::size_t from, int amount);
+    // Where key `index` and the comments that belong to it end.
+    int commentsEnd(std::size_t index) const;
 
     EditedLines& lines_;
     int firstLine_;

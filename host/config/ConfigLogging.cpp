@@ -3,5 +3,6 @@
 namespace corvane {
 
 Q_LOGGING_CATEGORY(lcConfigService, "corvane.ConfigService")
+Q_LOGGING_CATEGORY(lcConfigPublication, "corvane.ConfigPublication")
 
 }  // namespace corvane

@@ -7,5 +7,6 @@
 namespace corvane {
 
 Q_DECLARE_LOGGING_CATEGORY(lcConfigService)
+Q_DECLARE_LOGGING_CATEGORY(lcConfigPublication)
 
 }  // namespace corvane

@@ -1,53 +1,19 @@
 #include "host/external/LLMRequestProcedure.h"
 
-#include <QtCore/QStringDecoder>
-#include <QtCore/QTextBoundaryFinder>
+#include "host/external/JSONRequestBody.h"
+#include "host/external/ReplyText.h"
+#include "host/platform/GraphemeText.h"
 
-#include <cmath>
 #include <limits>
 
 namespace corvane {
 
 namespace {
 
-constexpr std::string_view unknownErrorText = "Unknown error";
-constexpr std::string_view redactedSecret = "[redacted]";
-
-// User-perceived characters (grapheme clusters), as the log lines count them.
-std::size_t characterCount(const std::string& text) {
-    const QString string = QString::fromStdString(text);
-    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, string);
-    std::size_t count = 0;
-    while (boundaries.toNextBoundary() != -1) ++count;
-    return count;
-}
-
-std::optional<std::string> utf8Text(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    [[maybe_unused]] const QString decoded = decoder.decode(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return bytes.toStdString();
-}
-
-bool holdsOnlyFiniteNumbers(const nlohmann::ordered_json& value) {
-    if (value.is_number_float()) return std::isfinite(value.get<double>());
-    if (value.is_structured()) {
-        for (const auto& element : value) {
-            if (!holdsOnlyFiniteNumbers(element)) return false;
-        }
-    }
-    return true;
-}
-
 std::expected<QByteArray, LLMFailure> serialize(const nlohmann::ordered_json& body) {
-    if (!holdsOnlyFiniteNumbers(body)) {
-        return std::unexpected(LLMFailure::JSONError{"Invalid number value (not finite) in JSON write"});
-    }
-    try {
-        return QByteArray::fromStdString(body.dump());
-    } catch (const nlohmann::json::exception& error) {
-        return std::unexpected(LLMFailure::JSONError{error.what()});
-    }
+    auto bytes = JSONRequestBody::write(body);
+    if (!bytes) return std::unexpected(LLMFailure::JSONError{std::move(bytes.error())});
+    return std::move(*bytes);
 }
 
 }  // namespace
@@ -73,7 +39,7 @@ QCoro::Task<LLMResult> LLMRequestProcedure::perform(QNetworkRequest request, nlo
 LLMResult LLMRequestProcedure::read(const HttpExchange::Reply& reply) const {
     if (!reply.statusCode) return std::unexpected(LLMError::networkError(format_.invalidResponseText));
     if (*reply.statusCode != 200) {
-        const std::string text = withoutSecret(utf8Text(reply.body).value_or(std::string(unknownErrorText)));
+        const std::string text = withoutSecret(ReplyText::ofErrorBody(reply.body));
         format_.logAPIError(*reply.statusCode, text);
         return std::unexpected(LLMError::apiError(*reply.statusCode, text));
     }
@@ -90,7 +56,7 @@ LLMResult LLMRequestProcedure::read(const HttpExchange::Reply& reply) const {
     if (!text) return std::unexpected(LLMError::responseParsingFailed(format_.missingTextMessage));
     const TokenCounts counts = format_.tokenCounts(json);
     LLMResponse response{std::move(*text), counts.input, counts.output};
-    format_.logResponse(response, characterCount(response.text));
+    format_.logResponse(response, GraphemeText::characterCount(response.text));
     return response;
 }
 
@@ -129,11 +95,7 @@ std::optional<std::int64_t> LLMRequestProcedure::integerAt(const nlohmann::json*
 }
 
 std::string LLMRequestProcedure::withoutSecret(std::string text) const {
-    if (secret_.empty()) return text;
-    for (auto at = text.find(secret_); at != std::string::npos; at = text.find(secret_, at + redactedSecret.size())) {
-        text.replace(at, secret_.size(), redactedSecret);
-    }
-    return text;
+    return ReplyText::withoutSecret(std::move(text), secret_);
 }
 
 }  // namespace corvane

@@ -48,6 +48,27 @@ TEST(ConfigYAMLEditor, EndsTheRunAtTheFirstFailure) {
     EXPECT_EQ(result.asRejection(), EditRejection::targetMissing(EditItemKind::button, "gone"));
 }
 
+TEST(ConfigYAMLEditor, MarksTheTextBlockThatEndsADeckWithoutAFinalLineBreakWhenItNoLongerEndsIt) {
+    const std::string deck = "pages:\n  - id: p\n    buttons:\n      - id: a\n        prompt: ";
+    const std::string added = "\n      - id: b";
+    const EditOperation insert = EditOperation::insert(ButtonConfig{.id = "b"}, onPage("p", 1));
+    // The header as written, and as it must read once a line break follows the text.
+    const std::vector<std::pair<std::string, std::string>> headers = {
+        {"|", "|-"}, {"|+", "|-"}, {">2", ">-2"}, {"&p !!str |", "&p !!str |-"}, {"|-", "|-"},
+        {"|  # note", "|-  # note"}};
+    for (const auto& [header, marked] : headers) {
+        EXPECT_EQ(editedText(deck + header + "\n          end", insert), deck + marked + "\n          end" + added)
+            << header;
+    }
+    // Kept line breaks and a last line of spaces: no marker keeps the value once a break follows.
+    const auto refused = failure(deck + "|+\n          end\n          ", insert);
+    ASSERT_NE(refused.editError(), nullptr);
+    EXPECT_EQ(*refused.editError(),
+              ConfigYAMLEditError::unsupportedLayout("The text block at line 5 ends buttons.yaml without a line "
+                                                     "break; end the file with a line break on your Mac to edit the "
+                                                     "deck."));
+}
+
 TEST(ConfigYAMLEditor, RefusesADeckTheIndexCannotEdit) {
     const std::string deck = "pages:\n  - id: p\n    buttons: []\n  - id: p\n    buttons: []\n";
     const auto result = failure(deck, {ConfigDocumentEdit::setPageChrome("p", PageChrome(true))});

@@ -237,8 +237,6 @@ TEST(ConfigYAMLIndexTest, RefusesWhatTheEditorCannotChangeNamingTheLine) {
          unsupported("The pages list (line 1) is an empty list that is not written as [] on its key line.")},
         {"[ and ] on two lines", "pages: [\n]\n",
          unsupported("The pages list (line 1) is an empty list that is not written as [] on its key line.")},
-        {"tagged list", "pages: !!seq\n- id: p\n  buttons: []\n",
-         unsupported("The pages list (line 1) does not start with a '- ' item.")},
         {"item not a mapping", "pages:\n  - just text\n",
          unparseable("An item in The pages list (line 2) is not a set of keys.")},
         {"items share a line", "pages:\n  - {id: a, buttons: []}\r  - {id: b, buttons: []}\n",
@@ -274,10 +272,8 @@ TEST(ConfigYAMLIndexTest, RefusesWhatTheEditorCannotChangeNamingTheLine) {
         {"children before their page",
          "pages:\n  - id: p\n    buttons: []\n  - id: p\n    buttons:\n      - id: b\n      - id: b\n",
          unsupported("The button ID 'b' appears more than once (lines 6 and 7).")},
-        {"tagged block scalar", "pages: []\nnote: !!str |\n  x\n",
+        {"block scalar on the line after its tag", "pages: []\nnote: !!str\n  |\n  x\n",
          unsupported("Could not read the block scalar at line 2.")},
-        {"tagged quoted scalar", "note: !!str 'x'\npages: []\n",
-         unsupported("Could not find the end of the quoted text at line 1.")},
     };
     for (const auto& refusal : refusals) {
         const auto index = Index::build(refusal.text);
@@ -310,6 +306,16 @@ TEST(ConfigYAMLIndexTest, IndexesTheLayoutsTheEditorCanChange) {
     EXPECT_NE(indexOf("pages:\n  - id: 7\n    buttons: []\n").item(EditItemKind::page, "7"), nullptr);
     // Several spaces between the dash and the first key.
     EXPECT_EQ(indexOf("pages:\n  -    id: p\n       buttons: []\n").item(EditItemKind::page, "p")->keyColumn, 7);
+    // Anchors and tags before a list, a mapping, a text block or a quoted text: the texts keep
+    // their inner lines, and an item's keys line up with its first key.
+    const Index tagged = indexOf(
+        "pages: !!seq\n- id: p\n  buttons:\n    - &b\n      id: b\n      prompt: &p !!str |\n        # text\n"
+        "      label: !!str 'x\n\n        # text'\n      icon: star\n");
+    expectInvariants(tagged);
+    const Item& anchored = *tagged.item(EditItemKind::button, "b");
+    EXPECT_EQ(anchored.keyColumn, 6);
+    EXPECT_EQ(anchored.key("prompt")->range, (LineRange{5, 7}));
+    EXPECT_EQ(anchored.key("label")->range, (LineRange{7, 10}));
     // A document end marker ends the last key's region.
     const Index ended = indexOf("pages:\n  - id: p\n    buttons: []\n...\n# after\n");
     EXPECT_EQ(ended.topLevelKey("pages")->range, (LineRange{0, 3}));
@@ -326,6 +332,33 @@ TEST(ConfigYAMLIndexTest, RefusesAliasesAndSecondDocumentsFromFixtures) {
     const auto index = Index::build(twoDocuments);
     ASSERT_FALSE(index.has_value());
     EXPECT_EQ(index.error(), unparseable(parsed.error().describe()));
+}
+
+TEST(ConfigYAMLIndexTest, RecordsTheAliasesThatReadEachItemKeyAndList) {
+    const Index merged = indexOf(editor_test::layoutFixture("merge_keys.yaml"));
+    // The merge at line 13 reads the whole of b1, and a2 reads outside itself there.
+    EXPECT_EQ(merged.item(EditItemKind::button, "b1")->sharing, (Item::Sharing{12, 12, std::nullopt}));
+    EXPECT_EQ(merged.item(EditItemKind::button, "a2")->sharing, (Item::Sharing{std::nullopt, std::nullopt, 12}));
+    EXPECT_EQ(merged.item(EditItemKind::button, "plain")->sharing, Item::Sharing{});
+    EXPECT_EQ(merged.item(EditItemKind::page, "home")->sharing, Item::Sharing{});
+    EXPECT_EQ(merged.item(EditItemKind::button, "b1")->key("label")->readAt, std::nullopt);
+    EXPECT_EQ(merged.collection(Parent::page("home"))->readAt, std::nullopt);
+
+    const Index scalar = indexOf(editor_test::layoutFixture("scalar_anchor.yaml"));
+    EXPECT_EQ(scalar.item(EditItemKind::button, "deploy")->key("label")->readAt, 11);
+    EXPECT_EQ(scalar.item(EditItemKind::button, "deploy")->key("icon")->readAt, std::nullopt);
+    EXPECT_EQ(scalar.item(EditItemKind::button, "deploy")->sharing, (Item::Sharing{std::nullopt, 11, std::nullopt}));
+    EXPECT_EQ(scalar.item(EditItemKind::button, "again")->sharing, (Item::Sharing{std::nullopt, std::nullopt, 11}));
+    // The page holds both ends of the alias.
+    EXPECT_EQ(scalar.item(EditItemKind::page, "home")->sharing, Item::Sharing{});
+
+    const Index settings = indexOf("dock: &d\n  showLabels: true\nspaces:\n  <<: *d\npages: []\n");
+    EXPECT_EQ(*settings.mapping({"dock"}),
+              (Mapping{0, 0, Mapping::Unsupported{"The 'dock' settings (line 1) are shared with line 4 through an "
+                                                  "anchor; change them in buttons.yaml on your Mac."}}));
+    EXPECT_EQ(*settings.mapping({"spaces"}),
+              (Mapping{2, 0, Mapping::Unsupported{"The 'spaces' settings (line 3) take keys from elsewhere through "
+                                                  "'<<'; change them in buttons.yaml on your Mac."}}));
 }
 
 TEST(ConfigYAMLIndexTest, RefusesNodesWithoutAPlaceInTheText) {

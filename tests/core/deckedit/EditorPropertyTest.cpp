@@ -1,11 +1,13 @@
-// Random edit sequences on a commented deck (fixed seeds): after every edit the text decodes to
+// Random edit sequences (fixed seeds). On a commented deck, after every edit the text decodes to
 // exactly the deck the edit operation applier expects, and every line outside the edited items
-// is the same as before.
+// is the same as before. On the decks of the layouts that need care, every edit writes exactly
+// the intended deck or is refused.
 
 #include "EditorTestSupport.h"
 
 #include "core/codec/Coding.h"
 #include "core/codec/JSONText.h"
+#include "core/deckedit/ChromeRowProvisioner.h"
 #include "core/deckedit/ConfigYAMLIndex.h"
 #include "core/editing/EditOperationApplier.h"
 #include "core/model/Config.h"
@@ -70,7 +72,11 @@ Ids idsOf(const Config& config) {
 
 class RandomEdits {
 public:
-    explicit RandomEdits(std::uint32_t seed) : random_(seed) {}
+    // Plain texts are one-line words; varied texts are also empty, multi-line and ending with a
+    // line break, and pages get their chrome rows changed too.
+    enum class Texts { plain, varied };
+
+    explicit RandomEdits(std::uint32_t seed, Texts texts = Texts::plain) : random_(seed), texts_(texts) {}
 
     EditOperation next(const Config& config) {
         const Ids ids = idsOf(config);
@@ -100,19 +106,27 @@ private:
         return values[static_cast<std::size_t>(pick(static_cast<int>(values.size())))];
     }
 
+    // `plain`, or with varied texts now and then another text.
+    std::string text(std::string plain) {
+        static const std::vector<std::string> others = {"", "two\nlines", "ends with a break\n", "# not a comment"};
+        if (texts_ == Texts::plain || pick(2) == 0) return plain;
+        return oneOf(others);
+    }
+
     EditItem newItem() {
         const std::string id = "n" + std::to_string(++counter_);
         switch (pick(5)) {
             case 0:
                 nextKind_ = EditItemKind::page;
-                return ConfigPage{.id = id, .label = "Page " + id};
+                return ConfigPage{.id = id, .label = text("Page " + id)};
             case 1:
                 nextKind_ = EditItemKind::section;
-                return ButtonGroup{.id = id, .label = "Section " + id};
+                return ButtonGroup{.id = id, .label = text("Section " + id)};
             default:
                 nextKind_ = EditItemKind::button;
                 if (pick(2) == 0)
-                    return ButtonConfig{.id = id, .label = "Say " + id, .prompt = "Hi\nthere", .action = "inject"};
+                    return ButtonConfig{
+                        .id = id, .label = text("Say " + id), .prompt = text("Hi\nthere"), .action = "inject"};
                 return ButtonConfig{.id = id, .label = "Keys: " + id, .action = "keystroke", .keystroke = "cmd+k"};
         }
     }
@@ -160,7 +174,8 @@ private:
             case EditItemKind::page:
                 if (pick(2) == 0)
                     fields["label"] = pick(3) == 0 ? EditFieldValue::remove()
-                                                   : EditFieldValue::text("P " + std::to_string(++counter_));
+                                                   : EditFieldValue::text(text("P " + std::to_string(++counter_)));
+                if (texts_ == Texts::varied && pick(3) == 0) fields["chrome"] = chromeRows();
                 if (pick(2) == 0) fields["visible"] = EditFieldValue::boolean(pick(2) == 0);
                 if (pick(3) == 0)
                     fields["sortOrder"] = pick(2) == 0 ? EditFieldValue::remove() : EditFieldValue::text("alpha");
@@ -175,7 +190,8 @@ private:
             default:
                 if (pick(2) == 0)
                     fields["label"] = pick(4) == 0 ? EditFieldValue::remove()
-                                                   : EditFieldValue::text("B " + std::to_string(++counter_));
+                                                   : EditFieldValue::text(text("B " + std::to_string(++counter_)));
+                if (texts_ == Texts::varied && pick(2) == 0) fields["prompt"] = EditFieldValue::text(text("Go"));
                 if (pick(2) == 0)
                     fields["icon"] = pick(2) == 0 ? EditFieldValue::remove() : EditFieldValue::text("bolt");
                 if (pick(3) == 0) fields["confirm"] = EditFieldValue::boolean(true);
@@ -185,7 +201,17 @@ private:
         return EditOperation::update(target, std::move(fields));
     }
 
+    // Some of the live rows, which the chrome-row provisioner adds to the deck where missing.
+    EditFieldValue chromeRows() {
+        EditFieldValue::Strings rows;
+        for (const char* row : {"dock", "tabs", "vscode", "spaces"}) {
+            if (pick(2) == 0) rows.emplace_back(row);
+        }
+        return EditFieldValue::strings(std::move(rows));
+    }
+
     std::mt19937 random_;
+    Texts texts_;
     int counter_ = 0;
     EditItemKind nextKind_ = EditItemKind::button;
 };
@@ -260,6 +286,51 @@ TEST(EditorProperty, RandomEditSequencesKeepUntouchedLinesAndDecodeAsTheApplierE
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         runSequence("\n", seed, 60);
+    }
+}
+
+// Random edits with varied texts on the decks of the layouts that need care, in every line-ending
+// variant: the edited text decodes to exactly the deck the edits intend, or the editor refuses.
+void runLayoutSequence(const std::string& deckName, const std::string& lineEnding, bool endsWithLineBreak,
+                       std::uint32_t seed, int steps) {
+    std::string text = withLineEnding(layoutFixture(deckName), lineEnding);
+    if (!endsWithLineBreak) text = withoutFinalLineBreak(std::move(text));
+    Config deck = decodedDeck(text);
+    RandomEdits edits(seed, RandomEdits::Texts::varied);
+    const ChromeRowProvisioner provisioner;
+    int applied = 0;
+    for (int step = 0; step < steps; ++step) {
+        const EditOperation operation = edits.next(deck);
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + toJSONText(codec::encodeJSON(operation)));
+        const std::vector<ConfigDocumentEdit> documentEdits = expandedEdits(deck, {operation}, {&provisioner});
+        const auto expected = intendedDeck(deck, documentEdits);
+        if (!expected) continue;
+        auto result = edited(text, documentEdits);
+        if (!result) {
+            // Only layouts the editor cannot change exactly are refused.
+            EXPECT_NE(result.error().editError(), nullptr) << result.error().description();
+            continue;
+        }
+        ++applied;
+        ASSERT_EQ(decodedDeck(*result), *expected) << "before:\n" << text << "\nafter:\n" << *result;
+        text = *result;
+        deck = *expected;
+    }
+    EXPECT_GT(applied, steps / 4);
+}
+
+TEST(EditorProperty, RandomEditsOnLayoutDecksWriteTheIntendedDeckOrAreRefused) {
+    for (const std::string deckName : {"end_block.yaml", "deep_comment.yaml", "merge_keys.yaml", "scalar_anchor.yaml",
+                                       "aliased_section_order.yaml", "block_properties.yaml", "line_comment.yaml"}) {
+        for (const std::string lineEnding : {"\n", "\r\n"}) {
+            for (const bool endsWithLineBreak : {true, false}) {
+                SCOPED_TRACE(deckName + (lineEnding == "\n" ? " LF" : " CRLF") +
+                             (endsWithLineBreak ? "" : " without a final line break"));
+                for (std::uint32_t seed = 1; seed <= 2; ++seed) {
+                    runLayoutSequence(deckName, lineEnding, endsWithLineBreak, seed, 30);
+                }
+            }
+        }
     }
 }
 

@@ -22,11 +22,16 @@
 
 namespace corvane::editor_test {
 
-inline std::string fixture(const std::string& name) {
-    std::ifstream file(std::string(CORVANE_FIXTURES_DIR) + "/deckedit/editor/" + name, std::ios::binary);
+// A fixture under tests/fixtures/deckedit/<folder>/.
+inline std::string fixture(const std::string& name, const std::string& folder = "editor") {
+    std::ifstream file(std::string(CORVANE_FIXTURES_DIR) + "/deckedit/" + folder + "/" + name, std::ios::binary);
     EXPECT_TRUE(file) << name;
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
+
+// A deck under tests/fixtures/deckedit/layouts/: the layouts where an edit could write another
+// deck than intended.
+inline std::string layoutFixture(const std::string& name) { return fixture(name, "layouts"); }
 
 // Every "\n" of the text replaced by `lineEnding`.
 inline std::string withLineEnding(const std::string& text, const std::string& lineEnding) {
@@ -40,6 +45,13 @@ inline std::string withLineEnding(const std::string& text, const std::string& li
         }
     }
     return result;
+}
+
+// The text without the line break it ends with, if any.
+inline std::string withoutFinalLineBreak(std::string text) {
+    if (text.ends_with('\n')) text.pop_back();
+    if (text.ends_with('\r')) text.pop_back();
+    return text;
 }
 
 inline std::expected<std::string, ConfigYAMLEditor::Failure> edited(const std::string& text,
@@ -88,38 +100,51 @@ inline ConfigYAMLEditor::Failure failure(const std::string& text, const EditOper
 // The deck a text decodes to; a failure fails the test and gives an empty deck.
 inline Config decodedDeck(const std::string& text) { return coding_test::decodedYaml<Config>(text); }
 
-// A batch run the way the checked write runs it: the operations, then each expander's edits
-// appended in turn, written into the text. The edited text must decode to the deck that the
-// operations and the edits' stated effects give; the edited text is returned.
-inline std::string expandedAndVerified(const std::string& text, const std::vector<EditOperation>& operations,
-                                       const std::vector<const ConfigEditExpanding*>& expanders) {
-    const Config original = decodedDeck(text);
+// The edits of a batch as the checked write makes them: the operations, then each expander's
+// edits appended in turn.
+inline std::vector<ConfigDocumentEdit> expandedEdits(const Config& deck, const std::vector<EditOperation>& operations,
+                                                     const std::vector<const ConfigEditExpanding*>& expanders) {
     std::vector<ConfigDocumentEdit> edits;
     for (const EditOperation& operation : operations) edits.push_back(ConfigDocumentEdit::client(operation));
     for (const ConfigEditExpanding* expander : expanders) {
-        auto expansions = expander->expansions(operations, original);
+        auto expansions = expander->expansions(operations, deck);
         if (!expansions) {
             ADD_FAILURE() << "expander refused: " << expansions.error().message;
-            return text;
+            continue;
         }
         edits.insert(edits.end(), expansions->begin(), expansions->end());
     }
-    const std::string result = editedText(text, edits);
+    return edits;
+}
 
-    Config expected = original;
+// The deck that the edits intend: the operations applied by the edit operation applier, the
+// other edits' stated effects, in order; or the applier's refusal of an operation.
+inline std::expected<Config, EditRejection> intendedDeck(Config deck, const std::vector<ConfigDocumentEdit>& edits) {
     for (const ConfigDocumentEdit& edit : edits) {
         if (const EditOperation* operation = edit.clientOperation()) {
-            auto pages = EditOperationApplier::apply({*operation}, expected.pages);
-            if (!pages) {
-                ADD_FAILURE() << "applier refused: " << pages.error().message;
-                return result;
-            }
-            expected.pages = std::move(*pages);
+            auto pages = EditOperationApplier::apply({*operation}, deck.pages);
+            if (!pages) return std::unexpected(pages.error());
+            deck.pages = std::move(*pages);
         } else {
-            expected = edit.intendedEffect(std::move(expected));
+            deck = edit.intendedEffect(std::move(deck));
         }
     }
-    EXPECT_TRUE(decodedDeck(result) == expected) << "edited text does not mean the intended deck:\n" << result;
+    return deck;
+}
+
+// A batch run the way the checked write runs it (`expandedEdits`), written into the text. The
+// edited text must decode to the deck that the edits intend; the edited text is returned.
+inline std::string expandedAndVerified(const std::string& text, const std::vector<EditOperation>& operations,
+                                       const std::vector<const ConfigEditExpanding*>& expanders) {
+    const Config original = decodedDeck(text);
+    const std::vector<ConfigDocumentEdit> edits = expandedEdits(original, operations, expanders);
+    const std::string result = editedText(text, edits);
+    const auto expected = intendedDeck(original, edits);
+    if (!expected) {
+        ADD_FAILURE() << "applier refused: " << expected.error().message;
+        return result;
+    }
+    EXPECT_TRUE(decodedDeck(result) == *expected) << "edited text does not mean the intended deck:\n" << result;
     return result;
 }
 

@@ -48,7 +48,7 @@ TEST(ApplicationActionsTest, OpensExistingFoldersOnly) {
     EXPECT_TRUE(run(actions.openFolder(path)));
     EXPECT_EQ(opener.openedPaths(), std::vector<std::string>{path});
 
-    for (const std::string missing : {path + "/deleted", std::string("~"), std::string()}) {
+    for (const std::string& missing : {path + "/deleted", std::string("~"), std::string()}) {
         EXPECT_EQ(run(actions.openFolder(missing)).error(), InjectionError::appNotFound(missing));
     }
     EXPECT_EQ(opener.openedPaths().size(), 1u);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/model/Config.h"
+#include "host/config/HostConfigReading.h"
+
+#include <QtCore/QObject>
+
+#include <optional>
+
+namespace corvane {
+
+// The host's one copy of the configured deck (the deck file with discovered groups and
+// transcriptions injected) and the effective deck (what phones see: the configured deck with
+// the live lists and the running server port). Shared by reference; the services that only
+// read it hold it as HostConfigReading. Main thread only.
+//
+// Each install first announces the new deck (…WillChange, with the new value: the property
+// still holds the old one), then stores it and says so (…Changed). Neither deck ever returns
+// to absent.
+class HostConfigState final : public QObject, public HostConfigReading {
+    Q_OBJECT
+public:
+    explicit HostConfigState(QObject* parent = nullptr);
+    ~HostConfigState() override;
+
+    const std::optional<Config>& configured() const override { return configured_; }
+    const std::optional<Config>& effective() const override { return effective_; }
+
+    void installConfigured(Config config);
+    void installEffective(Config config);
+
+Q_SIGNALS:
+    void configuredWillChange(const corvane::Config& newValue);
+    void configuredChanged();
+    void effectiveWillChange(const corvane::Config& newValue);
+    void effectiveChanged();
+
+private:
+    std::optional<Config> configured_;
+    std::optional<Config> effective_;
+};
+
+}  // namespace corvane

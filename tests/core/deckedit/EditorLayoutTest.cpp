@@ -1,0 +1,206 @@
+// The layouts where an edit could write another deck than intended: a deck without a final line
+// break, comments indented deeper than their key, anchors, aliases and merge keys, text blocks
+// with a tag or an anchor, an empty label, a comment at the end of a value's line. Each case runs
+// on its deck with LF and CR LF line ends, with and without a final line break, and either writes
+// exactly the expected text (which decodes to the deck the edits intend) or is refused with a
+// sentence that names the line.
+
+#include "EditorTestSupport.h"
+
+#include "core/deckedit/ChromeRowProvisioner.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using namespace editor_test;
+using testing::EndsWith;
+using testing::HasSubstr;
+
+struct LayoutCase {
+    std::string name;
+    // Under tests/fixtures/deckedit/layouts/.
+    std::string deck;
+    std::vector<EditOperation> operations;
+    // Under layouts/expected/: the text written for the deck as stored. For the deck without its
+    // final line break: `unterminated` where named (the break then stays), else the same text
+    // without its final line break.
+    std::string expected = {};
+    std::string unterminated = {};
+    // Or the editor's refusal.
+    std::string refusal = {};
+};
+
+void PrintTo(const LayoutCase& layout, std::ostream* out) { *out << layout.name; }
+
+EditOperation update(EditTarget target, std::string key, EditFieldValue value) {
+    return EditOperation::update(std::move(target), {{std::move(key), std::move(value)}});
+}
+
+EditOperation setPrompt(std::string id, std::string prompt) {
+    return update(button(std::move(id)), "prompt", EditFieldValue::text(std::move(prompt)));
+}
+
+const std::vector<LayoutCase> layoutCases = {
+    // A deck that ends without a line break.
+    {.name = "TextBlockSetOnTheLastButton",
+     .deck = "end_block.yaml",
+     .operations = {setPrompt("last", "p\nq\n")},
+     .expected = "end_block.set_prompt.yaml",
+     .unterminated = "end_block.set_prompt.yaml"},
+    {.name = "ButtonWithATextBlockInsertedAtTheEnd",
+     .deck = "end_block.yaml",
+     .operations = {EditOperation::insert(ButtonConfig{.id = "new", .label = "New", .prompt = "p\nq\n"},
+                                          onPage("home", 2))},
+     .expected = "end_block.insert_last.yaml",
+     .unterminated = "end_block.insert_last.unterminated.yaml"},
+    {.name = "LastButtonMovedFirst",
+     .deck = "end_block.yaml",
+     .operations = {EditOperation::move(button("last"), onPage("home", 0))},
+     .expected = "end_block.move_last.yaml",
+     .unterminated = "end_block.move_last.unterminated.yaml"},
+    {.name = "LastButtonDeleted",
+     .deck = "end_block.yaml",
+     .operations = {EditOperation::delete_(button("last"))},
+     .expected = "end_block.delete_last.yaml",
+     .unterminated = "end_block.delete_last.yaml"},
+
+    // Comments indented deeper than the key above them belong to that key.
+    {.name = "TextBlockAddedBelowTheCommentsOfTheKeyBefore",
+     .deck = "deep_comment.yaml",
+     .operations = {setPrompt("b", "line1\nline2")},
+     .expected = "deep_comment.add_prompt.yaml"},
+    {.name = "MultiLineLabelAboveItsCommentIsQuoted",
+     .deck = "deep_comment.yaml",
+     .operations = {update(button("b"), "label", EditFieldValue::text("line1\nline2"))},
+     .expected = "deep_comment.set_label.yaml"},
+    {.name = "RemovedLabelTakesItsComment",
+     .deck = "deep_comment.yaml",
+     .operations = {update(button("a"), "label", EditFieldValue::remove())},
+     .expected = "deep_comment.remove_label.yaml"},
+
+    // Merge keys.
+    {.name = "UpdateOfTheMergedButton",
+     .deck = "merge_keys.yaml",
+     .operations = {update(button("b1"), "keystroke", EditFieldValue::text("cmd+x"))},
+     .refusal = "The button 'b1' (line 8) is shared with line 13 through an anchor; change it in buttons.yaml on "
+                "your Mac."},
+    {.name = "DeleteOfTheMergedButton",
+     .deck = "merge_keys.yaml",
+     .operations = {EditOperation::delete_(button("b1"))},
+     .refusal = "The button 'b1' (line 8) holds an anchor that line 13 refers to; change it in buttons.yaml on "
+                "your Mac."},
+    {.name = "MoveOfTheMergedButton",
+     .deck = "merge_keys.yaml",
+     .operations = {EditOperation::move(button("b1"), onPage("home", 2))},
+     .refusal = "The button 'b1' (line 8) holds an anchor that line 13 refers to; change it in buttons.yaml on "
+                "your Mac."},
+    {.name = "RemovalOfAMergedKey",
+     .deck = "merge_keys.yaml",
+     .operations = {update(button("a2"), "keystroke", EditFieldValue::remove())},
+     .refusal = "The button 'a2' (line 13) takes keys from another item through '<<'; change it in buttons.yaml "
+                "on your Mac."},
+    {.name = "MoveOfTheMergingButtonAboveItsAnchor",
+     .deck = "merge_keys.yaml",
+     .operations = {EditOperation::move(button("a2"), onPage("home", 0))},
+     .refusal = "The button 'a2' (line 13) refers to an anchor through the alias at line 13; move it in "
+                "buttons.yaml on your Mac."},
+    {.name = "DeleteOfTheMergingButton",
+     .deck = "merge_keys.yaml",
+     .operations = {EditOperation::delete_(button("a2"))},
+     .expected = "merge_keys.delete_merging.yaml"},
+
+    // A scalar anchor.
+    {.name = "UpdateOfTheAnchoredLabel",
+     .deck = "scalar_anchor.yaml",
+     .operations = {update(button("deploy"), "label", EditFieldValue::text("Ship"))},
+     .refusal = "The 'label' value at line 9 is shared with line 12 through an anchor; change it in buttons.yaml "
+                "on your Mac."},
+    {.name = "UpdateBesideTheAnchoredLabel",
+     .deck = "scalar_anchor.yaml",
+     .operations = {update(button("deploy"), "icon", EditFieldValue::text("bolt"))},
+     .expected = "scalar_anchor.set_icon.yaml"},
+    {.name = "UpdateOfTheAliasedLabel",
+     .deck = "scalar_anchor.yaml",
+     .operations = {update(button("again"), "label", EditFieldValue::text("Again"))},
+     .expected = "scalar_anchor.set_alias.yaml"},
+
+    // An aliased section order.
+    {.name = "RowProvisionedIntoAnAliasedSectionOrder",
+     .deck = "aliased_section_order.yaml",
+     .operations = {update(page("work"), "chrome", EditFieldValue::strings({"dock", "tabs"}))},
+     .refusal = "The 'sectionOrder' list at line 14 is an alias of the list at line 7; write its entries out in "
+                "buttons.yaml on your Mac."},
+
+    // An empty label.
+    {.name = "PageWithAnEmptyLabel",
+     .deck = "line_comment.yaml",
+     .operations = {EditOperation::insert(ConfigPage{.id = "blank", .label = ""}, amongPages(1))},
+     .expected = "line_comment.insert_page.yaml"},
+    {.name = "SectionWithAnEmptyLabel",
+     .deck = "line_comment.yaml",
+     .operations = {EditOperation::insert(ButtonGroup{.id = "blank", .label = ""}, onPage("home", 1))},
+     .expected = "line_comment.insert_section.yaml"},
+
+    // A comment at the end of a value's line.
+    {.name = "OneLineValueKeepsItsComment",
+     .deck = "line_comment.yaml",
+     .operations = {update(button("watch"), "label", EditFieldValue::text("B"))},
+     .expected = "line_comment.set_label.yaml"},
+    {.name = "MultiLineValueDropsTheComment",
+     .deck = "line_comment.yaml",
+     .operations = {update(button("watch"), "label", EditFieldValue::text("B\nC"))},
+     .expected = "line_comment.set_label_lines.yaml"},
+
+    // Text blocks with a tag or an anchor.
+    {.name = "ButtonWithATaggedTextBlock",
+     .deck = "block_properties.yaml",
+     .operations = {update(button("tagged"), "label", EditFieldValue::text("Renamed"))},
+     .expected = "block_properties.set_label.yaml"},
+    {.name = "TextBlockOfAnAnchor",
+     .deck = "block_properties.yaml",
+     .operations = {setPrompt("anchored", "other text")},
+     .refusal = "The 'prompt' value at line 14 is shared with line 18 through an anchor; change it in buttons.yaml "
+                "on your Mac."},
+};
+
+class EditorLayout : public testing::TestWithParam<std::tuple<LayoutCase, std::string, bool>> {};
+
+TEST_P(EditorLayout, WritesTheIntendedDeckOrRefusesNamingTheLine) {
+    const auto& [layout, lineEnding, endsWithLineBreak] = GetParam();
+    std::string deck = withLineEnding(layoutFixture(layout.deck), lineEnding);
+    if (!endsWithLineBreak) deck = withoutFinalLineBreak(std::move(deck));
+    const ChromeRowProvisioner provisioner;
+
+    if (!layout.refusal.empty()) {
+        const auto refused = failure(deck, expandedEdits(decodedDeck(deck), layout.operations, {&provisioner}));
+        ASSERT_NE(refused.editError(), nullptr) << refused.description();
+        EXPECT_EQ(*refused.editError(), ConfigYAMLEditError::unsupportedLayout(layout.refusal));
+        EXPECT_THAT(refused.asRejection().message, HasSubstr(" Nothing was changed. "));
+        EXPECT_THAT(refused.asRejection().message, EndsWith(layout.refusal));
+        return;
+    }
+    const bool ownUnterminated = !endsWithLineBreak && !layout.unterminated.empty();
+    std::string expected =
+        withLineEnding(layoutFixture("expected/" + (ownUnterminated ? layout.unterminated : layout.expected)),
+                       lineEnding);
+    if (!endsWithLineBreak && !ownUnterminated) expected = withoutFinalLineBreak(std::move(expected));
+    EXPECT_EQ(expandedAndVerified(deck, layout.operations, {&provisioner}), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, EditorLayout,
+                         testing::Combine(testing::ValuesIn(layoutCases), testing::Values("\n", "\r\n"),
+                                          testing::Bool()),
+                         [](const auto& info) {
+                             return std::get<0>(info.param).name + (std::get<1>(info.param) == "\n" ? "_LF" : "_CRLF") +
+                                    (std::get<2>(info.param) ? "" : "_NoFinalLineBreak");
+                         });
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,54 @@
+#include "host/config/HostConfigState.h"
+#include "tests/host/config/TestDecks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using host_test::deck;
+using host_test::page;
+
+// Each install announces the new deck while the old one is still stored, then stores it and
+// says so; the other deck is untouched.
+TEST(HostConfigStateTest, InstallsAnnounceTheNewDeckBeforeStoringIt) {
+    HostConfigState state;
+    const HostConfigReading& reading = state;
+    EXPECT_FALSE(reading.configured());
+    EXPECT_FALSE(reading.effective());
+
+    std::vector<std::string> events;
+    QObject::connect(&state, &HostConfigState::configuredWillChange, [&](const Config& newValue) {
+        events.push_back("configured will change to " + newValue.pages[0].id + ", stored: " +
+                         (state.configured() ? state.configured()->pages[0].id : "none"));
+    });
+    QObject::connect(&state, &HostConfigState::configuredChanged,
+                     [&] { events.push_back("configured changed to " + state.configured()->pages[0].id); });
+    QObject::connect(&state, &HostConfigState::effectiveWillChange, [&](const Config& newValue) {
+        events.push_back("effective will change to " + newValue.pages[0].id + ", stored: " +
+                         (state.effective() ? state.effective()->pages[0].id : "none"));
+    });
+    QObject::connect(&state, &HostConfigState::effectiveChanged,
+                     [&] { events.push_back("effective changed to " + state.effective()->pages[0].id); });
+
+    state.installConfigured(deck({page("first", {})}));
+    state.installConfigured(deck({page("second", {})}));
+    state.installEffective(deck({page("served", {})}));
+
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "configured will change to first, stored: none",
+                          "configured changed to first",
+                          "configured will change to second, stored: first",
+                          "configured changed to second",
+                          "effective will change to served, stored: none",
+                          "effective changed to served",
+                      }));
+    EXPECT_EQ(reading.configured()->pages[0].id, "second");
+    EXPECT_EQ(reading.effective()->pages[0].id, "served");
+}
+
+}  // namespace
+}  // namespace corvane

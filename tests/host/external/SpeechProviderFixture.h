@@ -1,0 +1,45 @@
+#pragma once
+
+// What the speech providers' tests share: a simulated clock for the bound on a speech's
+// length, and ways to start a speech and see where it stands.
+
+#include "host/external/TTSProvider.h"
+#include "host/platform/SimulatedClock.h"
+#include "tests/host/support/EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include <ostream>
+
+namespace corvane {
+
+inline void PrintTo(const TTSFailure& failure, std::ostream* out) { *out << failure.description(); }
+
+}  // namespace corvane
+
+namespace corvane::host_test {
+
+class SpeechProviderFixture : public ::testing::Test {
+protected:
+    SimulatedClock clock;
+
+    // Starts a speech; the test waits for the state it needs.
+    static QCoro::Task<TTSResult> start(const TTSProvider& provider, std::string text,
+                                        std::optional<std::string> voice = std::nullopt,
+                                        std::optional<double> speed = std::nullopt) {
+        return provider.speak(std::move(text), std::move(voice), speed);
+    }
+    // The result of a speech that has returned; fails the test when it still waits.
+    static TTSResult resultOf(QCoro::Task<TTSResult>& speech) {
+        if (!speech.isReady()) {
+            ADD_FAILURE() << "the speech has not returned";
+            return std::unexpected(TTSError::notConfigured());
+        }
+        return run(std::move(speech));
+    }
+};
+
+}  // namespace corvane::host_test
