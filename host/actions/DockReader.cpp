@@ -7,6 +7,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QSettings>
 #include <QtCore/QUrl>
 
 #include <algorithm>
@@ -61,6 +62,11 @@ void logRead(const DockLists& lists) {
 
 QString DockSettings::defaultPreferencesPath() {
     return XdgLocations::homeDirectory() + QStringLiteral("/Library/Preferences/com.apple.dock.plist");
+}
+
+DockSettings DockSettings::fromSettings(const QSettings& settings) {
+    const QString path = settings.value(QLatin1String(preferencesPathKey)).toString();
+    return {path.isEmpty() ? defaultPreferencesPath() : path};
 }
 
 std::optional<DockLists> DockReader::read() {

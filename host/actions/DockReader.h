@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QSettings;
+
 namespace corvane {
 
 class PropertyListNode;
@@ -39,6 +41,8 @@ struct DockSettings {
 
     // "Library/Preferences/com.apple.dock.plist" in the home folder.
     static QString defaultPreferencesPath();
+    // The path the user set, the default one when none is set.
+    static DockSettings fromSettings(const QSettings& settings);
 };
 
 // Reads the Dock's items: the preference file's kept and recent applications and its folder

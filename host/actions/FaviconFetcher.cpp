@@ -4,6 +4,8 @@
 #include "host/platform/Clock.h"
 #include "host/platform/HttpClient.h"
 
+#include <QtCore/QSettings>
+
 #include <algorithm>
 
 namespace corvane {
@@ -14,6 +16,13 @@ struct FaviconFetcher::Batch {
     Clock::MonotonicTime deadline;
     std::map<std::string, std::string> favicons;
 };
+
+FaviconSettings FaviconSettings::fromSettings(const QSettings& settings) {
+    FaviconSettings loaded;
+    const QString key = QLatin1String(serviceAddressKey);
+    if (settings.contains(key)) loaded.serviceAddress = settings.value(key).toString().trimmed();
+    return loaded;
+}
 
 std::optional<QUrl> FaviconFetcher::requestAddress(const std::string& host) const {
     const QByteArray encodedHost = QUrl::toPercentEncoding(QString::fromStdString(host));

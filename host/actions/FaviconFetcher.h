@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class QSettings;
+
 namespace corvane {
 
 class Clock;
@@ -22,6 +24,9 @@ struct FaviconSettings {
     // The favicon service's address up to the site's host: it answers a GET with the query
     // items "domain" (the host) and "sz" (the size) with the icon's bytes. Empty: no favicons.
     QString serviceAddress = QStringLiteral("https://www.google.com/s2/favicons?domain=");
+
+    // The address the user set, the default one when none is set.
+    static FaviconSettings fromSettings(const QSettings& settings);
 };
 
 // Fetches one favicon per site for a listing of browser tabs, a few at a time: at most

@@ -4,6 +4,7 @@
 #include "host/platform/DevToolsSession.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QSettings>
 
 #include <algorithm>
 #include <map>
@@ -97,6 +98,14 @@ std::string recordText(const std::vector<Tab>& tabs) {
 BrowserScriptResult answer(const char* word) { return {word, std::nullopt}; }
 
 }  // namespace
+
+DevToolsSettings DevToolsSettings::fromSettings(const QSettings& settings) {
+    DevToolsSettings loaded;
+    bool isNumber = false;
+    const int port = settings.value(QLatin1String(portKey)).toString().trimmed().toInt(&isNumber);
+    if (isNumber && port > 0 && port <= 65535) loaded.port = static_cast<std::uint16_t>(port);
+    return loaded;
+}
 
 struct DevToolsBrowserAutomation::Reading {
     enum class Outcome { read, notRunning, failed };

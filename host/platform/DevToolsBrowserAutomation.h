@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QSettings;
+
 namespace corvane {
 
 class Clock;
@@ -23,6 +25,9 @@ struct DevToolsSettings {
     std::uint16_t port = 0;
     // Each DevTools step (finding the endpoint, connecting, each command) ends within this.
     std::chrono::milliseconds timeLimit{std::chrono::seconds{2}};
+
+    // The port the user set; a value that is not a port from 1 to 65535 leaves tabs off.
+    static DevToolsSettings fromSettings(const QSettings& settings);
 };
 
 // Google Chrome's place on Linux: a Chromium-family browser with remote debugging on the set
