@@ -10,7 +10,7 @@
 #include "host/platform/PropertyList.h"
 #include "host/platform/SimulatedWindowLayer.h"
 #include "host/platform/SystemClock.h"
-#include "host/platform/ThemeApplicationIcons.h"
+#include "host/platform/ThemeDesktopIcons.h"
 #include "host/platform/XdgDesktopApplications.h"
 
 #include <QtCore/QBuffer>
@@ -124,7 +124,7 @@ BenchDesktop& desktop() {
 void dock_load(benchmark::State& state) {
     SystemClock clock;
     XdgDesktopApplications applications;
-    ThemeApplicationIcons icons(IconTheme(IconTheme::desktopSearch(), clock));
+    ThemeDesktopIcons icons(IconTheme(IconTheme::desktopSearch(), clock));
     SimulatedWindowLayer windows;
     windows.setWindows({{1, "", "bench-3", "Bench3", "Bench 3"}, {2, "", "bench-17", "Bench17", "Bench 17"}});
     DockService dock({desktop().preferencesPath()}, applications, icons, windows);

@@ -36,6 +36,8 @@ public:
         std::vector<BrowserTab> tabs;
         // Browser name ("Safari", "Google Chrome") → its number of tabs before any cap.
         std::map<std::string, std::int64_t> counts;
+
+        bool operator==(const BrowserTabResult&) const = default;
     };
 
     // Half the shared limit, so both browsers fit.

@@ -50,7 +50,7 @@ struct DockSettings {
 // XDG trash) at the end, each with its icon drawn now. Failures are logged.
 class DockReader {
 public:
-    DockReader(DockSettings settings, DesktopApplications& applications, ApplicationIcons& icons)
+    DockReader(DockSettings settings, DesktopApplications& applications, DesktopIcons& icons)
         : settings_(std::move(settings)), applications_(applications), icons_(icons), appIcons_(applications, icons) {}
 
     // Nothing when neither the preference file nor GNOME's favourites could be read.
@@ -69,7 +69,7 @@ private:
 
     DockSettings settings_;
     DesktopApplications& applications_;
-    ApplicationIcons& icons_;
+    DesktopIcons& icons_;
     ApplicationIconLookup appIcons_;
 };
 

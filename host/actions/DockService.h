@@ -17,7 +17,7 @@ class DockService {
 public:
     using ChangeCallback = std::function<void(const std::vector<DockApp>&)>;
 
-    DockService(DockSettings settings, DesktopApplications& applications, ApplicationIcons& icons, WindowLayer& windows)
+    DockService(DockSettings settings, DesktopApplications& applications, DesktopIcons& icons, WindowLayer& windows)
         : reader_(std::move(settings), applications, icons), windows_(windows) {}
 
     // Reads the Dock again (every icon drawn anew), then refreshes the running marks.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/ApplicationIcons.h"
+#include "host/platform/DesktopIcons.h"
 #include "host/platform/DesktopApplications.h"
 
 namespace corvane {
@@ -16,7 +16,7 @@ public:
         noIcon,
     };
 
-    ApplicationIconLookup(DesktopApplications& applications, ApplicationIcons& icons)
+    ApplicationIconLookup(DesktopApplications& applications, DesktopIcons& icons)
         : applications_(applications), icons_(icons) {}
 
     std::expected<std::string, Failure> fetchAppIcon(std::string_view desktopId);
@@ -25,7 +25,7 @@ public:
 
 private:
     DesktopApplications& applications_;
-    ApplicationIcons& icons_;
+    DesktopIcons& icons_;
 };
 
 }  // namespace corvane

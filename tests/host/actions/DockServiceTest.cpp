@@ -1,6 +1,6 @@
 #include "host/actions/DockService.h"
 #include "host/platform/PropertyList.h"
-#include "host/platform/SimulatedApplicationIcons.h"
+#include "host/platform/SimulatedDesktopIcons.h"
 #include "host/platform/SimulatedDesktopApplications.h"
 #include "host/platform/SimulatedWindowLayer.h"
 #include "tests/host/support/LogCapture.h"
@@ -86,7 +86,7 @@ protected:
 
     host_test::TemporaryHome home;
     SimulatedDesktopApplications applications;
-    SimulatedApplicationIcons icons;
+    SimulatedDesktopIcons icons;
     SimulatedWindowLayer windows;
     DockService dock{{home.filePath(QStringLiteral("dock.plist"))}, applications, icons, windows};
     std::vector<std::vector<DockApp>> published;

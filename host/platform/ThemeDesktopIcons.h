@@ -1,15 +1,15 @@
 #pragma once
 
-#include "host/platform/ApplicationIcons.h"
+#include "host/platform/DesktopIcons.h"
 #include "host/platform/IconTheme.h"
 
 namespace corvane {
 
 // Icons from the desktop's icon theme or from files, drawn at 48 × 48. A file's icon comes
 // from its content type, as the file manager shows it. Main thread only.
-class ThemeApplicationIcons final : public ApplicationIcons {
+class ThemeDesktopIcons final : public DesktopIcons {
 public:
-    explicit ThemeApplicationIcons(IconTheme theme) : theme_(std::move(theme)) {}
+    explicit ThemeDesktopIcons(IconTheme theme) : theme_(std::move(theme)) {}
 
     std::expected<std::string, IconFailure> icon(std::string_view nameOrPath) override;
     std::expected<std::string, IconFailure> fileIcon(const QString& path) override;

@@ -1,7 +1,7 @@
 #include "host/platform/ApplicationIconLookup.h"
 #include "host/platform/IconEncoder.h"
 #include "host/platform/SimulatedClock.h"
-#include "host/platform/ThemeApplicationIcons.h"
+#include "host/platform/ThemeDesktopIcons.h"
 #include "host/platform/XdgDesktopApplications.h"
 #include "tests/host/support/TemporaryHome.h"
 
@@ -45,7 +45,7 @@ void write(const QString& path, const QByteArray& contents) {
     file.write(contents);
 }
 
-class ThemeApplicationIconsTest : public ::testing::Test {
+class ThemeDesktopIconsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         write(base("hicolor/index.theme"), hicolorIndex);
@@ -60,10 +60,10 @@ protected:
 
     QTemporaryDir root;
     SimulatedClock clock;
-    ThemeApplicationIcons icons{IconTheme({{root.filePath("icons")}, {}, ""}, clock)};
+    ThemeDesktopIcons icons{IconTheme({{root.filePath("icons")}, {}, ""}, clock)};
 };
 
-TEST_F(ThemeApplicationIconsTest, ThemeNamesAndFilesAreDrawnAt48Pixels) {
+TEST_F(ThemeDesktopIconsTest, ThemeNamesAndFilesAreDrawnAt48Pixels) {
     for (const auto& [name, color] : std::vector<std::pair<std::string, QColor>>{
              {"red", Qt::red}, {"circle", Qt::blue}, {root.filePath("elsewhere/green.png").toStdString(), Qt::green}}) {
         const auto icon = icons.icon(name);
@@ -78,7 +78,7 @@ TEST_F(ThemeApplicationIconsTest, ThemeNamesAndFilesAreDrawnAt48Pixels) {
     EXPECT_EQ(icons.icon("broken").error(), IconFailure::notEncoded);
 }
 
-TEST_F(ThemeApplicationIconsTest, AFolderShowsTheFolderIconEvenWhenItCannotBeRead) {
+TEST_F(ThemeDesktopIconsTest, AFolderShowsTheFolderIconEvenWhenItCannotBeRead) {
     for (const QString& path : {root.filePath("elsewhere"), root.filePath("gone")}) {
         const auto icon = icons.fileIcon(path);
         ASSERT_TRUE(icon) << path.toStdString();
@@ -114,7 +114,7 @@ TEST(ApplicationIconLookupTest, FindsTheIconOfAnInstalledEntry) {
 
     SimulatedClock clock;
     XdgDesktopApplications applications;
-    ThemeApplicationIcons icons(IconTheme(IconTheme::desktopSearch(), clock));
+    ThemeDesktopIcons icons(IconTheme(IconTheme::desktopSearch(), clock));
     ApplicationIconLookup lookup(applications, icons);
     const auto icon = lookup.fetchAppIcon("org.corvane.Probe");
     ASSERT_TRUE(icon);

@@ -1,4 +1,4 @@
-#include "host/platform/ThemeApplicationIcons.h"
+#include "host/platform/ThemeDesktopIcons.h"
 
 #include "host/platform/IconEncoder.h"
 
@@ -33,13 +33,13 @@ std::vector<std::string> themedIconNames(const QString& path) {
 
 }  // namespace
 
-std::expected<std::string, IconFailure> ThemeApplicationIcons::encodeFile(const QString& path) {
+std::expected<std::string, IconFailure> ThemeDesktopIcons::encodeFile(const QString& path) {
     auto encoded = IconEncoder::encodeFileAsBase64PNG(path, IconEncoder::iconSize);
     if (!encoded) return std::unexpected(IconFailure::notEncoded);
     return std::move(*encoded);
 }
 
-std::expected<std::string, IconFailure> ThemeApplicationIcons::icon(std::string_view nameOrPath) {
+std::expected<std::string, IconFailure> ThemeDesktopIcons::icon(std::string_view nameOrPath) {
     const QString name = QString::fromUtf8(nameOrPath.data(), static_cast<qsizetype>(nameOrPath.size()));
     if (QDir::isAbsolutePath(name)) {
         if (!QFileInfo(name).isFile()) return std::unexpected(IconFailure::notFound);
@@ -50,7 +50,7 @@ std::expected<std::string, IconFailure> ThemeApplicationIcons::icon(std::string_
     return encodeFile(*file);
 }
 
-std::expected<std::string, IconFailure> ThemeApplicationIcons::fileIcon(const QString& path) {
+std::expected<std::string, IconFailure> ThemeDesktopIcons::fileIcon(const QString& path) {
     std::vector<std::string> names = themedIconNames(path);
     names.emplace_back("folder");
     for (const std::string& name : names) {

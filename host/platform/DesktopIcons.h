@@ -17,9 +17,9 @@ enum class IconFailure {
 };
 
 // Icons of the desktop as base64 of 48 × 48 PNG images (see IconEncoder).
-class ApplicationIcons {
+class DesktopIcons {
 public:
-    virtual ~ApplicationIcons() = default;
+    virtual ~DesktopIcons() = default;
 
     // An icon as a desktop entry names it: an icon theme name ("user-trash-full") or an
     // absolute file path.

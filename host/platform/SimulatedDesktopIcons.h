@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/ApplicationIcons.h"
+#include "host/platform/DesktopIcons.h"
 
 #include <map>
 #include <set>
@@ -10,7 +10,7 @@ namespace corvane {
 // A catalogue of icons set by the test: each name or path gives the data stored for it,
 // notFound when none is stored and notEncoded for the names marked broken. A file's icon is
 // the one stored for its path, else the "folder" icon.
-class SimulatedApplicationIcons final : public ApplicationIcons {
+class SimulatedDesktopIcons final : public DesktopIcons {
 public:
     std::expected<std::string, IconFailure> icon(std::string_view nameOrPath) override;
     std::expected<std::string, IconFailure> fileIcon(const QString& path) override;
