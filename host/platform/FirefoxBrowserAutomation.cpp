@@ -35,6 +35,7 @@ QCoro::Task<BrowserScriptResult> FirefoxBrowserAutomation::listTabs() {
 }
 
 QCoro::Task<BrowserScriptResult> FirefoxBrowserAutomation::activateTab(std::int64_t, std::int64_t) {
+    reportIfOpen();
     co_return BrowserScriptResult{BrowserScriptResult::notRunning, std::nullopt};
 }
 

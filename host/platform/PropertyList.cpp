@@ -7,6 +7,21 @@
 
 namespace corvane {
 
+namespace {
+
+// The list in one of libplist's formats, through its writer and the matching release.
+template <auto write, auto release>
+QByteArray written(plist_t root) {
+    char* data = nullptr;
+    std::uint32_t length = 0;
+    write(root, &data, &length);
+    QByteArray bytes(data, static_cast<qsizetype>(length));
+    release(data);
+    return bytes;
+}
+
+}  // namespace
+
 bool PropertyListNode::isDictionary() const { return node_ && plist_get_node_type(node_) == PLIST_DICT; }
 
 bool PropertyListNode::isArray() const { return node_ && plist_get_node_type(node_) == PLIST_ARRAY; }
@@ -44,22 +59,8 @@ std::optional<PropertyList> PropertyList::parse(const QByteArray& bytes) {
     return PropertyList(root);
 }
 
-QByteArray PropertyList::toBinary() const {
-    char* data = nullptr;
-    std::uint32_t length = 0;
-    plist_to_bin(root_.get(), &data, &length);
-    QByteArray bytes(data, static_cast<qsizetype>(length));
-    plist_to_bin_free(data);
-    return bytes;
-}
+QByteArray PropertyList::toBinary() const { return written<plist_to_bin, plist_to_bin_free>(root_.get()); }
 
-QByteArray PropertyList::toXML() const {
-    char* data = nullptr;
-    std::uint32_t length = 0;
-    plist_to_xml(root_.get(), &data, &length);
-    QByteArray bytes(data, static_cast<qsizetype>(length));
-    plist_to_xml_free(data);
-    return bytes;
-}
+QByteArray PropertyList::toXML() const { return written<plist_to_xml, plist_to_xml_free>(root_.get()); }
 
 }  // namespace corvane
