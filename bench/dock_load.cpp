@@ -142,7 +142,7 @@ void icon_encode(benchmark::State& state) {
     const std::vector<QImage>& images = desktop().icons;
     for (auto _ : state) {
         for (const QImage& image : images) {
-            auto encoded = IconEncoder::encodeAsBase64PNG(image, IconEncoder::iconSize);
+            auto encoded = IconEncoder::encodeAsBase64PNG(image, QSize(IconEncoder::iconSize, IconEncoder::iconSize));
             benchmark::DoNotOptimize(encoded);
         }
     }

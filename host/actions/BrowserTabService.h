@@ -4,6 +4,7 @@
 #include "core/model/ConfigLimits.h"
 #include "host/actions/BrowserTabSwitching.h"
 #include "host/actions/FaviconFetcher.h"
+#include "host/config/BrowserTabListing.h"
 
 #include <cstdint>
 #include <map>
@@ -29,17 +30,8 @@ struct BrowserTabInfo {
 // The host's contact with web browsers: lists the open tabs of both browsers with a favicon
 // per site for the tabs live section, and brings a tab to the front, by its listed position
 // or by a pattern its address matches. Keeps nothing between calls. Main thread only.
-class BrowserTabService final : public BrowserTabSwitching {
+class BrowserTabService final : public BrowserTabListing, public BrowserTabSwitching {
 public:
-    struct BrowserTabResult {
-        // Each browser's first tabs, Safari's before Chrome's.
-        std::vector<BrowserTab> tabs;
-        // Browser name ("Safari", "Google Chrome") → its number of tabs before any cap.
-        std::map<std::string, std::int64_t> counts;
-
-        bool operator==(const BrowserTabResult&) const = default;
-    };
-
     // Half the shared limit, so both browsers fit.
     static constexpr std::size_t maxTabsPerBrowser = ConfigLimits::maxBrowserTabs / 2;
 
@@ -47,8 +39,9 @@ public:
     BrowserTabService(BrowserAutomation& safari, BrowserAutomation& chrome, HttpClient& http, Clock& clock,
                       FaviconSettings favicons);
 
+    // Each browser's first tabs, Safari's before Chrome's, and the counts of both before any cap.
     // Never fails: a browser that cannot be read adds no tabs and a count of 0.
-    QCoro::Task<BrowserTabResult> getBrowserTabs();
+    QCoro::Task<BrowserTabResult> getBrowserTabs() override;
 
     QCoro::Task<std::expected<void, BrowserError>> switchToTabByIndex(std::int64_t windowIndex, std::int64_t tabIndex,
                                                                      BrowserType browser) override;

@@ -29,17 +29,17 @@ QString homeDirectory() {
 
 QString dataHome() { return fromEnvironment("XDG_DATA_HOME", QStringLiteral(".local/share")); }
 
+QString configHome() { return fromEnvironment("XDG_CONFIG_HOME", QStringLiteral(".config")); }
+
+QString applicationDataDirectory() { return dataHome() + '/' + QLatin1String(applicationFolderName); }
+
 QStringList dataDirectories() {
     QStringList folders;
-    for (const QString& folder : qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+    for (const QString& folder : qEnvironmentVariable("XDG_DATA_DIRS").split(':', Qt::SkipEmptyParts)) {
         if (QDir::isAbsolutePath(folder)) folders.push_back(QDir::cleanPath(folder));
     }
     if (folders.isEmpty()) folders = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
     return folders;
 }
-
-QString configHome() { return fromEnvironment("XDG_CONFIG_HOME", QStringLiteral(".config")); }
-
-QString applicationDataDirectory() { return dataHome() + '/' + QLatin1String(applicationFolderName); }
 
 }  // namespace corvane::XdgLocations

@@ -15,12 +15,12 @@ inline constexpr const char* applicationFolderName = "Corvane";
 QString homeDirectory();
 // $XDG_DATA_HOME or ~/.local/share; the desktop's counterpart of "Application Support".
 QString dataHome();
-// The folders of $XDG_DATA_DIRS that are absolute paths, in order, or /usr/local/share and
-// /usr/share when it names none.
-QStringList dataDirectories();
 // $XDG_CONFIG_HOME or ~/.config.
 QString configHome();
 // The host's own data folder: <dataHome>/Corvane.
 QString applicationDataDirectory();
+// The system's data folders, most important first: the absolute paths of $XDG_DATA_DIRS, or
+// /usr/local/share and /usr/share.
+QStringList dataDirectories();
 
 }  // namespace corvane::XdgLocations

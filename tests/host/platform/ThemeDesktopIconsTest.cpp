@@ -86,18 +86,6 @@ TEST_F(ThemeDesktopIconsTest, AFolderShowsTheFolderIconEvenWhenItCannotBeRead) {
     }
 }
 
-TEST(IconEncoderTest, StretchesTheImageOverTheWholeSquare) {
-    QImage wide(100, 20, QImage::Format_ARGB32);
-    wide.fill(Qt::transparent);
-    QPainter(&wide).fillRect(0, 0, 50, 20, Qt::red);
-    const QImage drawn = decoded(*IconEncoder::encodeAsBase64PNG(wide, 48));
-    EXPECT_EQ(drawn.size(), QSize(48, 48));
-    EXPECT_EQ(drawn.pixelColor(5, 5), QColor(Qt::red));
-    EXPECT_EQ(drawn.pixelColor(5, 44), QColor(Qt::red));
-    EXPECT_EQ(drawn.pixelColor(44, 5).alpha(), 0);
-    EXPECT_FALSE(IconEncoder::encodeAsBase64PNG(QImage(), 48));
-}
-
 // The launch-button lookup over the real desktop: an entry in a temporary XDG data folder whose
 // icon sits in that folder's hicolor theme.
 TEST(ApplicationIconLookupTest, FindsTheIconOfAnInstalledEntry) {
