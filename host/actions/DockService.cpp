@@ -9,6 +9,17 @@
 
 namespace corvane {
 
+DockService::DockService(DockSettings settings, DesktopApplications& applications, DesktopIcons& icons,
+                         WindowLayer& windows)
+    : reader_(std::move(settings), applications, icons), windows_(windows) {
+    windowsObservation_ = windows_.observe([this](WindowLayerChange change) {
+        if (change == WindowLayerChange::windowList) refreshRunningStatus();
+    });
+    qCInfo(lcDockService, "Workspace observers set up for app launch/terminate events");
+}
+
+DockService::~DockService() = default;
+
 void DockService::loadDockApps() {
     qCInfo(lcDockService, "Loading Dock apps...");
     // A failed read keeps the items of the last one.

@@ -218,8 +218,8 @@ TEST_F(DockServiceTest, RunningMarksFollowTheWindowsAndOnlyAChangeIsPublished) {
     ASSERT_EQ(published.size(), 1u);
     EXPECT_EQ(dock.dockApps(), (std::vector<DockApp>{files(), app("firefox-esr", "Firefox"), trash()}));
 
+    // Windows opening change the marks without a new read.
     windows.setWindows({{7, "org.gnome.Calculator", "", "", "Calculator"}, {8, "", "Navigator", "firefox-esr", "Mozilla"}});
-    dock.refreshRunningStatus();
     const std::vector<DockApp> running = {files(), app("firefox-esr", "Firefox", true),
                                           app("org.gnome.Calculator", "Calculator", true, false), trash()};
     EXPECT_EQ(dock.dockApps(), running);
@@ -237,7 +237,6 @@ TEST_F(DockServiceTest, RunningMarksFollowTheWindowsAndOnlyAChangeIsPublished) {
     EXPECT_EQ(published.back()[1].iconData, "new icon of firefox-esr");
 
     windows.setWindows({});
-    dock.refreshRunningStatus();
     EXPECT_EQ(published.back().size(), 3u);
     EXPECT_FALSE(published.back()[1].isRunning);
 }
