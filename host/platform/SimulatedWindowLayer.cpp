@@ -11,6 +11,13 @@ std::optional<DesktopWindow> SimulatedWindowLayer::activeWindow() {
     return *found;
 }
 
+std::optional<WindowDetails> SimulatedWindowLayer::details(std::uint32_t windowId) {
+    const auto found = details_.find(windowId);
+    if (found == details_.end() || std::ranges::find(windows_, windowId, &DesktopWindow::id) == windows_.end())
+        return std::nullopt;
+    return found->second;
+}
+
 bool SimulatedWindowLayer::activate(std::uint32_t windowId) {
     if (!record("activate", windowId)) return false;
     setActive(windowId);

@@ -2,6 +2,7 @@
 
 #include "host/platform/WindowLayer.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ class SimulatedWindowLayer final : public WindowLayer {
 public:
     std::optional<DesktopWindow> activeWindow() override;
     std::vector<DesktopWindow> windows() override { return windows_; }
+    std::optional<WindowDetails> details(std::uint32_t windowId) override;
     bool activate(std::uint32_t windowId) override;
     bool close(std::uint32_t windowId) override { return record("close", windowId); }
     bool minimize(std::uint32_t windowId) override { return record("minimize", windowId); }
@@ -35,6 +37,8 @@ public:
     void setCurrentDesktop(std::optional<std::uint32_t> current);
     // When off, desktop requests are recorded and accepted but nothing switches.
     void setFollowsDesktopRequests(bool follows) { followsDesktopRequests_ = follows; }
+    // The details of a listed window (none are known by default).
+    void setDetails(std::uint32_t windowId, WindowDetails details) { details_[windowId] = details; }
     const std::vector<std::string>& operations() const { return operations_; }
     void clearOperations() { operations_.clear(); }
 
@@ -43,6 +47,7 @@ private:
 
     std::vector<DesktopWindow> windows_;
     std::optional<std::uint32_t> active_;
+    std::map<std::uint32_t, WindowDetails> details_;
     bool showingDesktop_ = false;
     DesktopList desktops_;
     bool followsDesktopRequests_ = true;

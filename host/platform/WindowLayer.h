@@ -58,6 +58,26 @@ struct DesktopWindow {
     bool operator==(const DesktopWindow&) const = default;
 };
 
+// How a window stands on the screen, beyond its names: what capturing it needs.
+struct WindowDetails {
+    // The process that made the window, as the X server knows it; absent when it cannot tell.
+    std::optional<std::int64_t> processId{};
+    // The window's own size in device pixels, without the window manager's frame.
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    // Shown: mapped, and so is everything around it (not when minimized or on another desktop).
+    bool mapped = false;
+    // Of the normal type: not a dialog, menu, toolbar, utility, splash, dock or desktop window.
+    bool normalType = false;
+    // Hidden by the window manager.
+    bool hidden = false;
+
+    // A window the user works in: shown, normal and not hidden.
+    bool isStandard() const { return mapped && normalType && !hidden; }
+
+    bool operator==(const WindowDetails&) const = default;
+};
+
 // The window manager's desktops (workspaces).
 struct DesktopList {
     std::uint32_t count = 0;
@@ -89,6 +109,9 @@ public:
     virtual std::optional<DesktopWindow> activeWindow() = 0;
     // Every managed window, bottom to top in stacking order.
     virtual std::vector<DesktopWindow> windows() = 0;
+    // The window's process, size and standing; absent when the window is gone or there is no
+    // display.
+    virtual std::optional<WindowDetails> details(std::uint32_t windowId) = 0;
     // Brings a window to the front and gives it the focus (switching desktops if needed).
     virtual bool activate(std::uint32_t windowId) = 0;
 

@@ -2,6 +2,8 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QSocketNotifier>
+#include "host/platform/X11ClientProcess.h"
+#include "host/platform/X11Requests.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
@@ -10,25 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <memory>
+#include <span>
 
 namespace corvane {
 
 namespace {
 
 constexpr std::uint32_t iconicState = 3;  // ICCCM
-
-// A reply or error that xcb allocated, freed at the end of its scope.
-template <class T>
-struct Owned {
-    T* value = nullptr;
-    Owned() = default;
-    explicit Owned(T* owned) : value(owned) {}
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    ~Owned() { std::free(value); }
-    T* operator->() const { return value; }
-    explicit operator bool() const { return value != nullptr; }
-};
 
 // The requests that describe one window, sent together so that describing a list of windows
 // costs one round trip.
@@ -38,6 +29,13 @@ struct WindowRequests {
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t origin;
 };
+using X11Requests::Reply;
+
+std::span<const xcb_atom_t> atomsOf(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->type != XCB_ATOM_ATOM || reply->format != 32) return {};
+    return {static_cast<const xcb_atom_t*>(xcb_get_property_value(reply)),
+            static_cast<std::size_t>(xcb_get_property_value_length(reply)) / sizeof(xcb_atom_t)};
+}
 
 }  // namespace
 
@@ -49,6 +47,7 @@ struct X11WindowLayer::Connection {
     bool ready = false;
     xcb_atom_t gtkApplicationId = XCB_NONE;
     xcb_atom_t wmChangeState = XCB_NONE;
+    std::optional<X11ClientProcess> processes;
 
     // Root property events, read once something observes them.
     ObserverList<WindowLayerChange> observers;
@@ -65,6 +64,7 @@ struct X11WindowLayer::Connection {
         root = ewmh.screens[screen]->root;
         gtkApplicationId = internAtom("_GTK_APPLICATION_ID");
         wmChangeState = internAtom("WM_CHANGE_STATE");
+        processes.emplace(xcb);
         ready = true;
     }
 
@@ -74,13 +74,7 @@ struct X11WindowLayer::Connection {
         xcb_disconnect(xcb);
     }
 
-    xcb_atom_t internAtom(const char* name) {
-        auto cookie = xcb_intern_atom(xcb, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-        xcb_generic_error_t* error = nullptr;
-        Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(xcb, cookie, &error));
-        std::free(error);
-        return reply ? reply->atom : XCB_NONE;
-    }
+    xcb_atom_t internAtom(const char* name) { return X11Requests::internAtom(xcb, name); }
 
     xcb_get_property_cookie_t requestProperty(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
         return xcb_get_property(xcb, 0, window, name, type, 0, 4096);
@@ -89,29 +83,29 @@ struct X11WindowLayer::Connection {
     // The property's bytes; empty when the window or the property is gone.
     std::string textProperty(xcb_get_property_cookie_t cookie) {
         xcb_generic_error_t* error = nullptr;
-        Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(xcb, cookie, &error));
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(xcb, cookie, &error));
         std::free(error);
         if (!reply) return {};
-        return std::string(static_cast<const char*>(xcb_get_property_value(reply.value)),
-                           static_cast<std::size_t>(xcb_get_property_value_length(reply.value)));
+        return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                           static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
     }
 
     // The property's 32-bit values (atoms, cardinals, windows).
     std::vector<std::uint32_t> listProperty(xcb_get_property_cookie_t cookie) {
         xcb_generic_error_t* error = nullptr;
-        Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(xcb, cookie, &error));
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(xcb, cookie, &error));
         std::free(error);
         if (!reply || reply->format != 32) return {};
-        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.value));
-        return std::vector<std::uint32_t>(values, values + xcb_get_property_value_length(reply.value) / 4);
+        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+        return std::vector<std::uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
     }
 
     std::optional<std::uint32_t> cardinalProperty(xcb_get_property_cookie_t cookie) {
         xcb_generic_error_t* error = nullptr;
-        Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(xcb, cookie, &error));
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(xcb, cookie, &error));
         std::free(error);
-        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.value) < 4) return std::nullopt;
-        return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.value));
+        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return std::nullopt;
+        return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
     }
 
     WindowRequests request(xcb_window_t window) {
@@ -172,9 +166,9 @@ struct X11WindowLayer::Connection {
         described.desktop = cardinalProperty(requests.desktop);
 
         xcb_generic_error_t* error = nullptr;
-        Owned<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(xcb, requests.geometry, &error));
+        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(xcb, requests.geometry, &error));
         std::free(std::exchange(error, nullptr));
-        Owned<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(xcb, requests.origin, &error));
+        Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(xcb, requests.origin, &error));
         std::free(error);
         if (geometry) {
             described.frame.width = geometry->width;
@@ -215,7 +209,7 @@ struct X11WindowLayer::Connection {
     }
 
     void take(xcb_generic_event_t* event) {
-        Owned<xcb_generic_event_t> owned(event);
+        Reply<xcb_generic_event_t> owned(event);
         if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return;
         const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
         if (notify->window != root) return;
@@ -241,6 +235,23 @@ struct X11WindowLayer::Connection {
         deliveryPosted = false;
         const auto changes = std::exchange(pending, {});
         for (const WindowLayerChange change : changes) observers.notify(change);
+    }
+
+    // The window manager honours the first type of the list it knows; a window without one
+    // is normal unless it is transient for another (a dialog).
+    bool isNormalType(std::span<const xcb_atom_t> types, bool transient) const {
+        const xcb_atom_t otherTypes[] = {
+            ewmh._NET_WM_WINDOW_TYPE_DESKTOP, ewmh._NET_WM_WINDOW_TYPE_DOCK, ewmh._NET_WM_WINDOW_TYPE_TOOLBAR,
+            ewmh._NET_WM_WINDOW_TYPE_MENU, ewmh._NET_WM_WINDOW_TYPE_UTILITY, ewmh._NET_WM_WINDOW_TYPE_SPLASH,
+            ewmh._NET_WM_WINDOW_TYPE_DIALOG, ewmh._NET_WM_WINDOW_TYPE_DROPDOWN_MENU,
+            ewmh._NET_WM_WINDOW_TYPE_POPUP_MENU, ewmh._NET_WM_WINDOW_TYPE_TOOLTIP,
+            ewmh._NET_WM_WINDOW_TYPE_NOTIFICATION, ewmh._NET_WM_WINDOW_TYPE_COMBO, ewmh._NET_WM_WINDOW_TYPE_DND,
+        };
+        for (const xcb_atom_t type : types) {
+            if (type == ewmh._NET_WM_WINDOW_TYPE_NORMAL) return true;
+            if (std::ranges::find(otherTypes, type) != std::end(otherTypes)) return false;
+        }
+        return !transient;
     }
 };
 
@@ -268,6 +279,39 @@ std::vector<DesktopWindow> X11WindowLayer::windows() {
     auto windows = c.describe(list);
     c.collectQueued();
     return windows;
+}
+
+std::optional<WindowDetails> X11WindowLayer::details(std::uint32_t windowId) {
+    if (!connection_->ready) return std::nullopt;
+    auto& c = *connection_;
+    // Every question goes out before the first answer is awaited.
+    const auto attributesAsked = xcb_get_window_attributes(c.xcb, windowId);
+    const auto geometryAsked = xcb_get_geometry(c.xcb, windowId);
+    const auto typesAsked = xcb_get_property(c.xcb, 0, windowId, c.ewmh._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 0, 64);
+    const auto statesAsked = xcb_get_property(c.xcb, 0, windowId, c.ewmh._NET_WM_STATE, XCB_ATOM_ATOM, 0, 64);
+    const auto transientAsked =
+        xcb_get_property(c.xcb, 0, windowId, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
+    const auto processAsked = c.processes->ask(windowId);
+
+    const Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c.xcb, attributesAsked, nullptr));
+    const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c.xcb, geometryAsked, nullptr));
+    const Reply<xcb_get_property_reply_t> types(xcb_get_property_reply(c.xcb, typesAsked, nullptr));
+    const Reply<xcb_get_property_reply_t> states(xcb_get_property_reply(c.xcb, statesAsked, nullptr));
+    const Reply<xcb_get_property_reply_t> transient(xcb_get_property_reply(c.xcb, transientAsked, nullptr));
+    const std::optional<std::int64_t> processId = c.processes->answer(processAsked);
+    if (!attributes || !geometry) return std::nullopt;
+
+    WindowDetails details;
+    details.processId = processId;
+    details.width = geometry->width;
+    details.height = geometry->height;
+    details.mapped = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    const bool isTransient = transient && xcb_get_property_value_length(transient.get()) > 0;
+    details.normalType = c.isNormalType(atomsOf(types.get()), isTransient);
+    const auto stateList = atomsOf(states.get());
+    details.hidden = std::ranges::find(stateList, c.ewmh._NET_WM_STATE_HIDDEN) != stateList.end();
+    return details;
 }
 
 bool X11WindowLayer::activate(std::uint32_t windowId) {

@@ -20,6 +20,7 @@ public:
 
     std::optional<DesktopWindow> activeWindow() override;
     std::vector<DesktopWindow> windows() override;
+    std::optional<WindowDetails> details(std::uint32_t windowId) override;
     bool activate(std::uint32_t windowId) override;
     bool close(std::uint32_t windowId) override;
     bool minimize(std::uint32_t windowId) override;
