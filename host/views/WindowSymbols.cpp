@@ -3,6 +3,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QPainterPathStroker>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QLabel>
 
@@ -33,6 +34,57 @@ void drawTrash(QPainter& painter, const QColor& color) {
     for (const qreal x : {7.0, 9.0, 11.0}) painter.drawLine(QPointF(x, 7), QPointF(x, 13.5));
 }
 
+// A filled disc with a mark cut out of it.
+void drawDisc(QPainter& painter, const QColor& color, const QPainterPath& mark) {
+    QPainterPath disc;
+    disc.addEllipse(QPointF(9, 9), 8, 8);
+    painter.fillPath(disc.subtracted(mark), color);
+}
+
+QPainterPath stroked(const QPainterPath& line, qreal width) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(line);
+}
+
+void drawCheckmarkCircle(QPainter& painter, const QColor& color) {
+    QPainterPath tick;
+    tick.moveTo(5.2, 9.3);
+    tick.lineTo(7.8, 11.8);
+    tick.lineTo(12.8, 6.4);
+    drawDisc(painter, color, stroked(tick, 1.8));
+}
+
+void drawXmarkCircle(QPainter& painter, const QColor& color) {
+    QPainterPath cross;
+    cross.moveTo(6.2, 6.2);
+    cross.lineTo(11.8, 11.8);
+    cross.moveTo(11.8, 6.2);
+    cross.lineTo(6.2, 11.8);
+    drawDisc(painter, color, stroked(cross, 1.8));
+}
+
+void drawInfoCircle(QPainter& painter, const QColor& color) {
+    QPainterPath mark;
+    mark.addEllipse(QPointF(9, 5.6), 1.2, 1.2);
+    mark.addRoundedRect(QRectF(8, 7.8, 2, 6), 0.8, 0.8);
+    drawDisc(painter, color, mark);
+}
+
+void drawWarningTriangle(QPainter& painter, const QColor& color) {
+    QPainterPath triangle;
+    triangle.moveTo(9, 1.5);
+    triangle.lineTo(17, 16);
+    triangle.lineTo(1, 16);
+    triangle.closeSubpath();
+    QPainterPath mark;
+    mark.addRoundedRect(QRectF(8.1, 6, 1.8, 5.6), 0.8, 0.8);
+    mark.addEllipse(QPointF(9, 13.6), 1.1, 1.1);
+    painter.fillPath(stroked(triangle, 1.5).united(triangle).subtracted(mark), color);
+}
+
 QPixmap pixmap(Symbol symbol, const QColor& color, int side) {
     const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     QPixmap pixmap(QSize(side, side) * ratio);
@@ -44,6 +96,10 @@ QPixmap pixmap(Symbol symbol, const QColor& color, int side) {
     switch (symbol) {
         case Symbol::key: drawKey(painter, color); break;
         case Symbol::trash: drawTrash(painter, color); break;
+        case Symbol::checkmarkCircle: drawCheckmarkCircle(painter, color); break;
+        case Symbol::xmarkCircle: drawXmarkCircle(painter, color); break;
+        case Symbol::warningTriangle: drawWarningTriangle(painter, color); break;
+        case Symbol::infoCircle: drawInfoCircle(painter, color); break;
     }
     return pixmap;
 }

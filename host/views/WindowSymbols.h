@@ -10,7 +10,7 @@ namespace corvane::WindowSymbols {
 
 // The small pictures of the host's windows, drawn here so they look the same on every desktop,
 // whatever icon theme it has.
-enum class Symbol { key, trash };
+enum class Symbol { key, trash, checkmarkCircle, xmarkCircle, warningTriangle, infoCircle };
 
 // Symbols stand in frames this wide, so the text beside them lines up from row to row.
 constexpr int frameWidth = 18;
