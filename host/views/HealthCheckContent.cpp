@@ -25,6 +25,7 @@ using Pane = SystemSettingsPanes::Pane;
 
 HealthCheckContent::HealthCheckContent(HealthCheckServices services, std::function<void()> onClose, QWidget* parent)
     : QWidget(parent), services_(services) {
+    setObjectName(QStringLiteral("healthCheckContent"));
     setFixedWidth(width);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

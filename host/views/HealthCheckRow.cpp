@@ -73,8 +73,10 @@ HealthCheckRow::HealthCheckRow(const QString& label, QWidget* parent)
 
     guidance_->setObjectName(QStringLiteral("guidance"));
     guidance_->setFont(WindowStyle::calloutFont());
-    guidance_->setContentsMargins(SectionDivider::leadingInset, 0, 0, 0);
-    layout->addWidget(guidance_);
+    auto* guidanceLine = new QHBoxLayout;
+    guidanceLine->setContentsMargins(SectionDivider::leadingInset, 0, 0, 0);
+    guidanceLine->addWidget(guidance_);
+    layout->addLayout(guidanceLine);
 
     buttonLayout_->setContentsMargins(SectionDivider::leadingInset, 0, 0, 4);
     buttonLayout_->setSpacing(8);
@@ -105,7 +107,9 @@ void HealthCheckRow::setStatus(CheckStatus status) {
 }
 
 QPushButton* HealthCheckRow::addButton(const QString& text, std::function<void()> action, std::function<bool()> shownWhen) {
-    auto* button = new QPushButton(text, buttonBar_);
+    // "&" is shown as it is, not read as a keyboard mnemonic.
+    auto* button = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), buttonBar_);
+    button->setObjectName(text);
     button->setFont(WindowStyle::calloutFont());
     button->setAutoDefault(false);
     buttonLayout_->insertWidget(buttonLayout_->count() - 1, button);

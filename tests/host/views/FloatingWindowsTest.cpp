@@ -1,13 +1,16 @@
-// The pairing and secrets windows on the test display, as the window manager sees them.
+// The pairing, health-check and secrets windows on the test display, as the window manager sees them.
 
 #include "host/external/SecretsStore.h"
 #include "host/platform/QRCodeGenerator.h"
 #include "host/platform/SimulatedSecretStore.h"
 #include "host/platform/X11WindowLayer.h"
+#include "host/views/HealthCheckRow.h"
+#include "host/views/HealthCheckWindowController.h"
 #include "host/views/QRCodeWindowController.h"
 #include "host/views/SecretsManagerWindowController.h"
 #include "host/views/WrappingText.h"
 #include "tests/host/support/EventLoop.h"
+#include "tests/host/views/SimulatedHealthServices.h"
 #include "tests/host/views/WindowTesting.h"
 
 #include <QtGui/QImage>
@@ -109,6 +112,36 @@ private:
     SimulatedSecretStore store_;
     SecretsStore secrets_{store_, "dev.corvane.host.secrets"};
     SecretsManagerWindowController controller_{secrets_};
+};
+
+class HealthWindow final : public WindowUnderTest {
+public:
+    FloatingWindowController& controller() override { return controller_; }
+    // Shows the window and lets its automation check answer.
+    void show() override {
+        controller_.showWindow();
+        simulated_.clock.advance(host_test::SimulatedHealthServices::automationDelay);
+    }
+    QString title() const override { return QStringLiteral("Health Check"); }
+    QSize size() const override { return {440, 460}; }
+    // The window manager stops offering window control.
+    void change() override { simulated_.automation.answer = false; }
+    QString freshAfterChange() const override { return QStringLiteral("fail"); }
+    // The automation row's status.
+    QString shown() override {
+        auto* content = child<HealthCheckContent>("healthCheckContent");
+        HealthCheckRow* row = content ? content->row(QStringLiteral("Automation")) : nullptr;
+        if (!row) return {};
+        switch (row->status().kind) {
+            case CheckStatus::Kind::pass: return QStringLiteral("pass");
+            case CheckStatus::Kind::fail: return QStringLiteral("fail");
+            default: return QStringLiteral("other");
+        }
+    }
+
+private:
+    host_test::SimulatedHealthServices simulated_;
+    HealthCheckWindowController controller_{simulated_.services()};
 };
 
 struct WindowKind {
@@ -251,7 +284,8 @@ TEST_P(FloatingWindowTest, DoneClosesTheWindowAndTheNextShowOpensANewOne) {
 
 INSTANTIATE_TEST_SUITE_P(HostWindows, FloatingWindowTest,
                          testing::Values(WindowKind{"pairing", [] { return std::unique_ptr<WindowUnderTest>(new PairingWindow); }},
-                                         WindowKind{"secrets", [] { return std::unique_ptr<WindowUnderTest>(new SecretsWindow); }}),
+                                         WindowKind{"secrets", [] { return std::unique_ptr<WindowUnderTest>(new SecretsWindow); }},
+                                         WindowKind{"health", [] { return std::unique_ptr<WindowUnderTest>(new HealthWindow); }}),
                          [](const testing::TestParamInfo<WindowKind>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -96,6 +96,12 @@ private:
     xcb_connection_t* connection_ = nullptr;
 };
 
+// Saves the picture as <name>.png in the build's screenshot folder, for a reviewer.
+inline bool saveScreenshot(const QPixmap& picture, const QString& name) {
+    QDir folder(QStringLiteral(CORVANE_SCREENSHOTS_DIR));
+    return folder.mkpath(QStringLiteral(".")) && picture.save(folder.filePath(name + QStringLiteral(".png")));
+}
+
 // Saves what the screen shows of the window, its title bar included, as <name>.png in the
 // build's screenshot folder, and returns the file's path (empty when it could not be saved).
 inline QString saveScreenshot(QWidget& window, const QString& name) {
