@@ -13,6 +13,7 @@
 #include "host/views/HealthSection.h"
 #include "host/views/PhoneLinkStatus.h"
 #include "host/views/WindowBottomBar.h"
+#include "host/views/WindowStyle.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QPushButton>
@@ -31,10 +32,6 @@ HealthCheckContent::HealthCheckContent(HealthCheckServices services, std::functi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* sections = new QWidget;
     auto* sectionsLayout = new QVBoxLayout(sections);
     sectionsLayout->setContentsMargins(20, 20, 20, 20);
@@ -89,8 +86,7 @@ HealthCheckContent::HealthCheckContent(HealthCheckServices services, std::functi
     addRow("Connected Devices", [this] { return HealthChecks::connectedDevices(services_.server.connectedClientCount()); });
 
     sectionsLayout->addStretch();
-    scroll->setWidget(sections);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(WindowStyle::verticalScrollArea(sections, this), 1);
 
     auto* bar = new WindowBottomBar(std::move(onClose), this);
     QPushButton* recheck = bar->addButton(QStringLiteral("Re-check"));

@@ -159,12 +159,6 @@ void SecretsManagerView::reloadNames() {
         stored_->addWidget(emptyState(stored));
         return;
     }
-    auto* scroll = new QScrollArea(stored);
-    scroll->setObjectName(QStringLiteral("secretList"));
-    scroll->setFixedHeight(listHeight);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* rows = new QWidget;
     auto* rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -174,10 +168,9 @@ void SecretsManagerView::reloadNames() {
         rowsLayout->addWidget(nameRow(name, rows));
     }
     rowsLayout->addStretch();
-    scroll->setWidget(rows);
-    // The rows stand on the section box, as the empty state does (the scroll area would fill them).
-    rows->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea* scroll = WindowStyle::verticalScrollArea(rows, stored);
+    scroll->setObjectName(QStringLiteral("secretList"));
+    scroll->setFixedHeight(listHeight);
     stored_->addWidget(scroll);
 }
 

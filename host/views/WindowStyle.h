@@ -5,6 +5,7 @@
 
 class QPalette;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 namespace corvane::WindowStyle {
@@ -38,6 +39,10 @@ inline const QColor blue{0x00, 0x7A, 0xFF};
 
 // Draws the widget's text in `color`.
 void setTextColor(QWidget& widget, const QColor& color);
+
+// A frameless area that scrolls `content` up and down, drawn on whatever is behind it; the
+// content takes the area's width.
+QScrollArea* verticalScrollArea(QWidget* content, QWidget* parent);
 
 // The one filled button of a window, the one that ends it ("Done").
 void makeProminent(QPushButton& button);
