@@ -26,6 +26,12 @@ qreal layOut(QTextLayout& layout, qreal width) {
     return height;
 }
 
+// A text layout breaks lines only at the Unicode line separator.
+QString laidOutText(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
+
 }  // namespace
 
 WrappingText::WrappingText(QWidget* parent) : WrappingText(QString(), parent) {}
@@ -49,7 +55,7 @@ void WrappingText::setAlignment(Qt::Alignment alignment) {
 }
 
 int WrappingText::heightForWidth(int width) const {
-    QTextLayout layout(text_, font());
+    QTextLayout layout(laidOutText(text_), font());
     return static_cast<int>(std::ceil(layOut(layout, width)));
 }
 
@@ -64,7 +70,7 @@ QSize WrappingText::minimumSizeHint() const {
 }
 
 void WrappingText::paintEvent(QPaintEvent*) {
-    QTextLayout layout(text_, font());
+    QTextLayout layout(laidOutText(text_), font());
     layOut(layout, width());
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));

@@ -6,8 +6,8 @@ namespace corvane {
 
 // Plain text that wraps onto as many lines as it needs inside the width it is given: at word
 // boundaries where it can, anywhere inside a word that is too long for a line (a long secret
-// name, a path). Its height follows its width, so it is never cut off. The text is never read
-// as markup.
+// name, a path), and after every line feed. Its height follows its width, so it is never cut
+// off. The text is never read as markup.
 class WrappingText final : public QWidget {
     Q_OBJECT
 public:
