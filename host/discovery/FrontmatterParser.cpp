@@ -1,6 +1,7 @@
 #include "host/discovery/FrontmatterParser.h"
 
 #include "core/yaml/Parser.h"
+#include "host/discovery/ProviderText.h"
 
 #include <charconv>
 #include <cstdint>
@@ -8,31 +9,6 @@
 namespace corvane::FrontmatterParser {
 
 namespace {
-
-// Unicode white space and line breaks, as UTF-8 sequences.
-constexpr std::string_view whiteSpace[] = {
-    " ", "\t", "\n", "\v", "\f", "\r",
-    "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
-    "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
-    "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
-};
-
-std::string_view trimmed(std::string_view text) {
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (std::string_view space : whiteSpace) {
-            if (text.starts_with(space)) {
-                text.remove_prefix(space.size());
-                changed = true;
-            }
-            if (text.ends_with(space)) {
-                text.remove_suffix(space.size());
-                changed = true;
-            }
-        }
-    }
-    return text;
-}
 
 bool isPlain(const yaml::Node& node) { return node.scalarStyle() == yaml::ScalarStyle::Plain && node.tag().empty(); }
 
@@ -90,7 +66,7 @@ std::string describe(const yaml::Node& value) {
 }  // namespace
 
 std::optional<std::map<std::string, std::string>> parse(std::string_view text) {
-    const std::string_view content = trimmed(text);
+    const std::string_view content = ProviderText::trimmed(text);
     if (!content.starts_with("---")) return std::nullopt;
     const std::string_view rest = content.substr(3);
     const std::size_t close = rest.find("\n---");

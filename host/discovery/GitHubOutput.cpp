@@ -1,19 +1,12 @@
 #include "host/discovery/GitHubOutput.h"
 
-#include "core/codec/Coding.h"
-#include "core/codec/JSONText.h"
+#include "host/discovery/ProviderJSON.h"
 
 namespace corvane {
 
 template <class Document>
 std::expected<Document, codec::DecodingError> GitHubOutput::decode(std::string_view output) {
-    auto value = parseJSON(output);
-    if (!value) {
-        return std::unexpected(codec::DecodingError::dataCorrupted(
-            {}, "The given data was not valid JSON: " + value.error().message + " at byte " +
-                    std::to_string(value.error().offset)));
-    }
-    return codec::decodeJSON<Document>(*value);
+    return ProviderJSON::decode<Document>(output);
 }
 
 template std::expected<GitHubOutput::GHRepo, codec::DecodingError> GitHubOutput::decode(std::string_view);

@@ -130,6 +130,29 @@ inline std::vector<std::string> entryIds(const DiscoveredGroups& groups, const s
     return ids;
 }
 
+// The items of one group, in page order.
+inline std::vector<DiscoveredItem> groupItems(const DiscoveryPage& page, const std::string& groupKey) {
+    std::vector<DiscoveredItem> items;
+    for (const DiscoveredItem& found : page.items) {
+        if (found.groupKey == groupKey) items.push_back(found);
+    }
+    return items;
+}
+
+inline std::vector<std::string> itemNames(const std::vector<DiscoveredItem>& items) {
+    std::vector<std::string> names;
+    for (const DiscoveredItem& found : items) names.push_back(found.name);
+    return names;
+}
+
+// The first item of that name, or null.
+inline const DiscoveredItem* itemNamed(const DiscoveryPage& page, const std::string& name) {
+    for (const DiscoveredItem& found : page.items) {
+        if (found.name == name) return &found;
+    }
+    return nullptr;
+}
+
 inline std::vector<std::string> buttonIds(const std::vector<ButtonConfig>& buttons) {
     std::vector<std::string> ids;
     for (const ButtonConfig& button : buttons) ids.push_back(button.id);

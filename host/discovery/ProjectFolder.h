@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+class QLoggingCategory;
+
+// The project folder that a provider entry names, and the command-line tools that providers
+// run in it.
+namespace corvane::ProjectFolder {
+
+using LogCategory = const QLoggingCategory& (*)();
+
+// A folder as a deck entry writes it, with a leading "~" or "~/" standing for the user's home
+// folder.
+QString expandingTilde(const std::string& path);
+
+// The folder's own name: its last path component.
+std::string name(const QString& folder);
+
+// The entry's `projectDir` with "~" expanded; nothing when it names none, or when nothing is
+// there, which is logged at debug level as "<provider> projectDir does not exist: <path>".
+std::optional<QString> resolve(const std::optional<std::string>& projectDir, LogCategory log, const char* provider);
+
+enum class Trim { bothEnds, endOnly };
+
+// Runs `tool` through /usr/bin/env (found on the host's search path) in `folder`, bounded by
+// `timeout`, and gives its standard output trimmed of white space and line breaks; nothing
+// when it cannot run, fails, times out (logged as a warning) or prints something that is not
+// UTF-8.
+std::optional<std::string> runTool(const QString& tool, const QStringList& arguments, const QString& folder,
+                                   std::chrono::milliseconds timeout, LogCategory log, Trim trim = Trim::bothEnds);
+
+}  // namespace corvane::ProjectFolder

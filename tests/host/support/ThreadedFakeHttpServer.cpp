@@ -1,0 +1,38 @@
+#include "tests/host/support/ThreadedFakeHttpServer.h"
+
+namespace corvane::host_test {
+
+ThreadedFakeHttpServer::ThreadedFakeHttpServer(FakeHttpServer::Handler handler) : context_(new QObject) {
+    context_->moveToThread(&thread_);
+    QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
+    thread_.start();
+    QMetaObject::invokeMethod(
+        context_,
+        [&] {
+            server_ = new FakeHttpServer(std::move(handler));
+            baseAddress_ = server_->baseAddress();
+            port_ = server_->port();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+ThreadedFakeHttpServer::~ThreadedFakeHttpServer() {
+    QMetaObject::invokeMethod(
+        context_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+}
+
+void ThreadedFakeHttpServer::setHandler(FakeHttpServer::Handler handler) {
+    QMetaObject::invokeMethod(
+        context_, [&] { server_->setHandler(std::move(handler)); }, Qt::BlockingQueuedConnection);
+}
+
+std::vector<FakeHttpRequest> ThreadedFakeHttpServer::requests() const {
+    std::vector<FakeHttpRequest> requests;
+    QMetaObject::invokeMethod(
+        context_, [&] { requests = server_->requests(); }, Qt::BlockingQueuedConnection);
+    return requests;
+}
+
+}  // namespace corvane::host_test
