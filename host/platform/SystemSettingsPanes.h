@@ -23,19 +23,20 @@ public:
     bool resetAccessibility() override { return false; }
 };
 
-// Records what was asked, for tests.
+// Records what was asked, for tests; answers `available`.
 class SimulatedSystemSettingsPanes final : public SystemSettingsPanes {
 public:
+    bool available = true;
     std::vector<Pane> opened;
     int resets = 0;
 
     bool open(Pane pane) override {
         opened.push_back(pane);
-        return true;
+        return available;
     }
     bool resetAccessibility() override {
         ++resets;
-        return true;
+        return available;
     }
 };
 

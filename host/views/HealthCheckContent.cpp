@@ -58,8 +58,8 @@ HealthCheckContent::HealthCheckContent(HealthCheckServices services, std::functi
     });
     accessibility->addButton(QStringLiteral("Open Settings…"), openPane(Pane::accessibility));
     accessibility->addButton(QStringLiteral("Reset & Re-request"), [this] {
-        services_.settings.resetAccessibility();
-        runAsyncChecks();
+        // Where the desktop has no such reset, the button does nothing.
+        if (services_.settings.resetAccessibility()) runAsyncChecks();
     });
     addRow("Automation", [this] { return automationStatus_; })
         ->addButton(QStringLiteral("Open Settings…"), openPane(Pane::automation));

@@ -100,10 +100,18 @@ TEST_F(HealthCheckContentTest, RowsNeedingActionOfferTheirButtonsAndTheButtonsAc
     press("Automation", QStringLiteral("Open Settings…"));
     EXPECT_EQ(simulated.settings.opened, (std::vector<Pane>{Pane::accessibility, Pane::automation}));
 
-    // The reset asks again and runs the automation check again.
-    simulated.automation.answer = true;
+    // Where the desktop has no reset, the button does nothing more.
+    simulated.settings.available = false;
     press("Accessibility", QStringLiteral("Reset & Re-request"));
     EXPECT_EQ(simulated.settings.resets, 1);
+    EXPECT_EQ(simulated.automation.checks, 1);
+    EXPECT_EQ(status("Automation").kind, Kind::fail);
+
+    // The reset asks again and runs the automation check again.
+    simulated.settings.available = true;
+    simulated.automation.answer = true;
+    press("Accessibility", QStringLiteral("Reset & Re-request"));
+    EXPECT_EQ(simulated.settings.resets, 2);
     EXPECT_EQ(status("Automation").kind, Kind::checking);
     finishChecks();
     EXPECT_EQ(status("Automation"), CheckStatus::pass());
