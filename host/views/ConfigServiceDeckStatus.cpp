@@ -7,6 +7,8 @@ namespace corvane {
 ConfigServiceDeckStatus::ConfigServiceDeckStatus(const ConfigService& service, QObject* parent)
     : DeckStatus(parent), service_(service) {
     connect(&service, &ConfigService::readyChanged, this, &DeckStatus::changed);
+    connect(&service, &ConfigService::errorChanged, this, &DeckStatus::changed);
+    connect(&service, &ConfigService::configChanged, this, &DeckStatus::changed);
 }
 
 std::optional<std::string> ConfigServiceDeckStatus::errorDescription() const {

@@ -1,46 +1,42 @@
-#include "host/config/ConfigService.h"
-#include "host/external/SecretResolver.h"
-#include "host/platform/SimulatedHttpClient.h"
 #include "host/views/ConfigServiceDeckStatus.h"
 #include "host/views/HealthChecks.h"
-#include "tests/host/support/EventLoop.h"
-#include "tests/host/support/TemporaryHome.h"
+#include "tests/host/config/ConfigServiceFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
 
-class ConfigServiceDeckStatusTest : public testing::Test {
+class ConfigServiceDeckStatusTest : public host_test::ConfigServiceTest {
 protected:
-    // Runs the service's setup; the health check hears of it.
-    void start() {
-        QObject::connect(&status, &DeckStatus::changed, [this] { ++changes; });
-        service.start({"corvane-host"});
-        ASSERT_TRUE(host_test::waitUntil([&] { return service.isReady(); }));
+    CheckStatus shown(const DeckStatus& status) {
+        return HealthChecks::configuration(status.errorDescription(), status.buttonCount());
     }
-
-    host_test::TemporaryHome home;
-    SimulatedHttpClient http;
-    SecretResolver secrets;
-    ConfigService service{{http, secrets, QUrl()}};
-    ConfigServiceDeckStatus status{service};
-    int changes = 0;
 };
 
-TEST_F(ConfigServiceDeckStatusTest, ALoadedDeckGivesItsButtonCount) {
-    EXPECT_EQ(HealthChecks::configuration(status.errorDescription(), status.buttonCount()),
-              CheckStatus::fail("No configuration loaded"));
-    start();
-    EXPECT_EQ(changes, 1);
-    EXPECT_EQ(HealthChecks::configuration(status.errorDescription(), status.buttonCount()), CheckStatus::pass("6 buttons"));
-}
+TEST_F(ConfigServiceDeckStatusTest, FollowsLoadsAndFailedReloads) {
+    writeDeck(host_test::labelledDeck(3));
+    service = std::make_unique<ConfigService>(state, collaborators());
+    ConfigServiceDeckStatus status(*service);
+    int changes = 0;
+    QObject::connect(&status, &DeckStatus::changed, [&] { ++changes; });
+    EXPECT_EQ(shown(status), CheckStatus::fail("No configuration loaded"));
 
-TEST_F(ConfigServiceDeckStatusTest, AFailedLoadGivesTheErrorsDescription) {
-    home.writeFile(".corvane/buttons.yaml", "version: 1\npages: [\n");
-    start();
-    ASSERT_TRUE(service.error());
-    EXPECT_EQ(status.errorDescription(), service.error()->errorDescription());
+    startService();
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(shown(status), CheckStatus::pass("3 buttons"));
+
+    // A broken edit keeps the previous deck, and the error is what the row shows.
+    changes = 0;
+    editDeck("version: 1\npages: [\n");
+    ASSERT_TRUE(service->error());
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(shown(status), CheckStatus::fail(service->error()->errorDescription()));
+
+    changes = 0;
+    editDeck(host_test::labelledDeck(5));
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(shown(status), CheckStatus::pass("5 buttons"));
 }
 
 }  // namespace
