@@ -36,6 +36,12 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
       phoneLink_({platform.clock, platform.http, platform.secrets, configState_}, std::move(phoneLink),
                  std::move(settings.testModePairingCode), terminal_),
       publication_(configState_, &phoneLink_.server()),
+      dockService_(settings.dock, platform.desktopApplications, platform.desktopIcons, platform.windows),
+      firefox_(platform.windows),
+      chromium_(platform.http, platform.clock, settings.devTools),
+      browserTabService_(firefox_, chromium_, platform.http, platform.clock, std::move(settings.favicons)),
+      vscodeService_(platform.windows, platform.clock),
+      spacesService_(platform.windows, platform.screens, platform.clock),
       chromeSectionDataLoader_(configState_, dockService_, browserTabService_, vscodeService_, spacesService_,
                                publication_),
       deckWiring_({.state = configState_,
@@ -75,6 +81,8 @@ void CorvaneHostApp::handleInitialSetup() {
     }
     terminal_(QStringLiteral("Deck loaded: %1").arg(deckSummary(*config)));
     deckWiring_.start();
+    dockService_.onDockAppsChanged = [this](const std::vector<DockApp>& apps) { deckWiring_.dockAppsChanged(apps); };
+    spacesService_.onSpaceChanged = [this](const std::vector<MacSpace>& spaces) { deckWiring_.spacesChanged(spaces); };
     snapshotStore_.emplace(backupsDirectory(), ConfigSnapshotStore::defaultKeep, platform_.clock);
     connect(&deckWiring_, &EffectiveDeckWiring::deckPublished, this, [this](const Config& published) {
         terminal_(QStringLiteral("Deck reloaded: %1").arg(deckSummary(published)));

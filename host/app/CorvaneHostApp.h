@@ -1,5 +1,9 @@
 #pragma once
 
+#include "host/actions/BrowserTabService.h"
+#include "host/actions/DockService.h"
+#include "host/actions/SpacesService.h"
+#include "host/actions/VSCodeService.h"
 #include "host/app/EffectiveDeckWiring.h"
 #include "host/app/HostSettings.h"
 #include "host/app/PhoneLink.h"
@@ -8,8 +12,9 @@
 #include "host/config/ConfigService.h"
 #include "host/config/ConfigSnapshotStore.h"
 #include "host/config/HostConfigState.h"
-#include "host/config/SimulatedLiveSections.h"
+#include "host/platform/DevToolsBrowserAutomation.h"
 #include "host/platform/FileEventSource.h"
+#include "host/platform/FirefoxBrowserAutomation.h"
 #include "host/platform/LocalDates.h"
 
 #include <QtCore/QObject>
@@ -23,9 +28,13 @@ namespace corvane {
 
 class ApplicationIcons;
 class Clock;
+class DesktopApplications;
+class DesktopIcons;
 class DesktopOpener;
 class HttpClient;
+class ScreenSource;
 class SecretResolver;
+class WindowLayer;
 
 // The platform objects the services run on: the real ones in the program, simulated ones in
 // tests.
@@ -37,6 +46,11 @@ struct HostPlatform {
     const ApplicationIcons& applicationIcons;
     DesktopOpener& opener;
     LocalDates dates;
+    // The desktop the live sections mirror; without a display these list nothing.
+    WindowLayer& windows;
+    ScreenSource& screens;
+    DesktopApplications& desktopApplications;
+    DesktopIcons& desktopIcons;
 };
 
 // The composition root: builds the host's services in start-up order, passes each its
@@ -59,6 +73,8 @@ public:
     ConfigService& configService() { return configService_; }
     PhoneLink& phoneLink() { return phoneLink_; }
     ConfigPublicationCoordinator& publication() { return publication_; }
+    DockService& dockService() { return dockService_; }
+    SpacesService& spacesService() { return spacesService_; }
     // Present once a deck was loaded at start-up.
     ConfigSnapshotStore* snapshotStore() { return snapshotStore_ ? &*snapshotStore_ : nullptr; }
 
@@ -80,11 +96,14 @@ private:
     // The phones' side: the server and its advertising, and the deck's publication through it.
     PhoneLink phoneLink_;
     ConfigPublicationCoordinator publication_;
-    // The live sections' sources, empty until the desktop services are part of the host.
-    SimulatedDockApps dockService_;
-    SimulatedBrowserTabs browserTabService_;
-    SimulatedVSCodeWindows vscodeService_;
-    SimulatedSpaces spacesService_;
+    // The live sections' sources. Of the two browsers the tabs come from, Firefox takes the
+    // first place and a Chromium-family browser reached over DevTools the second.
+    DockService dockService_;
+    FirefoxBrowserAutomation firefox_;
+    DevToolsBrowserAutomation chromium_;
+    BrowserTabService browserTabService_;
+    VSCodeService vscodeService_;
+    SpacesService spacesService_;
     ChromeSectionDataLoader chromeSectionDataLoader_;
     EffectiveDeckWiring deckWiring_;
     std::optional<ConfigSnapshotStore> snapshotStore_;

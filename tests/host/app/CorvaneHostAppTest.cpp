@@ -9,10 +9,14 @@
 #include "host/platform/ServicePublisher.h"
 #include "host/platform/SimulatedApplicationIcons.h"
 #include "host/platform/SimulatedClock.h"
+#include "host/platform/SimulatedDesktopApplications.h"
+#include "host/platform/SimulatedDesktopIcons.h"
 #include "host/platform/SimulatedDesktopOpener.h"
 #include "host/platform/SimulatedFileEvents.h"
 #include "host/platform/SimulatedHttpClient.h"
+#include "host/platform/SimulatedScreenSource.h"
 #include "host/platform/SimulatedSecretStore.h"
+#include "host/platform/SimulatedWindowLayer.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/TemporaryHome.h"
 
@@ -33,7 +37,11 @@ protected:
                 .fileEvents = fileEvents.factory(),
                 .applicationIcons = icons,
                 .opener = opener,
-                .dates = LocalDates("en_US", "Europe/Berlin")};
+                .dates = LocalDates("en_US", "Europe/Berlin"),
+                .windows = windows,
+                .screens = screens,
+                .desktopApplications = desktopApplications,
+                .desktopIcons = desktopIcons};
     }
 
     PhoneLinkPlatform phoneLinkPlatform() {
@@ -92,6 +100,10 @@ protected:
     SimulatedFileEvents fileEvents;
     SimulatedApplicationIcons icons;
     SimulatedDesktopOpener opener;
+    SimulatedWindowLayer windows;
+    SimulatedScreenSource screens;
+    SimulatedDesktopApplications desktopApplications;
+    SimulatedDesktopIcons desktopIcons;
     SequenceRandomSource random;
     SimulatedSecretStore keyring;
     SimulatedNetworkInterfaceSource interfaces{
@@ -119,6 +131,49 @@ TEST_F(CorvaneHostAppTest, ALoadedDeckIsServedWatchedAndBackedUpUnderTheDataFold
         app.snapshotStore()->snapshotIfNeeded("session", app.configService().store().documentPath(), "x");
     ASSERT_TRUE(backup && *backup);
     EXPECT_TRUE(QFileInfo(**backup).path().startsWith(home.filePath(".local/share/Corvane/ConfigBackups/buttons-")));
+}
+
+TEST_F(CorvaneHostAppTest, TheDesktopsDockAndSpacesFeedTheDeckAndFollowItsChanges) {
+    home.writeFile(".corvane/buttons.yaml",
+                   "version: 1\ngrid:\n  columns: 3\ndock: {}\nspaces: {}\npages:\n"
+                   "  - id: home\n    chrome: true\n    buttons:\n      - id: hello\n");
+    desktopApplications.install({.id = "org.example.Files", .name = "Files"});
+    desktopApplications.setFavoriteApps(std::vector<std::string>{"org.example.Files"});
+    windows.setDesktops(2, 0);
+    CorvaneHostApp app(platform(), phoneLinkPlatform(), HostSettings{}, print);
+    start(app);
+    QCoreApplication::processEvents();
+    const auto files = [&]() -> std::optional<DockApp> {
+        for (const DockApp& dockApp : app.configState().effective()->dockApps.value_or(std::vector<DockApp>{}))
+            if (dockApp.id == "org.example.Files") return dockApp;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(files());
+    EXPECT_FALSE(files()->isRunning);
+    ASSERT_TRUE(app.configState().effective()->macSpaces);
+    EXPECT_EQ(app.configState().effective()->macSpaces->size(), 2u);
+
+    // Files opens a window, and a third desktop appears.
+    windows.setWindows({{.id = 7, .appId = "org.example.Files"}});
+    ASSERT_TRUE(files());
+    EXPECT_TRUE(files()->isRunning);
+    windows.setDesktops(3, 2);
+    const std::vector<MacSpace>& spaces = *app.configState().effective()->macSpaces;
+    ASSERT_EQ(spaces.size(), 3u);
+    EXPECT_TRUE(spaces[2].isCurrent);
+}
+
+TEST_F(CorvaneHostAppTest, WithoutADisplayTheLiveSectionsAreEmpty) {
+    home.writeFile(".corvane/buttons.yaml",
+                   "version: 1\ngrid:\n  columns: 3\ntabs: {}\nvscode: {}\nspaces: {}\n"
+                   "pages:\n  - id: home\n    chrome: true\n    buttons:\n      - id: a\n");
+    CorvaneHostApp app(platform(), phoneLinkPlatform(), HostSettings{}, print);
+    start(app);
+    ASSERT_TRUE(host_test::waitUntil([&] { return app.configState().effective()->vscodeWindows.has_value(); }));
+    const Config& effective = *app.configState().effective();
+    EXPECT_EQ(effective.browserTabs, std::vector<BrowserTab>{}) << "no DevTools port is set";
+    EXPECT_EQ(effective.vscodeWindows, std::vector<VSCodeWindow>{});
+    EXPECT_EQ(effective.macSpaces, std::vector<MacSpace>{});
 }
 
 TEST_F(CorvaneHostAppTest, ReloadsAndFailedReloadsShowOnTheTerminal) {
