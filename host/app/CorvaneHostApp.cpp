@@ -2,6 +2,7 @@
 
 #include "host/app/AppLogging.h"
 #include "host/config/FileWatcher.h"
+#include "host/discovery/DiscoveryProviders.h"
 #include "host/platform/XdgLocations.h"
 
 namespace corvane {
@@ -25,6 +26,8 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
     : QObject(parent),
       platform_(platform),
       terminal_(std::move(terminal)),
+      discoveryService_(
+          makeDiscoveryProviders({.clock = platform.clock, .locale = platform.locale, .secrets = platform.secrets})),
       configService_(configState_, {.http = platform.http,
                                     .secrets = platform.secrets,
                                     .starterEndpoint = std::move(settings.starterDeckURL),
@@ -51,6 +54,7 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
                    .dock = dockService_,
                    .spaces = spacesService_,
                    .serverPort = [this] { return std::int64_t{phoneLink_.server().port()}; }}) {
+    configService_.setDiscoveryService(&discoveryRunner_);
     connect(&configService_, &ConfigService::readyChanged, this, &CorvaneHostApp::handleInitialSetup);
     phoneLink_.setPublicationCoordinator(&publication_);
 }

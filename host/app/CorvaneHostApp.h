@@ -4,6 +4,7 @@
 #include "host/actions/DockService.h"
 #include "host/actions/SpacesService.h"
 #include "host/actions/VSCodeService.h"
+#include "host/app/DiscoveryRunner.h"
 #include "host/app/EffectiveDeckWiring.h"
 #include "host/app/HostSettings.h"
 #include "host/app/PhoneLink.h"
@@ -16,6 +17,7 @@
 #include "host/platform/FileEventSource.h"
 #include "host/platform/FirefoxBrowserAutomation.h"
 #include "host/platform/LocalDates.h"
+#include "host/platform/LocaleSettings.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -51,6 +53,8 @@ struct HostPlatform {
     ScreenSource& screens;
     DesktopApplications& desktopApplications;
     DesktopIcons& desktopIcons;
+    // The locale the discovered groups' dates and label order follow.
+    LocaleSettings locale;
 };
 
 // The composition root: builds the host's services in start-up order, passes each its
@@ -91,6 +95,8 @@ private:
 
     HostPlatform platform_;
     TerminalOutput terminal_;
+    DiscoveryService discoveryService_;
+    DiscoveryRunner discoveryRunner_{discoveryService_};
     HostConfigState configState_;
     ConfigService configService_;
     // The phones' side: the server and its advertising, and the deck's publication through it.

@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
                                  .windows = windows,
                                  .screens = screens,
                                  .desktopApplications = desktopApplications,
-                                 .desktopIcons = desktopIcons},
+                                 .desktopIcons = desktopIcons,
+                                 .locale = corvane::LocaleSettings::system()},
                                 phoneLink, corvane::HostSettings::load(), printLine);
     // The pairing code is shown to a person at a terminal, never written to a file or a pipe.
     app.phoneLink().setShowsPairingCode(::isatty(STDOUT_FILENO) == 1);

@@ -41,7 +41,8 @@ protected:
                 .windows = windows,
                 .screens = screens,
                 .desktopApplications = desktopApplications,
-                .desktopIcons = desktopIcons};
+                .desktopIcons = desktopIcons,
+                .locale = {"en_US", "UTC"}};
     }
 
     PhoneLinkPlatform phoneLinkPlatform() {
@@ -174,6 +175,19 @@ TEST_F(CorvaneHostAppTest, WithoutADisplayTheLiveSectionsAreEmpty) {
     EXPECT_EQ(effective.browserTabs, std::vector<BrowserTab>{}) << "no DevTools port is set";
     EXPECT_EQ(effective.vscodeWindows, std::vector<VSCodeWindow>{});
     EXPECT_EQ(effective.macSpaces, std::vector<MacSpace>{});
+}
+
+TEST_F(CorvaneHostAppTest, TheDecksDiscoveryBlockIsDiscoveredAtLoad) {
+    home.writeFile(".corvane/buttons.yaml",
+                   "version: 1\ngrid:\n  columns: 3\ndiscovery:\n  providers:\n"
+                   "    - type: test-pagination\n      targetPage: home\n"
+                   "pages:\n  - id: home\n    buttons:\n      - id: a\n");
+    CorvaneHostApp app(platform(), phoneLinkPlatform(), HostSettings{}, print);
+    start(app);
+    const DiscoveredGroups groups = app.configService().discoveryGroupsSnapshot();
+    ASSERT_EQ(groups.count("home"), 1u);
+    ASSERT_EQ(groups.at("home").size(), 1u);
+    EXPECT_EQ(app.configState().configured()->pages[0].buttons.size(), 2u) << "the button and the discovered group";
 }
 
 TEST_F(CorvaneHostAppTest, ReloadsAndFailedReloadsShowOnTheTerminal) {
