@@ -45,6 +45,12 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
       browserTabService_(firefox_, chromium_, platform.http, platform.clock, std::move(settings.favicons)),
       vscodeService_(platform.windows, platform.clock),
       spacesService_(platform.windows, platform.screens, platform.clock),
+      contextMonitor_({.windows = platform.windows,
+                       .applications = platform.windowApplications,
+                       .screens = platform.screens,
+                       .wifiNetwork = platform.wifiNetwork,
+                       .audioOutput = platform.audioOutput,
+                       .interfaces = platform.interfaces}),
       chromeSectionDataLoader_(configState_, dockService_, browserTabService_, vscodeService_, spacesService_,
                                publication_),
       deckWiring_({.state = configState_,
@@ -87,6 +93,12 @@ void CorvaneHostApp::handleInitialSetup() {
     deckWiring_.start();
     dockService_.onDockAppsChanged = [this](const std::vector<DockApp>& apps) { deckWiring_.dockAppsChanged(apps); };
     spacesService_.onSpaceChanged = [this](const std::vector<MacSpace>& spaces) { deckWiring_.spacesChanged(spaces); };
+    contextMonitor_.getActiveSpaceNumber = [this] { return std::optional(spacesService_.getCurrentSpaceNumber()); };
+    contextMonitor_.onContextChanged = [this](const MacContext& context) {
+        WebSocketServer& server = phoneLink_.server();
+        if (server.isRunning()) server.broadcastContextUpdate(context);
+    };
+    contextMonitor_.startMonitoring();
     snapshotStore_.emplace(backupsDirectory(), ConfigSnapshotStore::defaultKeep, platform_.clock);
     connect(&deckWiring_, &EffectiveDeckWiring::deckPublished, this, [this](const Config& published) {
         terminal_(QStringLiteral("Deck reloaded: %1").arg(deckSummary(published)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/actions/BrowserTabService.h"
+#include "host/actions/ContextMonitorService.h"
 #include "host/actions/DockService.h"
 #include "host/actions/SpacesService.h"
 #include "host/actions/VSCodeService.h"
@@ -34,8 +35,11 @@ class DesktopApplications;
 class DesktopIcons;
 class DesktopOpener;
 class HttpClient;
+class KeptNameSource;
+class NetworkInterfaceSource;
 class ScreenSource;
 class SecretResolver;
+class WindowApplications;
 class WindowLayer;
 
 // The platform objects the services run on: the real ones in the program, simulated ones in
@@ -53,6 +57,11 @@ struct HostPlatform {
     ScreenSource& screens;
     DesktopApplications& desktopApplications;
     DesktopIcons& desktopIcons;
+    // What the desktop's context is made of besides the windows and screens.
+    WindowApplications& windowApplications;
+    KeptNameSource& wifiNetwork;
+    KeptNameSource& audioOutput;
+    NetworkInterfaceSource& interfaces;
     // The locale the discovered groups' dates and label order follow.
     LocaleSettings locale;
 };
@@ -79,6 +88,7 @@ public:
     ConfigPublicationCoordinator& publication() { return publication_; }
     DockService& dockService() { return dockService_; }
     SpacesService& spacesService() { return spacesService_; }
+    ContextMonitorService& contextMonitor() { return contextMonitor_; }
     // Present once a deck was loaded at start-up.
     ConfigSnapshotStore* snapshotStore() { return snapshotStore_ ? &*snapshotStore_ : nullptr; }
 
@@ -110,6 +120,9 @@ private:
     BrowserTabService browserTabService_;
     VSCodeService vscodeService_;
     SpacesService spacesService_;
+    // Follows the desktop once a deck is served; its contexts go to the phones while the
+    // server runs.
+    ContextMonitorService contextMonitor_;
     ChromeSectionDataLoader chromeSectionDataLoader_;
     EffectiveDeckWiring deckWiring_;
     std::optional<ConfigSnapshotStore> snapshotStore_;

@@ -9,10 +9,13 @@
 #include "host/platform/ApplicationFirewall.h"
 #include "host/platform/AvahiServicePublisher.h"
 #include "host/platform/BlueZPeripheral.h"
+#include "host/platform/GioWindowApplications.h"
 #include "host/platform/IconTheme.h"
 #include "host/platform/InotifyFileEventSource.h"
 #include "host/platform/LibsecretStore.h"
 #include "host/platform/LocalDates.h"
+#include "host/platform/NetworkManagerWiFiSource.h"
+#include "host/platform/PulseAudioOutputSource.h"
 #include "host/platform/QtDesktopOpener.h"
 #include "host/platform/QtHttpClient.h"
 #include "host/platform/QtNetworkPathMonitor.h"
@@ -70,7 +73,7 @@ int main(int argc, char** argv) {
     corvane::SecretsStore secretsStore(keyring);
     const corvane::SecretResolver secrets(secretsStore);
     corvane::SystemRandomSource random;
-    const corvane::SystemNetworkInterfaceSource interfaces;
+    corvane::SystemNetworkInterfaceSource interfaces;
     const corvane::NoApplicationFirewall firewall;
     const corvane::SystemComputerName computerName;
     corvane::AvahiServicePublisher servicePublisher;
@@ -91,6 +94,9 @@ int main(int argc, char** argv) {
     corvane::QtScreenSource screens;
     corvane::XdgDesktopApplications desktopApplications;
     corvane::ThemeDesktopIcons desktopIcons(corvane::IconTheme(corvane::IconTheme::desktopSearch(), clock));
+    corvane::GioWindowApplications windowApplications;
+    corvane::NetworkManagerWiFiSource wifiNetwork;
+    corvane::PulseAudioOutputSource audioOutput(clock);
     corvane::CorvaneHostApp app({.clock = clock,
                                  .http = http,
                                  .secrets = secrets,
@@ -102,6 +108,10 @@ int main(int argc, char** argv) {
                                  .screens = screens,
                                  .desktopApplications = desktopApplications,
                                  .desktopIcons = desktopIcons,
+                                 .windowApplications = windowApplications,
+                                 .wifiNetwork = wifiNetwork,
+                                 .audioOutput = audioOutput,
+                                 .interfaces = interfaces,
                                  .locale = corvane::LocaleSettings::system()},
                                 phoneLink, corvane::HostSettings::load(), printLine);
     // The pairing code is shown to a person at a terminal, never written to a file or a pipe.

@@ -14,11 +14,14 @@
 #include "host/platform/SimulatedDesktopOpener.h"
 #include "host/platform/SimulatedFileEvents.h"
 #include "host/platform/SimulatedHttpClient.h"
+#include "host/platform/SimulatedKeptNameSource.h"
 #include "host/platform/SimulatedScreenSource.h"
 #include "host/platform/SimulatedSecretStore.h"
+#include "host/platform/SimulatedWindowApplications.h"
 #include "host/platform/SimulatedWindowLayer.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/TemporaryHome.h"
+#include "tests/host/support/TestPhone.h"
 
 #include <gtest/gtest.h>
 #include <net/if.h>
@@ -42,6 +45,10 @@ protected:
                 .screens = screens,
                 .desktopApplications = desktopApplications,
                 .desktopIcons = desktopIcons,
+                .windowApplications = windowApplications,
+                .wifiNetwork = wifiNetwork,
+                .audioOutput = audioOutput,
+                .interfaces = interfaces,
                 .locale = {"en_US", "UTC"}};
     }
 
@@ -105,6 +112,9 @@ protected:
     SimulatedScreenSource screens;
     SimulatedDesktopApplications desktopApplications;
     SimulatedDesktopIcons desktopIcons;
+    SimulatedWindowApplications windowApplications;
+    SimulatedKeptNameSource wifiNetwork;
+    SimulatedKeptNameSource audioOutput;
     SequenceRandomSource random;
     SimulatedSecretStore keyring;
     SimulatedNetworkInterfaceSource interfaces{
@@ -188,6 +198,26 @@ TEST_F(CorvaneHostAppTest, TheDecksDiscoveryBlockIsDiscoveredAtLoad) {
     ASSERT_EQ(groups.count("home"), 1u);
     ASSERT_EQ(groups.at("home").size(), 1u);
     EXPECT_EQ(app.configState().configured()->pages[0].buttons.size(), 2u) << "the button and the discovered group";
+}
+
+TEST_F(CorvaneHostAppTest, TheDesktopsContextReachesThePhonesWhileTheServerRuns) {
+    const std::uint16_t port = writeDeckOnAFreePort();
+    windows.setDesktops(3, 1);
+    auto app = makeApp();
+    start(*app);
+    ASSERT_TRUE(host_test::waitUntil([&] { return app->phoneLink().server().isRunning(); }));
+    ASSERT_TRUE(app->contextMonitor().currentContext());
+    EXPECT_EQ(app->contextMonitor().currentContext()->activeSpace, 2) << "the Spaces service numbers the desktop";
+
+    host_test::TestPhone phone(port);
+    ASSERT_EQ(phone.authenticate(app->phoneLink().server().pairingCode()), (JSONObject{{"success", true}}));
+    windows.setCurrentDesktop(0);
+    const JSONObject update = phone.notification("event.context_update");
+    EXPECT_TRUE(update.contains("context"));
+
+    app->phoneLink().server().stop();
+    windows.setCurrentDesktop(2);
+    EXPECT_EQ(app->contextMonitor().currentContext()->activeSpace, 3) << "the context is still followed";
 }
 
 TEST_F(CorvaneHostAppTest, ReloadsAndFailedReloadsShowOnTheTerminal) {
