@@ -174,7 +174,7 @@ TEST_F(CorvaneHostAppTest, TheDesktopsDockAndSpacesFeedTheDeckAndFollowItsChange
     EXPECT_TRUE(spaces[2].isCurrent);
 }
 
-TEST_F(CorvaneHostAppTest, WithoutADisplayTheLiveSectionsAreEmpty) {
+TEST_F(CorvaneHostAppTest, AnEmptyDesktopLeavesTheLiveSectionsEmpty) {
     home.writeFile(".corvane/buttons.yaml",
                    "version: 1\ngrid:\n  columns: 3\ntabs: {}\nvscode: {}\nspaces: {}\n"
                    "pages:\n  - id: home\n    chrome: true\n    buttons:\n      - id: a\n");
