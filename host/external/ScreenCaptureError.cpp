@@ -1,0 +1,20 @@
+#include "host/external/ScreenCaptureError.h"
+
+namespace corvane {
+
+namespace {
+
+struct Describe {
+    std::string operator()(const ScreenCaptureError::CaptureFailed& error) const {
+        return "Screen capture failed: " + error.message;
+    }
+    std::string operator()(const ScreenCaptureError::NoActiveWindow&) const {
+        return "No active window found to capture.";
+    }
+};
+
+}  // namespace
+
+std::string ScreenCaptureError::description() const { return std::visit(Describe{}, value); }
+
+}  // namespace corvane
