@@ -1,6 +1,7 @@
 #include "host/app/CorvaneHostApp.h"
 
 #include "host/app/AppLogging.h"
+#include "host/config/FileWatcher.h"
 #include "host/platform/XdgLocations.h"
 
 namespace corvane {
@@ -12,15 +13,39 @@ QString counted(std::size_t count, const char* noun) {
     return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun), count == 1 ? "" : "s");
 }
 
+QString deckSummary(const Config& config) {
+    return QStringLiteral("%1 on %2").arg(counted(config.allButtons().size(), "button"),
+                                          counted(config.pages.size(), "page"));
+}
+
 }  // namespace
 
 CorvaneHostApp::CorvaneHostApp(HostPlatform platform, HostSettings settings, TerminalOutput terminal, QObject* parent)
     : QObject(parent),
       platform_(platform),
       terminal_(std::move(terminal)),
-      configService_({platform.http, platform.secrets, std::move(settings.starterDeckURL)}) {
+      configService_(configState_, {.http = platform.http,
+                                    .secrets = platform.secrets,
+                                    .starterEndpoint = std::move(settings.starterDeckURL),
+                                    .clock = platform.clock,
+                                    .fileEvents = platform.fileEvents,
+                                    .applicationIcons = platform.applicationIcons,
+                                    .opener = platform.opener,
+                                    .dates = platform.dates}),
+      publication_(configState_),
+      chromeSectionDataLoader_(configState_, dockService_, browserTabService_, vscodeService_, spacesService_,
+                               publication_),
+      deckWiring_({.state = configState_,
+                   .configService = configService_,
+                   .publication = publication_,
+                   .loader = chromeSectionDataLoader_,
+                   .dock = dockService_,
+                   .spaces = spacesService_,
+                   .serverPort = &CorvaneHostApp::serverPort}) {
     connect(&configService_, &ConfigService::readyChanged, this, &CorvaneHostApp::handleInitialSetup);
 }
+
+CorvaneHostApp::~CorvaneHostApp() = default;
 
 void CorvaneHostApp::start(const QStringList& arguments) {
     qCInfo(lcApp, "Corvane Host launched");
@@ -42,10 +67,26 @@ void CorvaneHostApp::handleInitialSetup() {
         Q_EMIT initialSetupFinished();
         return;
     }
+    terminal_(QStringLiteral("Deck loaded: %1").arg(deckSummary(*config)));
+    deckWiring_.start();
     snapshotStore_.emplace(backupsDirectory(), ConfigSnapshotStore::defaultKeep, platform_.clock);
-    terminal_(QStringLiteral("Deck loaded: %1 on %2")
-                  .arg(counted(config->allButtons().size(), "button"), counted(config->pages.size(), "page")));
+    connect(&deckWiring_, &EffectiveDeckWiring::deckPublished, this,
+            [this](const Config& published) { terminal_(QStringLiteral("Deck reloaded: %1").arg(deckSummary(published))); });
+    connect(&configService_, &ConfigService::errorChanged, this, &CorvaneHostApp::reportError);
+    if (const FileWatcher* watcher = configService_.fileWatcher(); watcher && watcher->isRunning()) {
+        terminal_(QStringLiteral("Watching for changes: %1").arg(watcher->pathsToWatch().join(QStringLiteral(", "))));
+    }
     Q_EMIT initialSetupFinished();
+}
+
+void CorvaneHostApp::reportError() {
+    if (const std::optional<ConfigError>& error = configService_.error()) {
+        terminal_(QStringLiteral("Deck not reloaded, the previous one stays in use: %1")
+                      .arg(QString::fromStdString(error->errorDescription())));
+    } else {
+        // A fix that restores the text in use publishes nothing, so it is told here.
+        terminal_(QStringLiteral("Deck loads again"));
+    }
 }
 
 }  // namespace corvane

@@ -6,16 +6,21 @@
 #include "host/app/HostSettings.h"
 #include "host/external/SecretResolver.h"
 #include "host/external/SecretsStore.h"
+#include "host/platform/InotifyFileEventSource.h"
 #include "host/platform/LibsecretStore.h"
+#include "host/platform/LocalDates.h"
+#include "host/platform/QtDesktopOpener.h"
 #include "host/platform/QtHttpClient.h"
 #include "host/platform/SystemClock.h"
 #include "host/platform/UnixSignalWatcher.h"
+#include "host/platform/XdgApplicationIcons.h"
 #include "host/platform/XdgLocations.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtWidgets/QApplication>
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 
 namespace {
@@ -49,7 +54,16 @@ int main(int argc, char** argv) {
     corvane::LibsecretStore keyring;
     corvane::SecretsStore secretsStore(keyring);
     const corvane::SecretResolver secrets(secretsStore);
-    corvane::CorvaneHostApp app({clock, http, secrets}, corvane::HostSettings::load(), printLine);
+    const corvane::XdgApplicationIcons applicationIcons;
+    corvane::QtDesktopOpener opener;
+    corvane::CorvaneHostApp app({.clock = clock,
+                                 .http = http,
+                                 .secrets = secrets,
+                                 .fileEvents = [] { return std::make_unique<corvane::InotifyFileEventSource>(); },
+                                 .applicationIcons = applicationIcons,
+                                 .opener = opener,
+                                 .dates = corvane::LocalDates::user()},
+                                corvane::HostSettings::load(), printLine);
 
     corvane::UnixSignalWatcher interrupts({SIGINT, SIGTERM, SIGHUP});
     QObject::connect(&interrupts, &corvane::UnixSignalWatcher::received, &application, [] { QApplication::quit(); });

@@ -8,5 +8,7 @@ namespace corvane {
 
 Q_DECLARE_LOGGING_CATEGORY(lcConfigService)
 Q_DECLARE_LOGGING_CATEGORY(lcConfigPublication)
+Q_DECLARE_LOGGING_CATEGORY(lcFileWatcher)
+Q_DECLARE_LOGGING_CATEGORY(lcChromeSectionDataLoader)
 
 }  // namespace corvane

@@ -1,21 +1,125 @@
 #include "host/config/ConfigService.h"
 
+#include "core/services/ConfigDiffEngine.h"
 #include "host/config/ConfigLogging.h"
+#include "host/config/DiscoveryRunning.h"
+#include "host/config/FileWatcher.h"
+#include "host/config/HostConfigState.h"
+#include "host/config/LaunchButtonIcons.h"
+#include "host/platform/DesktopOpener.h"
 
 #include <QtCore/QPointer>
 
+#include <set>
+
 namespace corvane {
 
-ConfigService::ConfigService(Collaborators collaborators, std::optional<QString> configPath,
+namespace {
+
+// The type of the discovery entries whose button gets a transcription history.
+constexpr std::string_view transcriptionsProviderType = "transcriptions";
+
+// The live lists a load carries over from the deck it replaces; tab counts are not among them.
+struct LiveLists {
+    std::optional<std::vector<DockApp>> dockApps;
+    std::optional<std::vector<BrowserTab>> browserTabs;
+    std::optional<std::vector<VSCodeWindow>> vscodeWindows;
+    std::optional<std::vector<MacSpace>> macSpaces;
+
+    static LiveLists of(const std::optional<Config>& config) {
+        if (!config) return {};
+        return {config->dockApps, config->browserTabs, config->vscodeWindows, config->macSpaces};
+    }
+
+    void putInto(Config& config) && {
+        config.dockApps = std::move(dockApps);
+        config.browserTabs = std::move(browserTabs);
+        config.vscodeWindows = std::move(vscodeWindows);
+        config.macSpaces = std::move(macSpaces);
+    }
+};
+
+// Calls `visit` with each button the page shows (ConfigPage::allButtons() without the copies
+// and the sorting of group members), until it returns true; returns whether one did.
+template <class Visit>
+bool anyShownButton(const ConfigPage& page, Visit&& visit) {
+    for (const ButtonItem& entry : page.buttons) {
+        if (const ButtonConfig* button = entry.button()) {
+            if (button->isVisible() && visit(*button)) return true;
+        } else if (const ButtonGroup* group = entry.group(); group->isVisible()) {
+            for (const ButtonConfig& member : group->buttons) {
+                if (member.isVisible() && visit(member)) return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The number of Config::allButtons().
+long shownButtonCount(const std::optional<Config>& config) {
+    long count = 0;
+    if (!config) return count;
+    for (const ConfigPage& page : config->pages) {
+        anyShownButton(page, [&](const ButtonConfig&) {
+            ++count;
+            return false;
+        });
+    }
+    return count;
+}
+
+// The deck's "discovery" block; absent when it has none or it does not decode.
+std::optional<DiscoveryConfig> decodeDiscoveryConfig(const yaml::Node& deckRoot) {
+    auto decoded = DiscoveryConfig::decodeFromDeck(deckRoot);
+    if (!decoded) {
+        qCDebug(lcConfigService, "No discovery config found (or parse error): %s", decoded.error().describe().c_str());
+        return std::nullopt;
+    }
+    return *decoded;
+}
+
+// The first page that shows a button with this id, or nullptr.
+ConfigPage* firstPageShowing(Config& config, const std::string& buttonId) {
+    for (ConfigPage& page : config.pages) {
+        if (anyShownButton(page, [&](const ButtonConfig& button) { return button.id == buttonId; })) return &page;
+    }
+    return nullptr;
+}
+
+// The failure's own sentence, as the log lines give it.
+std::string failureText(const ConfigService::Failure& failure) {
+    if (const auto* error = std::get_if<ConfigError>(&failure)) return error->errorDescription();
+    return std::get<FileError>(failure).description();
+}
+
+const char* flagText(bool flag) { return flag ? "true" : "false"; }
+
+long changeCount(const ConfigDiff& diff) { return diff.changes ? static_cast<long>(diff.changes->size()) : 0; }
+
+}  // namespace
+
+ConfigService::ConfigService(HostConfigState& state, Collaborators collaborators, std::optional<QString> configPath,
                              std::optional<QString> homeDirectory, QObject* parent)
     : QObject(parent),
+      state_(state),
+      clock_(collaborators.clock),
+      fileEvents_(std::move(collaborators.fileEvents)),
+      applicationIcons_(collaborators.applicationIcons),
+      opener_(collaborators.opener),
       store_(std::move(configPath), std::move(homeDirectory)),
       configLoadValidator_(collaborators.secrets),
-      starterDeck_(store_, configLoadValidator_, collaborators.http, std::move(collaborators.starterEndpoint)) {}
+      starterDeck_(store_, configLoadValidator_, collaborators.http, std::move(collaborators.starterEndpoint)),
+      transcriptionFiles_(store_.configDirectory(), collaborators.clock, std::move(collaborators.dates)) {
+    connect(&state_, &HostConfigState::configuredChanged, this, &ConfigService::configChanged);
+}
 
 ConfigService::~ConfigService() = default;
 
+const std::optional<Config>& ConfigService::config() const { return state_.configured(); }
+
 void ConfigService::start(QStringList launchArguments) { setupConfig(std::move(launchArguments)); }
+
+// ---- Setup ---------------------------------------------------------------------------------
 
 QCoro::Task<> ConfigService::setupConfig(QStringList launchArguments) {
     if (const std::optional<QString> path = store_.applyLaunchOverride(launchArguments)) {
@@ -28,7 +132,8 @@ QCoro::Task<> ConfigService::setupConfig(QStringList launchArguments) {
         if (!self) co_return;
         if (!starter) prepared = std::unexpected(Failure(starter.error()));
     }
-    if (prepared) prepared = loadConfig();
+    if (prepared) prepared = loadConfig({});
+    if (prepared) startFileWatcher();
     if (!prepared) reportSetupFailure(prepared.error());
     ready_ = true;
     Q_EMIT readyChanged();
@@ -41,40 +146,346 @@ std::expected<void, ConfigService::Failure> ConfigService::prepareConfigDirector
     return {};
 }
 
-std::expected<void, ConfigService::Failure> ConfigService::loadConfig() {
+void ConfigService::reportSetupFailure(const Failure& failure) {
+    const char* format = std::holds_alternative<ConfigError>(failure) ? "Config setup failed: %s"
+                                                                       : "Unexpected config error: %s";
+    qCCritical(lcConfigService, format, failureText(failure).c_str());
+    setError(asConfigError(failure));
+}
+
+// ---- Loading -------------------------------------------------------------------------------
+
+std::expected<void, ConfigService::Failure> ConfigService::loadConfig(LoadOptions options) {
     if (!store_.documentExists()) return std::unexpected(Failure(ConfigError::fileNotFound()));
+    LiveLists liveLists = LiveLists::of(state_.configured());
     auto text = store_.read();
     if (!text) return std::unexpected(Failure(text.error()));
     auto decoded = configLoadValidator_.decodeDocument(*text);
     if (!decoded) return std::unexpected(Failure(decoded.error()));
-    if (auto valid = configLoadValidator_.validate(decoded->config); !valid) {
-        return std::unexpected(Failure(valid.error()));
-    }
+    Config working = std::move(decoded->config);
+    injectDiscoveredContent(working, decodeDiscoveryConfig(decoded->root()), options.skipDiscovery);
+    if (auto valid = configLoadValidator_.validate(working); !valid) return std::unexpected(Failure(valid.error()));
+
     store_.recordLoaded(std::move(*text));
-    logInvalidIcons(decoded->config);
-    config_ = std::move(decoded->config);
-    error_.reset();
-    qCInfo(lcConfigService, "Loaded config with %ld buttons", static_cast<long>(config_->allButtons().size()));
+    logInvalidIcons(working);
+    working = populateAppIcons(std::move(working));
+    std::move(liveLists).putInto(working);
+    state_.installConfigured(std::move(working));
+    setError(std::nullopt);
+    qCInfo(lcConfigService, "Loaded config with %ld buttons", shownButtonCount(config()));
+
+    if (options.suppressBroadcast) {
+        qCDebug(lcConfigService, "loadConfig: Suppressing onConfigChanged callback");
+    } else {
+        qCDebug(lcConfigService, "loadConfig: Triggering onConfigChanged callback");
+        if (onConfigChanged) onConfigChanged(*config(), std::nullopt);
+    }
+    if (!options.skipDiscovery && cachedDiscoveryConfig_ && onDiscoveryConfigChanged) {
+        onDiscoveryConfigChanged(*cachedDiscoveryConfig_);
+    }
     return {};
 }
 
-void ConfigService::reportSetupFailure(const Failure& failure) {
-    if (const auto* configError = std::get_if<ConfigError>(&failure)) {
-        error_ = *configError;
-        qCCritical(lcConfigService, "Config setup failed: %s", configError->errorDescription().c_str());
+void ConfigService::injectDiscoveredContent(Config& config, const std::optional<DiscoveryConfig>& discovery,
+                                            bool skipDiscovery) {
+    if (skipDiscovery) {
+        DiscoveryGroupInjection::inject(cachedDiscoveryGroups_, config);
+    } else if (discovery) {
+        cachedDiscoveryGroups_ = discovery_ ? discovery_->runDiscovery(*discovery) : DiscoveredGroups{};
+        cachedDiscoveryConfig_ = *discovery;
+        DiscoveryGroupInjection::inject(cachedDiscoveryGroups_, config);
+    } else {
         return;
     }
-    const std::string description = std::get<FileError>(failure).description();
-    error_ = ConfigError::parseError(description);
-    qCCritical(lcConfigService, "Unexpected config error: %s", description.c_str());
+    if (discovery) {
+        loadTranscriptions(*discovery, config);
+        cacheTranscriptionData(config);
+    } else {
+        restoreCachedTranscriptions(config);
+    }
+}
+
+void ConfigService::restoreCachedTranscriptions(Config& config) const {
+    for (const auto& [pageId, data] : cachedTranscriptionPages_) {
+        const auto page = std::ranges::find(config.pages, pageId, &ConfigPage::id);
+        if (page != config.pages.end()) page->transcriptions = data;
+    }
 }
 
 void ConfigService::logInvalidIcons(const Config& config) const {
-    for (const ButtonConfig& button : config.allButtons()) {
-        if (button.isValidIcon()) continue;
-        qCCritical(lcConfigService, "Button '%s' has invalid SF Symbol icon '%s'. Falling back to %s.", button.id.c_str(),
-                   button.icon.c_str(), std::string(ButtonConfig::fallbackIcon).c_str());
+    for (const ConfigPage& page : config.pages) {
+        anyShownButton(page, [](const ButtonConfig& button) {
+            if (!button.isValidIcon()) {
+                qCCritical(lcConfigService, "Button '%s' has invalid SF Symbol icon '%s'. Falling back to %s.",
+                           button.id.c_str(), button.icon.c_str(), std::string(ButtonConfig::fallbackIcon).c_str());
+            }
+            return false;
+        });
     }
+}
+
+std::expected<void, ConfigError> ConfigService::reloadSuppressingBroadcast() {
+    auto loaded = loadConfig({.suppressBroadcast = true, .skipDiscovery = true});
+    if (!loaded) return std::unexpected(asConfigError(loaded.error()));
+    return {};
+}
+
+void ConfigService::reloadConfig() {
+    qCInfo(lcConfigService, "Reloading config");
+    auto loaded = loadConfig({});
+    if (loaded) return;
+    const char* format = std::holds_alternative<ConfigError>(loaded.error()) ? "Config reload failed: %s"
+                                                                              : "Unexpected config reload error: %s";
+    qCCritical(lcConfigService, format, failureText(loaded.error()).c_str());
+    setError(asConfigError(loaded.error()));
+}
+
+void ConfigService::refreshDiscovery() {
+    qCInfo(lcConfigService, "Refreshing AI tool discovery");
+    reloadConfig();
+}
+
+std::expected<void, ConfigError> ConfigService::switchConfig(const QString& path) {
+    if (!ConfigDocumentStore::documentExists(path)) return std::unexpected(ConfigError::fileNotFound());
+    // What a failed switch puts back, so later edits and file events act on the served deck's file.
+    const QString previousDocument = store_.documentPath();
+    const std::optional<std::string> previousBaseline = store_.baseline();
+    auto previousGroups = cachedDiscoveryGroups_;
+    auto previousDiscoveryConfig = cachedDiscoveryConfig_;
+    auto previousTranscriptionPages = cachedTranscriptionPages_;
+
+    store_.switchDocument(path);
+    if (auto loaded = loadConfig({}); !loaded) {
+        store_.switchDocument(previousDocument);
+        if (previousBaseline) store_.recordLoaded(*previousBaseline);
+        cachedDiscoveryGroups_ = std::move(previousGroups);
+        cachedDiscoveryConfig_ = std::move(previousDiscoveryConfig);
+        cachedTranscriptionPages_ = std::move(previousTranscriptionPages);
+        return std::unexpected(asConfigError(loaded.error()));
+    }
+    startFileWatcher();
+    qCInfo(lcConfigService, "Switched config to: %s", qUtf8Printable(store_.documentPath()));
+    return {};
+}
+
+void ConfigService::openConfigInEditor() { opener_.openPath(store_.documentPath().toStdString()); }
+
+// ---- Watching ------------------------------------------------------------------------------
+
+void ConfigService::startFileWatcher() {
+    fileWatcher_.reset();
+    fileWatcher_ = std::make_unique<FileWatcher>(
+        store_.watchDirectories(), [this] { handleConfigFileChange(); }, fileEvents_(), clock_);
+    fileWatcher_->start();
+    qCInfo(lcConfigService, "Started file watcher for config auto-reload");
+}
+
+void ConfigService::handleConfigFileChange() {
+    qCDebug(lcConfigService, "handleConfigFileChange: File watcher triggered");
+    // While an error shows, every change attempts a reload, whatever the file holds.
+    if (!error_) {
+        const auto text = store_.read();
+        if (text && store_.isBaseline(*text)) {
+            qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
+            return;
+        }
+    }
+    if (!store_.documentExists()) {
+        qCDebug(lcConfigService, "Config file doesn't exist yet, skipping reload");
+        return;
+    }
+    qCInfo(lcConfigService, "handleConfigFileChange: Config file changed, reloading...");
+    const std::optional<Config> previous = config();
+    if (auto loaded = loadConfig({.suppressBroadcast = true, .skipDiscovery = true}); !loaded) {
+        if (previous) {
+            qCCritical(lcConfigService, "Config reload failed, keeping previous config: %s",
+                       failureText(loaded.error()).c_str());
+        }
+        setError(asConfigError(loaded.error()));
+        return;
+    }
+    qCInfo(lcConfigService, "Config reloaded successfully with %ld buttons", shownButtonCount(config()));
+    announceChange(previous, ChangeOrigin::fileChange);
+}
+
+void ConfigService::announceChange(const std::optional<Config>& previous, ChangeOrigin origin) {
+    const Config& current = *config();
+    const bool pushed = origin == ChangeOrigin::discoveryPush;
+    auto sendWhole = [&] {
+        if (onConfigChanged) onConfigChanged(current, std::nullopt);
+    };
+    if (!previous) {
+        qCInfo(lcConfigService, "Initial config load, sending full config");
+        sendWhole();
+        return;
+    }
+    const std::optional<ConfigDiff> diff = ConfigDiffEngine::diff(*previous, current);
+    if (!diff) {
+        if (pushed) qCInfo(lcConfigService, "Applied discovery push update produced structural change; sending full config");
+        else qCInfo(lcConfigService, "Structural changes detected, sending full config");
+        sendWhole();
+    } else if (!diff->hasChanges()) {
+        if (pushed) qCInfo(lcConfigService, "Applied discovery push update: no effective config changes after merge");
+        else qCDebug(lcConfigService, "No meaningful changes detected, skipping broadcast");
+    } else if (!diff->requiresFullReload()) {
+        const char* format = pushed ? "Applied discovery push update: changes=%ld, manifestAffecting=%s"
+                                    : "Sending differential update: changes=%ld, manifestAffecting=%s";
+        qCInfo(lcConfigService, format, changeCount(*diff), flagText(diff->hasManifestAffectingChanges()));
+        if (onConfigChanged) onConfigChanged(current, diff);
+    } else {
+        if (pushed) qCInfo(lcConfigService, "Applied discovery push update with %ld changes; sending full config", changeCount(*diff));
+        else qCInfo(lcConfigService, "Too many changes (%ld), sending full config", changeCount(*diff));
+        sendWhole();
+    }
+}
+
+// ---- Discovery pushes ----------------------------------------------------------------------
+
+void ConfigService::applyDiscoveryUpdate(DiscoveredGroups newGroups) {
+    if (!config()) return;
+    const std::optional<Config> previous = config();
+    Config working = *previous;
+    std::set<std::string> groupIds;
+    for (const DiscoveredGroups* groups : {&cachedDiscoveryGroups_, &newGroups}) {
+        for (const auto& [pageId, entries] : *groups) {
+            for (const ButtonItem& entry : entries) {
+                if (const ButtonGroup* group = entry.group()) groupIds.insert(group->id);
+            }
+        }
+    }
+    DiscoveryGroupInjection::strip(groupIds, working);
+    cachedDiscoveryGroups_ = std::move(newGroups);
+    DiscoveryGroupInjection::inject(cachedDiscoveryGroups_, working);
+    state_.installConfigured(std::move(working));
+    announceChange(previous, ChangeOrigin::discoveryPush);
+}
+
+// ---- The deck editor -----------------------------------------------------------------------
+
+ConfigMutating* ConfigService::mutationService() {
+    if (!mutationService_ && mutationServiceFactory_) mutationService_ = mutationServiceFactory_(store_, state_, *this);
+    return mutationService_.get();
+}
+
+QCoro::Task<std::expected<ButtonConfig, ConfigError>> ConfigService::updateButton(std::string buttonId,
+                                                                                 ButtonUpdate updates) {
+    ConfigMutating* mutation = mutationService();
+    if (!mutation) co_return std::unexpected(ConfigError::parseError("Update service not available"));
+    co_return co_await mutation->updateButton(std::move(buttonId), std::move(updates));
+}
+
+QCoro::Task<std::expected<void, ConfigError>> ConfigService::updateGroup(std::string groupId, GroupUpdate updates) {
+    ConfigMutating* mutation = mutationService();
+    if (!mutation) co_return std::unexpected(ConfigError::parseError("Update service not available"));
+    co_return co_await mutation->updateGroup(std::move(groupId), std::move(updates));
+}
+
+// ---- Transcriptions and dictation ----------------------------------------------------------
+
+void ConfigService::loadTranscriptions(const DiscoveryConfig& discovery, Config& config) const {
+    for (const ProviderConfig& source : discovery.providers) {
+        if (source.type != transcriptionsProviderType) continue;
+        if (!source.buttonId) {
+            qCCritical(lcConfigService, "Transcription provider missing buttonId, skipping");
+            continue;
+        }
+        const std::string& buttonId = *source.buttonId;
+        // An id that would lead out of the transcriptions folder names no button whose files are read.
+        ConfigPage* page =
+            TranscriptionFiles::isPlainPathComponent(buttonId) ? firstPageShowing(config, buttonId) : nullptr;
+        if (!page) {
+            qCCritical(lcConfigService, "Transcription provider buttonId '%s' not found in any page", buttonId.c_str());
+            continue;
+        }
+        TranscriptionFiles::History history = transcriptionFiles_.readHistory(buttonId);
+        if (!history.folderExists) {
+            qCInfo(lcConfigService, "No transcriptions directory for '%s'", buttonId.c_str());
+        } else {
+            qCInfo(lcConfigService, "Loaded %ld transcriptions for '%s'", static_cast<long>(history.entries.size()),
+                   buttonId.c_str());
+        }
+        if (!page->transcriptions) page->transcriptions.emplace();
+        page->transcriptions->push_back({buttonId, source.accentColor, std::move(history.entries)});
+    }
+}
+
+void ConfigService::cacheTranscriptionData(const Config& config) {
+    cachedTranscriptionPages_.clear();
+    for (const ConfigPage& page : config.pages) {
+        if (page.transcriptions && !page.transcriptions->empty()) {
+            cachedTranscriptionPages_.emplace_back(page.id, *page.transcriptions);
+        }
+    }
+}
+
+std::expected<void, FileError> ConfigService::saveTranscription(std::string_view text, const std::string& buttonId,
+                                                                const std::string& timestamp) {
+    return transcriptionFiles_.save(text, buttonId, timestamp);
+}
+
+std::expected<void, TranscriptionFiles::DeleteFailure> ConfigService::deleteTranscription(const std::string& buttonId,
+                                                                                         const std::string& timestamp) {
+    return transcriptionFiles_.remove(buttonId, timestamp);
+}
+
+std::optional<TranscriptionData> ConfigService::reloadTranscriptionData(const std::string& buttonId) {
+    if (!config()) return std::nullopt;
+    Config working = *config();
+    std::optional<std::string> accentColor;
+    for (const ConfigPage& page : working.pages) {
+        if (!page.transcriptions) continue;
+        const auto shown = std::ranges::find(*page.transcriptions, buttonId, &TranscriptionData::buttonId);
+        if (shown != page.transcriptions->end()) {
+            accentColor = shown->accentColor;
+            break;
+        }
+    }
+    TranscriptionData data{buttonId, accentColor, transcriptionFiles_.readHistory(buttonId).entries};
+    for (ConfigPage& page : working.pages) {
+        if (!page.transcriptions) continue;
+        for (TranscriptionData& shown : *page.transcriptions) {
+            if (shown.buttonId == buttonId) shown = data;
+        }
+    }
+    state_.installConfigured(std::move(working));
+    qCInfo(lcConfigService, "Reloaded %ld transcriptions for '%s'", static_cast<long>(data.entries.size()),
+           buttonId.c_str());
+    return data;
+}
+
+std::optional<ResultDetail> ConfigService::archiveDictation(std::string_view text, bool isSpeakdown) {
+    const std::string kind = isSpeakdown ? "speakdown" : "dictate";
+    auto archived = transcriptionFiles_.archiveDictation(text, isSpeakdown);
+    if (archived) {
+        qCInfo(lcConfigService, "Archived %s: %s", kind.c_str(), qUtf8Printable(*archived));
+        return std::nullopt;
+    }
+    const std::string description = archived.error().description();
+    qCCritical(lcConfigService, "Failed to archive %s: %s", kind.c_str(), description.c_str());
+    return ResultDetail{"archive_failed", "Failed to save " + kind + " transcript: " + description};
+}
+
+// ---- Application icons ---------------------------------------------------------------------
+
+Config ConfigService::populateAppIcons(Config config) const {
+    return LaunchButtonIcons::populateAppIcons(std::move(config), applicationIcons_);
+}
+
+std::optional<std::string> ConfigService::fetchAppIcon(const std::string& bundleId) const {
+    return LaunchButtonIcons::fetchAppIcon(bundleId, applicationIcons_);
+}
+
+// ---- State ---------------------------------------------------------------------------------
+
+void ConfigService::setError(std::optional<ConfigError> error) {
+    if (error_ == error) return;
+    error_ = std::move(error);
+    Q_EMIT errorChanged();
+}
+
+ConfigError ConfigService::asConfigError(const Failure& failure) {
+    if (const auto* error = std::get_if<ConfigError>(&failure)) return *error;
+    return ConfigError::parseError(std::get<FileError>(failure).description());
 }
 
 }  // namespace corvane

@@ -1,10 +1,22 @@
 #pragma once
 
+#include "core/model/ButtonUpdate.h"
 #include "core/model/Config.h"
+#include "core/model/DiscoveryConfig.h"
+#include "core/model/GroupUpdate.h"
+#include "core/model/ResultDetail.h"
+#include "core/model/TranscriptionData.h"
+#include "core/services/ConfigDiff.h"
 #include "host/config/ConfigDocumentStore.h"
 #include "host/config/ConfigError.h"
 #include "host/config/ConfigLoadValidator.h"
+#include "host/config/ConfigMutating.h"
+#include "host/config/ConfigReloading.h"
+#include "host/config/DiscoveryGroupInjection.h"
 #include "host/config/StarterDeck.h"
+#include "host/config/TranscriptionFiles.h"
+#include "host/platform/FileEventSource.h"
+#include "host/platform/LocalDates.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
@@ -12,19 +24,38 @@
 #include <qcoro/qcorotask.h>
 
 #include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace corvane {
 
+class ApplicationIcons;
+class Clock;
+class DesktopOpener;
+class DiscoveryRunning;
+class FileWatcher;
+class HostConfigState;
 class HttpClient;
 class SecretResolver;
 
 // The host's owner of the deck. At start it applies the "--config" launch argument, creates
-// the ".corvane" folder and, when the deck file is missing, the starter deck, then loads and
-// validates the deck. Its readiness and last error are observable; readiness comes once,
-// whatever the outcome.
-class ConfigService final : public QObject {
+// the ".corvane" folder and, when the deck file is missing, the starter deck, loads and
+// validates the deck into the shared state's configured deck, and then watches the deck's
+// folders. Every load injects the discovered groups and the transcription histories and puts
+// fresh icons on the launch buttons.
+//
+// When the file changes it reloads and decides what the phones get: the whole deck, a diff or
+// nothing; a failed reload keeps the previous deck and shows the error. Readiness comes once,
+// whatever the outcome of the setup. The application hears of decks to publish and of the
+// discovery configuration through two callbacks it installs once it has seen readiness.
+// Main thread only.
+class ConfigService final : public QObject, public ConfigReloading {
     Q_OBJECT
 public:
     struct Collaborators {
@@ -32,11 +63,30 @@ public:
         const SecretResolver& secrets;
         // Where a first run downloads its starter deck; empty for the built-in one.
         QUrl starterEndpoint;
+        Clock& clock;
+        // The change reports of the deck's folders.
+        FileEventSourceFactory fileEvents;
+        const ApplicationIcons& applicationIcons;
+        // Opens the deck in the user's editor.
+        DesktopOpener& opener;
+        // The user's locale and time zone, for transcript dates and dictation file names.
+        LocalDates dates;
     };
 
+    // A load fails with the deck's own error or with a file that could not be read.
+    using Failure = std::variant<ConfigError, FileError>;
+    // A deck that phones should get, with the diff from the deck they have or without one (then
+    // the whole deck goes out).
+    using ConfigChangedHandler = std::function<void(const Config& config, const std::optional<ConfigDiff>& diff)>;
+    using DiscoveryConfigChangedHandler = std::function<void(const DiscoveryConfig& config)>;
+    // Makes the deck editor's mutation service over the deck file, the shared state and this
+    // service as its reloader.
+    using MutationServiceFactory =
+        std::function<std::unique_ptr<ConfigMutating>(ConfigDocumentStore&, HostConfigState&, ConfigReloading&)>;
+
     // `configPath` replaces the default deck file, `homeDirectory` the user's home folder.
-    explicit ConfigService(Collaborators collaborators, std::optional<QString> configPath = std::nullopt,
-                           std::optional<QString> homeDirectory = std::nullopt, QObject* parent = nullptr);
+    ConfigService(HostConfigState& state, Collaborators collaborators, std::optional<QString> configPath = std::nullopt,
+                  std::optional<QString> homeDirectory = std::nullopt, QObject* parent = nullptr);
     ~ConfigService() override;
 
     // Runs the setup with the process's full argument list; returns at once, readyChanged()
@@ -44,34 +94,120 @@ public:
     void start(QStringList launchArguments);
 
     bool isReady() const { return ready_; }
-    // The last setup or load failure; absent after every successful load.
+    // The last setup or reload failure; absent after every successful load.
     const std::optional<ConfigError>& error() const { return error_; }
-    // The deck in use, absent until a load succeeded.
-    const std::optional<Config>& config() const { return config_; }
+    // The configured deck; absent until a load succeeded.
+    const std::optional<Config>& config() const;
 
     ConfigDocumentStore& store() { return store_; }
     const ConfigDocumentStore& store() const { return store_; }
     const ConfigLoadValidator& configLoadValidator() const { return configLoadValidator_; }
+    // The running watcher of the deck's folders; none before a successful setup.
+    const FileWatcher* fileWatcher() const { return fileWatcher_.get(); }
+
+    ConfigChangedHandler onConfigChanged;
+    // After each full load that found a discovery block (or found one before).
+    DiscoveryConfigChangedHandler onDiscoveryConfigChanged;
+
+    // ---- Discovery
+
+    // Without a discovery service, full loads discover nothing.
+    void setDiscoveryService(DiscoveryRunning* discovery) { discovery_ = discovery; }
+    // The discovered groups injected into every load, by page.
+    const DiscoveredGroups& discoveryGroupsSnapshot() const { return cachedDiscoveryGroups_; }
+    const std::optional<DiscoveryConfig>& cachedDiscoveryConfig() const { return cachedDiscoveryConfig_; }
+    // Replaces every discovered group by a pushed complete set and announces the change.
+    void applyDiscoveryUpdate(DiscoveredGroups newGroups);
+
+    // ---- Commands
+
+    // A full load (discovery included), announced to the phones as a whole deck; a failure
+    // keeps the previous deck and goes to error().
+    void reloadConfig();
+    void refreshDiscovery();
+    // Makes another existing deck file the document, loads it and watches its folders. A
+    // failure changes nothing: the previous document, baseline, deck and watcher stay.
+    std::expected<void, ConfigError> switchConfig(const QString& path);
+    // Asks the desktop to open the deck file in its default editor.
+    void openConfigInEditor();
+
+    // ---- The deck editor
+
+    std::expected<void, ConfigError> reloadSuppressingBroadcast() override;
+    void setMutationServiceFactory(MutationServiceFactory factory) { mutationServiceFactory_ = std::move(factory); }
+    // Made on first use; absent without a factory.
+    ConfigMutating* mutationService();
+    // A phone's state change of one button or group, written by the mutation service.
+    QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(std::string buttonId, ButtonUpdate updates);
+    QCoro::Task<std::expected<void, ConfigError>> updateGroup(std::string groupId, GroupUpdate updates);
+
+    // ---- Transcriptions and dictation
+
+    // Attaches the history of each "transcriptions" source of the block to the first page that
+    // shows its button.
+    void loadTranscriptions(const DiscoveryConfig& discovery, Config& config) const;
+    // Remembers the pages' histories, given back to reloads of decks without a discovery block.
+    void cacheTranscriptionData(const Config& config);
+    std::expected<void, FileError> saveTranscription(std::string_view text, const std::string& buttonId,
+                                                     const std::string& timestamp);
+    std::expected<void, TranscriptionFiles::DeleteFailure> deleteTranscription(const std::string& buttonId,
+                                                                               const std::string& timestamp);
+    // Reads the button's history again into every page that shows it; absent without a deck.
+    std::optional<TranscriptionData> reloadTranscriptionData(const std::string& buttonId);
+    // Absent on success; the "archive_failed" warning otherwise.
+    std::optional<ResultDetail> archiveDictation(std::string_view text, bool isSpeakdown);
+
+    // ---- Application icons
+
+    Config populateAppIcons(Config config) const;
+    std::optional<std::string> fetchAppIcon(const std::string& bundleId) const;
+
+    // The user sentence of a failure: the error's description or the file error's.
+    static ConfigError asConfigError(const Failure& failure);
 
 Q_SIGNALS:
     void readyChanged();
+    void errorChanged();
+    // The configured deck was replaced.
+    void configChanged();
 
 private:
-    // A setup step fails with the deck's own error or with a file-system error.
-    using Failure = std::variant<ConfigError, FileError>;
+    enum class ChangeOrigin { fileChange, discoveryPush };
+    struct LoadOptions {
+        bool suppressBroadcast = false;
+        bool skipDiscovery = false;
+    };
 
     QCoro::Task<> setupConfig(QStringList launchArguments);
     std::expected<void, Failure> prepareConfigDirectory();
-    std::expected<void, Failure> loadConfig();
+    std::expected<void, Failure> loadConfig(LoadOptions options);
+    void injectDiscoveredContent(Config& config, const std::optional<DiscoveryConfig>& discovery, bool skipDiscovery);
+    void restoreCachedTranscriptions(Config& config) const;
+    void startFileWatcher();
+    void handleConfigFileChange();
+    void announceChange(const std::optional<Config>& previous, ChangeOrigin origin);
+    void setError(std::optional<ConfigError> error);
     void reportSetupFailure(const Failure& failure);
     void logInvalidIcons(const Config& config) const;
 
+    HostConfigState& state_;
+    Clock& clock_;
+    FileEventSourceFactory fileEvents_;
+    const ApplicationIcons& applicationIcons_;
+    DesktopOpener& opener_;
     ConfigDocumentStore store_;
     ConfigLoadValidator configLoadValidator_;
     StarterDeck starterDeck_;
-    std::optional<Config> config_;
+    TranscriptionFiles transcriptionFiles_;
     std::optional<ConfigError> error_;
     bool ready_ = false;
+    std::unique_ptr<FileWatcher> fileWatcher_;
+    DiscoveryRunning* discovery_ = nullptr;
+    DiscoveredGroups cachedDiscoveryGroups_;
+    std::optional<DiscoveryConfig> cachedDiscoveryConfig_;
+    std::vector<std::pair<std::string, std::vector<TranscriptionData>>> cachedTranscriptionPages_;
+    MutationServiceFactory mutationServiceFactory_;
+    std::unique_ptr<ConfigMutating> mutationService_;
 };
 
 }  // namespace corvane

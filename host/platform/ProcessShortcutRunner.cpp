@@ -1,15 +1,6 @@
 #include "host/platform/ProcessShortcutRunner.h"
 
-#include "host/platform/Clock.h"
-#include "host/platform/ProcessStart.h"
-
-#include <QtCore/QProcess>
 #include <QtCore/QSettings>
-#include <qcoro/qcorosignal.h>
-
-#include <csignal>
-#include <memory>
-#include <unistd.h>
 
 namespace corvane {
 
@@ -22,38 +13,9 @@ QString ProcessShortcutRunner::toolFromSettings(const QSettings& settings) {
 }
 
 QCoro::Task<ShortcutRun> ProcessShortcutRunner::run(std::string name) {
-    auto process = std::make_unique<QProcess>();
-    process->setProgram(tool_);
-    process->setArguments({QStringLiteral("run"), QString::fromStdString(name)});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    // Its own process group, so that ending the run also ends what the tool started.
-    process->setChildProcessModifier([] { ::setpgid(0, 0); });
-
-    QByteArray errorOutput;
-    const auto drain = [&] {
-        const QByteArray chunk = process->readAllStandardError();
-        if (errorOutput.size() < keptErrorOutput) errorOutput += chunk.left(keptErrorOutput - errorOutput.size());
-    };
-    QObject::connect(process.get(), &QProcess::readyReadStandardError, process.get(), drain);
-
-    process->start();
-    if (!co_await processStarted(*process))
-        co_return ShortcutRun{ShortcutRun::Outcome::notStarted, -1, process->errorString().toStdString()};
-
-    bool timedOut = false;
-    const qint64 pid = process->processId();
-    const auto deadline = clock_.schedule(bound_, [&timedOut, pid] {
-        timedOut = true;
-        ::kill(-static_cast<pid_t>(pid), SIGKILL);
-    });
-    if (process->state() != QProcess::NotRunning) co_await qCoro(process.get(), &QProcess::finished);
-    drain();
-
-    if (timedOut) co_return ShortcutRun{ShortcutRun::Outcome::timedOut, -1, errorOutput.toStdString()};
-    if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
-        co_return ShortcutRun{ShortcutRun::Outcome::failed, process->exitCode(), errorOutput.toStdString()};
-    co_return ShortcutRun{ShortcutRun::Outcome::completed, 0, {}};
+    const QStringList arguments{QStringLiteral("run"), QString::fromStdString(name)};
+    auto running = runBoundedProcess(clock_, tool_, arguments, bound_);
+    co_return co_await std::move(running);
 }
 
 }  // namespace corvane

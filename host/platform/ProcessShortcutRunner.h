@@ -12,10 +12,8 @@ namespace corvane {
 
 class Clock;
 
-// Runs a shortcut as a child process: the tool with the arguments "run" and the name, no
-// shell. The tool gets no input, its output goes to ours, and its error output is read as it
-// comes so a talkative tool cannot stall. A run that outlasts the bound is ended with its
-// whole process group.
+// Runs a shortcut as a child process (runBoundedProcess): the tool with the arguments "run"
+// and the name.
 class ProcessShortcutRunner final : public ShortcutRunner {
 public:
     static constexpr std::chrono::milliseconds defaultBound{120'000};
@@ -23,7 +21,7 @@ public:
     static constexpr const char* toolSettingKey = "actions/shortcutTool";
     static constexpr const char* defaultTool = "shortcuts";
     // How much error output is kept for the log.
-    static constexpr qsizetype keptErrorOutput = 16 * 1024;
+    static constexpr qsizetype keptErrorOutput = corvane::keptErrorOutput;
 
     ProcessShortcutRunner(Clock& clock, QString tool, std::chrono::milliseconds bound = defaultBound);
 

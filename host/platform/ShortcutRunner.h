@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/platform/BoundedProcess.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <string>
@@ -7,22 +9,7 @@
 namespace corvane {
 
 // How one run of a named shortcut ended.
-struct ShortcutRun {
-    enum class Outcome {
-        completed,
-        // The tool could not be started; `detail` says why.
-        notStarted,
-        // The tool ended with a non-zero status or by a signal; `detail` holds its error output.
-        failed,
-        // The run took longer than allowed and was ended.
-        timedOut,
-    };
-    Outcome outcome = Outcome::completed;
-    int exitCode = 0;
-    std::string detail{};
-
-    bool operator==(const ShortcutRun&) const = default;
-};
+using ShortcutRun = ProcessRun;
 
 // Runs the user's shortcuts by name with the shortcuts tool.
 class ShortcutRunner {

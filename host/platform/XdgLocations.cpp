@@ -33,4 +33,13 @@ QString configHome() { return fromEnvironment("XDG_CONFIG_HOME", QStringLiteral(
 
 QString applicationDataDirectory() { return dataHome() + '/' + QLatin1String(applicationFolderName); }
 
+QStringList dataDirectories() {
+    QStringList folders;
+    for (const QString& folder : qEnvironmentVariable("XDG_DATA_DIRS").split(':', Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(folder)) folders.push_back(QDir::cleanPath(folder));
+    }
+    if (folders.isEmpty()) folders = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    return folders;
+}
+
 }  // namespace corvane::XdgLocations

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 // Where the host keeps its files on a Linux desktop, after the XDG base directory rules: each
 // folder comes from its environment variable when that holds an absolute path, else from its
@@ -18,5 +19,8 @@ QString dataHome();
 QString configHome();
 // The host's own data folder: <dataHome>/Corvane.
 QString applicationDataDirectory();
+// The system's data folders, most important first: the absolute paths of $XDG_DATA_DIRS, or
+// /usr/local/share and /usr/share.
+QStringList dataDirectories();
 
 }  // namespace corvane::XdgLocations

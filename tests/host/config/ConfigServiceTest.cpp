@@ -1,10 +1,9 @@
 #include "host/config/ConfigService.h"
+#include "host/config/DiscoveryRunning.h"
 #include "host/config/StarterDeck.h"
-#include "host/external/SecretResolver.h"
-#include "host/platform/SimulatedHttpClient.h"
-#include "tests/host/support/EventLoop.h"
+#include "tests/host/config/ConfigServiceFixture.h"
+#include "tests/host/config/TestDecks.h"
 #include "tests/host/support/LogCapture.h"
-#include "tests/host/support/TemporaryHome.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -13,64 +12,89 @@
 namespace corvane {
 namespace {
 
+using host_test::ConfigServiceTest;
+using host_test::deckText;
+using host_test::labelledDeck;
 using host_test::LogCapture;
 
-class ConfigServiceTest : public ::testing::Test {
-protected:
-    // Starts the service's setup and waits until it reports ready.
-    void setUp(ConfigService& service, QStringList arguments = {"corvane-host"}) {
-        int readyReports = 0;
-        QObject::connect(&service, &ConfigService::readyChanged, [&] { ++readyReports; });
-        service.start(std::move(arguments));
-        ASSERT_TRUE(host_test::waitUntil([&] { return service.isReady(); }));
-        EXPECT_EQ(readyReports, 1);
-    }
+const QString deckFile = QStringLiteral(".corvane/buttons.yaml");
 
-    host_test::TemporaryHome home;
-    SimulatedHttpClient http;
-    SecretResolver secrets;
-};
-
-TEST_F(ConfigServiceTest, AFirstRunCreatesTheFolderAndTheStarterAndLoadsIt) {
-    ConfigService service({http, secrets, QUrl()});
-    LogCapture log;
-    setUp(service);
-    ASSERT_TRUE(service.config());
-    EXPECT_FALSE(service.error());
-    EXPECT_EQ(service.config()->allButtons().size(), 6u);
-    EXPECT_EQ(home.readFile(".corvane/buttons.yaml").toStdString(), StarterDeck::templateText());
-    EXPECT_TRUE(service.store().isBaseline(StarterDeck::templateText()));
-    EXPECT_TRUE(http.requests().empty());
-    const auto messages = log.messages("ConfigService");
-    const QString folder = home.filePath(".corvane");
-    EXPECT_TRUE(messages.front() == "Created config directory: " + folder);
-    EXPECT_TRUE(log.contains("Created config file: " + folder + "/buttons.yaml"));
-    EXPECT_EQ(messages.back(), "Loaded config with 6 buttons");
+// A group as discovery makes it: a provider, and buttons named after the group.
+ButtonGroup discoveredGroup(const std::string& id, int buttons = 1) {
+    ButtonGroup group;
+    group.id = id;
+    group.provider = "git";
+    for (int n = 1; n <= buttons; ++n) group.buttons.push_back(host_test::button(id + "-" + std::to_string(n)));
+    return group;
 }
 
-TEST_F(ConfigServiceTest, ABrokenDeckIsReportedAndNothingIsWritten) {
-    home.writeFile(".corvane/buttons.yaml", "version: 1\npages: [\n");
-    ConfigService service({http, secrets, QUrl("https://starter.invalid/deck.yaml")});
+// Answers every discovery with the groups a test sets, and records the blocks it was run with.
+class FakeDiscovery final : public DiscoveryRunning {
+public:
+    DiscoveredGroups runDiscovery(const DiscoveryConfig& config) override {
+        runs.push_back(config);
+        return groups;
+    }
+
+    DiscoveredGroups groups;
+    std::vector<DiscoveryConfig> runs;
+};
+
+std::vector<std::string> entryIds(const ConfigPage& page) {
+    std::vector<std::string> ids;
+    for (const ButtonItem& entry : page.buttons) ids.push_back(entry.group() ? entry.group()->id : entry.button()->id);
+    return ids;
+}
+
+// ---- Setup -----------------------------------------------------------------------------------
+
+TEST_F(ConfigServiceTest, AFirstRunCreatesTheFolderAndTheStarterLoadsItAndWatchesIt) {
     LogCapture log;
-    setUp(service);
-    EXPECT_FALSE(service.config());
-    ASSERT_TRUE(service.error());
-    EXPECT_EQ(service.error()->errorCode(), "config_parse_error");
-    EXPECT_TRUE(log.contains("Config setup failed: Invalid YAML config: YAML"));
-    EXPECT_EQ(home.readFile(".corvane/buttons.yaml"), "version: 1\npages: [\n");
-    EXPECT_FALSE(service.store().baseline());
+    int readyReports = 0;
+    service = std::make_unique<ConfigService>(state, collaborators());
+    QObject::connect(service.get(), &ConfigService::readyChanged, [&] { ++readyReports; });
+    service->start({"corvane-host"});
+    ASSERT_TRUE(host_test::waitUntil([&] { return service->isReady(); }));
+    EXPECT_EQ(readyReports, 1);
+    ASSERT_TRUE(service->config());
+    EXPECT_EQ(&*service->config(), &*state.configured());
+    EXPECT_FALSE(service->error());
+    EXPECT_EQ(service->config()->allButtons().size(), 6u);
+    EXPECT_EQ(home.readFile(deckFile).toStdString(), StarterDeck::templateText());
+    EXPECT_TRUE(service->store().isBaseline(StarterDeck::templateText()));
     EXPECT_TRUE(http.requests().empty());
+    const QString folder = home.filePath(".corvane");
+    EXPECT_EQ(log.messages("ConfigService").front(), "Created config directory: " + folder);
+    EXPECT_TRUE(log.contains("Created config file: " + folder + "/buttons.yaml"));
+    EXPECT_TRUE(log.contains("Loaded config with 6 buttons"));
+    EXPECT_EQ(log.messages("ConfigService").back(), "Started file watcher for config auto-reload");
+    ASSERT_NE(service->fileWatcher(), nullptr);
+    EXPECT_TRUE(service->fileWatcher()->isRunning());
+    EXPECT_EQ(fileEvents.runningSources(), std::vector{service->store().watchDirectories()});
+}
+
+TEST_F(ConfigServiceTest, ABrokenDeckIsReportedAndNothingIsWrittenOrWatched) {
+    writeDeck("version: 1\npages: [\n");
+    LogCapture log;
+    startService();
+    EXPECT_FALSE(state.configured());
+    ASSERT_TRUE(service->error());
+    EXPECT_EQ(service->error()->errorCode(), "config_parse_error");
+    EXPECT_TRUE(log.contains("Config setup failed: Invalid YAML config: YAML"));
+    EXPECT_EQ(home.readFile(deckFile), "version: 1\npages: [\n");
+    EXPECT_FALSE(service->store().baseline());
+    EXPECT_EQ(service->fileWatcher(), nullptr);
+    EXPECT_TRUE(fileEvents.runningSources().empty());
 }
 
 TEST_F(ConfigServiceTest, AnUnreadableDeckIsAnUnexpectedError) {
-    home.writeFile(".corvane/buttons.yaml", "label: caf\xe9\n");
-    ConfigService service({http, secrets, QUrl()});
+    home.writeFile(deckFile, "label: caf\xe9\n");
     LogCapture log;
-    setUp(service);
-    ASSERT_TRUE(service.error());
-    const std::string description = service.error()->errorDescription();
+    startService();
+    ASSERT_TRUE(service->error());
+    const std::string description = service->error()->errorDescription();
     EXPECT_NE(description.find("not UTF-8"), std::string::npos) << description;
-    EXPECT_TRUE(log.contains("Unexpected config error: Could not read " + home.filePath(".corvane/buttons.yaml")));
+    EXPECT_TRUE(log.contains("Unexpected config error: Could not read " + home.filePath(deckFile)));
 }
 
 TEST_F(ConfigServiceTest, ALaunchPathIntoAMissingFolderGetsTheDownloadedStarter) {
@@ -80,14 +104,411 @@ TEST_F(ConfigServiceTest, ALaunchPathIntoAMissingFolderGetsTheDownloadedStarter)
         EXPECT_EQ(request.timeout, StarterDeck::downloadTimeout);
         return SimulatedHttpClient::answer(200, downloaded);
     });
-    ConfigService service({http, secrets, QUrl("https://starter.example/deck.yaml")});
+    auto withEndpoint = collaborators();
+    withEndpoint.starterEndpoint = QUrl("https://starter.example/deck.yaml");
+    service = std::make_unique<ConfigService>(state, std::move(withEndpoint));
     LogCapture log;
     const QString deck = home.filePath("elsewhere/mine.yaml");
-    setUp(service, {"corvane-host", "--config", deck});
-    ASSERT_TRUE(service.config()) << service.error()->errorDescription();
+    service->start({"corvane-host", "--config", deck});
+    ASSERT_TRUE(host_test::waitUntil([&] { return service->isReady(); }));
+    ASSERT_TRUE(service->config()) << service->error()->errorDescription();
     EXPECT_EQ(home.readFile("elsewhere/mine.yaml"), downloaded);
     EXPECT_TRUE(QFileInfo(home.filePath(".corvane")).isDir());
     EXPECT_TRUE(log.contains("Using config from launch argument: " + deck));
+}
+
+// ---- File changes: when the phones get what ---------------------------------------------------
+
+TEST_F(ConfigServiceTest, TheSameTextResavedOrAnUnrelatedFileReloadsNothing) {
+    writeDeck(labelledDeck(2));
+    startService();
+    LogCapture log;
+    editDeck(labelledDeck(2));
+    home.writeFile(".corvane/notes.txt", "unrelated");
+    reportChange(home.filePath(".corvane/notes.txt"));
+    EXPECT_TRUE(changes.empty());
+    const QString triggered = "handleConfigFileChange: File watcher triggered";
+    const QString ignored = "handleConfigFileChange: Document matches the loaded baseline, ignoring";
+    EXPECT_EQ(log.messages("ConfigService"), (std::vector{triggered, ignored, triggered, ignored}));
+}
+
+TEST_F(ConfigServiceTest, ABrokenDeckKeepsThePreviousOneAndItsFixGoesOutAsADiff) {
+    writeDeck(labelledDeck(2));
+    startService();
+    const Config before = *state.configured();
+    LogCapture log;
+    editDeck("version: 1\npages: [\n");
+    EXPECT_EQ(state.configured(), before);
+    ASSERT_TRUE(service->error());
+    EXPECT_EQ(service->error()->errorCode(), "config_parse_error");
+    EXPECT_TRUE(log.contains("Config reload failed, keeping previous config: Invalid YAML config: YAML"));
+    EXPECT_TRUE(changes.empty());
+
+    // While the error shows, any change in the folders attempts a reload.
+    log.clear();
+    home.writeFile(".corvane/notes.txt", "unrelated");
+    reportChange(home.filePath(".corvane/notes.txt"));
+    EXPECT_TRUE(log.contains("handleConfigFileChange: Config file changed, reloading..."));
+    EXPECT_TRUE(service->error());
+
+    editDeck(labelledDeck(2, "Renamed "));
+    EXPECT_FALSE(service->error());
+    ASSERT_EQ(changes.size(), 1u);
+    ASSERT_TRUE(changes[0].diff);
+    EXPECT_EQ(changes[0].diff->changes->size(), 2u);
+    EXPECT_EQ(changes[0].config, *state.configured());
+    EXPECT_TRUE(log.contains("Sending differential update: changes=2, manifestAffecting=false"));
+}
+
+TEST_F(ConfigServiceTest, ThirtyChangesGoOutAsADiffAndThirtyOneAsTheWholeDeck) {
+    // 31 buttons; the first `renamed` of them carry the new prefix.
+    auto deck = [](int renamed, const std::string& prefix) {
+        std::string page = "  - id: home\n    buttons:\n";
+        for (int n = 1; n <= 31; ++n) {
+            page += "      - id: b" + std::to_string(n) + "\n        label: " + (n <= renamed ? prefix : "Old ") +
+                    std::to_string(n) + "\n";
+        }
+        return deckText(page);
+    };
+    writeDeck(deck(0, ""));
+    startService();
+    LogCapture log;
+    editDeck(deck(30, "New "));
+    editDeck(deck(31, "Newer "));
+    ASSERT_EQ(changes.size(), 2u);
+    ASSERT_TRUE(changes[0].diff);
+    EXPECT_EQ(changes[0].diff->changes->size(), 30u);
+    EXPECT_FALSE(changes[1].diff);
+    EXPECT_TRUE(log.contains("Too many changes (31), sending full config"));
+}
+
+TEST_F(ConfigServiceTest, ADeletedDeckStaysInstalledWithoutAnError) {
+    writeDeck(labelledDeck(2));
+    startService();
+    LogCapture log;
+    ASSERT_TRUE(QFile::remove(home.filePath(deckFile)));
+    reportChange(home.filePath(deckFile), FileEvent::Kind::removed);
+    EXPECT_TRUE(state.configured());
+    EXPECT_FALSE(service->error());
+    EXPECT_TRUE(changes.empty());
+    EXPECT_TRUE(log.contains("Config file doesn't exist yet, skipping reload"));
+}
+
+TEST_F(ConfigServiceTest, AReloadKeepsTheLiveListsButNotTheTabCounts) {
+    writeDeck(labelledDeck(2));
+    startService();
+    const Config live = host_test::withLiveLists(*state.configured());
+    state.installConfigured(live);
+    editDeck(labelledDeck(2, "Renamed "));
+    const Config& reloaded = *state.configured();
+    EXPECT_EQ(reloaded.pages[0].buttons[0].button()->label, "Renamed 1");
+    EXPECT_EQ(reloaded.dockApps, live.dockApps);
+    EXPECT_EQ(reloaded.browserTabs, live.browserTabs);
+    EXPECT_EQ(reloaded.vscodeWindows, live.vscodeWindows);
+    EXPECT_EQ(reloaded.macSpaces, live.macSpaces);
+    EXPECT_FALSE(reloaded.browserTabCounts);
+}
+
+TEST_F(ConfigServiceTest, MenuReloadsSendTheWholeDeckAndEditReloadsNothing) {
+    writeDeck(labelledDeck(2));
+    startService();
+    writeDeck(labelledDeck(3));
+    service->reloadConfig();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_FALSE(changes[0].diff);
+    EXPECT_EQ(changes[0].config.pages[0].buttons.size(), 3u);
+
+    writeDeck(labelledDeck(4));
+    ASSERT_TRUE(service->reloadSuppressingBroadcast());
+    EXPECT_EQ(state.configured()->pages[0].buttons.size(), 4u);
+    EXPECT_TRUE(service->store().isBaseline(labelledDeck(4)));
+    EXPECT_EQ(changes.size(), 1u);
+
+    writeDeck("version: 2\n");
+    const auto failed = service->reloadSuppressingBroadcast();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().errorCode(), "config_parse_error");
+    EXPECT_FALSE(service->error()) << "a failed reload after an edit belongs to the editor";
+    service->reloadConfig();
+    ASSERT_TRUE(service->error());
+    EXPECT_EQ(state.configured()->pages[0].buttons.size(), 4u);
+}
+
+// ---- Discovery -------------------------------------------------------------------------------
+
+class ConfigServiceDiscoveryTest : public ConfigServiceTest {
+protected:
+    void SetUp() override {
+        discovery.groups = {{"home", {discoveredGroup("git-branches")}}, {"work", {discoveredGroup("git-stashes")}}};
+    }
+
+    // Pages home (buttons b1, b2) and work (w1), with a discovery block when asked for.
+    static std::string deck(bool withDiscovery, const std::string& label = "One") {
+        const std::string pages = "  - id: home\n    buttons:\n      - id: b1\n        label: " + label +
+                                  "\n        action: transcribe\n      - id: b2\n"
+                                  "  - id: work\n    buttons:\n      - id: w1\n";
+        const std::string block = "discovery:\n  providers:\n    - type: git\n"
+                                  "    - type: transcriptions\n      buttonId: b1\n      accentColor: \"#FF0000\"\n";
+        return deckText(pages, withDiscovery ? block : "");
+    }
+
+    void startWithDiscovery(const std::string& text) {
+        writeDeck(text);
+        service = std::make_unique<ConfigService>(state, collaborators());
+        service->setDiscoveryService(&discovery);
+        startService();
+    }
+
+    const ConfigPage& page(const std::string& id) const {
+        return *std::ranges::find(state.configured()->pages, id, &ConfigPage::id);
+    }
+
+    FakeDiscovery discovery;
+};
+
+TEST_F(ConfigServiceDiscoveryTest, AFullLoadRunsDiscoveryAndFileChangesInjectTheCachedGroups) {
+    startWithDiscovery(deck(true));
+    ASSERT_EQ(discovery.runs.size(), 1u);
+    EXPECT_EQ(discovery.runs[0].providers.size(), 2u);
+    EXPECT_EQ(entryIds(page("home")), (std::vector<std::string>{"b1", "b2", "git-branches"}));
+    EXPECT_EQ(entryIds(page("work")), (std::vector<std::string>{"w1", "git-stashes"}));
+    EXPECT_EQ(service->discoveryGroupsSnapshot(), discovery.groups);
+    EXPECT_EQ(service->cachedDiscoveryConfig(), discovery.runs[0]);
+
+    std::vector<DiscoveryConfig> announced;
+    service->onDiscoveryConfigChanged = [&](const DiscoveryConfig& config) { announced.push_back(config); };
+    editDeck(deck(true, "Renamed"));
+    EXPECT_EQ(discovery.runs.size(), 1u) << "a file change does not run discovery";
+    EXPECT_EQ(entryIds(page("home")), (std::vector<std::string>{"b1", "b2", "git-branches"}));
+    ASSERT_EQ(changes.size(), 1u);
+    ASSERT_TRUE(changes[0].diff);
+    EXPECT_EQ(changes[0].diff->changes->size(), 1u);
+    EXPECT_TRUE(announced.empty());
+
+    service->refreshDiscovery();
+    EXPECT_EQ(discovery.runs.size(), 2u);
+    EXPECT_EQ(announced, std::vector{discovery.runs[0]});
+}
+
+TEST_F(ConfigServiceDiscoveryTest, ABlockThatDoesNotDecodeLoadsTheDeckWithoutDiscovery) {
+    LogCapture log;
+    startWithDiscovery(deckText("  - id: home\n    buttons:\n      - id: b1\n", "discovery:\n  providers: 3\n"));
+    EXPECT_TRUE(state.configured());
+    EXPECT_TRUE(discovery.runs.empty());
+    EXPECT_TRUE(log.contains("No discovery config found (or parse error): "));
+}
+
+TEST_F(ConfigServiceDiscoveryTest, APushReplacesEveryGroupAndKeepsTheTranscriptionHistories) {
+    home.writeFile(".corvane/transcriptions/b1/20260105-150405.md", "---\ndate: \"then\"\n---\nHello");
+    startWithDiscovery(deck(true));
+    ASSERT_TRUE(page("home").transcriptions);
+    const auto histories = *page("home").transcriptions;
+    ASSERT_EQ(histories.size(), 1u);
+    EXPECT_EQ(histories[0].entries.size(), 1u);
+
+    LogCapture log;
+    // The work page's groups are left out of the push: they go.
+    service->applyDiscoveryUpdate({{"home", {discoveredGroup("git-branches", 2)}}});
+    EXPECT_EQ(entryIds(page("home")), (std::vector<std::string>{"b1", "b2", "git-branches"}));
+    EXPECT_EQ(entryIds(page("work")), (std::vector<std::string>{"w1"}));
+    EXPECT_EQ(page("home").transcriptions, histories);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_TRUE(changes[0].diff);
+    EXPECT_TRUE(log.contains("Applied discovery push update: changes="));
+
+    service->applyDiscoveryUpdate(service->discoveryGroupsSnapshot());
+    EXPECT_EQ(changes.size(), 1u);
+    EXPECT_TRUE(log.contains("Applied discovery push update: no effective config changes after merge"));
+}
+
+TEST_F(ConfigServiceDiscoveryTest, AReloadOfADeckWithoutItsBlockGetsTheCachedHistoriesBack) {
+    home.writeFile(".corvane/transcriptions/b1/20260105-150405.md", "---\ndate: \"then\"\n---\nHello");
+    startWithDiscovery(deck(true));
+    const auto histories = page("home").transcriptions;
+    ASSERT_TRUE(histories);
+    EXPECT_EQ((*histories)[0].accentColor, "#FF0000");
+
+    editDeck(deck(false, "Renamed"));
+    EXPECT_EQ(page("home").transcriptions, histories);
+    EXPECT_EQ(entryIds(page("home")), (std::vector<std::string>{"b1", "b2", "git-branches"}));
+
+    // A full load of such a deck has neither.
+    service->reloadConfig();
+    EXPECT_FALSE(page("home").transcriptions);
+    EXPECT_EQ(entryIds(page("home")), (std::vector<std::string>{"b1", "b2"}));
+}
+
+TEST_F(ConfigServiceDiscoveryTest, TranscriptionSourcesOnlyReachButtonsThatPagesShow) {
+    const std::string pages =
+        "  - id: home\n    buttons:\n      - id: \"..\"\n      - id: shown\n      - id: hidden\n        visible: false\n"
+        "  - id: other\n    buttons:\n      - id: second\n";
+    const std::string block =
+        "discovery:\n  providers:\n    - type: transcriptions\n      buttonId: \"..\"\n"
+        "    - type: transcriptions\n      buttonId: hidden\n    - type: transcriptions\n"
+        "    - type: transcriptions\n      buttonId: shown\n    - type: transcriptions\n      buttonId: second\n";
+    LogCapture log;
+    startWithDiscovery(deckText(pages, block));
+    EXPECT_TRUE(log.contains("Transcription provider buttonId '..' not found in any page"));
+    EXPECT_TRUE(log.contains("Transcription provider buttonId 'hidden' not found in any page"));
+    EXPECT_TRUE(log.contains("Transcription provider missing buttonId, skipping"));
+    EXPECT_TRUE(log.contains("No transcriptions directory for 'shown'"));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(".corvane/transcriptions")));
+    ASSERT_TRUE(page("home").transcriptions);
+    ASSERT_EQ(page("home").transcriptions->size(), 1u);
+    EXPECT_EQ(page("home").transcriptions->front(), (TranscriptionData{"shown", std::nullopt, {}}));
+    EXPECT_EQ(page("other").transcriptions->front().buttonId, "second");
+}
+
+TEST_F(ConfigServiceDiscoveryTest, SavingAndDeletingThenReloadingUpdatesThePagesThatShowTheHistory) {
+    startWithDiscovery(deck(true));
+    ASSERT_TRUE(service->saveTranscription("First note", "b1", "20260105-150405"));
+    const auto reloaded = service->reloadTranscriptionData("b1");
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(reloaded->accentColor, "#FF0000");
+    ASSERT_EQ(reloaded->entries.size(), 1u);
+    EXPECT_EQ(reloaded->entries[0].text, "First note");
+    EXPECT_EQ(page("home").transcriptions->front(), *reloaded);
+
+    // A button whose history no page shows: the data is read, no page changes.
+    ASSERT_TRUE(service->saveTranscription("Elsewhere", "w1", "20260105-150405"));
+    const Config before = *state.configured();
+    const auto unshown = service->reloadTranscriptionData("w1");
+    ASSERT_TRUE(unshown);
+    EXPECT_EQ(unshown->entries.size(), 1u);
+    EXPECT_FALSE(unshown->accentColor);
+    EXPECT_EQ(*state.configured(), before);
+
+    ASSERT_TRUE(service->deleteTranscription("b1", "20260105-150405"));
+    EXPECT_TRUE(service->reloadTranscriptionData("b1")->entries.empty());
+    const auto missing = service->deleteTranscription("b1", "20260105-150405");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(std::get<ConfigError>(missing.error()).errorDescription(),
+              "Invalid YAML config: Transcription file not found: 20260105-150405.md. Check syntax at "
+              "~/.corvane/buttons.yaml.");
+}
+
+// ---- Switching, the editor, icons ------------------------------------------------------------
+
+TEST_F(ConfigServiceTest, AFailedSwitchChangesNothing) {
+    writeDeck(labelledDeck(2));
+    startService();
+    const QString document = service->store().documentPath();
+    const auto baseline = service->store().baseline();
+    const Config deck = *state.configured();
+    const auto watched = fileEvents.runningSources();
+
+    const auto missing = service->switchConfig(home.filePath("nowhere.yaml"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().errorCode(), "config_file_not_found");
+
+    home.writeFile("other/broken.yaml", "version: 1\npages: [\n");
+    const auto broken = service->switchConfig(home.filePath("other/broken.yaml"));
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().errorCode(), "config_parse_error");
+    EXPECT_FALSE(service->error());
+    EXPECT_EQ(service->store().documentPath(), document);
+    EXPECT_EQ(service->store().baseline(), baseline);
+    EXPECT_EQ(*state.configured(), deck);
+    EXPECT_EQ(fileEvents.runningSources(), watched);
+    EXPECT_TRUE(changes.empty());
+
+    // Edits still act on the deck that is served.
+    editDeck(labelledDeck(2, "Renamed "));
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_TRUE(changes[0].diff);
+}
+
+TEST_F(ConfigServiceTest, ASwitchLoadsTheOtherDeckWholeAndWatchesItsFolder) {
+    writeDeck(labelledDeck(2));
+    startService();
+    home.writeFile("other/deck.yaml", QByteArray::fromStdString(labelledDeck(5)));
+    LogCapture log;
+    ASSERT_TRUE(service->switchConfig(home.filePath("other/deck.yaml")));
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_FALSE(changes[0].diff);
+    EXPECT_EQ(state.configured()->pages[0].buttons.size(), 5u);
+    const auto watched = fileEvents.runningSources();
+    ASSERT_EQ(watched.size(), 1u);
+    EXPECT_TRUE(watched[0].contains(home.filePath("other")));
+    EXPECT_TRUE(log.contains("Switched config to: " + home.filePath("other/deck.yaml")));
+}
+
+TEST_F(ConfigServiceTest, TheDeckOpensWithTheDesktopsDefaultHandler) {
+    writeDeck(labelledDeck(1));
+    startService();
+    service->openConfigInEditor();
+    EXPECT_EQ(opener.openedPaths(), std::vector{home.filePath(deckFile).toStdString()});
+}
+
+TEST_F(ConfigServiceTest, EveryLoadLooksTheLaunchButtonsIconsUpAgain) {
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    icons.install("org.example.Editor", icon);
+    writeDeck(deckText("  - id: home\n    buttons:\n      - id: editor\n        action: launchApp\n"
+                       "        bundleId: org.example.Editor\n"));
+    startService();
+    EXPECT_TRUE(state.configured()->pages[0].buttons[0].button()->appIconData);
+    icons.uninstall("org.example.Editor");
+    service->reloadConfig();
+    EXPECT_FALSE(state.configured()->pages[0].buttons[0].button()->appIconData);
+    EXPECT_EQ(icons.lookups().size(), 2u);
+}
+
+TEST_F(ConfigServiceTest, DictationsAreArchivedAndAFailureIsAWarning) {
+    writeDeck(labelledDeck(1));
+    startService();
+    EXPECT_FALSE(service->archiveDictation("spoken", false));
+    // The simulated clock starts at 2026-01-01 00:00 UTC, 01:00 in Berlin.
+    EXPECT_EQ(home.readFile(".corvane/dictate/2026-01/20260101-010000.md"), "spoken");
+
+    home.writeFile(".corvane/speakdown", "a file where the folder belongs");
+    const auto warning = service->archiveDictation("spoken", true);
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->code, "archive_failed");
+    EXPECT_TRUE(QString::fromStdString(warning->message).startsWith("Failed to save speakdown transcript: Could not "))
+        << warning->message;
+}
+
+// ---- The mutation service --------------------------------------------------------------------
+
+class RecordingMutations final : public ConfigMutating {
+public:
+    QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(std::string buttonId, ButtonUpdate updates) override {
+        ButtonConfig button = host_test::button(buttonId, updates.label.value_or(""));
+        co_return button;
+    }
+    QCoro::Task<std::expected<void, ConfigError>> updateGroup(std::string groupId, GroupUpdate) override {
+        groups.push_back(groupId);
+        co_return std::expected<void, ConfigError>{};
+    }
+    std::vector<std::string> groups;
+};
+
+TEST_F(ConfigServiceTest, ButtonAndGroupUpdatesGoToTheMutationServiceMadeOnFirstUse) {
+    writeDeck(labelledDeck(1));
+    startService();
+    const auto unavailable = host_test::run(service->updateButton("b1", ButtonUpdate{.label = "New"}));
+    ASSERT_FALSE(unavailable);
+    EXPECT_EQ(service->mutationService(), nullptr);
+
+    int made = 0;
+    RecordingMutations* mutations = nullptr;
+    service->setMutationServiceFactory(
+        [&](ConfigDocumentStore& store, HostConfigState& sharedState, ConfigReloading& reloader) {
+            ++made;
+            EXPECT_EQ(&store, &service->store());
+            EXPECT_EQ(&sharedState, &state);
+            EXPECT_EQ(&reloader, static_cast<ConfigReloading*>(service.get()));
+            auto created = std::make_unique<RecordingMutations>();
+            mutations = created.get();
+            return created;
+        });
+    const auto updated = host_test::run(service->updateButton("b1", ButtonUpdate{.label = "New"}));
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(updated->label, "New");
+    EXPECT_TRUE(host_test::run(service->updateGroup("g", GroupUpdate{.collapsed = true})));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(mutations->groups, std::vector<std::string>{"g"});
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "host/platform/GioApplicationLauncher.h"
+#include "host/platform/GioWindowApplications.h"
 #include "host/platform/SimulatedWindowLayer.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/TemporaryHome.h"
@@ -57,6 +58,17 @@ TEST_F(GioApplicationLauncherTest, MissingEntriesAndMissingProgramsAreNotFound) 
     EXPECT_EQ(run(launcher.launch("org.corvane.Nothing")).error().kind, LaunchFailure::Kind::notFound);
     EXPECT_EQ(run(launcher.launch("")).error().kind, LaunchFailure::Kind::notFound);
     EXPECT_EQ(run(launcher.launch("org.corvane.Uninstalled")).error().kind, LaunchFailure::Kind::notFound);
+}
+
+// The same entries name the application of a window.
+TEST_F(GioApplicationLauncherTest, AWindowIsNamedAfterItsEntry) {
+    GioWindowApplications applications;
+    const WindowApplication probe{"org.corvane.Probe", "org.corvane.Probe"};
+    EXPECT_EQ(applications.applicationOf({1, "org.corvane.Probe", "", "", ""}), probe);
+    EXPECT_EQ(applications.applicationOf({2, "", "corvane-probe", "CorvaneProbe", ""}), probe);
+    EXPECT_EQ(applications.applicationOf({3, "", "unlisted-tool", "Unlisted-tool", ""}),
+              (WindowApplication{"unlisted-tool", "Unlisted-tool"}));
+    EXPECT_EQ(applications.applicationOf({4, "", "", "", ""}), WindowApplication{});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <optional>
 #include <utility>
 
 namespace corvane::host_test {
@@ -34,6 +35,15 @@ inline void processEventsFor(std::chrono::milliseconds span) {
 template <class T>
 T run(QCoro::Task<T> task) {
     return QCoro::waitFor(std::move(task));
+}
+
+// Lets a started coroutine run on while the test goes on (advancing a simulated clock, say),
+// and keeps its value in `result` once it ends.
+template <class T>
+void keepResult(QCoro::Task<T> task, std::optional<T>& result) {
+    [](QCoro::Task<T> task, std::optional<T>& result) -> QCoro::Task<> {
+        result = co_await std::move(task);
+    }(std::move(task), result);
 }
 
 }  // namespace corvane::host_test

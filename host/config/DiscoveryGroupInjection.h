@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/model/ButtonItem.h"
+#include "core/model/Config.h"
+#include "host/discovery/DiscoveredGroups.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// Places discovered button groups into a deck's pages, finds the placed ones, and removes
+// groups by id. Pure functions over the deck they are given.
+namespace DiscoveryGroupInjection {
+
+// The deck's injected groups (groups with a provider, also ones written in the deck file), by
+// page, in page order; pages without any are left out.
+DiscoveredGroups injectedGroups(const Config& config);
+
+// Appends each page's listed entries after the page's own; entries for pages the deck does
+// not have are ignored. Nothing is de-duplicated: a caller that injects into a deck that may
+// hold the groups already strips them first.
+void inject(const DiscoveredGroups& groups, Config& config);
+
+// Removes from every page the groups with these ids, injected or written in the deck file;
+// plain buttons are never removed. A page keeps everything else, its transcriptions included.
+void strip(const std::set<std::string>& groupIds, Config& config);
+
+}  // namespace DiscoveryGroupInjection
+
+}  // namespace corvane

@@ -1,0 +1,160 @@
+#include "host/config/TranscriptionFiles.h"
+
+#include "host/config/ConfigLogging.h"
+#include "host/discovery/FrontmatterParser.h"
+#include "host/platform/FileSystem.h"
+
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+#include <optional>
+
+namespace corvane {
+
+namespace {
+
+constexpr QLatin1StringView markdownSuffix(".md");
+// A second's dictations beyond this many are refused rather than searched for a free name.
+constexpr int maxNamesPerSecond = 1000;
+
+QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// A path that was refused before any file operation: the error names it, with EINVAL.
+FileError refused(FileError::Operation operation, const QString& path) { return FileError{operation, path, EINVAL}; }
+
+// The file a write goes through before it replaces its target, beside it.
+QString temporaryFor(const QString& target) {
+    const QFileInfo info(target);
+    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp");
+}
+
+// Creates the folder and its parents when it is missing; true when it did.
+std::expected<bool, FileError> ensureFolder(const QString& folder) {
+    if (FileSystem::exists(folder)) return false;
+    if (auto made = FileSystem::createDirectories(folder); !made) return std::unexpected(made.error());
+    return true;
+}
+
+// The transcript without its front matter: the text trimmed, and when it opens with "---", what
+// follows the first later "\n---", trimmed again; without one, the whole trimmed text.
+std::string transcriptText(const std::string& fileText) {
+    const QString trimmed = QString::fromStdString(fileText).trimmed();
+    if (!trimmed.startsWith(QLatin1String("---"))) return trimmed.toStdString();
+    const qsizetype closing = trimmed.indexOf(QLatin1String("\n---"), 3);
+    if (closing < 0) return trimmed.toStdString();
+    return trimmed.mid(closing + 4).trimmed().toStdString();
+}
+
+}  // namespace
+
+TranscriptionFiles::TranscriptionFiles(QString configDirectory, Clock& clock, LocalDates dates)
+    : configDirectory_(std::move(configDirectory)), clock_(clock), dates_(std::move(dates)) {}
+
+bool TranscriptionFiles::isPlainPathComponent(std::string_view text) {
+    return !text.empty() && text != "." && text != ".." && text.find('/') == std::string_view::npos &&
+           text.find('\0') == std::string_view::npos;
+}
+
+QString TranscriptionFiles::buttonFolder(const std::string& buttonId) const {
+    return configDirectory_ + QStringLiteral("/transcriptions/") + QString::fromStdString(buttonId);
+}
+
+std::string TranscriptionFiles::displayDate(const std::string& timestamp) const {
+    if (const auto moment = dates_.parseStamp(timestamp)) return dates_.displayDate(*moment);
+    return timestamp;
+}
+
+TranscriptionFiles::History TranscriptionFiles::readHistory(const std::string& buttonId) const {
+    History history;
+    if (!isPlainPathComponent(buttonId)) return history;
+    const QString folder = buttonFolder(buttonId);
+    history.folderExists = FileSystem::exists(folder);
+    if (!history.folderExists) return history;
+    auto reportFailure = [&](const FileError& error) {
+        qCCritical(lcConfigService, "Failed to read transcriptions for '%s': %s", buttonId.c_str(),
+                   error.description().c_str());
+    };
+    auto names = FileSystem::entryNames(folder);
+    if (!names) {
+        reportFailure(names.error());
+        return history;
+    }
+    QStringList transcripts;
+    for (const QString& name : *names) {
+        if (name.endsWith(markdownSuffix) && name.size() > markdownSuffix.size()) transcripts.push_back(name);
+    }
+    std::ranges::sort(transcripts, std::greater<>());
+    for (const QString& name : transcripts) {
+        const auto text = FileSystem::readText(folder + '/' + name);
+        if (!text) {
+            reportFailure(text.error());
+            break;
+        }
+        history.entries.push_back(entryFrom(name, *text));
+    }
+    return history;
+}
+
+TranscriptionEntry TranscriptionFiles::entryFrom(const QString& fileName, const std::string& text) const {
+    TranscriptionEntry entry;
+    entry.timestamp = fileName.chopped(markdownSuffix.size()).toStdString();
+    std::optional<std::string> date;
+    if (const auto frontMatter = FrontmatterParser::parse(text)) {
+        if (const auto found = frontMatter->find("date"); found != frontMatter->end()) date = found->second;
+    }
+    entry.date = date ? *date : displayDate(entry.timestamp);
+    entry.text = transcriptText(text);
+    return entry;
+}
+
+std::expected<void, FileError> TranscriptionFiles::save(std::string_view text, const std::string& buttonId,
+                                                        const std::string& timestamp) const {
+    const QString folder = buttonFolder(buttonId);
+    const QString file = folder + '/' + QString::fromStdString(timestamp) + markdownSuffix;
+    if (!isPlainPathComponent(buttonId) || !isPlainPathComponent(timestamp)) {
+        return std::unexpected(refused(FileError::Operation::write, file));
+    }
+    const auto created = ensureFolder(folder);
+    if (!created) return std::unexpected(created.error());
+    if (*created) qCInfo(lcConfigService, "Created transcription directory: %s", qUtf8Printable(folder));
+    const std::string content = "---\ndate: \"" + displayDate(timestamp) + "\"\n---\n" + std::string(text);
+    if (auto written = FileSystem::writeAtomically(file, temporaryFor(file), content,
+                                                   FileSystem::WriteMode::replaceExisting);
+        !written) {
+        return written;
+    }
+    qCInfo(lcConfigService, "Saved transcription: %s", qUtf8Printable(file));
+    return {};
+}
+
+std::expected<void, TranscriptionFiles::DeleteFailure> TranscriptionFiles::remove(const std::string& buttonId,
+                                                                                   const std::string& timestamp) const {
+    const QString file = buttonFolder(buttonId) + '/' + QString::fromStdString(timestamp) + markdownSuffix;
+    if (!isPlainPathComponent(buttonId) || !isPlainPathComponent(timestamp)) {
+        return std::unexpected(refused(FileError::Operation::remove, file));
+    }
+    if (!FileSystem::exists(file)) {
+        return std::unexpected(ConfigError::parseError("Transcription file not found: " + timestamp + ".md"));
+    }
+    if (auto removed = FileSystem::removeFile(file); !removed) return std::unexpected(removed.error());
+    qCInfo(lcConfigService, "Deleted transcription: %s", qUtf8Printable(file));
+    return {};
+}
+
+std::expected<QString, FileError> TranscriptionFiles::archiveDictation(std::string_view text, bool isSpeakdown) const {
+    const Clock::WallTime now = clock_.wallNow();
+    const QString folder = configDirectory_ + '/' + QLatin1String(isSpeakdown ? "speakdown" : "dictate") + '/' +
+                           fromView(dates_.month(now));
+    if (auto made = ensureFolder(folder); !made) return std::unexpected(made.error());
+    const QString stamp = fromView(dates_.stamp(now));
+    for (int attempt = 1; attempt <= maxNamesPerSecond; ++attempt) {
+        const QString name = attempt == 1 ? stamp : stamp + '-' + QString::number(attempt);
+        const QString file = folder + '/' + name + markdownSuffix;
+        auto written = FileSystem::writeAtomically(file, temporaryFor(file), text, FileSystem::WriteMode::createNew);
+        if (written) return file;
+        if (!written.error().alreadyExists()) return std::unexpected(written.error());
+    }
+    return std::unexpected(FileError{FileError::Operation::create, folder + '/' + stamp + markdownSuffix, EEXIST});
+}
+
+}  // namespace corvane

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/model/TranscriptionEntry.h"
+#include "host/config/ConfigError.h"
+#include "host/platform/Clock.h"
+#include "host/platform/FileError.h"
+#include "host/platform/LocalDates.h"
+
+#include <QtCore/QString>
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace corvane {
+
+// The files behind the buttons' transcript histories and the dictation archive, in the config
+// folder:
+//   transcriptions/<button id>/<timestamp>.md   one transcript, under a "date" front matter
+//   dictate/<yyyy-MM>/<yyyyMMdd-HHmmss>.md      the text of one dictation press
+//   speakdown/<yyyy-MM>/<yyyyMMdd-HHmmss>.md    the same in speak-down mode
+// Button ids and timestamps come from phones and the deck: one that is not a single plain
+// path component (empty, ".", "..", holding "/" or NUL) never reaches the file system.
+// Dates are written in the user's locale and time zone. Main thread only.
+class TranscriptionFiles {
+public:
+    struct History {
+        // Newest (largest timestamp) first.
+        std::vector<TranscriptionEntry> entries;
+        bool folderExists = false;
+    };
+    // Deleting fails with "Transcription file not found: <timestamp>.md" or a file error.
+    using DeleteFailure = std::variant<ConfigError, FileError>;
+
+    TranscriptionFiles(QString configDirectory, Clock& clock, LocalDates dates);
+
+    static bool isPlainPathComponent(std::string_view text);
+
+    // The button's transcripts, read afresh; a missing folder gives none. A file that cannot
+    // be read ends the reading (logged); the transcripts read before it are kept.
+    History readHistory(const std::string& buttonId) const;
+
+    // Writes the transcript atomically, replacing one with the same timestamp; creates the
+    // button's folder when needed.
+    std::expected<void, FileError> save(std::string_view text, const std::string& buttonId,
+                                        const std::string& timestamp) const;
+    std::expected<void, DeleteFailure> remove(const std::string& buttonId, const std::string& timestamp) const;
+
+    // Archives the dictated text under the current month and second; a second press within
+    // the same second gets a name of its own ("…-2.md"). Returns the file written.
+    std::expected<QString, FileError> archiveDictation(std::string_view text, bool isSpeakdown) const;
+
+    // "date" of a transcript named by its timestamp: the timestamp shown in the user's format,
+    // or the timestamp itself when it is not one.
+    std::string displayDate(const std::string& timestamp) const;
+
+private:
+    QString buttonFolder(const std::string& buttonId) const;
+    TranscriptionEntry entryFrom(const QString& fileName, const std::string& text) const;
+
+    QString configDirectory_;
+    Clock& clock_;
+    LocalDates dates_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QtGui/QImage>
+
+#include <cstdint>
+#include <expected>
+#include <string>
+
+namespace corvane {
+
+// A window's pixels as the screen shows them.
+struct GrabbedWindow {
+    // In device pixels.
+    QImage image;
+    // Device pixels per point on the window's screen.
+    double devicePixelRatio = 1.0;
+};
+
+// Reads the pixels of a desktop window. Used from the main thread.
+class WindowGrabber {
+public:
+    virtual ~WindowGrabber() = default;
+
+    // Whether there is a display whose windows can be read; absent, why not.
+    virtual std::expected<void, std::string> display() const = 0;
+    // The window's pixels now, or why they could not be read.
+    virtual std::expected<GrabbedWindow, std::string> grab(std::uint32_t windowId) = 0;
+};
+
+}  // namespace corvane

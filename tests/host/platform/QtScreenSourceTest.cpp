@@ -1,0 +1,18 @@
+#include "host/platform/QtScreenSource.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+TEST(QtScreenSourceTest, ReportsTheApplicationsScreens) {
+    QtScreenSource screens;
+    EXPECT_EQ(screens.screenCount(), QGuiApplication::screens().size());
+    ASSERT_TRUE(QGuiApplication::primaryScreen());
+    EXPECT_EQ(screens.primaryScreenName(), QGuiApplication::primaryScreen()->name().toStdString());
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,109 @@
+#include "tests/host/support/PrivateDesktop.h"
+
+#include "tests/host/support/X11TestWindow.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QThread>
+
+namespace corvane::host_test {
+
+namespace {
+
+constexpr int startTimeoutMs = 10000;
+
+void stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+}  // namespace
+
+PrivateDesktop::PrivateDesktop() {
+    if (!dir_.isValid()) return;
+    // The server writes its display number to standard output once it accepts clients.
+    server_.setStandardErrorFile(QProcess::nullDevice());
+    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                           QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                           QStringLiteral("tcp")});
+    if (!server_.waitForStarted(startTimeoutMs)) return;
+    while (!server_.canReadLine() && server_.waitForReadyRead(startTimeoutMs)) {
+    }
+    const QString number = QString::fromUtf8(server_.readLine()).trimmed();
+    if (number.isEmpty()) return;
+    const QString display = QLatin1Char(':') + number;
+
+    // Openbox with its stock configuration: HOME and the config folder are this test's own.
+    windowManager_.setProcessEnvironment([&] {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("HOME"), dir_.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+        return environment;
+    }());
+    windowManager_.setStandardOutputFile(QProcess::nullDevice());
+    windowManager_.setStandardErrorFile(QProcess::nullDevice());
+    windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!windowManager_.waitForStarted(startTimeoutMs)) return;
+    display_ = display;
+    // Ready once it manages windows: openbox names itself before its event loop runs, and
+    // loses a window mapped in between.
+    const QDeadlineTimer deadline(startTimeoutMs);
+    while (!managesWindows()) {
+        if (deadline.hasExpired()) {
+            display_.clear();
+            return;
+        }
+    }
+}
+
+bool PrivateDesktop::managesWindows() {
+    QString id;
+    bool managed = false;
+    {
+        const X11TestWindow probe(display_.toStdString(), "probe", "Probe", "probe", 10, 10);
+        id = QStringLiteral("0x%1").arg(probe.id(), 8, 16, QLatin1Char('0'));
+        managed = listsWindow(id, true);
+    }
+    // The server hands the probe's window id to the next client: openbox must have let the
+    // probe go first, or it takes that client's first window for the probe (and keeps its size).
+    return managed && listsWindow(id, false);
+}
+
+// Waits half a second at most for wmctrl to list, or no longer list, the window `id`.
+bool PrivateDesktop::listsWindow(const QString& id, bool listed) {
+    const QDeadlineTimer deadline(500);
+    while (!deadline.hasExpired()) {
+        const auto listing = run(QStringLiteral("wmctrl"), {QStringLiteral("-l")});
+        if (listing && listing->contains(id) == listed) return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+PrivateDesktop::~PrivateDesktop() {
+    stop(windowManager_);
+    stop(server_);
+}
+
+QProcessEnvironment PrivateDesktop::environment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display_);
+    return environment;
+}
+
+std::optional<QString> PrivateDesktop::run(const QString& program, const QStringList& arguments) {
+    if (display_.isEmpty()) return std::nullopt;
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    tool.setStandardErrorFile(QProcess::nullDevice());
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(startTimeoutMs) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+}  // namespace corvane::host_test
