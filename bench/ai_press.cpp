@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <qcoro/qcoronetworkreply.h>
 #include <QtCore/QBuffer>
 #include <QtCore/QLoggingCategory>
 #include <QtGui/QGuiApplication>
@@ -24,7 +25,6 @@
 #include <QtGui/QPainter>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <random>
 #include <stdexcept>
@@ -80,8 +80,8 @@ struct Setup {
     SecretResolver secrets;
     SimulatedAudioPlayer player;
     SimulatedSpeechSynthesizer synthesizer;
-    AIService ai{screen, selection, secrets, network, clock, player, synthesizer,
-                 AIService::ServiceHosts{QUrl(server.baseAddress()), {}}};
+    AIService ai{screen, selection, secrets,     network,
+                 clock,  player,    synthesizer, AIService::ServiceHosts{QUrl(server.baseAddress()), {}}};
     DeckReading reading;
     AIAction action{ai, desk.injector, reading};
     ButtonConfig button;

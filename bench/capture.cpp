@@ -6,6 +6,8 @@
 #include "host/platform/X11WindowGrabber.h"
 #include "host/platform/X11WindowLayer.h"
 
+#include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
 #include <QtCore/QBuffer>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QLoggingCategory>
@@ -14,8 +16,6 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
-#include <benchmark/benchmark.h>
-#include <qcoro/qcorotask.h>
 
 #include <cstdio>
 
@@ -64,7 +64,7 @@ void capture(benchmark::State& state) {
     for (auto _ : state) {
         auto screenshot = QCoro::waitFor(desktop->service.captureActiveWindow(maxDimension, quality));
         if (!screenshot) {
-            state.SkipWithError(screenshot.error().description().c_str());
+            state.SkipWithError(screenshot.error().describe().c_str());
             break;
         }
         benchmark::DoNotOptimize(screenshot);

@@ -49,10 +49,10 @@ BENCHMARK(BM_JSONParseExecute)->MinTime(1.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return corvane::bench::runWithRatios(argc, argv,
-                                         {
-                                             {"client_message_decode_vs_json_parse",
-                                              "BM_ClientMessageDecode/min_time:1.000",
-                                              "BM_JSONParseExecute/min_time:1.000", 2},
-                                         });
+    return corvane::bench::runWithRatios(
+        argc, argv,
+        {
+            {"client_message_decode_vs_json_parse", "BM_ClientMessageDecode/min_time:1.000",
+             "BM_JSONParseExecute/min_time:1.000", 2},
+        });
 }

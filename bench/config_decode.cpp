@@ -21,7 +21,7 @@ void deck_decode(benchmark::State& state) {
             state.SkipWithError(document.error().describe().c_str());
             break;
         }
-        auto config = corvane::codec::decodeYaml<corvane::Config>((*document)->root());
+        auto config = corvane::codec::decodeYAML<corvane::Config>((*document)->root());
         if (!config) {
             state.SkipWithError(config.error().describe().c_str());
             break;
@@ -31,7 +31,7 @@ void deck_decode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void yaml_parse(benchmark::State& state) { corvane::bench::runYamlParse(state, largeDeck()); }
+void yaml_parse(benchmark::State& state) { corvane::bench::runYAMLParse(state, largeDeck()); }
 
 BENCHMARK(deck_decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(yaml_parse)->Unit(benchmark::kMillisecond);

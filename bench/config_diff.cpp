@@ -28,7 +28,7 @@ Config decodedDeck() {
         std::fprintf(stderr, "generated deck does not parse: %s\n", document.error().describe().c_str());
         std::exit(1);
     }
-    auto config = corvane::codec::decodeYaml<Config>((*document)->root());
+    auto config = corvane::codec::decodeYAML<Config>((*document)->root());
     if (!config) {
         std::fprintf(stderr, "generated deck does not decode: %s\n", config.error().describe().c_str());
         std::exit(1);

@@ -34,7 +34,7 @@ void runEdit(benchmark::State& state, const EditOperation& operation) {
     for (auto _ : state) {
         auto edited = editor.applying(edits, text, root);
         if (!edited) {
-            state.SkipWithError(edited.error().description().c_str());
+            state.SkipWithError(edited.error().describe().c_str());
             break;
         }
         benchmark::DoNotOptimize(edited);

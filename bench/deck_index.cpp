@@ -20,7 +20,7 @@ void deck_index(benchmark::State& state) {
     for (auto _ : state) {
         auto index = corvane::ConfigYAMLIndex::build(text);
         if (!index) {
-            state.SkipWithError(index.error().description().c_str());
+            state.SkipWithError(index.error().describe().c_str());
             break;
         }
         benchmark::DoNotOptimize(index);

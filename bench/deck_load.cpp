@@ -8,10 +8,10 @@
 #include "host/config/ConfigLoadValidator.h"
 #include "host/external/SecretResolver.h"
 
+#include <benchmark/benchmark.h>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -37,7 +37,7 @@ void deck_load(benchmark::State& state) {
     for (auto _ : state) {
         auto text = store.read();
         if (!text) {
-            state.SkipWithError(text.error().description().c_str());
+            state.SkipWithError(text.error().describe().c_str());
             break;
         }
         auto decoded = validator.decodeDocument(*text);

@@ -28,7 +28,7 @@ void deck_pages_decode(benchmark::State& state) {
             state.SkipWithError("the generated deck has no pages");
             break;
         }
-        auto pages = corvane::codec::decodeYaml<std::vector<corvane::ConfigPage>>(*pagesNode);
+        auto pages = corvane::codec::decodeYAML<std::vector<corvane::ConfigPage>>(*pagesNode);
         if (!pages) {
             state.SkipWithError(pages.error().describe().c_str());
             break;
@@ -38,7 +38,7 @@ void deck_pages_decode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void yaml_parse(benchmark::State& state) { corvane::bench::runYamlParse(state, largeDeck()); }
+void yaml_parse(benchmark::State& state) { corvane::bench::runYAMLParse(state, largeDeck()); }
 
 BENCHMARK(deck_pages_decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(yaml_parse)->Unit(benchmark::kMillisecond);

@@ -22,7 +22,7 @@ const corvane::Config& largeDeck() {
             std::fprintf(stderr, "the generated deck does not parse: %s\n", document.error().describe().c_str());
             std::exit(1);
         }
-        auto decoded = corvane::codec::decodeYaml<corvane::Config>((*document)->root());
+        auto decoded = corvane::codec::decodeYAML<corvane::Config>((*document)->root());
         if (!decoded) {
             std::fprintf(stderr, "the generated deck does not decode: %s\n", decoded.error().describe().c_str());
             std::exit(1);

@@ -47,8 +47,7 @@ BENCHMARK(BM_GetifaddrsWalk)->MinTime(1.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return corvane::bench::runWithRatios(
-        argc, argv,
-        {{"network_diagnostics_vs_getifaddrs", "BM_NetworkDiagnostics/min_time:1.000", "BM_GetifaddrsWalk/min_time:1.000",
-          1.5}});
+    return corvane::bench::runWithRatios(argc, argv,
+                                         {{"network_diagnostics_vs_getifaddrs", "BM_NetworkDiagnostics/min_time:1.000",
+                                           "BM_GetifaddrsWalk/min_time:1.000", 1.5}});
 }

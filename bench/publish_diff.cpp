@@ -14,9 +14,9 @@
 #include "host/config/HostConfigState.h"
 #include "host/external/SecretResolver.h"
 
+#include <benchmark/benchmark.h>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QObject>
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +35,7 @@ public:
     bool isRunning() const override { return true; }
     std::vector<corvane::ConfigRecipient> configRecipients() const override { return phones_; }
     void deliver(const corvane::ServerMessage& message, const QUuid&) override {
-        bytesSent_ += toJSONText(message.notification()).size();
+        bytesSent_ += toJSONText(message.notification()).value().size();
     }
     void markSectionDataSent(const std::set<corvane::SectionType>&, const QUuid&) override {}
 
@@ -88,7 +88,7 @@ void publish_diff(benchmark::State& state) {
 void full_encode(benchmark::State& state) {
     const Config deck = effectiveDeck();
     for (auto _ : state) {
-        std::string text = corvane::toJSONText(deck.phoneJSON());
+        std::string text = corvane::toJSONText(deck.phoneJSON()).value();
         benchmark::DoNotOptimize(text);
     }
 }

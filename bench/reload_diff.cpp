@@ -14,11 +14,11 @@
 #include "host/platform/SimulatedFileEvents.h"
 #include "host/platform/SimulatedHttpClient.h"
 
+#include <benchmark/benchmark.h>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <string>
 

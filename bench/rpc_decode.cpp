@@ -12,9 +12,8 @@
 
 namespace {
 
-const std::string kSmallFrame =
-    R"({"jsonrpc":"2.0","id":"req-1842","method":"client.execute",)"
-    R"("params":{"buttonId":"btn-commit-msg","replacements":{"branch":"main"}}})";
+const std::string kSmallFrame = R"({"jsonrpc":"2.0","id":"req-1842","method":"client.execute",)"
+                                R"("params":{"buttonId":"btn-commit-msg","replacements":{"branch":"main"}}})";
 
 // A request carrying about 1 MB of parameters: many objects with ids, titles, long texts,
 // numbers of both kinds, flags, tags and a nested block, as an edit or media request might.
@@ -80,7 +79,8 @@ int main(int argc, char** argv) {
     return corvane::bench::runWithRatios(
         argc, argv,
         {
-            {"rpc_decode_small_vs_json_parse", "BM_RPCDecodeSmall/min_time:1.000", "BM_JSONParseSmall/min_time:1.000", 1.5},
+            {"rpc_decode_small_vs_json_parse", "BM_RPCDecodeSmall/min_time:1.000", "BM_JSONParseSmall/min_time:1.000",
+             1.5},
             {"rpc_decode_1mb_vs_json_parse", "BM_RPCDecode1MB/min_time:1.000", "BM_JSONParse1MB/min_time:1.000", 1.5},
         });
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-void yaml_parse(benchmark::State& state) { corvane::bench::runYamlParse(state, corvane::bench::largeDeck()); }
+void yaml_parse(benchmark::State& state) { corvane::bench::runYAMLParse(state, corvane::bench::largeDeck()); }
 
 void libyaml_events(benchmark::State& state) { corvane::bench::runLibyamlEvents(state, corvane::bench::largeDeck()); }
 
@@ -20,6 +20,5 @@ BENCHMARK(libyaml_events)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
     return corvane::bench::runWithRatios(
-        argc, argv,
-        {{"yaml_parse_vs_libyaml", "yaml_parse/min_time:2.000", "libyaml_events/min_time:2.000", 1.5}});
+        argc, argv, {{"yaml_parse_vs_libyaml", "yaml_parse/min_time:2.000", "libyaml_events/min_time:2.000", 1.5}});
 }

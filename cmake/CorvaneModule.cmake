@@ -1,22 +1,41 @@
-# corvane_module(<name> DEPENDS <targets...>)
-# Builds core/<name>/*.cpp into the static library corvane_<name>. A folder without
-# sources yet becomes an interface library, so later folders can already depend on it.
+# corvane_module(<name> [FOLDER <folder>] [PUBLIC <targets...>] [PRIVATE <targets...>])
+# Builds the sources of <folder> (default core/<name>), its internal/ folder included, into the
+# static library corvane_<name>. PUBLIC lists the modules and libraries that the folder's public
+# headers include, PRIVATE those that only its sources and internal headers include; the
+# layering test checks both lists against the includes. A folder without sources yet becomes
+# an interface library, so later folders can already depend on it.
 function(corvane_module name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/core/${name}/*.cpp")
+  cmake_parse_arguments(ARG "" "FOLDER" "PUBLIC;PRIVATE" ${ARGN})
+  if(NOT ARG_FOLDER)
+    set(ARG_FOLDER core/${name})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${ARG_FOLDER}/*.cpp")
   if(sources)
     add_library(corvane_${name} STATIC ${sources})
     target_include_directories(corvane_${name} PUBLIC "${PROJECT_SOURCE_DIR}")
-    target_link_libraries(corvane_${name} PUBLIC ${ARG_DEPENDS})
+    target_link_libraries(corvane_${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   else()
     add_library(corvane_${name} INTERFACE)
     target_include_directories(corvane_${name} INTERFACE "${PROJECT_SOURCE_DIR}")
-    target_link_libraries(corvane_${name} INTERFACE ${ARG_DEPENDS})
+    target_link_libraries(corvane_${name} INTERFACE ${ARG_PUBLIC} ${ARG_PRIVATE})
   endif()
+  list(JOIN ARG_PUBLIC "," public)
+  list(JOIN ARG_PRIVATE "," private)
+  set_property(GLOBAL APPEND PROPERTY CORVANE_MODULE_TABLE "${ARG_FOLDER}|corvane_${name}|${public}|${private}")
 endfunction()
+
+# Writes every module's folder, target and links, one line each, to corvane_modules.txt in the
+# build folder, where the layering test reads them. Runs once the whole project is configured.
+function(corvane_write_module_table)
+  get_property(table GLOBAL PROPERTY CORVANE_MODULE_TABLE)
+  list(JOIN table "\n" text)
+  file(WRITE "${PROJECT_BINARY_DIR}/corvane_modules.txt" "${text}\n")
+endfunction()
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL corvane_write_module_table)
 
 # corvane_test_suite(<name> <dir> LABEL <label> DEPENDS <targets...>)
 # Builds tests/<dir>/*.cpp (recursively) into one GoogleTest program whose tests carry <label>.
+# Tests run under the C locale with UTF-8, as on servers and in CI, whatever the developer's.
 function(corvane_test_suite name dir)
   cmake_parse_arguments(ARG "" "LABEL" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp")
@@ -27,5 +46,6 @@ function(corvane_test_suite name dir)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_compile_definitions(${name} PRIVATE CORVANE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABEL}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABEL}"
+    ENVIRONMENT_MODIFICATION "LANG=set:C.UTF-8;LC_ALL=unset:;LC_COLLATE=unset:;LC_MESSAGES=unset:;LC_CTYPE=unset:")
 endfunction()

@@ -20,7 +20,7 @@ const std::string& largeDeck(std::string_view lineEnding) {
     return it->second;
 }
 
-void runYamlParse(benchmark::State& state, const std::string& text) {
+void runYAMLParse(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         auto document = yaml::parse(text);
         if (!document) {

@@ -13,7 +13,7 @@ namespace corvane::bench {
 const std::string& largeDeck(std::string_view lineEnding = "\n");
 
 // Benchmark body: the YAML layer's parse of `text` into its node tree.
-void runYamlParse(benchmark::State& state, const std::string& text);
+void runYAMLParse(benchmark::State& state, const std::string& text);
 
 // Benchmark body: libyaml's bare event parse of `text`, every event read and dropped.
 void runLibyamlEvents(benchmark::State& state, const std::string& text);

@@ -36,25 +36,23 @@ private:
 };
 
 constexpr std::array<std::string_view, 16> plainLabels{
-    "Undo",      "Redo",        "Save All",   "Deploy",     "Run Tests", "Open Terminal", "Screenshot", "Mute",
-    "Translate", "Summarise",   "Next Tab",   "Build",      "Lock",      "Sync Notes",    "Review PR",  "Daily Log"};
-constexpr std::array<std::string_view, 6> quotedLabels{
-    "'Deploy: staging'", "\"Run #3\"", "'yes'", "\"Tag: v1.2\"", "'50% off'", "\"@mentions\""};
-constexpr std::array<std::string_view, 6> emojiLabels{
-    "🚀 Launch", "✅ Done", "🔥 Hotfix", "📝 Notes", "🎧 Focus", "☕ Break"};
+    "Undo",      "Redo",      "Save All", "Deploy", "Run Tests", "Open Terminal", "Screenshot", "Mute",
+    "Translate", "Summarise", "Next Tab", "Build",  "Lock",      "Sync Notes",    "Review PR",  "Daily Log"};
+constexpr std::array<std::string_view, 6> quotedLabels{"'Deploy: staging'", "\"Run #3\"", "'yes'",
+                                                       "\"Tag: v1.2\"",     "'50% off'",  "\"@mentions\""};
+constexpr std::array<std::string_view, 6> emojiLabels{"🚀 Launch", "✅ Done",  "🔥 Hotfix",
+                                                      "📝 Notes",  "🎧 Focus", "☕ Break"};
 constexpr std::array<std::string_view, 10> icons{
-    "arrow.uturn.backward", "terminal",   "doc.text",      "bolt.fill", "camera",
-    "speaker.slash",        "globe",      "hammer",        "lock",      "sparkles"};
-constexpr std::array<std::string_view, 8> colors{
-    "\"#FF3B30\"", "\"#34C759\"", "\"#007AFF\"", "\"#FF9500\"", "\"#AF52DE\"", "\"#5AC8FA\"", "\"#FFCC00\"", "\"#8E8E93\""};
-constexpr std::array<std::string_view, 6> keystrokes{"cmd+z", "cmd+shift+z", "cmd+shift+4", "ctrl+alt+t", "cmd+k", "cmd+option+i"};
+    "arrow.uturn.backward", "terminal", "doc.text", "bolt.fill", "camera",
+    "speaker.slash",        "globe",    "hammer",   "lock",      "sparkles"};
+constexpr std::array<std::string_view, 8> colors{"\"#FF3B30\"", "\"#34C759\"", "\"#007AFF\"", "\"#FF9500\"",
+                                                 "\"#AF52DE\"", "\"#5AC8FA\"", "\"#FFCC00\"", "\"#8E8E93\""};
+constexpr std::array<std::string_view, 6> keystrokes{"cmd+z",      "cmd+shift+z", "cmd+shift+4",
+                                                     "ctrl+alt+t", "cmd+k",       "cmd+option+i"};
 constexpr std::array<std::string_view, 6> promptLines{
-    "Review the selected code and list any bugs you find.",
-    "Keep the answer short and use plain English.",
-    "Explain what this function does, step by step:",
-    "Write a commit message for the staged changes.",
-    "Translate the selection into German; keep the tone.",
-    "Summarise the meeting notes as three bullet points."};
+    "Review the selected code and list any bugs you find.", "Keep the answer short and use plain English.",
+    "Explain what this function does, step by step:",       "Write a commit message for the staged changes.",
+    "Translate the selection into German; keep the tone.",  "Summarise the meeting notes as three bullet points."};
 constexpr std::array<std::string_view, 5> pageNames{"Work", "Code", "Media", "Writing", "System"};
 constexpr std::array<std::string_view, 4> groupNames{"Tools", "Quick Actions", "Git", "Recent"};
 
@@ -64,9 +62,7 @@ std::string join(std::initializer_list<std::string_view> parts) {
     return joined;
 }
 
-std::string buttonId(int page, int number) {
-    return join({"p", std::to_string(page), "-b", std::to_string(number)});
-}
+std::string buttonId(int page, int number) { return join({"p", std::to_string(page), "-b", std::to_string(number)}); }
 
 // Builds the text line by line with "\n"; other line endings are applied at the end.
 class DeckWriter {

@@ -38,8 +38,6 @@ void DecodeContext::dataCorrupted(std::string description) const {
     fail(DecodingError::dataCorrupted(path(), std::move(description)));
 }
 
-void DecodeContext::fail(DecodingError error) const {
-    throw DecodeFailure{std::move(error)};
-}
+void DecodeContext::fail(DecodingError error) const { throw DecodeFailure{std::move(error)}; }
 
 }  // namespace corvane::codec

@@ -50,6 +50,10 @@ DecodingError DecodingError::dataCorrupted(CodingPath path, std::string descript
     return error;
 }
 
+DecodingError DecodingError::outOfMemory(CodingPath path) {
+    return dataCorrupted(std::move(path), "The data needs more memory than is available to decode it.");
+}
+
 std::string DecodingError::pathText() const {
     std::string text;
     for (const CodingKey& step : codingPath) {

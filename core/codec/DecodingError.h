@@ -44,6 +44,8 @@ struct DecodingError {
     static DecodingError valueNotFound(CodingPath path, ExpectedType expected, std::string description);
     static DecodingError keyNotFound(CodingPath path, std::string key, std::string description);
     static DecodingError dataCorrupted(CodingPath path, std::string description);
+    // Decoding ran out of memory (data corrupted, so that it reads as bad input).
+    static DecodingError outOfMemory(CodingPath path);
 
     // The path written as keys and indexes joined by ".", for logs and tests ("pages.0.id").
     std::string pathText() const;

@@ -26,7 +26,9 @@ template <class E>
 struct EnumTraits;
 
 template <class E>
-concept CodedEnum = std::is_enum_v<E> && requires { EnumTraits<E>::cases; };
+concept CodedEnum = std::is_enum_v<E> && requires {
+    EnumTraits<E>::cases;
+};
 
 template <CodedEnum E>
 constexpr std::string_view rawText(E value) {

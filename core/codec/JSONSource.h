@@ -44,7 +44,7 @@ public:
     JSONSource element(std::size_t index) const { return JSONSource(value_->asArray()[index]); }
 
     // What the value is, for type-mismatch messages ("a string", "a number", ...).
-    std::string_view describe() const;
+    std::string_view kindDescription() const;
 
     void requireMapping(DecodeContext& context) const;
     void requireSequence(DecodeContext& context) const;

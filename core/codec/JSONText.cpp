@@ -1,10 +1,13 @@
 #include "core/codec/JSONText.h"
 
+#include "core/yaml/UTF8.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -189,34 +192,6 @@ void TreeBuilder::addMembersHashed(JSONObject& object, std::string* keys, JSONVa
 
 // ---- Writing ---------------------------------------------------------------------------
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
-// The length of the well-formed UTF-8 sequence starting at `i` (whose lead byte is not
-// ASCII), or, when it is ill-formed, the negated length of its maximal ill-formed prefix.
-int utf8SequenceLength(std::string_view text, std::size_t i) {
-    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    unsigned char lead = byte(i);
-    int trailing = 0;
-    unsigned char secondLow = 0x80, secondHigh = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) trailing = 1;
-    else if (lead == 0xE0) trailing = 2, secondLow = 0xA0;
-    else if (lead >= 0xE1 && lead <= 0xEC) trailing = 2;
-    else if (lead == 0xED) trailing = 2, secondHigh = 0x9F;  // no surrogates
-    else if (lead >= 0xEE && lead <= 0xEF) trailing = 2;
-    else if (lead == 0xF0) trailing = 3, secondLow = 0x90;
-    else if (lead >= 0xF1 && lead <= 0xF3) trailing = 3;
-    else if (lead == 0xF4) trailing = 3, secondHigh = 0x8F;  // up to U+10FFFF
-    else return -1;
-
-    for (int k = 1; k <= trailing; ++k) {
-        std::size_t at = i + static_cast<std::size_t>(k);
-        unsigned char low = k == 1 ? secondLow : 0x80;
-        unsigned char high = k == 1 ? secondHigh : 0xBF;
-        if (at >= text.size() || byte(at) < low || byte(at) > high) return -k;
-    }
-    return trailing + 1;
-}
-
 void appendEscaped(unsigned char c, std::string& out) {
     switch (c) {
         case '"': out += "\\\""; return;
@@ -248,13 +223,13 @@ void appendString(std::string_view text, std::string& out) {
             continue;
         }
         if (c >= 0x80) {
-            int length = utf8SequenceLength(text, i);
+            int length = UTF8::sequenceLength(text, i);
             if (length > 0) {
                 i += static_cast<std::size_t>(length);
                 continue;
             }
             flushRun();
-            out += kReplacementCharacter;
+            out += UTF8::replacementCharacter;
             i += static_cast<std::size_t>(-length);
         } else {
             flushRun();
@@ -275,10 +250,6 @@ void appendInteger(Integer number, std::string& out) {
 }
 
 void appendDouble(double number, std::string& out) {
-    if (!std::isfinite(number)) {
-        out += "null";
-        return;
-    }
     char buffer[32];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
     std::string_view written(buffer, static_cast<std::size_t>(result.ptr - buffer));
@@ -286,25 +257,40 @@ void appendDouble(double number, std::string& out) {
     if (written.find_first_of(".e") == std::string_view::npos) out += ".0";
 }
 
+JSONWriteError nonFinite(double number) {
+    char buffer[8];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+    return {"Number " + std::string(buffer, result.ptr) + " is not finite."};
+}
+
 }  // namespace
 
 std::expected<JSONValue, JSONParseError> parseJSON(std::string_view text, const JSONParseLimits& limits) {
-    TreeBuilder builder(text, limits.maxDepth);
-    bool ok = nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &builder);
-    if (!ok) return std::unexpected(builder.takeError());
-    return builder.takeResult();
+    try {
+        TreeBuilder builder(text, limits.maxDepth);
+        bool ok = nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &builder);
+        if (!ok) return std::unexpected(builder.takeError());
+        return builder.takeResult();
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(JSONParseError{"the text needs more memory than is available to read it", 0});
+    }
 }
 
-void appendJSONText(const JSONValue& value, std::string& out) {
+std::expected<void, JSONWriteError> appendJSONText(const JSONValue& value, std::string& out) {
     switch (value.kind()) {
-        case JSONValue::Kind::Null: out += "null"; return;
-        case JSONValue::Kind::String: appendString(value.asString(), out); return;
-        case JSONValue::Kind::Bool: out += *value.boolValue() ? "true" : "false"; return;
+        case JSONValue::Kind::Null: out += "null"; return {};
+        case JSONValue::Kind::String: appendString(value.asString(), out); return {};
+        case JSONValue::Kind::Bool: out += *value.boolValue() ? "true" : "false"; return {};
         case JSONValue::Kind::Int:
             if (auto number = value.intValue()) appendInteger(*number, out);
             else appendInteger(*value.uintValue(), out);
-            return;
-        case JSONValue::Kind::Double: appendDouble(*value.doubleValue(), out); return;
+            return {};
+        case JSONValue::Kind::Double: {
+            const double number = *value.doubleValue();
+            if (!std::isfinite(number)) return std::unexpected(nonFinite(number));
+            appendDouble(number, out);
+            return {};
+        }
         case JSONValue::Kind::Object: {
             out.push_back('{');
             bool first = true;
@@ -313,10 +299,10 @@ void appendJSONText(const JSONValue& value, std::string& out) {
                 first = false;
                 appendString(key, out);
                 out.push_back(':');
-                appendJSONText(member, out);
+                if (auto written = appendJSONText(member, out); !written) return written;
             }
             out.push_back('}');
-            return;
+            return {};
         }
         case JSONValue::Kind::Array: {
             out.push_back('[');
@@ -324,18 +310,30 @@ void appendJSONText(const JSONValue& value, std::string& out) {
             for (const JSONValue& element : value.asArray()) {
                 if (!first) out.push_back(',');
                 first = false;
-                appendJSONText(element, out);
+                if (auto written = appendJSONText(element, out); !written) return written;
             }
             out.push_back(']');
-            return;
+            return {};
         }
     }
+    return {};
 }
 
-std::string toJSONText(const JSONValue& value) {
+std::expected<std::string, JSONWriteError> toJSONText(const JSONValue& value) {
     std::string out;
-    appendJSONText(value, out);
+    if (auto written = appendJSONText(value, out); !written) return std::unexpected(std::move(written.error()));
     return out;
+}
+
+bool isWritableAsJSON(const JSONValue& value) {
+    switch (value.kind()) {
+        case JSONValue::Kind::Double: return std::isfinite(*value.doubleValue());
+        case JSONValue::Kind::Object:
+            return std::ranges::all_of(value.asObject(),
+                                       [](const auto& member) { return isWritableAsJSON(member.second); });
+        case JSONValue::Kind::Array: return std::ranges::all_of(value.asArray(), isWritableAsJSON);
+        default: return true;
+    }
 }
 
 }  // namespace corvane

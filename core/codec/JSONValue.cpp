@@ -20,9 +20,7 @@ const JSONValue* JSONObject::find(std::string_view key) const {
     return nullptr;
 }
 
-JSONValue* JSONObject::find(std::string_view key) {
-    return const_cast<JSONValue*>(std::as_const(*this).find(key));
-}
+JSONValue* JSONObject::find(std::string_view key) { return const_cast<JSONValue*>(std::as_const(*this).find(key)); }
 
 JSONValue& JSONObject::set(std::string key, JSONValue value) {
     if (JSONValue* existing = find(key)) {
@@ -37,8 +35,8 @@ JSONValue& JSONObject::append(std::string key, JSONValue value) {
 }
 
 bool JSONObject::erase(std::string_view key) {
-    auto it = std::find_if(members_.begin(), members_.end(),
-                           [key](const Member& member) { return member.first == key; });
+    auto it =
+        std::find_if(members_.begin(), members_.end(), [key](const Member& member) { return member.first == key; });
     if (it == members_.end()) return false;
     members_.erase(it);
     return true;

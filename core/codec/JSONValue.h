@@ -112,8 +112,7 @@ private:
 
     // An unsigned payload is kept only for values above the signed 64-bit range, so every
     // integer has exactly one representation.
-    std::variant<std::monostate, std::string, bool, std::int64_t, std::uint64_t, double, JSONObject,
-                 JSONArray>
+    std::variant<std::monostate, std::string, bool, std::int64_t, std::uint64_t, double, JSONObject, JSONArray>
         storage_;
 };
 

@@ -38,18 +38,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace corvane::codec {
 
+class YAMLSource;
+class JSONSource;
+
 // Specialised per record type; see above.
 template <class T>
 struct Record;
 
-// How one value type is read from a source (YamlSource or JSONSource) and written to JSON.
+// How one value type is read from a source (YAMLSource or JSONSource) and written to JSON.
 // Specialised below for texts, flags, numbers, lists, maps, records and enumerations; a type
 // with a rule of its own (a tagged union, say) specialises it too:
 //
@@ -170,37 +172,66 @@ constexpr CustomField<T, Decode, Encode> custom(std::string_view key, Decode dec
     return {key, decode, encode};
 }
 
+// The descriptors of one record, in declaration order. A plain aggregate rather than a
+// std::tuple: records declare dozens of keys, and the constraints on std::tuple's constructors
+// cost seconds in every file that sees a record declaration.
+template <std::size_t I, class Field>
+struct FieldSlot {
+    Field field;
+};
+
+template <class Indices, class... Fields>
+struct FieldListBase;
+
+template <std::size_t... I, class... Fields>
+struct FieldListBase<std::index_sequence<I...>, Fields...> : FieldSlot<I, Fields>... {
+    // Calls visit(field, std::integral_constant<std::size_t, position>) for each field in order.
+    template <class Visit>
+    constexpr void forEach(Visit&& visit) const {
+        (visit(static_cast<const FieldSlot<I, Fields>&>(*this).field, std::integral_constant<std::size_t, I>{}), ...);
+    }
+
+    // Calls function(fields...) with every field and returns its result.
+    template <class Function>
+    constexpr decltype(auto) apply(Function&& function) const {
+        return function(static_cast<const FieldSlot<I, Fields>&>(*this).field...);
+    }
+};
+
 template <class... Fields>
-constexpr std::tuple<Fields...> fields(Fields... descriptors) {
-    return std::tuple<Fields...>(descriptors...);
+struct FieldList : FieldListBase<std::index_sequence_for<Fields...>, Fields...> {
+    static constexpr std::size_t size = sizeof...(Fields);
+};
+
+// The field at position I of a field list.
+template <std::size_t I, class Field>
+constexpr const Field& fieldAt(const FieldSlot<I, Field>& slot) {
+    return slot.field;
+}
+
+template <class... Fields>
+constexpr FieldList<Fields...> fields(Fields... descriptors) {
+    return FieldList<Fields...>{{{descriptors}...}};
 }
 
 template <class T>
-concept CodedRecord = requires { Record<T>::fields; };
+concept CodedRecord = requires {
+    Record<T>::fields;
+};
 
 // ----------------------------------------------------------------------------------------
 // Record coding
 
 namespace detail {
 
-template <class Tuple, class Visit, std::size_t... I>
-constexpr void forEachField(const Tuple& fields, Visit&& visit, std::index_sequence<I...>) {
-    (visit(std::get<I>(fields), std::integral_constant<std::size_t, I>{}), ...);
-}
-
-template <class Tuple, class Visit>
-constexpr void forEachField(const Tuple& fields, Visit&& visit) {
-    forEachField(fields, visit, std::make_index_sequence<std::tuple_size_v<Tuple>>{});
-}
-
 // The record's keys sorted for lookup, with their field positions.
 template <class T>
 struct KeyIndex {
-    static constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(Record<T>::fields)>>;
+    static constexpr std::size_t count = std::remove_cvref_t<decltype(Record<T>::fields)>::size;
     std::array<std::pair<std::string_view, std::size_t>, count> sorted{};
 
     constexpr KeyIndex() {
-        forEachField(Record<T>::fields, [&](const auto& field, auto index) { sorted[index] = {field.key, index}; });
+        Record<T>::fields.forEach([&](const auto& field, auto index) { sorted[index] = {field.key, index}; });
         std::sort(sorted.begin(), sorted.end());
     }
 
@@ -235,23 +266,21 @@ consteval auto encodePermutation() {
 template <class T, std::size_t... I>
 void encodeInOrder(const T& record, JSONObject& out, std::index_sequence<I...>) {
     static constexpr auto permutation = encodePermutation<T>();
-    (std::get<permutation[I]>(Record<T>::fields).encode(record, out), ...);
+    (fieldAt<permutation[I]>(Record<T>::fields).encode(record, out), ...);
 }
-
-}  // namespace detail
 
 // Decodes a record from a mapping: finds each key's value in one pass over the mapping, then
 // reads the keys in declaration order.
-template <CodedRecord T, class Source>
-T decodeRecord(const Source& source, DecodeContext& context) {
+template <class T, class Source>
+T decodeFields(const Source& source, DecodeContext& context) {
     source.requireMapping(context);
-    constexpr const auto& index = detail::keyIndex<T>;
-    std::array<std::optional<Source>, detail::KeyIndex<T>::count> slots;
+    constexpr const auto& index = keyIndex<T>;
+    std::array<std::optional<Source>, KeyIndex<T>::count> slots;
     source.forEachMember([&](std::string_view key, const Source& value) {
         if (auto position = index.find(key)) slots[*position].emplace(value);
     });
     T record{};
-    detail::forEachField(Record<T>::fields, [&](const auto& field, auto position) {
+    Record<T>::fields.forEach([&](const auto& field, auto position) {
         const auto& slot = slots[position];
         field.decode(record, slot ? &*slot : nullptr, context);
     });
@@ -259,15 +288,60 @@ T decodeRecord(const Source& source, DecodeContext& context) {
 }
 
 // Appends the record's keys, in writing order, to `out`.
+template <class T>
+void encodeFields(const T& record, JSONObject& out) {
+    if constexpr (requires { Record<T>::encodeOrder; }) {
+        encodeInOrder(record, out, std::make_index_sequence<KeyIndex<T>::count>{});
+    } else if constexpr (requires { Record<T>::encodeFields; }) {
+        Record<T>::encodeFields.forEach([&](const auto& field, auto) { field.encode(record, out); });
+    } else {
+        Record<T>::fields.forEach([&](const auto& field, auto) { field.encode(record, out); });
+    }
+}
+
+}  // namespace detail
+
+// The coding of one record type. A large record is compiled once: its header declares
+//
+//     extern template struct codec::RecordCoding<Config>;
+//
+// and its source file, which includes Coding.h, defines it:
+//
+//     template struct codec::RecordCoding<Config>;
+//
+// so that every other file calls that one copy instead of compiling the record's coding
+// (and that of every record inside it) again. The sources are parameters only so that this
+// header can name them without their definitions.
+template <class T, class YAMLInput = YAMLSource, class JSONInput = JSONSource>
+struct RecordCoding {
+    static T decode(const YAMLInput& source, DecodeContext& context);
+    static T decode(const JSONInput& source, DecodeContext& context);
+    static void encodeInto(const T& record, JSONObject& out);
+};
+
+template <class T, class YAMLInput, class JSONInput>
+T RecordCoding<T, YAMLInput, JSONInput>::decode(const YAMLInput& source, DecodeContext& context) {
+    return detail::decodeFields<T>(source, context);
+}
+
+template <class T, class YAMLInput, class JSONInput>
+T RecordCoding<T, YAMLInput, JSONInput>::decode(const JSONInput& source, DecodeContext& context) {
+    return detail::decodeFields<T>(source, context);
+}
+
+template <class T, class YAMLInput, class JSONInput>
+void RecordCoding<T, YAMLInput, JSONInput>::encodeInto(const T& record, JSONObject& out) {
+    detail::encodeFields(record, out);
+}
+
+template <CodedRecord T, class Source>
+T decodeRecord(const Source& source, DecodeContext& context) {
+    return RecordCoding<T>::decode(source, context);
+}
+
 template <CodedRecord T>
 void encodeRecordInto(const T& record, JSONObject& out) {
-    if constexpr (requires { Record<T>::encodeOrder; }) {
-        detail::encodeInOrder(record, out, std::make_index_sequence<detail::KeyIndex<T>::count>{});
-    } else if constexpr (requires { Record<T>::encodeFields; }) {
-        detail::forEachField(Record<T>::encodeFields, [&](const auto& field, auto) { field.encode(record, out); });
-    } else {
-        detail::forEachField(Record<T>::fields, [&](const auto& field, auto) { field.encode(record, out); });
-    }
+    RecordCoding<T>::encodeInto(record, out);
 }
 
 template <CodedRecord T>

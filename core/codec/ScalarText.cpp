@@ -1,6 +1,5 @@
 #include "core/codec/ScalarText.h"
 
-#include <array>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -18,20 +17,6 @@ bool isDigitOfBase(char c, int base) {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
-
-std::optional<bool> parseBool(std::string_view text) {
-    static constexpr std::array<std::string_view, 9> trueWords = {"true", "True", "TRUE", "yes", "Yes",
-                                                                  "YES",  "on",   "On",   "ON"};
-    static constexpr std::array<std::string_view, 9> falseWords = {"false", "False", "FALSE", "no", "No",
-                                                                   "NO",    "off",   "Off",   "OFF"};
-    for (std::string_view word : trueWords) {
-        if (text == word) return true;
-    }
-    for (std::string_view word : falseWords) {
-        if (text == word) return false;
-    }
-    return std::nullopt;
-}
 
 bool Integer::fitsInt64() const {
     if (overflow) return false;
@@ -58,7 +43,8 @@ std::optional<Integer> parseInteger(std::string_view text) {
         ++position;
     }
     int base = 10;
-    if (text.size() - position > 2 && text[position] == '0' && (text[position + 1] == 'x' || text[position + 1] == 'o')) {
+    if (text.size() - position > 2 && text[position] == '0' &&
+        (text[position + 1] == 'x' || text[position + 1] == 'o')) {
         base = text[position + 1] == 'x' ? 16 : 8;
         position += 2;
     }
@@ -114,15 +100,6 @@ std::optional<double> parseDecimalFloat(std::string_view text) {
     }
     if (error != std::errc() || end != normalized.data() + normalized.size()) return std::nullopt;
     return value;
-}
-
-bool isNonFiniteFloat(std::string_view text) {
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
-    static constexpr std::array<std::string_view, 6> words = {".inf", ".Inf", ".INF", ".nan", ".NaN", ".NAN"};
-    for (std::string_view word : words) {
-        if (text == word) return true;
-    }
-    return false;
 }
 
 }  // namespace corvane::codec::scalar_text

@@ -4,11 +4,9 @@
 #include <optional>
 #include <string_view>
 
-// Reading YAML scalar texts as flags and numbers, for the fields that ask for one.
+// Reading YAML scalar texts as numbers, for the fields that ask for one (the words YAML reads
+// as flags, null and non-finite numbers are in yaml/ScalarWords.h).
 namespace corvane::codec::scalar_text {
-
-// true/false, yes/no, on/off in lower case, capitalised or upper case.
-std::optional<bool> parseBool(std::string_view text);
 
 // An integer written as [+-]digits, [+-]0x hex digits or [+-]0o octal digits, kept as sign
 // and magnitude so that the whole signed and unsigned 64-bit ranges are exact.
@@ -29,8 +27,5 @@ std::optional<Integer> parseInteger(std::string_view text);
 // A decimal fraction with an optional exponent: 1.5, .5, 2., -1e3, 2.5E-3. Whole numbers
 // without a point or exponent are integers and not accepted here.
 std::optional<double> parseDecimalFloat(std::string_view text);
-
-// .inf, -.inf, +.inf, .nan in their YAML spellings (.Inf, .INF, .NaN, .NAN).
-bool isNonFiniteFloat(std::string_view text);
 
 }  // namespace corvane::codec::scalar_text

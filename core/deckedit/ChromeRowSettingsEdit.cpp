@@ -63,10 +63,10 @@ std::optional<EditRejection> fieldRefusal(const std::string& key, const EditFiel
     }
     if (!value.isRemove() && !ChromeRowFieldDescriptors::hasContainer(key, block)) {
         const std::string container = ChromeRowFieldDescriptors::pathKeys(key).front();
-        return refusal(EditRejection::Code::invalidValue,
-                       "The " + label + " row doesn't show " + container + ", so " + quoted(descriptor->label) +
-                           " can't be set.",
-                       "Adding " + container + " to Tabs isn't available in the app yet.");
+        return refusal(
+            EditRejection::Code::invalidValue,
+            "The " + label + " row doesn't show " + container + ", so " + quoted(descriptor->label) + " can't be set.",
+            "Adding " + container + " to Tabs isn't available in the app yet.");
     }
     if (const auto* labels = value.asMap(); labels != nullptr && kind == SectionType::spaces) {
         for (const auto& [name, _] : *labels) {
@@ -98,9 +98,8 @@ std::expected<std::vector<ConfigDocumentEdit>, EditRejection> ChromeRowSettingsE
         edits.push_back(ConfigDocumentEdit::setChromeRowSettings(ChromeRowSettingsChange{
             .kind = *kind,
             .fields = update->fields,
-            .effect = [kind = *kind, fields = update->fields](Config given) {
-                return applying(fields, kind, std::move(given));
-            },
+            .effect = [kind = *kind,
+                       fields = update->fields](Config given) { return applying(fields, kind, std::move(given)); },
         }));
     }
     return edits;
@@ -135,8 +134,7 @@ Config ChromeRowSettingsEdit::applying(const Fields& fields, SectionType kind, C
     return std::move(*changed);
 }
 
-void ChromeRowSettingsEdit::setting(std::span<const std::string> path, const EditFieldValue& value,
-                                    JSONObject& block) {
+void ChromeRowSettingsEdit::setting(std::span<const std::string> path, const EditFieldValue& value, JSONObject& block) {
     if (path.empty()) return;
     const std::string& key = path.front();
     if (path.size() > 1) {

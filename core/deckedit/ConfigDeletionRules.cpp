@@ -1,7 +1,7 @@
 #include "core/deckedit/ConfigDeletionRules.h"
 
 #include "core/codec/EnumCoding.h"
-#include "core/deckedit/DeckItems.h"
+#include "core/deckedit/internal/DeckItems.h"
 #include "core/editing/EditingEnumDisplay.h"
 #include "core/model/SectionType.h"
 
@@ -34,8 +34,7 @@ std::unordered_set<std::string> idsOf(const std::vector<const ButtonConfig*>& bu
 }
 
 bool runs(const ButtonConfig& chain, const std::string& buttonId) {
-    return std::ranges::any_of(chain.resolvedSteps(),
-                               [&](const ChainStep& step) { return step.buttonId == buttonId; });
+    return std::ranges::any_of(chain.resolvedSteps(), [&](const ChainStep& step) { return step.buttonId == buttonId; });
 }
 
 // An update that sets a button's chain steps must leave every step running a button that the
@@ -52,8 +51,7 @@ std::optional<EditRejection> missingStepButton(const std::vector<EditOperation>&
         if (chain == buttons.end()) continue;
         const std::vector<ChainStep> steps = (*chain)->resolvedSteps();
         for (std::size_t index = 0; index < steps.size(); ++index) {
-            if (!known.contains(steps[index].buttonId))
-                return EditRejection::missingChainStep(index + 1, (*chain)->id);
+            if (!known.contains(steps[index].buttonId)) return EditRejection::missingChainStep(index + 1, (*chain)->id);
         }
     }
     return std::nullopt;
@@ -90,9 +88,8 @@ std::optional<EditRejection> ConfigDeletionRules::rejection(const std::vector<Ed
             if (target.kind == EditItemKind::button)
                 return EditRejection::deleteChainStep(DeckItems::nameOf(*removed), DeckItems::nameOf(**chain),
                                                       target.id);
-            return EditRejection::deleteChainStepContainer(targetName(target, original.pages),
-                                                           DeckItems::nameOf(*removed), DeckItems::nameOf(**chain),
-                                                           target.id);
+            return EditRejection::deleteChainStepContainer(
+                targetName(target, original.pages), DeckItems::nameOf(*removed), DeckItems::nameOf(**chain), target.id);
         }
     }
 

@@ -22,8 +22,8 @@ public:
 
     // The first refusal of the batch, or nothing. `original` is the deck before the edit,
     // `result` the pages the applier produced from it.
-    static std::optional<EditRejection> rejection(const std::vector<EditOperation>& operations,
-                                                  const Config& original, const std::vector<ConfigPage>& result);
+    static std::optional<EditRejection> rejection(const std::vector<EditOperation>& operations, const Config& original,
+                                                  const std::vector<ConfigPage>& result);
 
     // The display name of the target among the pages: the name of the first page, section or
     // button with its id, a chrome row's section label, else the id itself.

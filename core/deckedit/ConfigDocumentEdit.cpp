@@ -31,24 +31,31 @@ Config withSectionOrderEntry(Config deck, SectionType kind) {
 
 }  // namespace
 
+ConfigDocumentEdit::ConfigDocumentEdit(Payload payload) : value(std::move(payload)) {}
+ConfigDocumentEdit::ConfigDocumentEdit(const ConfigDocumentEdit& other) = default;
+ConfigDocumentEdit::ConfigDocumentEdit(ConfigDocumentEdit&& other) noexcept = default;
+ConfigDocumentEdit& ConfigDocumentEdit::operator=(const ConfigDocumentEdit& other) = default;
+ConfigDocumentEdit& ConfigDocumentEdit::operator=(ConfigDocumentEdit&& other) noexcept = default;
+ConfigDocumentEdit::~ConfigDocumentEdit() = default;
+
 ConfigDocumentEdit ConfigDocumentEdit::client(EditOperation operation) {
-    return {std::move(operation)};
+    return ConfigDocumentEdit(std::move(operation));
 }
 
 ConfigDocumentEdit ConfigDocumentEdit::insertTopLevelBlock(TopLevelBlockInsert insert) {
-    return {std::move(insert)};
+    return ConfigDocumentEdit(std::move(insert));
 }
 
 ConfigDocumentEdit ConfigDocumentEdit::setPageChrome(std::string pageId, PageChrome chrome) {
-    return {PageChromeSetting{std::move(pageId), std::move(chrome)}};
+    return ConfigDocumentEdit(PageChromeSetting{std::move(pageId), std::move(chrome)});
 }
 
 ConfigDocumentEdit ConfigDocumentEdit::setChromeRowSettings(ChromeRowSettingsChange change) {
-    return {std::move(change)};
+    return ConfigDocumentEdit(std::move(change));
 }
 
 ConfigDocumentEdit ConfigDocumentEdit::addSectionOrderEntry(SectionType kind) {
-    return {SectionOrderEntry{kind}};
+    return ConfigDocumentEdit(SectionOrderEntry{kind});
 }
 
 std::optional<std::size_t> ConfigDocumentEdit::sectionOrderPosition(const std::vector<SectionType>& order,

@@ -35,8 +35,17 @@ struct ConfigDocumentEdit {
     };
 
     // In the order of `Kind`.
-    std::variant<EditOperation, TopLevelBlockInsert, PageChromeSetting, ChromeRowSettingsChange, SectionOrderEntry>
-        value;
+    using Payload =
+        std::variant<EditOperation, TopLevelBlockInsert, PageChromeSetting, ChromeRowSettingsChange, SectionOrderEntry>;
+    Payload value;
+
+    // Defined in ConfigDocumentEdit.cpp, so that copying an edit compiles once.
+    explicit ConfigDocumentEdit(Payload payload);
+    ConfigDocumentEdit(const ConfigDocumentEdit& other);
+    ConfigDocumentEdit(ConfigDocumentEdit&& other) noexcept;
+    ConfigDocumentEdit& operator=(const ConfigDocumentEdit& other);
+    ConfigDocumentEdit& operator=(ConfigDocumentEdit&& other) noexcept;
+    ~ConfigDocumentEdit();
 
     static ConfigDocumentEdit client(EditOperation operation);
     static ConfigDocumentEdit insertTopLevelBlock(TopLevelBlockInsert insert);

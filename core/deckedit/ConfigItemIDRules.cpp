@@ -1,6 +1,6 @@
 #include "core/deckedit/ConfigItemIDRules.h"
 
-#include "core/deckedit/DeckItems.h"
+#include "core/deckedit/internal/DeckItems.h"
 #include "core/model/RuntimeChromeIDs.h"
 
 namespace corvane {

@@ -1,7 +1,7 @@
 #include "core/deckedit/ConfigVisibilityRules.h"
 
 #include "core/deckedit/ConfigDeletionRules.h"
-#include "core/deckedit/DeckItems.h"
+#include "core/deckedit/internal/DeckItems.h"
 
 #include <algorithm>
 #include <string>

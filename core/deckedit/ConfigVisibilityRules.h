@@ -18,8 +18,8 @@ public:
     // A hide_nav_page refusal for the first update that sets "visible" to false on a page the
     // navigation bar of `original` opens; else hide_last_visible_page when `result` has pages
     // but none is visible, naming the last page the batch hides or deletes; else nothing.
-    static std::optional<EditRejection> rejection(const std::vector<EditOperation>& operations,
-                                                  const Config& original, const std::vector<ConfigPage>& result);
+    static std::optional<EditRejection> rejection(const std::vector<EditOperation>& operations, const Config& original,
+                                                  const std::vector<ConfigPage>& result);
 };
 
 }  // namespace corvane

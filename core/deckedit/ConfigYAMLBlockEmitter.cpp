@@ -11,13 +11,14 @@
 #include "core/yaml/Document.h"
 #include "core/yaml/Emitter.h"
 #include "core/yaml/Parser.h"
+#include "core/yaml/UTF8.h"
 
 #include <algorithm>
-#include <system_error>
-#include <type_traits>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -40,7 +41,7 @@ std::string quotedKey(std::string_view key) { return "'" + std::string(key) + "'
 bool containsScalar(std::string_view text, char32_t wanted) {
     std::size_t offset = 0;
     while (offset < text.size()) {
-        if (DeckLines::decode(text, offset) == wanted) return true;
+        if (UTF8::decode(text, offset) == wanted) return true;
     }
     return false;
 }
@@ -53,9 +54,7 @@ bool hasNormalizedBreak(std::string_view text) {
 // A literal block keeps a text's trailing line breaks only with the "+" indicator, and such a
 // block also takes in the blank lines that follow it in the deck. Those texts are quoted so
 // that what is written means the same wherever it is spliced in.
-bool needsKeptTrailingBreaks(std::string_view text) {
-    return text == "\n" || text.ends_with("\n\n");
-}
+bool needsKeptTrailingBreaks(std::string_view text) { return text == "\n" || text.ends_with("\n\n"); }
 
 using MultiLineTexts = ConfigYAMLBlockEmitter::MultiLineTexts;
 
@@ -80,7 +79,7 @@ public:
             case JSONValue::Kind::String: return text(value.asString());
             case JSONValue::Kind::Bool: return typed(*value.boolValue() ? "true" : "false");
             case JSONValue::Kind::Int:
-            case JSONValue::Kind::Double: return typed(toJSONText(value));
+            case JSONValue::Kind::Double: return typed(codec::yamlNumberText(value));
             case JSONValue::Kind::Null: return typed("null");
             case JSONValue::Kind::Object: return mapping(value.asObject());
             case JSONValue::Kind::Array: return sequence(value.asArray());
@@ -110,9 +109,8 @@ private:
         std::vector<const yaml::Node*> items;
         items.reserve(array.size());
         for (const JSONValue& element : array) items.push_back(node(element));
-        const bool scalarsOnly = std::ranges::none_of(array, [](const JSONValue& element) {
-            return element.isObject() || element.isArray();
-        });
+        const bool scalarsOnly = std::ranges::none_of(
+            array, [](const JSONValue& element) { return element.isObject() || element.isArray(); });
         return builder_.sequence(items, scalarsOnly ? yaml::CollectionStyle::Flow : yaml::CollectionStyle::Block);
     }
 
@@ -179,7 +177,7 @@ Result<void> readsBackAs(const Lines& lines, const JSONValue& expected, std::str
         return std::unexpected(writeFailure("The YAML written for " + std::string(what) +
                                             " does not read back: " + document.error().describe()));
     }
-    auto value = codec::decodeYaml<JSONValue>((*document)->root());
+    auto value = codec::decodeYAML<JSONValue>((*document)->root());
     if (!value || *value != expected) {
         return std::unexpected(
             writeFailure("The YAML written for " + std::string(what) + " does not read back as its value."));

@@ -5,7 +5,7 @@
 namespace corvane {
 
 // The refusal of the deck editor's text work: the index, the structural editor and the block
-// emitter. `message` names the place (1-based line numbers); `description()` is the sentence
+// emitter. `message` names the place (1-based line numbers); `describe()` gives the sentence
 // for the user.
 struct ConfigYAMLEditError {
     enum class Kind {
@@ -23,7 +23,7 @@ struct ConfigYAMLEditError {
 
     bool operator==(const ConfigYAMLEditError&) const = default;
 
-    std::string description() const;
+    std::string describe() const;
 };
 
 }  // namespace corvane

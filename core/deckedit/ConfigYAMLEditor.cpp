@@ -1,8 +1,8 @@
 #include "core/deckedit/ConfigYAMLEditor.h"
 
-#include "core/deckedit/FinalLineBreak.h"
 #include "core/deckedit/IndexedText.h"
-#include "core/deckedit/StructuralEditSteps.h"
+#include "core/deckedit/internal/FinalLineBreak.h"
+#include "core/deckedit/internal/StructuralEditSteps.h"
 
 #include <optional>
 #include <utility>
@@ -18,15 +18,15 @@ IndexedText orFailure(std::expected<IndexedText, ConfigYAMLEditError> indexed) {
 
 }  // namespace
 
-std::string ConfigYAMLEditor::Failure::description() const {
+std::string ConfigYAMLEditor::Failure::describe() const {
     if (const EditRejection* refusal = rejection()) return refusal->message;
-    return editError()->description();
+    return editError()->describe();
 }
 
 EditRejection ConfigYAMLEditor::Failure::asRejection() const {
     if (const EditRejection* refusal = rejection()) return *refusal;
     EditRejection refusal = EditRejection::checkFailed(std::nullopt);
-    refusal.message += " Reason: " + description();
+    refusal.message += " Reason: " + describe();
     return refusal;
 }
 

@@ -34,7 +34,7 @@ public:
         const EditRejection* rejection() const { return std::get_if<EditRejection>(&reason); }
         const ConfigYAMLEditError* editError() const { return std::get_if<ConfigYAMLEditError>(&reason); }
         // The rejection's message, or the text error's description.
-        std::string description() const;
+        std::string describe() const;
         // What a checked write answers: an edit rejection as it is; refused text work as
         // "check_failed" whose message ends with " Reason: " and the description.
         EditRejection asRejection() const;

@@ -2,7 +2,7 @@
 
 #include "core/deckedit/DeckLines.h"
 #include "core/deckedit/DeckTextScanner.h"
-#include "core/deckedit/SharedNodes.h"
+#include "core/deckedit/internal/SharedNodes.h"
 #include "core/yaml/MergeKey.h"
 #include "core/yaml/Parser.h"
 
@@ -121,12 +121,9 @@ private:
 std::string ConfigYAMLIndex::listDescription(const Parent& parent) {
     using Kind = Parent::Kind;
     switch (parent.kind) {
-        case Kind::pages:
-            return "The pages list";
-        case Kind::page:
-            return "The buttons of page '" + parent.id + "'";
-        case Kind::section:
-            return "The buttons of section '" + parent.id + "'";
+        case Kind::pages: return "The pages list";
+        case Kind::page: return "The buttons of page '" + parent.id + "'";
+        case Kind::section: return "The buttons of section '" + parent.id + "'";
     }
     return {};
 }
@@ -185,8 +182,15 @@ void ConfigYAMLIndex::Builder::build(const yaml::Node& root, ConfigYAMLIndex& in
 
 template <class Describe>
 Position ConfigYAMLIndex::Builder::position(const yaml::Node& node, Describe describe) const {
-    if (const auto position = scanner_.findPosition(node)) return *position;
-    throw ConfigYAMLEditError::unsupportedLayout(describe() + " has no position in the text.");
+    const auto position = scanner_.findPosition(node);
+    if (!position) throw ConfigYAMLEditError::unsupportedLayout(describe() + " has no position in the text.");
+    if (scanner_.marks().beginsInsideTextLine(node.start())) {
+        throw ConfigYAMLEditError::unsupportedLayout(
+            describe() + " at line " + lineNumber(position->line) +
+            " follows a line break that is not a line feed (a lone carriage return, U+0085, U+2028 or U+2029); "
+            "end the line there with a line feed to edit it.");
+    }
+    return *position;
 }
 
 // The keys of a mapping, one per line, each with the range of its value. A key is described
@@ -210,8 +214,8 @@ std::vector<ConfigYAMLIndex::Key> ConfigYAMLIndex::Builder::keyEntries(const yam
         }
         std::optional<int> readAt = readingInside(*pair.value);
         if (!readAt) readAt = readingInside(*pair.key);
-        keys.push_back({std::string(pair.key->scalar()), at.line, at.column, {},
-                        lineCommentColumn(*pair.value, at.line), readAt});
+        keys.push_back(
+            {std::string(pair.key->scalar()), at.line, at.column, {}, lineCommentColumn(*pair.value, at.line), readAt});
     }
     for (std::size_t i = 0; i < keys.size(); ++i) {
         keys[i].range = {keys[i].line, scanner_.contentEnd(keys[i].line, regionEndOf(keys, i, regionEnd))};
@@ -229,7 +233,8 @@ void ConfigYAMLIndex::Builder::recordMapping(const KeyPath& path, const Key& key
                                              int regionEnd, int nestedLevels) {
     if (!value.resolved().isMapping()) return;
     const auto entry =
-        mappings_.insert_or_assign(path, Mapping{key.line, key.column, mappingLayout(path, key, value, regionEnd)}).first;
+        mappings_.insert_or_assign(path, Mapping{key.line, key.column, mappingLayout(path, key, value, regionEnd)})
+            .first;
     const auto* block = std::get_if<Mapping::Block>(&entry->second.layout);
     if (nestedLevels < 1 || !block) return;
 
@@ -283,8 +288,7 @@ void ConfigYAMLIndex::Builder::requireOwnKeys(const KeyPath& path, const Key& ke
 
 // The layout never fails: a refusal is kept as `Unsupported` until an edit needs the mapping.
 ConfigYAMLIndex::Mapping::Layout ConfigYAMLIndex::Builder::mappingLayout(const KeyPath& path, const Key& key,
-                                                                         const yaml::Node& value,
-                                                                         int regionEnd) const {
+                                                                         const yaml::Node& value, int regionEnd) const {
     try {
         const Position at = contentPosition(position(value, [&] { return "The '" + joined(path) + "' value"; }));
         requireOwnKeys(path, key, value);
@@ -370,8 +374,9 @@ void ConfigYAMLIndex::Builder::collection(const Parent& parent, const Key& key, 
                                                          ") is a flow-style list; write one item per line to edit it.");
         }
         if (start->line != key.line || !scanner_.isEmptyFlowRemainder(*start, U']')) {
-            throw ConfigYAMLEditError::unsupportedLayout(what() + " (line " + lineNumber(key.line) +
-                                                         ") is an empty list that is not written as [] on its key line.");
+            throw ConfigYAMLEditError::unsupportedLayout(
+                what() + " (line " + lineNumber(key.line) +
+                ") is an empty list that is not written as [] on its key line.");
         }
         collections_[slot].isEmptyFlow = true;
     } else {
@@ -388,8 +393,8 @@ ConfigYAMLIndex::Item ConfigYAMLIndex::Builder::makeItem(const Parent& parent, I
     if (parent.kind == Parent::Kind::pages) {
         std::string id = requiredID(mapping, [&] { return "The page at line " + lineNumber(line); });
         std::optional<Parent> children = Parent::page(id);
-        ItemPlace place{EditItemKind::page,   std::move(id), contentPosition(element.position).column,
-                        element.isFlow,       &mapping,      std::nullopt,
+        ItemPlace place{EditItemKind::page, std::move(id), contentPosition(element.position).column,
+                        element.isFlow,     &mapping,      std::nullopt,
                         std::move(children)};
         return registerItem(std::move(place), parent, slot, element, range, ownedRange);
     }
@@ -411,9 +416,8 @@ ConfigYAMLIndex::Item ConfigYAMLIndex::Builder::makeItem(const Parent& parent, I
         }
         const bool isFlow = element.isFlow || character(contentPosition(groupPosition)) == U'{';
         std::optional<Parent> children = Parent::section(id);
-        ItemPlace place{EditItemKind::section, std::move(id), contentPosition(groupPosition).column,
-                        isFlow,                group,         keyRegionEnd,
-                        std::move(children)};
+        ItemPlace place{EditItemKind::section, std::move(id),      contentPosition(groupPosition).column, isFlow, group,
+                        keyRegionEnd,          std::move(children)};
         return registerItem(std::move(place), parent, slot, element, range, ownedRange);
     }
 
@@ -454,16 +458,16 @@ ConfigYAMLIndex::Item ConfigYAMLIndex::Builder::registerItem(ItemPlace place, co
     if (!isNew) {
         const Item& first = collections_[existing->second.collection].items[existing->second.index];
         throw ConfigYAMLEditError::unsupportedLayout("The " + kindText() + " ID '" + place.id +
-                                                     "' appears more than once (lines " +
-                                                     lineNumber(first.firstLine) + " and " + lineNumber(line) + ").");
+                                                     "' appears more than once (lines " + lineNumber(first.firstLine) +
+                                                     " and " + lineNumber(line) + ").");
     }
     // A block mapping's keys line up with its first key, also where an anchor or tag stands
     // before it on the dash line or the mapping starts on the next line.
     const int keyColumn = keys.empty() ? place.keyColumn : keys.front().column;
     Item::Sharing sharing{readingAround(*place.mapping), readingInside(*element.mapping),
                           readingOutside(*element.mapping)};
-    return Item{place.kind, std::move(place.id), parent,     static_cast<int>(slot.index),
-                line,       element.dashColumn,  keyColumn,  place.isFlow,
+    return Item{place.kind, std::move(place.id), parent,          static_cast<int>(slot.index),
+                line,       element.dashColumn,  keyColumn,       place.isFlow,
                 range,      ownedRange,          std::move(keys), sharing};
 }
 
@@ -471,7 +475,8 @@ template <class Describe>
 std::string ConfigYAMLIndex::Builder::requiredID(const yaml::Node& mapping, Describe describe) const {
     const yaml::Node* id = writtenValue(mapping, "id");
     if (id) id = &id->resolved();
-    if (!id || !id->isScalar() || id->scalar().empty()) throw ConfigYAMLEditError::unparseable(describe() + " has no id.");
+    if (!id || !id->isScalar() || id->scalar().empty())
+        throw ConfigYAMLEditError::unparseable(describe() + " has no id.");
     return std::string(id->scalar());
 }
 

@@ -179,8 +179,7 @@ public:
     // "The document is empty.".
     static std::expected<ConfigYAMLIndex, ConfigYAMLEditError> build(std::string_view text);
     // Indexes a text whose root node the caller already parsed from that same text.
-    static std::expected<ConfigYAMLIndex, ConfigYAMLEditError> build(std::string_view text,
-                                                                     const yaml::Node& root);
+    static std::expected<ConfigYAMLIndex, ConfigYAMLEditError> build(std::string_view text, const yaml::Node& root);
 
     // The text split at each line feed, empty pieces kept.
     static std::vector<std::string> lines(std::string_view text);

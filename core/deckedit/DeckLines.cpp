@@ -1,5 +1,7 @@
 #include "core/deckedit/DeckLines.h"
 
+#include "core/yaml/UTF8.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -25,52 +27,8 @@ std::vector<std::string> split(std::string_view text) {
     return {views.begin(), views.end()};
 }
 
-std::size_t byteOrderMarkLength(std::string_view text) {
-    return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-}
-
 std::string_view body(std::string_view line, std::size_t lineIndex) {
-    return lineIndex == 0 ? line.substr(byteOrderMarkLength(line)) : line;
-}
-
-namespace {
-
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-}  // namespace
-
-char32_t decode(std::string_view text, std::size_t& offset) {
-    const auto lead = static_cast<unsigned char>(text[offset]);
-    if (lead < 0x80) {
-        ++offset;
-        return lead;
-    }
-    std::size_t length = 0;
-    char32_t value = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-    }
-    if (length == 0 || offset + length > text.size()) {
-        ++offset;
-        return U'\uFFFD';
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(text[offset + i]);
-        if (!isContinuation(byte)) {
-            ++offset;
-            return U'\uFFFD';
-        }
-        value = (value << 6) | (byte & 0x3F);
-    }
-    offset += length;
-    return value;
+    return lineIndex == 0 ? line.substr(UTF8::byteOrderMarkLength(line)) : line;
 }
 
 std::size_t scalarCount(std::string_view text) {
@@ -79,7 +37,7 @@ std::size_t scalarCount(std::string_view text) {
         if (static_cast<unsigned char>(text[offset]) < 0x80) {
             ++offset;
         } else {
-            decode(text, offset);
+            UTF8::decode(text, offset);
         }
     }
     return count;
@@ -92,7 +50,7 @@ std::optional<std::size_t> byteOffset(std::string_view text, std::size_t column)
         if (static_cast<unsigned char>(text[offset]) < 0x80) {
             ++offset;
         } else {
-            decode(text, offset);
+            UTF8::decode(text, offset);
         }
     }
     return offset;
@@ -101,7 +59,7 @@ std::optional<std::size_t> byteOffset(std::string_view text, std::size_t column)
 std::optional<char32_t> scalarAt(std::string_view text, std::size_t column) {
     auto offset = byteOffset(text, column);
     if (!offset || *offset >= text.size()) return std::nullopt;
-    return decode(text, *offset);
+    return UTF8::decode(text, *offset);
 }
 
 }  // namespace corvane::DeckLines

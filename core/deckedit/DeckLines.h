@@ -7,7 +7,7 @@
 #include <vector>
 
 // The deck text as the editor sees it: lines split at line feeds only, columns counted in
-// Unicode scalars. A leading UTF-8 byte-order mark stays in line 0 (so joining the lines gives
+// Unicode scalars as UTF8 reads them. A leading UTF-8 byte-order mark stays in line 0 (so joining the lines gives
 // the text back byte for byte) but is not counted by columns, just as the YAML layer's marks
 // skip it.
 namespace corvane::DeckLines {
@@ -19,15 +19,8 @@ std::vector<std::string> split(std::string_view text);
 // The same lines as views into `text`.
 std::vector<std::string_view> splitViews(std::string_view text);
 
-// Bytes taken by a UTF-8 byte-order mark at the start of `text` (0 or 3).
-std::size_t byteOrderMarkLength(std::string_view text);
-
 // The part of line `lineIndex` that columns count: line 0 without its byte-order mark.
 std::string_view body(std::string_view line, std::size_t lineIndex);
-
-// Decodes the scalar at byte `offset` and moves `offset` past it. A byte that does not start
-// a well-formed sequence reads as U+FFFD and takes one byte.
-char32_t decode(std::string_view text, std::size_t& offset);
 
 std::size_t scalarCount(std::string_view text);
 

@@ -143,9 +143,9 @@ std::optional<int> DeckTextScanner::findDashColumn(const Position& position) con
     // Scalars left of the dash must all be spaces, so byte offsets equal columns there.
     auto dash = static_cast<std::ptrdiff_t>(from) - 1;
     while (dash >= 0 && text[static_cast<std::size_t>(dash)] == ' ') --dash;
-    const bool found = dash >= 0 && text[static_cast<std::size_t>(dash)] == '-' &&
-                       dash <= position.column - 2 &&
-                       std::ranges::all_of(text.substr(0, static_cast<std::size_t>(dash)), [](char c) { return c == ' '; });
+    const bool found =
+        dash >= 0 && text[static_cast<std::size_t>(dash)] == '-' && dash <= position.column - 2 &&
+        std::ranges::all_of(text.substr(0, static_cast<std::size_t>(dash)), [](char c) { return c == ' '; });
     if (!found) return std::nullopt;
     return static_cast<int>(dash);
 }
@@ -176,9 +176,7 @@ bool DeckTextScanner::isEmptyFlowRemainder(const Position& position, char32_t cl
 
 void DeckTextScanner::collectScalarContent(const yaml::Node& node, int parentIndent) {
     switch (node.kind()) {
-        case yaml::NodeKind::Scalar:
-            recordScalarContent(node, parentIndent);
-            break;
+        case yaml::NodeKind::Scalar: recordScalarContent(node, parentIndent); break;
         case yaml::NodeKind::Mapping:
             for (const yaml::Pair& pair : node.writtenPairs()) {
                 collectScalarContent(*pair.key, parentIndent);
@@ -191,9 +189,7 @@ void DeckTextScanner::collectScalarContent(const yaml::Node& node, int parentInd
             for (const yaml::Node* item : node.items()) collectScalarContent(*item, list.column);
             break;
         }
-        case yaml::NodeKind::Alias:
-            holdsAliases_ = true;
-            break;
+        case yaml::NodeKind::Alias: holdsAliases_ = true; break;
     }
 }
 
@@ -202,8 +198,7 @@ void DeckTextScanner::recordScalarContent(const yaml::Node& node, int parentInde
     int last = 0;
     switch (node.scalarStyle()) {
         case yaml::ScalarStyle::Any:
-        case yaml::ScalarStyle::Plain:
-            return;
+        case yaml::ScalarStyle::Plain: return;
         case yaml::ScalarStyle::SingleQuoted:
         case yaml::ScalarStyle::DoubleQuoted:
             start = position(node, "A quoted scalar");

@@ -1,6 +1,7 @@
 #include "core/deckedit/MarkMap.h"
 
 #include "core/deckedit/DeckLines.h"
+#include "core/yaml/UTF8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -45,14 +46,13 @@ MarkMap::MarkMap(const std::vector<std::string_view>& lines) {
         const std::string_view line = DeckLines::body(lines[i], i);
         // A carriage return that ends a line other than the last is the first half of a CR LF
         // line end, which the line feed already counts.
-        const std::string_view scanned =
-            i != lastLine && line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
+        const std::string_view scanned = i != lastLine && line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
         std::size_t offset = firstCandidate(scanned);
         if (offset == scanned.size()) continue;
         int column = static_cast<int>(DeckLines::scalarCount(scanned.substr(0, offset)));
         for (; offset < scanned.size(); ++column) {
             const auto byte = static_cast<unsigned char>(scanned[offset]);
-            const bool breaks = byte < 0x80 ? (++offset, byte == '\r') : isExtraBreak(DeckLines::decode(scanned, offset));
+            const bool breaks = byte < 0x80 ? (++offset, byte == '\r') : isExtraBreak(UTF8::decode(scanned, offset));
             if (breaks) {
                 innerStarts_.push_back({parserLineCount_, {static_cast<int>(i), column + 1}});
                 ++parserLineCount_;
@@ -76,6 +76,11 @@ std::optional<Position> MarkMap::position(const yaml::Mark& mark) const {
     auto position = start(mark.line - 1);
     if (position) position->column += static_cast<int>(mark.column - 1);
     return position;
+}
+
+bool MarkMap::beginsInsideTextLine(const yaml::Mark& mark) const {
+    if (mark.line == 0) return false;
+    return std::ranges::binary_search(innerStarts_, mark.line - 1, {}, &InnerStart::parserLine);
 }
 
 std::vector<Position> MarkMap::starts() const {

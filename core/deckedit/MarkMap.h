@@ -35,6 +35,10 @@ public:
     // Where each line of the YAML layer begins, in order.
     std::vector<Position> starts() const;
 
+    // Whether the mark's line of the YAML layer begins inside a text line, after a lone CR,
+    // NEL, LS or PS: the editor's lines and columns do not describe what is written there.
+    bool beginsInsideTextLine(const yaml::Mark& mark) const;
+
 private:
     struct InnerStart {
         // Index of the YAML layer's line that begins here.

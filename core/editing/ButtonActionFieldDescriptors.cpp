@@ -17,27 +17,47 @@ using enum FieldOrigin;
 
 // Shared by "inject", "dictation" and "transcribe".
 FieldDescriptor silenceTimeout() {
-    return {.key = "silenceTimeout", .label = "Silence Timeout", .kind = Kind::number(), .isRequired = false,
-            .defaultValue = Default::number(1.5), .section = advanced, .origin = authored,
+    return {.key = "silenceTimeout",
+            .label = "Silence Timeout",
+            .kind = Kind::number(),
+            .isRequired = false,
+            .defaultValue = Default::number(1.5),
+            .section = advanced,
+            .origin = authored,
             .help = "Seconds of silence before voice input finishes. Use -1 to wait until you tap Done.",
             .numericRange = NumericRange{.minimum = 0.5, .maximum = 10, .sentinels = {-1}}};
 }
 
 // Shared by "toggle" and "toggleChecked".
 FieldDescriptor checked() {
-    return {.key = "checked", .label = "Checked", .kind = Kind::bool_(), .isRequired = false,
-            .defaultValue = Default::bool_(false), .section = advanced, .origin = runtimeState,
+    return {.key = "checked",
+            .label = "Checked",
+            .kind = Kind::bool_(),
+            .isRequired = false,
+            .defaultValue = Default::bool_(false),
+            .section = advanced,
+            .origin = runtimeState,
             .help = "Whether the toggle is on. Managed by Corvane as you use the button."};
 }
 
 std::vector<FieldDescriptor> inject() {
     return {
-        {.key = "prompt", .label = "Prompt", .kind = Kind::multilineText(), .isRequired = true,
-         .defaultValue = Default::none(), .section = essential, .origin = authored,
+        {.key = "prompt",
+         .label = "Prompt",
+         .kind = Kind::multilineText(),
+         .isRequired = true,
+         .defaultValue = Default::none(),
+         .section = essential,
+         .origin = authored,
          .help = "The text to send. Wrap a word in double braces, like {{name}}, to fill it in by voice when the "
                  "button is tapped."},
-        {.key = "auto", .label = "Auto Voice Fill", .kind = Kind::bool_(), .isRequired = false,
-         .defaultValue = Default::bool_(false), .section = advanced, .origin = authored,
+        {.key = "auto",
+         .label = "Auto Voice Fill",
+         .kind = Kind::bool_(),
+         .isRequired = false,
+         .defaultValue = Default::bool_(false),
+         .section = advanced,
+         .origin = authored,
          .help = "Start listening as soon as the preview opens and send when you stop speaking."},
         silenceTimeout(),
     };
@@ -45,57 +65,113 @@ std::vector<FieldDescriptor> inject() {
 
 std::vector<FieldDescriptor> switchTab() {
     return {
-        {.key = "url", .label = "URL Pattern", .kind = Kind::urlPattern(), .isRequired = true,
-         .defaultValue = Default::none(), .section = essential, .origin = authored,
+        {.key = "url",
+         .label = "URL Pattern",
+         .kind = Kind::urlPattern(),
+         .isRequired = true,
+         .defaultValue = Default::none(),
+         .section = essential,
+         .origin = authored,
          .help = "The address of the browser tab to switch to."},
-        {.key = "urlMatch", .label = "Match", .kind = Kind::enumeration(editingChoices<URLMatchMode>()),
-         .isRequired = false, .defaultValue = Default::text("contains"), .section = advanced, .origin = authored,
+        {.key = "urlMatch",
+         .label = "Match",
+         .kind = Kind::enumeration(editingChoices<URLMatchMode>()),
+         .isRequired = false,
+         .defaultValue = Default::text("contains"),
+         .section = advanced,
+         .origin = authored,
          .help = "How the pattern is compared with each tab's address."},
     };
 }
 
 std::vector<FieldDescriptor> launchApp() {
     return {
-        {.key = "bundleId", .label = "App", .kind = Kind::app(), .isRequired = true, .defaultValue = Default::none(),
-         .section = essential, .origin = authored, .help = "The Mac app to open or bring to the front."},
+        {.key = "bundleId",
+         .label = "App",
+         .kind = Kind::app(),
+         .isRequired = true,
+         .defaultValue = Default::none(),
+         .section = essential,
+         .origin = authored,
+         .help = "The Mac app to open or bring to the front."},
     };
 }
 
 std::vector<FieldDescriptor> runShortcut() {
     return {
-        {.key = "shortcut", .label = "Shortcut Name", .kind = Kind::text(), .isRequired = true,
-         .defaultValue = Default::none(), .section = essential, .origin = authored,
+        {.key = "shortcut",
+         .label = "Shortcut Name",
+         .kind = Kind::text(),
+         .isRequired = true,
+         .defaultValue = Default::none(),
+         .section = essential,
+         .origin = authored,
          .help = "The name of the Apple Shortcut to run."},
-        {.key = "target", .label = "Run On", .kind = Kind::enumeration(editingChoices<ShortcutTarget>()),
-         .isRequired = false, .defaultValue = Default::text("phone"), .section = advanced, .origin = authored,
+        {.key = "target",
+         .label = "Run On",
+         .kind = Kind::enumeration(editingChoices<ShortcutTarget>()),
+         .isRequired = false,
+         .defaultValue = Default::text("phone"),
+         .section = advanced,
+         .origin = authored,
          .help = "Whether the shortcut runs on your iPhone or on your Mac."},
     };
 }
 
 std::vector<FieldDescriptor> systemAction() {
     return {
-        {.key = "systemAction", .label = "System Action", .kind = Kind::enumeration(editingChoices<SystemAction>()),
-         .isRequired = true, .defaultValue = Default::none(), .section = essential, .origin = authored,
+        {.key = "systemAction",
+         .label = "System Action",
+         .kind = Kind::enumeration(editingChoices<SystemAction>()),
+         .isRequired = true,
+         .defaultValue = Default::none(),
+         .section = essential,
+         .origin = authored,
          .help = "The Mac feature to trigger, such as Mission Control."},
     };
 }
 
 std::vector<FieldDescriptor> restApi() {
     return {
-        {.key = "httpMethod", .label = "Method", .kind = Kind::enumeration(EditingStringChoices::httpMethod()),
-         .isRequired = false, .defaultValue = Default::text("GET"), .section = essential, .origin = authored,
+        {.key = "httpMethod",
+         .label = "Method",
+         .kind = Kind::enumeration(EditingStringChoices::httpMethod()),
+         .isRequired = false,
+         .defaultValue = Default::text("GET"),
+         .section = essential,
+         .origin = authored,
          .help = "The request method. Requests use GET when none is set."},
-        {.key = "httpURL", .label = "Request URL", .kind = Kind::text(), .isRequired = true,
-         .defaultValue = Default::none(), .section = essential, .origin = authored,
+        {.key = "httpURL",
+         .label = "Request URL",
+         .kind = Kind::text(),
+         .isRequired = true,
+         .defaultValue = Default::none(),
+         .section = essential,
+         .origin = authored,
          .help = "The full address to send the request to, starting with http:// or https://."},
-        {.key = "httpHeaders", .label = "Headers", .kind = Kind::map(), .isRequired = false,
-         .defaultValue = Default::none(), .section = advanced, .origin = authored,
+        {.key = "httpHeaders",
+         .label = "Headers",
+         .kind = Kind::map(),
+         .isRequired = false,
+         .defaultValue = Default::none(),
+         .section = advanced,
+         .origin = authored,
          .help = "Extra headers to send with the request, such as Authorization."},
-        {.key = "httpBody", .label = "Body", .kind = Kind::multilineText(), .isRequired = false,
-         .defaultValue = Default::none(), .section = advanced, .origin = authored,
+        {.key = "httpBody",
+         .label = "Body",
+         .kind = Kind::multilineText(),
+         .isRequired = false,
+         .defaultValue = Default::none(),
+         .section = advanced,
+         .origin = authored,
          .help = "The request body, as JSON or plain text."},
-        {.key = "timeoutSeconds", .label = "Timeout", .kind = Kind::integer(), .isRequired = false,
-         .defaultValue = Default::integer(30), .section = advanced, .origin = authored,
+        {.key = "timeoutSeconds",
+         .label = "Timeout",
+         .kind = Kind::integer(),
+         .isRequired = false,
+         .defaultValue = Default::integer(30),
+         .section = advanced,
+         .origin = authored,
          .help = "Seconds to wait for a response, up to 300.",
          .numericRange = NumericRange{.minimum = 1, .maximum = 300}},
     };
@@ -103,8 +179,13 @@ std::vector<FieldDescriptor> restApi() {
 
 std::vector<FieldDescriptor> counter() {
     return {
-        {.key = "count", .label = "Count", .kind = Kind::integer(), .isRequired = false,
-         .defaultValue = Default::integer(0), .section = advanced, .origin = runtimeState,
+        {.key = "count",
+         .label = "Count",
+         .kind = Kind::integer(),
+         .isRequired = false,
+         .defaultValue = Default::integer(0),
+         .section = advanced,
+         .origin = runtimeState,
          .help = "The current count. Managed by Corvane as you use the button.",
          .numericRange = NumericRange{.minimum = -999999999, .maximum = 999999999}},
     };
@@ -112,11 +193,21 @@ std::vector<FieldDescriptor> counter() {
 
 std::vector<FieldDescriptor> cycle() {
     return {
-        {.key = "states", .label = "States", .kind = Kind::records(RecordFieldDescriptors::cycleState()),
-         .isRequired = true, .defaultValue = Default::none(), .section = essential, .origin = authored,
+        {.key = "states",
+         .label = "States",
+         .kind = Kind::records(RecordFieldDescriptors::cycleState()),
+         .isRequired = true,
+         .defaultValue = Default::none(),
+         .section = essential,
+         .origin = authored,
          .help = "The states the button steps through, each with its own label, color, and icon."},
-        {.key = "cycleIndex", .label = "Current State", .kind = Kind::integer(), .isRequired = false,
-         .defaultValue = Default::integer(0), .section = advanced, .origin = runtimeState,
+        {.key = "cycleIndex",
+         .label = "Current State",
+         .kind = Kind::integer(),
+         .isRequired = false,
+         .defaultValue = Default::integer(0),
+         .section = advanced,
+         .origin = runtimeState,
          .help = "The current state, counting from 0 for the first. A larger number wraps around the states. "
                  "Managed by Corvane as you use the button.",
          .numericRange = NumericRange{.minimum = 0}},
@@ -125,36 +216,71 @@ std::vector<FieldDescriptor> cycle() {
 
 std::vector<FieldDescriptor> keystroke() {
     return {
-        {.key = "keystroke", .label = "Keystroke", .kind = Kind::keystroke(), .isRequired = true,
-         .defaultValue = Default::none(), .section = essential, .origin = authored,
+        {.key = "keystroke",
+         .label = "Keystroke",
+         .kind = Kind::keystroke(),
+         .isRequired = true,
+         .defaultValue = Default::none(),
+         .section = essential,
+         .origin = authored,
          .help = "The key combination to send to your Mac, such as cmd+z."},
     };
 }
 
 std::vector<FieldDescriptor> chain() {
     return {
-        {.key = "steps", .label = "Steps", .kind = Kind::records(RecordFieldDescriptors::chainStep()),
-         .isRequired = true, .defaultValue = Default::none(), .section = essential, .origin = authored,
+        {.key = "steps",
+         .label = "Steps",
+         .kind = Kind::records(RecordFieldDescriptors::chainStep()),
+         .isRequired = true,
+         .defaultValue = Default::none(),
+         .section = essential,
+         .origin = authored,
          .help = "The buttons to run in order, each with an optional delay afterward."},
-        {.key = "onError", .label = "On Error", .kind = Kind::enumeration(editingChoices<ChainErrorPolicy>()),
-         .isRequired = false, .defaultValue = Default::text("stop"), .section = advanced, .origin = authored,
+        {.key = "onError",
+         .label = "On Error",
+         .kind = Kind::enumeration(editingChoices<ChainErrorPolicy>()),
+         .isRequired = false,
+         .defaultValue = Default::text("stop"),
+         .section = advanced,
+         .origin = authored,
          .help = "Whether the chain stops or skips to the next step when a step fails."},
     };
 }
 
 std::vector<FieldDescriptor> ai() {
     return {
-        {.key = "prompt", .label = "Prompt", .kind = Kind::multilineText(), .isRequired = true,
-         .defaultValue = Default::none(), .section = essential, .origin = authored,
+        {.key = "prompt",
+         .label = "Prompt",
+         .kind = Kind::multilineText(),
+         .isRequired = true,
+         .defaultValue = Default::none(),
+         .section = essential,
+         .origin = authored,
          .help = "The instruction sent to your AI provider."},
-        {.key = "output", .label = "Output", .kind = Kind::enumeration(editingChoices<ButtonConfig::AIOutput>()),
-         .isRequired = false, .defaultValue = Default::text("speak"), .section = advanced, .origin = authored,
+        {.key = "output",
+         .label = "Output",
+         .kind = Kind::enumeration(editingChoices<ButtonConfig::AIOutput>()),
+         .isRequired = false,
+         .defaultValue = Default::text("speak"),
+         .section = advanced,
+         .origin = authored,
          .help = "Whether the reply is typed at the cursor, spoken aloud, or both."},
-        {.key = "voice", .label = "Voice", .kind = Kind::text(), .isRequired = false, .defaultValue = Default::none(),
-         .section = advanced, .origin = authored,
+        {.key = "voice",
+         .label = "Voice",
+         .kind = Kind::text(),
+         .isRequired = false,
+         .defaultValue = Default::none(),
+         .section = advanced,
+         .origin = authored,
          .help = "The voice used to speak the reply. Without one, the deck's voice is used."},
-        {.key = "context", .label = "Context", .kind = Kind::choiceSet(EditingStringChoices::aiContext()),
-         .isRequired = false, .defaultValue = Default::strings({"app"}), .section = advanced, .origin = authored,
+        {.key = "context",
+         .label = "Context",
+         .kind = Kind::choiceSet(EditingStringChoices::aiContext()),
+         .isRequired = false,
+         .defaultValue = Default::strings({"app"}),
+         .section = advanced,
+         .origin = authored,
          .help = "What to share from your Mac with the prompt. When not set, only App is shared."},
     };
 }
@@ -162,8 +288,13 @@ std::vector<FieldDescriptor> ai() {
 std::vector<FieldDescriptor> dictation() {
     return {
         silenceTimeout(),
-        {.key = "speakdown", .label = "Speakdown", .kind = Kind::bool_(), .isRequired = false,
-         .defaultValue = Default::bool_(false), .section = advanced, .origin = authored,
+        {.key = "speakdown",
+         .label = "Speakdown",
+         .kind = Kind::bool_(),
+         .isRequired = false,
+         .defaultValue = Default::bool_(false),
+         .section = advanced,
+         .origin = authored,
          .help = "Turn spoken trigger words into formatted text as you dictate."},
     };
 }

@@ -21,9 +21,15 @@ namespace corvane {
 struct EditItem {
     std::variant<ConfigPage, ButtonGroup, ButtonConfig> value;
 
-    EditItem(ConfigPage page) : value(std::move(page)) {}         // NOLINT(google-explicit-constructor)
-    EditItem(ButtonGroup section) : value(std::move(section)) {}  // NOLINT(google-explicit-constructor)
-    EditItem(ButtonConfig button) : value(std::move(button)) {}   // NOLINT(google-explicit-constructor)
+    EditItem(ConfigPage page);      // NOLINT(google-explicit-constructor)
+    EditItem(ButtonGroup section);  // NOLINT(google-explicit-constructor)
+    EditItem(ButtonConfig button);  // NOLINT(google-explicit-constructor)
+    // Defined in EditItem.cpp, so that copying an item compiles once.
+    EditItem(const EditItem& other);
+    EditItem(EditItem&& other) noexcept;
+    EditItem& operator=(const EditItem& other);
+    EditItem& operator=(EditItem&& other) noexcept;
+    ~EditItem();
 
     EditItemKind kind() const {
         if (page() != nullptr) return EditItemKind::page;
@@ -40,53 +46,18 @@ struct EditItem {
     const ButtonGroup* section() const { return std::get_if<ButtonGroup>(&value); }
     const ButtonConfig* button() const { return std::get_if<ButtonConfig>(&value); }
 
-    bool operator==(const EditItem&) const = default;
+    bool operator==(const EditItem&) const;
 
     static constexpr std::string_view chromeRowDescription = "A chrome row is a target only; it can't be inserted";
 };
 
+// Coded once, in EditItem.cpp. Reads "kind" first and then only the record under that
+// kind's key.
 template <>
 struct codec::ValueCoder<EditItem> {
-    // Reads "kind" first and then only the record under that kind's key.
-    template <class Source>
-    static EditItem decode(const Source& source, DecodeContext& context) {
-        source.requireMapping(context);
-        EditItemKind kind = decodeKind(source, context);
-        switch (kind) {
-            case EditItemKind::page: return EditItem(decodeRecordAt<ConfigPage>(source, "page", context));
-            case EditItemKind::section: return EditItem(decodeRecordAt<ButtonGroup>(source, "section", context));
-            case EditItemKind::button: return EditItem(decodeRecordAt<ButtonConfig>(source, "button", context));
-            case EditItemKind::chromeRow: break;
-        }
-        context.dataCorrupted(std::string(EditItem::chromeRowDescription));
-    }
-
-    static JSONValue encode(const EditItem& item) {
-        std::string kind(rawText(item.kind()));
-        JSONObject out;
-        out.append("kind", JSONValue(kind));
-        out.append(kind, std::visit([](const auto& record) { return encodeValue(record); }, item.value));
-        return JSONValue(std::move(out));
-    }
-
-private:
-    template <class Source>
-    static EditItemKind decodeKind(const Source& source, DecodeContext& context) {
-        auto kind = source.member("kind");
-        if (!kind) context.keyNotFound("kind");
-        DecodeContext::Step step(context, "kind");
-        EditItemKind decoded = decodeValue<EditItemKind>(*kind, context);
-        if (decoded == EditItemKind::chromeRow) context.dataCorrupted(std::string(EditItem::chromeRowDescription));
-        return decoded;
-    }
-
-    template <class V, class Source>
-    static V decodeRecordAt(const Source& source, std::string_view key, DecodeContext& context) {
-        auto member = source.member(key);
-        if (!member) context.keyNotFound(key);
-        DecodeContext::Step step(context, key);
-        return decodeValue<V>(*member, context);
-    }
+    static EditItem decode(const YAMLSource& source, DecodeContext& context);
+    static EditItem decode(const JSONSource& source, DecodeContext& context);
+    static JSONValue encode(const EditItem& item);
 };
 
 }  // namespace corvane

@@ -46,22 +46,25 @@ struct EditOperation {
         bool operator==(const Delete&) const = default;
     };
 
-    std::variant<Insert, Update, Move, Delete> value;
+    using Payload = std::variant<Insert, Update, Move, Delete>;
+    Payload value;
 
-    static EditOperation insert(EditItem item, EditDestination destination) {
-        return {Insert{std::move(item), std::move(destination)}};
-    }
-    static EditOperation update(EditTarget target, std::map<std::string, EditFieldValue> fields) {
-        return {Update{std::move(target), std::move(fields)}};
-    }
-    static EditOperation move(EditTarget target, EditDestination destination) {
-        return {Move{std::move(target), std::move(destination)}};
-    }
-    static EditOperation delete_(EditTarget target) { return {Delete{std::move(target)}}; }
+    static EditOperation insert(EditItem item, EditDestination destination);
+    static EditOperation update(EditTarget target, std::map<std::string, EditFieldValue> fields);
+    static EditOperation move(EditTarget target, EditDestination destination);
+    static EditOperation delete_(EditTarget target);
+
+    // Defined in EditOperation.cpp, so that copying an operation compiles once.
+    explicit EditOperation(Payload payload);
+    EditOperation(const EditOperation& other);
+    EditOperation(EditOperation&& other) noexcept;
+    EditOperation& operator=(const EditOperation& other);
+    EditOperation& operator=(EditOperation&& other) noexcept;
+    ~EditOperation();
 
     Op op() const { return static_cast<Op>(value.index()); }
 
-    bool operator==(const EditOperation&) const = default;
+    bool operator==(const EditOperation&) const;
 };
 
 template <>
@@ -75,73 +78,13 @@ struct codec::EnumTraits<EditOperation::Op> {
     };
 };
 
+// Coded once, in EditOperation.cpp. Only the keys of the case that "op" names are read; any
+// other key is ignored. Written "op" first, then the case's keys.
 template <>
 struct codec::ValueCoder<EditOperation> {
-    template <class Source>
-    static EditOperation decode(const Source& source, DecodeContext& context) {
-        source.requireMapping(context);
-        auto op = source.member("op");
-        if (!op) context.keyNotFound("op");
-        EditOperation::Op kind;
-        {
-            DecodeContext::Step step(context, "op");
-            kind = decodeValue<EditOperation::Op>(*op, context);
-        }
-        // Only the keys of the named case are read; any other key is ignored.
-        switch (kind) {
-            case EditOperation::Op::insert: {
-                auto item = member<EditItem>(source, "item", context);
-                return EditOperation::insert(std::move(item), member<EditDestination>(source, "destination", context));
-            }
-            case EditOperation::Op::update: {
-                auto target = member<EditTarget>(source, "target", context);
-                return EditOperation::update(std::move(target),
-                                             member<std::map<std::string, EditFieldValue>>(source, "fields", context));
-            }
-            case EditOperation::Op::move: {
-                auto target = member<EditTarget>(source, "target", context);
-                return EditOperation::move(std::move(target), member<EditDestination>(source, "destination", context));
-            }
-            case EditOperation::Op::delete_:
-                return EditOperation::delete_(member<EditTarget>(source, "target", context));
-        }
-        context.dataCorrupted("Unknown edit operation");
-    }
-
-    // "op" first, then the case's keys.
-    static JSONValue encode(const EditOperation& operation) {
-        struct Members {
-            JSONObject& out;
-            void operator()(const EditOperation::Insert& insert) const {
-                out.append("item", encodeValue(insert.item));
-                out.append("destination", encodeValue(insert.destination));
-            }
-            void operator()(const EditOperation::Update& update) const {
-                out.append("target", encodeValue(update.target));
-                out.append("fields", encodeValue(update.fields));
-            }
-            void operator()(const EditOperation::Move& move) const {
-                out.append("target", encodeValue(move.target));
-                out.append("destination", encodeValue(move.destination));
-            }
-            void operator()(const EditOperation::Delete& deletion) const {
-                out.append("target", encodeValue(deletion.target));
-            }
-        };
-        JSONObject out;
-        out.append("op", encodeValue(operation.op()));
-        std::visit(Members{out}, operation.value);
-        return JSONValue(std::move(out));
-    }
-
-private:
-    template <class V, class Source>
-    static V member(const Source& source, std::string_view key, DecodeContext& context) {
-        auto value = source.member(key);
-        if (!value) context.keyNotFound(key);
-        DecodeContext::Step step(context, key);
-        return decodeValue<V>(*value, context);
-    }
+    static EditOperation decode(const YAMLSource& source, DecodeContext& context);
+    static EditOperation decode(const JSONSource& source, DecodeContext& context);
+    static JSONValue encode(const EditOperation& operation);
 };
 
 }  // namespace corvane

@@ -45,7 +45,7 @@ struct EditRejection {
     bool operator==(const EditRejection&) const = default;
 
     // The user-facing description of the refusal.
-    const std::string& description() const { return message; }
+    const std::string& describe() const { return message; }
 
     static constexpr std::int64_t rpcErrorCode = -32030;
     static constexpr std::string_view nothingChanged = " Nothing was changed. ";

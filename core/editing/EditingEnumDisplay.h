@@ -43,7 +43,9 @@ template <class E>
 struct EditingEnumDisplay;
 
 template <class E>
-concept EditingDisplayedEnum = codec::CodedEnum<E> && requires { EditingEnumDisplay<E>::cases; };
+concept EditingDisplayedEnum = codec::CodedEnum<E> && requires {
+    EditingEnumDisplay<E>::cases;
+};
 
 namespace detail {
 

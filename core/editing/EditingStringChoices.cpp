@@ -19,19 +19,15 @@ EditingChoice choice(std::string value, std::string label) {
 
 const std::vector<EditingChoice>& EditingStringChoices::httpMethod() {
     static const std::vector<EditingChoice> choices = {
-        choice("GET", "GET"),
-        choice("POST", "POST"),
-        choice("PUT", "PUT"),
-        choice("PATCH", "PATCH"),
-        choice("DELETE", "DELETE"),
+        choice("GET", "GET"),     choice("POST", "POST"),     choice("PUT", "PUT"),
+        choice("PATCH", "PATCH"), choice("DELETE", "DELETE"),
     };
     return choices;
 }
 
 const std::vector<EditingChoice>& EditingStringChoices::sortOrder() {
     static const std::vector<EditingChoice> choices = {
-        choice("natural", "Manual"),
-        choice("alpha", "A\u2013Z"),  // en dash
+        choice("natural", "Manual"), choice("alpha", "A\u2013Z"),  // en dash
     };
     return choices;
 }
@@ -46,11 +42,8 @@ const std::vector<EditingChoice>& EditingStringChoices::triggerMatch() {
 
 const std::vector<EditingChoice>& EditingStringChoices::aiContext() {
     static const std::vector<EditingChoice> choices = {
-        choice("app", "App"),
-        choice("screen", "Screen"),
-        choice("selection", "Selection"),
-        choice("terminal", "Terminal"),
-        choice("network", "Network"),
+        choice("app", "App"),           choice("screen", "Screen"),   choice("selection", "Selection"),
+        choice("terminal", "Terminal"), choice("network", "Network"),
     };
     return choices;
 }

@@ -38,6 +38,3 @@ struct FieldDescriptor {
 };
 
 }  // namespace corvane
-
-// Needs the complete descriptor; kept here so that every user of the kinds sees it.
-#include "core/editing/RecordTypeDiscriminator.h"

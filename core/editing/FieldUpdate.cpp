@@ -1,6 +1,7 @@
 #include "core/editing/FieldUpdate.h"
 
 #include "core/editing/IdentityRules.h"
+#include "core/editing/RecordTypeDiscriminator.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -173,19 +174,9 @@ std::expected<void, EditRejection> applyChange(JSONObject& object, const Change&
         object.erase(change.descriptor->key);
         return {};
     }
-    if (!isWritable(*member)) return std::unexpected(EditRejection::invalidValue(change.descriptor->label, id));
+    if (!isWritableAsJSON(*member)) return std::unexpected(EditRejection::invalidValue(change.descriptor->label, id));
     object.set(change.descriptor->key, std::move(*member));
     return {};
-}
-
-bool isWritable(const JSONValue& value) {
-    switch (value.kind()) {
-        case JSONValue::Kind::Double: return std::isfinite(*value.doubleValue());
-        case JSONValue::Kind::Object:
-            return std::ranges::all_of(value.asObject(), [](const auto& member) { return isWritable(member.second); });
-        case JSONValue::Kind::Array: return std::ranges::all_of(value.asArray(), isWritable);
-        default: return true;
-    }
 }
 
 }  // namespace detail

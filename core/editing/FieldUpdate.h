@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/codec/Coding.h"
+#include "core/codec/JSONText.h"
 #include "core/editing/EditFieldValue.h"
 #include "core/editing/EditItemKind.h"
 #include "core/editing/EditRejection.h"
@@ -55,9 +56,6 @@ std::expected<std::vector<Change>, EditRejection> checkedChanges(EditItemKind ki
 // (a non-finite number).
 std::expected<void, EditRejection> applyChange(JSONObject& object, const Change& change, const std::string& id);
 
-// Whether every number in the tree is finite (and so the tree can be written as JSON text).
-bool isWritable(const JSONValue& value);
-
 }  // namespace detail
 
 // `item` with the changes applied, or the first refusal. `kind` and `id` name the item in
@@ -69,7 +67,7 @@ std::expected<Record, EditRejection> updated(const Record& item, EditItemKind ki
     if (!changes) return std::unexpected(std::move(changes.error()));
 
     JSONValue encoded = codec::encodeJSON(item);
-    if (!encoded.isObject() || !detail::isWritable(encoded)) {
+    if (!encoded.isObject() || !isWritableAsJSON(encoded)) {
         return std::unexpected(EditRejection::checkFailed(id));
     }
     if (changes->empty()) return item;

@@ -1,5 +1,8 @@
 #include "core/editing/FieldValueKind.h"
 
+#include "core/editing/FieldDescriptor.h"
+#include "core/editing/RecordTypeDiscriminator.h"
+
 #include <utility>
 
 namespace corvane {
@@ -38,8 +41,7 @@ bool FieldValueKind::operator==(const FieldValueKind& other) const {
         if (!discriminator_ || !other.discriminator_) return !discriminator_ && !other.discriminator_;
         return *discriminator_ == *other.discriminator_;
     };
-    return tag_ == other.tag_ && choices_ == other.choices_ && subFields() == other.subFields() &&
-           sameDiscriminator();
+    return tag_ == other.tag_ && choices_ == other.choices_ && subFields() == other.subFields() && sameDiscriminator();
 }
 
 std::optional<std::string> RecordTypeDiscriminator::type(const EditFieldRecord& record) const {

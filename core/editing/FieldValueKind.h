@@ -2,8 +2,8 @@
 
 // What values a field takes. A list-of-records kind nests field descriptors, which hold a
 // kind themselves, so the nested descriptors and the discriminator are held through shared,
-// immutable pointers; this header and FieldDescriptor.h include each other, and either may
-// be included first.
+// immutable pointers to types this header only declares: code that reads them includes
+// FieldDescriptor.h or RecordTypeDiscriminator.h.
 
 #include "core/editing/EditFieldValue.h"
 #include "core/editing/EditingChoice.h"
@@ -92,5 +92,3 @@ private:
 };
 
 }  // namespace corvane
-
-#include "core/editing/FieldDescriptor.h"

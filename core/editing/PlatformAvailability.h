@@ -16,9 +16,7 @@ public:
     // The first iOS major version that offers it; nothing for `allPlatforms`.
     constexpr std::optional<std::int64_t> minimumIOSMajor() const { return minimumMajor_; }
 
-    constexpr bool isAvailable(std::int64_t onIOSMajor) const {
-        return !minimumMajor_ || onIOSMajor >= *minimumMajor_;
-    }
+    constexpr bool isAvailable(std::int64_t onIOSMajor) const { return !minimumMajor_ || onIOSMajor >= *minimumMajor_; }
 
     constexpr bool operator==(const PlatformAvailability&) const = default;
 

@@ -1,6 +1,7 @@
 #include "core/editing/RequiredFieldCheck.h"
 
 #include "core/codec/Coding.h"
+#include "core/codec/JSONText.h"
 #include "core/editing/ButtonActionFieldDescriptors.h"
 #include "core/editing/ButtonFieldDescriptors.h"
 #include "core/editing/FieldUpdate.h"
@@ -23,7 +24,7 @@ template <class Record>
 std::expected<std::vector<std::string>, EncodingError> missingKeys(const std::vector<FieldDescriptor>& descriptors,
                                                                    const Record& record, std::string_view typeName) {
     JSONValue encoded = codec::encodeJSON(record);
-    if (!FieldUpdate::detail::isWritable(encoded)) {
+    if (!isWritableAsJSON(encoded)) {
         return std::unexpected(EncodingError{std::string(typeName) + " holds a number that is not finite"});
     }
     const JSONObject* object = encoded.objectValue();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/editing/FieldDescriptor.h"
+#include "core/editing/RecordTypeDiscriminator.h"
 
 #include <string_view>
 

@@ -89,9 +89,9 @@ struct codec::Record<AILLMConfig> {
 
 template <>
 struct codec::Record<AITTSConfig> {
-    static constexpr auto fields =
-        codec::fields(codec::required("provider", &AITTSConfig::provider), codec::optional("apiKey", &AITTSConfig::apiKey),
-                      codec::optional("voice", &AITTSConfig::voice), codec::optional("speed", &AITTSConfig::speed));
+    static constexpr auto fields = codec::fields(
+        codec::required("provider", &AITTSConfig::provider), codec::optional("apiKey", &AITTSConfig::apiKey),
+        codec::optional("voice", &AITTSConfig::voice), codec::optional("speed", &AITTSConfig::speed));
 };
 
 template <>

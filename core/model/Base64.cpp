@@ -6,8 +6,7 @@ namespace corvane::Base64 {
 
 namespace {
 
-constexpr std::string_view alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 constexpr std::uint8_t invalid = 0xFF;
 
@@ -32,8 +31,8 @@ std::string encode(std::span<const std::uint8_t> bytes) {
     char* next = out.data();
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) |
-                                    std::uint32_t{bytes[i + 2]};
+        const std::uint32_t group =
+            (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | std::uint32_t{bytes[i + 2]};
         *next++ = alphabet[(group >> 18) & 0x3F];
         *next++ = alphabet[(group >> 12) & 0x3F];
         *next++ = alphabet[(group >> 6) & 0x3F];

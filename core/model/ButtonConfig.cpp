@@ -1,5 +1,6 @@
 #include "core/model/ButtonConfig.h"
 
+#include "core/codec/Coding.h"
 #include "core/model/ButtonUpdate.h"
 #include "core/model/IconValidationCache.h"
 
@@ -10,6 +11,10 @@
 #include <utility>
 
 namespace corvane {
+
+template struct codec::RecordCoding<ButtonConfig>;
+
+bool ButtonConfig::operator==(const ButtonConfig&) const = default;
 namespace {
 
 // The case a stored text names, or `fallback` when it is absent or names none.

@@ -95,7 +95,7 @@ struct ButtonConfig {
     std::optional<std::vector<ProviderAction>> providerActions{};
     std::optional<std::vector<DetailField>> detailFields{};
 
-    bool operator==(const ButtonConfig&) const = default;
+    bool operator==(const ButtonConfig&) const;
 
     // A transient button outside any deck (a navigation-menu item run as a button): the four
     // given fields, icon "circle", everything else absent.
@@ -164,63 +164,43 @@ struct ButtonConfig {
 
 template <>
 struct codec::Record<CycleState> {
-    static constexpr auto fields = codec::fields(
-        codec::optional("label", &CycleState::label),
-        codec::optional("color", &CycleState::color),
-        codec::optional("icon", &CycleState::icon));
+    static constexpr auto fields =
+        codec::fields(codec::optional("label", &CycleState::label), codec::optional("color", &CycleState::color),
+                      codec::optional("icon", &CycleState::icon));
 };
 
 template <>
 struct codec::Record<ChainStep> {
-    static constexpr auto fields = codec::fields(
-        codec::required("buttonId", &ChainStep::buttonId),
-        codec::optional("delay", &ChainStep::delay));
+    static constexpr auto fields =
+        codec::fields(codec::required("buttonId", &ChainStep::buttonId), codec::optional("delay", &ChainStep::delay));
 };
 
 template <>
 struct codec::Record<ButtonConfig> {
     // Read in declaration order ("repeat" seventh) …
     static constexpr auto fields = codec::fields(
-        codec::required("id", &ButtonConfig::id),
-        codec::defaulted("label", &ButtonConfig::label, ""),
-        codec::defaulted("icon", &ButtonConfig::icon, ""),
-        codec::optional("prompt", &ButtonConfig::prompt),
-        codec::optional("color", &ButtonConfig::color),
-        codec::optional("animation", &ButtonConfig::animation),
-        codec::optional("repeat", &ButtonConfig::animationRepeat),
-        codec::optional("shape", &ButtonConfig::shape),
-        codec::optional("action", &ButtonConfig::action),
-        codec::optional("url", &ButtonConfig::url),
-        codec::optional("urlMatch", &ButtonConfig::urlMatch),
-        codec::optional("shortcut", &ButtonConfig::shortcut),
-        codec::optional("target", &ButtonConfig::target),
-        codec::optional("systemAction", &ButtonConfig::systemAction),
-        codec::optional("keystroke", &ButtonConfig::keystroke),
-        codec::optional("bundleId", &ButtonConfig::bundleId),
-        codec::optional("httpMethod", &ButtonConfig::httpMethod),
-        codec::optional("httpURL", &ButtonConfig::httpURL),
+        codec::required("id", &ButtonConfig::id), codec::defaulted("label", &ButtonConfig::label, ""),
+        codec::defaulted("icon", &ButtonConfig::icon, ""), codec::optional("prompt", &ButtonConfig::prompt),
+        codec::optional("color", &ButtonConfig::color), codec::optional("animation", &ButtonConfig::animation),
+        codec::optional("repeat", &ButtonConfig::animationRepeat), codec::optional("shape", &ButtonConfig::shape),
+        codec::optional("action", &ButtonConfig::action), codec::optional("url", &ButtonConfig::url),
+        codec::optional("urlMatch", &ButtonConfig::urlMatch), codec::optional("shortcut", &ButtonConfig::shortcut),
+        codec::optional("target", &ButtonConfig::target), codec::optional("systemAction", &ButtonConfig::systemAction),
+        codec::optional("keystroke", &ButtonConfig::keystroke), codec::optional("bundleId", &ButtonConfig::bundleId),
+        codec::optional("httpMethod", &ButtonConfig::httpMethod), codec::optional("httpURL", &ButtonConfig::httpURL),
         codec::optional("httpHeaders", &ButtonConfig::httpHeaders),
         codec::optional("httpBody", &ButtonConfig::httpBody),
         codec::optional("timeoutSeconds", &ButtonConfig::timeoutSeconds),
-        codec::optional("groupId", &ButtonConfig::groupId),
-        codec::optional("groupColor", &ButtonConfig::groupColor),
-        codec::optional("appIconData", &ButtonConfig::appIconData),
-        codec::optional("checked", &ButtonConfig::checked),
-        codec::optional("metadata", &ButtonConfig::metadata),
-        codec::optional("visible", &ButtonConfig::visible),
-        codec::optional("enabled", &ButtonConfig::enabled),
-        codec::optional("confirm", &ButtonConfig::confirm),
+        codec::optional("groupId", &ButtonConfig::groupId), codec::optional("groupColor", &ButtonConfig::groupColor),
+        codec::optional("appIconData", &ButtonConfig::appIconData), codec::optional("checked", &ButtonConfig::checked),
+        codec::optional("metadata", &ButtonConfig::metadata), codec::optional("visible", &ButtonConfig::visible),
+        codec::optional("enabled", &ButtonConfig::enabled), codec::optional("confirm", &ButtonConfig::confirm),
         codec::optional("confirmTimeout", &ButtonConfig::confirmTimeout),
-        codec::optional("count", &ButtonConfig::count),
-        codec::optional("cycleIndex", &ButtonConfig::cycleIndex),
-        codec::optional("states", &ButtonConfig::states),
-        codec::optional("steps", &ButtonConfig::steps),
-        codec::optional("onError", &ButtonConfig::onError),
-        codec::optional("output", &ButtonConfig::output),
-        codec::optional("voice", &ButtonConfig::voice),
-        codec::optional("context", &ButtonConfig::context),
-        codec::optional("silenceTimeout", &ButtonConfig::silenceTimeout),
-        codec::optional("auto", &ButtonConfig::auto_),
+        codec::optional("count", &ButtonConfig::count), codec::optional("cycleIndex", &ButtonConfig::cycleIndex),
+        codec::optional("states", &ButtonConfig::states), codec::optional("steps", &ButtonConfig::steps),
+        codec::optional("onError", &ButtonConfig::onError), codec::optional("output", &ButtonConfig::output),
+        codec::optional("voice", &ButtonConfig::voice), codec::optional("context", &ButtonConfig::context),
+        codec::optional("silenceTimeout", &ButtonConfig::silenceTimeout), codec::optional("auto", &ButtonConfig::auto_),
         codec::optional("speakdown", &ButtonConfig::speakdown),
         codec::optional("hasChildren", &ButtonConfig::hasChildren),
         codec::optional("providerActions", &ButtonConfig::providerActions),
@@ -228,13 +208,18 @@ struct codec::Record<ButtonConfig> {
 
     // … and written with "repeat" last.
     static constexpr std::array<std::string_view, 44> encodeOrder = {
-        "id", "label", "icon", "prompt", "color", "animation", "shape", "action", "url", "urlMatch",
-        "shortcut", "target", "systemAction", "keystroke", "bundleId", "httpMethod", "httpURL",
-        "httpHeaders", "httpBody", "timeoutSeconds", "groupId", "groupColor", "appIconData", "checked",
-        "metadata", "visible", "enabled", "confirm", "confirmTimeout", "count", "cycleIndex", "states",
-        "steps", "onError", "output", "voice", "context", "silenceTimeout", "auto", "speakdown",
-        "hasChildren", "providerActions", "detailFields", "repeat"};
+        "id",           "label",          "icon",     "prompt",     "color",          "animation",
+        "shape",        "action",         "url",      "urlMatch",   "shortcut",       "target",
+        "systemAction", "keystroke",      "bundleId", "httpMethod", "httpURL",        "httpHeaders",
+        "httpBody",     "timeoutSeconds", "groupId",  "groupColor", "appIconData",    "checked",
+        "metadata",     "visible",        "enabled",  "confirm",    "confirmTimeout", "count",
+        "cycleIndex",   "states",         "steps",    "onError",    "output",         "voice",
+        "context",      "silenceTimeout", "auto",     "speakdown",  "hasChildren",    "providerActions",
+        "detailFields", "repeat"};
 };
+
+// Compiled once, in ButtonConfig.cpp.
+extern template struct codec::RecordCoding<ButtonConfig>;
 
 template <>
 struct codec::EnumTraits<ButtonConfig::AIOutput> {

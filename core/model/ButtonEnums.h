@@ -60,12 +60,10 @@ constexpr bool requiresSquareAspect(ButtonShape shape) {
         case ButtonShape::circle:
         case ButtonShape::hexagon:
         case ButtonShape::octagon:
-        case ButtonShape::squircle:
-            return true;
+        case ButtonShape::squircle: return true;
         case ButtonShape::rounded:
         case ButtonShape::square:
-        case ButtonShape::pill:
-            return false;
+        case ButtonShape::pill: return false;
     }
     return false;
 }

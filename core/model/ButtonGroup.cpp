@@ -1,6 +1,12 @@
 #include "core/model/ButtonGroup.h"
 
+#include "core/codec/Coding.h"
+
 namespace corvane {
+
+template struct codec::RecordCoding<ButtonGroup>;
+
+bool ButtonGroup::operator==(const ButtonGroup&) const = default;
 
 Color ButtonGroup::resolvedColor() const {
     if (color) {

@@ -48,7 +48,7 @@ struct ButtonGroup {
     // The group's colour, or the standard grey when it has none or it is no valid hex colour.
     Color resolvedColor() const;
 
-    bool operator==(const ButtonGroup&) const = default;
+    bool operator==(const ButtonGroup&) const;
 };
 
 template <>
@@ -57,15 +57,19 @@ struct codec::Record<ButtonGroup> {
     static constexpr auto fields = codec::fields(
         codec::required("id", &ButtonGroup::id), codec::optional("label", &ButtonGroup::label),
         codec::required("buttons", &ButtonGroup::buttons), codec::optional("color", &ButtonGroup::color),
-        codec::optional("triggers", &ButtonGroup::triggers), codec::optional("triggerMatch", &ButtonGroup::triggerMatch),
+        codec::optional("triggers", &ButtonGroup::triggers),
+        codec::optional("triggerMatch", &ButtonGroup::triggerMatch),
         codec::optional("sortOrder", &ButtonGroup::sortOrder), codec::optional("visible", &ButtonGroup::visible),
         codec::optional("enabled", &ButtonGroup::enabled), codec::optional("collapsed", &ButtonGroup::collapsed),
         codec::optional("hasMore", &ButtonGroup::hasMore), codec::optional("totalCount", &ButtonGroup::totalCount),
         codec::optional("provider", &ButtonGroup::provider));
     // … and written in declaration order.
     static constexpr std::array<std::string_view, 13> encodeOrder = {
-        "id", "label", "color", "buttons", "triggers", "triggerMatch", "sortOrder", "visible", "enabled",
-        "collapsed", "hasMore", "totalCount", "provider"};
+        "id",      "label",   "color",     "buttons", "triggers",   "triggerMatch", "sortOrder",
+        "visible", "enabled", "collapsed", "hasMore", "totalCount", "provider"};
 };
+
+// Compiled once, in ButtonGroup.cpp.
+extern template struct codec::RecordCoding<ButtonGroup>;
 
 }  // namespace corvane

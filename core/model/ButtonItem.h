@@ -14,8 +14,14 @@ namespace corvane {
 struct ButtonItem {
     std::variant<ButtonConfig, ButtonGroup> value;
 
-    ButtonItem(ButtonConfig button) : value(std::move(button)) {}  // NOLINT(google-explicit-constructor)
-    ButtonItem(ButtonGroup group) : value(std::move(group)) {}     // NOLINT(google-explicit-constructor)
+    ButtonItem(ButtonConfig button);  // NOLINT(google-explicit-constructor)
+    ButtonItem(ButtonGroup group);    // NOLINT(google-explicit-constructor)
+    // Defined in ButtonItem.cpp, so that copying an entry compiles once.
+    ButtonItem(const ButtonItem& other);
+    ButtonItem(ButtonItem&& other) noexcept;
+    ButtonItem& operator=(const ButtonItem& other);
+    ButtonItem& operator=(ButtonItem&& other) noexcept;
+    ~ButtonItem();
 
     bool isGroup() const { return std::holds_alternative<ButtonGroup>(value); }
     // The payload of the matching case, or nullptr.
@@ -24,31 +30,17 @@ struct ButtonItem {
     const ButtonGroup* group() const { return std::get_if<ButtonGroup>(&value); }
     ButtonGroup* group() { return std::get_if<ButtonGroup>(&value); }
 
-    bool operator==(const ButtonItem&) const = default;
+    bool operator==(const ButtonItem&) const;
 };
 
+// Coded once, in ButtonItem.cpp.
 template <>
 struct codec::ValueCoder<ButtonItem> {
     // An entry holding the key "group" is a group whatever the value there (null fails) and
     // whatever other keys it holds; any other entry is a button.
-    template <class Source>
-    static ButtonItem decode(const Source& source, DecodeContext& context) {
-        source.requireMapping(context);
-        if (auto group = source.member("group")) {
-            DecodeContext::Step step(context, "group");
-            return ButtonItem(decodeValue<ButtonGroup>(*group, context));
-        }
-        return ButtonItem(decodeValue<ButtonConfig>(source, context));
-    }
-
-    static JSONValue encode(const ButtonItem& item) {
-        if (const ButtonGroup* group = item.group()) {
-            JSONObject out;
-            out.append("group", encodeValue(*group));
-            return JSONValue(std::move(out));
-        }
-        return encodeValue(*item.button());
-    }
+    static ButtonItem decode(const YAMLSource& source, DecodeContext& context);
+    static ButtonItem decode(const JSONSource& source, DecodeContext& context);
+    static JSONValue encode(const ButtonItem& item);
 };
 
 }  // namespace corvane

@@ -25,22 +25,16 @@ struct ButtonUpdate {
     bool operator==(const ButtonUpdate&) const = default;
 
     // At least one of the eight state fields is present (a present false or 0 counts).
-    bool hasChanges() const {
-        return checked || color || label || icon || visible || enabled || count || cycleIndex;
-    }
+    bool hasChanges() const { return checked || color || label || icon || visible || enabled || count || cycleIndex; }
 };
 
 template <>
 struct codec::Record<ButtonUpdate> {
     static constexpr auto fields = codec::fields(
-        codec::optional("checked", &ButtonUpdate::checked),
-        codec::optional("color", &ButtonUpdate::color),
-        codec::optional("label", &ButtonUpdate::label),
-        codec::optional("icon", &ButtonUpdate::icon),
-        codec::optional("visible", &ButtonUpdate::visible),
-        codec::optional("enabled", &ButtonUpdate::enabled),
-        codec::optional("count", &ButtonUpdate::count),
-        codec::optional("cycleIndex", &ButtonUpdate::cycleIndex),
+        codec::optional("checked", &ButtonUpdate::checked), codec::optional("color", &ButtonUpdate::color),
+        codec::optional("label", &ButtonUpdate::label), codec::optional("icon", &ButtonUpdate::icon),
+        codec::optional("visible", &ButtonUpdate::visible), codec::optional("enabled", &ButtonUpdate::enabled),
+        codec::optional("count", &ButtonUpdate::count), codec::optional("cycleIndex", &ButtonUpdate::cycleIndex),
         codec::optional("transactionId", &ButtonUpdate::transactionId));
 };
 

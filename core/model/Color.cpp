@@ -60,8 +60,8 @@ std::string withoutHashes(std::string_view text) {
 // Byte offsets of the grapheme cluster boundaries, from 0 to text.size().
 std::vector<std::size_t> characterBoundaries(std::string_view text) {
     std::vector<std::size_t> boundaries{0};
-    const bool plainAscii = std::ranges::none_of(
-        text, [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '\r'; });
+    const bool plainAscii =
+        std::ranges::none_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '\r'; });
     if (plainAscii) {
         for (std::size_t i = 1; i <= text.size(); ++i) boundaries.push_back(i);
         return boundaries;

@@ -7,11 +7,9 @@
 
 namespace corvane {
 
-std::vector<SectionType> Config::resolvedSectionOrder() const {
-    if (sectionOrder) return *sectionOrder;
-    auto cases = codec::allCases<SectionType>();
-    return {cases.begin(), cases.end()};
-}
+template struct codec::RecordCoding<Config>;
+
+bool Config::operator==(const Config&) const = default;
 
 std::vector<ConfigPage> Config::resolvedPages() const {
     std::vector<ConfigPage> visiblePages;

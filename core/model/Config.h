@@ -10,6 +10,7 @@
 #include "core/model/ButtonUpdate.h"
 #include "core/model/ConfigManifest.h"
 #include "core/model/ConfigPage.h"
+#include "core/model/DeckSettings.h"
 #include "core/model/DockApp.h"
 #include "core/model/DockConfig.h"
 #include "core/model/GridConfig.h"
@@ -36,14 +37,14 @@ namespace corvane {
 // The root of the deck: everything "buttons.yaml" holds except its "discovery" block, which
 // is read apart (DiscoveryConfig::decodeFromDeck) and is an unknown key here.
 //
-// Absent settings blocks stay absent; the `resolved…` accessors supply each block's default,
-// and only a present block (even an empty one) turns its live section on. The live lists
+// Absent settings blocks stay absent; the `resolved…` accessors of DeckSettings supply each
+// block's default, and only a present block (even an empty one) turns its live section on. The live lists
 // (dockApps … macSpaces) are filled by the host in the deck it publishes.
 //
 // Secrets: the "ai" block keeps its access keys, so the codec encoding of a Config (the deck
 // file's form) carries them. Nothing bound for a phone may use that encoding: phones get
 // `phoneJSON()`, `buildManifest()` and the diff engine's canonical tree, all without them.
-struct Config {
+struct Config : DeckSettings<Config> {
     // The only deck format the host loads.
     static constexpr std::int64_t supportedVersion = 1;
 
@@ -69,24 +70,7 @@ struct Config {
     std::optional<std::vector<MacSpace>> macSpaces{};
     std::optional<std::vector<SectionType>> sectionOrder{};
 
-    bool operator==(const Config&) const = default;
-
-    // ---- Resolved settings; a present block is returned as it is, even when empty.
-
-    // "sectionOrder" as written (an empty list stays empty), else dock, tabs, vscode, spaces, buttons.
-    std::vector<SectionType> resolvedSectionOrder() const;
-    InjectionConfig resolvedInjection() const { return injection.value_or(InjectionConfig::defaultValue()); }
-    BackgroundConfig resolvedBackground() const { return background.value_or(BackgroundConfig::defaultValue()); }
-    UIConfig resolvedUI() const { return ui.value_or(UIConfig::defaultValue()); }
-    DockConfig resolvedDock() const { return dock.value_or(DockConfig::defaultValue()); }
-    BrowserTabsConfig resolvedTabs() const { return tabs.value_or(BrowserTabsConfig::defaultValue()); }
-    VSCodeConfig resolvedVSCode() const { return vscode.value_or(VSCodeConfig::defaultValue()); }
-    SpacesConfig resolvedSpaces() const { return spaces.value_or(SpacesConfig::defaultValue()); }
-
-    bool dockEnabled() const { return dock.has_value(); }
-    bool tabsEnabled() const { return tabs.has_value(); }
-    bool vscodeEnabled() const { return vscode.has_value(); }
-    bool spacesEnabled() const { return spaces.has_value(); }
+    bool operator==(const Config&) const;
 
     // ---- Pages and buttons
 
@@ -116,24 +100,19 @@ struct codec::Record<Config> {
     static constexpr auto fields = codec::fields(
         codec::required("version", &Config::version),
         codec::defaulted("server", &Config::server, &ServerConfig::defaultValue),
-        codec::required("grid", &Config::grid),
-        codec::optional("injection", &Config::injection),
-        codec::optional("background", &Config::background),
-        codec::optional("ui", &Config::ui),
-        codec::optional("dock", &Config::dock),
-        codec::optional("tabs", &Config::tabs),
-        codec::optional("vscode", &Config::vscode),
-        codec::optional("spaces", &Config::spaces),
-        codec::optional("ai", &Config::ai),
-        codec::optional("nav", &Config::nav),
-        codec::optional("titleBar", &Config::titleBar),
-        codec::required("pages", &Config::pages),
-        codec::optional("dockApps", &Config::dockApps),
-        codec::optional("browserTabs", &Config::browserTabs),
+        codec::required("grid", &Config::grid), codec::optional("injection", &Config::injection),
+        codec::optional("background", &Config::background), codec::optional("ui", &Config::ui),
+        codec::optional("dock", &Config::dock), codec::optional("tabs", &Config::tabs),
+        codec::optional("vscode", &Config::vscode), codec::optional("spaces", &Config::spaces),
+        codec::optional("ai", &Config::ai), codec::optional("nav", &Config::nav),
+        codec::optional("titleBar", &Config::titleBar), codec::required("pages", &Config::pages),
+        codec::optional("dockApps", &Config::dockApps), codec::optional("browserTabs", &Config::browserTabs),
         codec::optional("browserTabCounts", &Config::browserTabCounts),
-        codec::optional("vscodeWindows", &Config::vscodeWindows),
-        codec::optional("macSpaces", &Config::macSpaces),
+        codec::optional("vscodeWindows", &Config::vscodeWindows), codec::optional("macSpaces", &Config::macSpaces),
         codec::optional("sectionOrder", &Config::sectionOrder));
 };
+
+// Compiled once, in Config.cpp.
+extern template struct codec::RecordCoding<Config>;
 
 }  // namespace corvane

@@ -1,11 +1,16 @@
 #include "core/model/ConfigManifest.h"
 
+#include "core/codec/Coding.h"
 #include "core/model/Config.h"
 
 #include <algorithm>
 #include <iterator>
 
 namespace corvane {
+
+template struct codec::RecordCoding<ConfigManifest>;
+
+bool ConfigManifest::operator==(const ConfigManifest&) const = default;
 
 // ---- Building -----------------------------------------------------------------------------
 
@@ -110,20 +115,13 @@ bool ConfigManifest::navListsOnlyPages(const std::optional<NavConfig>& navigatio
     if (!navigation || navigation->items.empty()) return false;
     auto opensVisiblePage = [this](const NavItem& item) {
         if (item.behavior != NavBehavior::page || !item.page) return false;
-        return std::ranges::any_of(pages, [&](const PageManifest& page) {
-            return page.isVisible() && page.id == *item.page;
-        });
+        return std::ranges::any_of(pages,
+                                   [&](const PageManifest& page) { return page.isVisible() && page.id == *item.page; });
     };
     return std::ranges::all_of(navigation->items, opensVisiblePage);
 }
 
 // ---- Resolved settings --------------------------------------------------------------------
-
-std::vector<SectionType> ConfigManifest::resolvedSectionOrder() const {
-    if (sectionOrder) return *sectionOrder;
-    auto cases = codec::allCases<SectionType>();
-    return {cases.begin(), cases.end()};
-}
 
 std::vector<PageManifest> ConfigManifest::resolvedPages() const {
     std::vector<PageManifest> visiblePages;

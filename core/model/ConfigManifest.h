@@ -5,6 +5,7 @@
 #include "core/model/AIConfig.h"
 #include "core/model/BackgroundConfig.h"
 #include "core/model/BrowserTabsConfig.h"
+#include "core/model/DeckSettings.h"
 #include "core/model/DockConfig.h"
 #include "core/model/GridConfig.h"
 #include "core/model/InjectionConfig.h"
@@ -55,8 +56,8 @@ struct PageManifest {
 // The deck's table of contents, the first deck message a phone receives: the global settings
 // and one header per page (hidden pages included), but no page entries, no transcriptions and
 // no live lists. Built by Config::buildManifest(), which also leaves out the "ai" block's
-// access keys. Settings are copied unresolved; the accessors resolve them like the deck's.
-struct ConfigManifest {
+// access keys. Settings are copied unresolved; DeckSettings resolves them as for the deck.
+struct ConfigManifest : DeckSettings<ConfigManifest> {
     std::int64_t version = 0;
     ServerConfig server = ServerConfig::defaultValue();
     GridConfig grid{};
@@ -73,7 +74,7 @@ struct ConfigManifest {
     std::optional<std::vector<SectionType>> sectionOrder{};
     std::vector<PageManifest> pages{};
 
-    bool operator==(const ConfigManifest&) const = default;
+    bool operator==(const ConfigManifest&) const;
 
     // ---- Counts
 
@@ -88,20 +89,8 @@ struct ConfigManifest {
     // True when `nav` has items and every item opens a visible page of this manifest.
     bool navListsOnlyPages(const std::optional<NavConfig>& nav) const;
 
-    // ---- Resolved settings, as the deck's accessors of the same names
+    // ---- Pages
 
-    std::vector<SectionType> resolvedSectionOrder() const;
-    BackgroundConfig resolvedBackground() const { return background.value_or(BackgroundConfig::defaultValue()); }
-    TitleBarConfig resolvedTitleBar() const { return titleBar.value_or(TitleBarConfig::defaultValue()); }
-    UIConfig resolvedUI() const { return ui.value_or(UIConfig::defaultValue()); }
-    DockConfig resolvedDock() const { return dock.value_or(DockConfig::defaultValue()); }
-    BrowserTabsConfig resolvedTabs() const { return tabs.value_or(BrowserTabsConfig::defaultValue()); }
-    VSCodeConfig resolvedVSCode() const { return vscode.value_or(VSCodeConfig::defaultValue()); }
-    SpacesConfig resolvedSpaces() const { return spaces.value_or(SpacesConfig::defaultValue()); }
-    bool dockEnabled() const { return dock.has_value(); }
-    bool tabsEnabled() const { return tabs.has_value(); }
-    bool vscodeEnabled() const { return vscode.has_value(); }
-    bool spacesEnabled() const { return spaces.has_value(); }
     // The headers of the visible pages, in order.
     std::vector<PageManifest> resolvedPages() const;
 };
@@ -129,5 +118,8 @@ struct codec::Record<ConfigManifest> {
         codec::optional("sectionOrder", &ConfigManifest::sectionOrder),
         codec::required("pages", &ConfigManifest::pages));
 };
+
+// Compiled once, in ConfigManifest.cpp.
+extern template struct codec::RecordCoding<ConfigManifest>;
 
 }  // namespace corvane

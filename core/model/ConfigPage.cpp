@@ -1,9 +1,15 @@
 #include "core/model/ConfigPage.h"
 
+#include "core/codec/Coding.h"
+
 #include <algorithm>
 #include <iterator>
 
 namespace corvane {
+
+template struct codec::RecordCoding<ConfigPage>;
+
+bool ConfigPage::operator==(const ConfigPage&) const = default;
 
 using PageFlattening::Members;
 
@@ -33,8 +39,9 @@ std::vector<ButtonConfig> ConfigPage::allButtonsIncludingHidden(const LabelColla
         if (const ButtonConfig* button = item.button()) {
             result.push_back(*button);
         } else {
-            std::ranges::move(PageFlattening::stampedMembers(*item.group(), sortOrder, Members::includingHidden, collator),
-                              std::back_inserter(result));
+            std::ranges::move(
+                PageFlattening::stampedMembers(*item.group(), sortOrder, Members::includingHidden, collator),
+                std::back_inserter(result));
         }
     }
     return result;

@@ -61,7 +61,7 @@ struct ConfigPage {
     // entries, hidden ones included.
     std::vector<GroupedButtonSection> groupedButtons(const LabelCollator& collator = LabelCollator::current()) const;
 
-    bool operator==(const ConfigPage&) const = default;
+    bool operator==(const ConfigPage&) const;
 };
 
 template <>
@@ -74,5 +74,8 @@ struct codec::Record<ConfigPage> {
         codec::optional("visible", &ConfigPage::visible), codec::optional("enabled", &ConfigPage::enabled),
         codec::optional("transcriptions", &ConfigPage::transcriptions));
 };
+
+// Compiled once, in ConfigPage.cpp.
+extern template struct codec::RecordCoding<ConfigPage>;
 
 }  // namespace corvane

@@ -23,12 +23,10 @@ struct DetailField {
 
 template <>
 struct codec::Record<DetailField> {
-    static constexpr auto fields = codec::fields(
-        codec::required("id", &DetailField::id),
-        codec::required("label", &DetailField::label),
-        codec::required("value", &DetailField::value),
-        codec::optional("icon", &DetailField::icon),
-        codec::optional("valueType", &DetailField::valueType));
+    static constexpr auto fields =
+        codec::fields(codec::required("id", &DetailField::id), codec::required("label", &DetailField::label),
+                      codec::required("value", &DetailField::value), codec::optional("icon", &DetailField::icon),
+                      codec::optional("valueType", &DetailField::valueType));
 };
 
 }  // namespace corvane

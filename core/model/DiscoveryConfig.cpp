@@ -19,7 +19,7 @@ struct codec::Record<DeckDiscoveryView> {
 
 std::expected<std::optional<DiscoveryConfig>, codec::DecodingError> DiscoveryConfig::decodeFromDeck(
     const yaml::Node& deckRoot) {
-    auto view = codec::decodeYaml<DeckDiscoveryView>(deckRoot);
+    auto view = codec::decodeYAML<DeckDiscoveryView>(deckRoot);
     if (!view) return std::unexpected(std::move(view.error()));
     return std::move(view->discovery);
 }

@@ -33,15 +33,13 @@ private:
 };
 
 bool anyMatches(std::string_view name, const std::vector<std::string>& patterns) {
-    return std::ranges::any_of(patterns,
-                               [name](const std::string& pattern) { return matches(name, pattern); });
+    return std::ranges::any_of(patterns, [name](const std::string& pattern) { return matches(name, pattern); });
 }
 
 }  // namespace
 
 bool matches(std::string_view name, std::string_view pattern) {
-    if (name.find('\0') != std::string_view::npos || pattern.find('\0') != std::string_view::npos)
-        return false;
+    if (name.find('\0') != std::string_view::npos || pattern.find('\0') != std::string_view::npos) return false;
     const std::string nameText(name);
     const std::string patternText(pattern);
     CLocaleScope scope;

@@ -26,15 +26,14 @@ struct MacContext {
 
 template <>
 struct codec::Record<MacContext> {
-    static constexpr auto fields = codec::fields(
-        codec::optional("frontmostApp", &MacContext::frontmostApp),
-        codec::optional("frontmostAppName", &MacContext::frontmostAppName),
-        codec::optional("activeSpace", &MacContext::activeSpace),
-        codec::optional("networkSSID", &MacContext::networkSSID),
-        codec::optional("terminalContext", &MacContext::terminalContext),
-        codec::optional("hasExternalDisplay", &MacContext::hasExternalDisplay),
-        codec::optional("vpnActive", &MacContext::vpnActive),
-        codec::optional("audioOutputDevice", &MacContext::audioOutputDevice));
+    static constexpr auto fields = codec::fields(codec::optional("frontmostApp", &MacContext::frontmostApp),
+                                                 codec::optional("frontmostAppName", &MacContext::frontmostAppName),
+                                                 codec::optional("activeSpace", &MacContext::activeSpace),
+                                                 codec::optional("networkSSID", &MacContext::networkSSID),
+                                                 codec::optional("terminalContext", &MacContext::terminalContext),
+                                                 codec::optional("hasExternalDisplay", &MacContext::hasExternalDisplay),
+                                                 codec::optional("vpnActive", &MacContext::vpnActive),
+                                                 codec::optional("audioOutputDevice", &MacContext::audioOutputDevice));
 };
 
 }  // namespace corvane

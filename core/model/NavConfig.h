@@ -67,21 +67,21 @@ struct NavConfig {
 
 template <>
 struct codec::Record<NavMenuItem> {
-    static constexpr auto fields = codec::fields(
-        codec::required("id", &NavMenuItem::id), codec::required("label", &NavMenuItem::label),
-        codec::optional("icon", &NavMenuItem::icon), codec::required("behavior", &NavMenuItem::behavior),
-        codec::optional("sheet", &NavMenuItem::sheet), codec::optional("action", &NavMenuItem::action),
-        codec::optional("prompt", &NavMenuItem::prompt), codec::optional("color", &NavMenuItem::color));
+    static constexpr auto fields =
+        codec::fields(codec::required("id", &NavMenuItem::id), codec::required("label", &NavMenuItem::label),
+                      codec::optional("icon", &NavMenuItem::icon), codec::required("behavior", &NavMenuItem::behavior),
+                      codec::optional("sheet", &NavMenuItem::sheet), codec::optional("action", &NavMenuItem::action),
+                      codec::optional("prompt", &NavMenuItem::prompt), codec::optional("color", &NavMenuItem::color));
 };
 
 template <>
 struct codec::Record<NavItem> {
-    static constexpr auto fields = codec::fields(
-        codec::required("id", &NavItem::id), codec::required("label", &NavItem::label),
-        codec::optional("icon", &NavItem::icon), codec::required("behavior", &NavItem::behavior),
-        codec::optional("page", &NavItem::page), codec::optional("sheet", &NavItem::sheet),
-        codec::optional("menu", &NavItem::menu), codec::optional("action", &NavItem::action),
-        codec::optional("prompt", &NavItem::prompt), codec::optional("color", &NavItem::color));
+    static constexpr auto fields =
+        codec::fields(codec::required("id", &NavItem::id), codec::required("label", &NavItem::label),
+                      codec::optional("icon", &NavItem::icon), codec::required("behavior", &NavItem::behavior),
+                      codec::optional("page", &NavItem::page), codec::optional("sheet", &NavItem::sheet),
+                      codec::optional("menu", &NavItem::menu), codec::optional("action", &NavItem::action),
+                      codec::optional("prompt", &NavItem::prompt), codec::optional("color", &NavItem::color));
 };
 
 template <>

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace corvane {
 
@@ -17,9 +18,19 @@ struct LabelCollator::Impl {
 
 namespace {
 
+// The C and POSIX locales (LANG=C.UTF-8, or LC_ALL=C, as on servers and in CI) reach ICU as
+// en_US_POSIX, whose collation puts every capital letter before every small one; labels are
+// then sorted by the root collation, which every language's collation starts from.
+icu::Locale collationLocale(const icu::Locale& locale) {
+    const std::string_view language = locale.getLanguage();
+    const std::string_view variant = locale.getVariant();
+    if (variant == "POSIX" || language == "c" || language == "posix") return icu::Locale::getRoot();
+    return locale;
+}
+
 std::unique_ptr<icu::Collator> makeCollator(const icu::Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(collationLocale(locale), status));
     if (U_FAILURE(status)) return nullptr;
     // Secondary strength: base letters and accents count, case does not.
     collator->setStrength(icu::Collator::SECONDARY);

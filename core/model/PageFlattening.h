@@ -15,7 +15,8 @@ namespace corvane {
 // (accents still count), so "A" and "a" compare equal.
 class LabelCollator {
 public:
-    // `locale` is an ICU locale id such as "en_US"; an unknown one gets the root collation.
+    // `locale` is an ICU locale id such as "en_US"; an unknown one, and the C or POSIX locale,
+    // get the root collation.
     explicit LabelCollator(const std::string& locale);
     ~LabelCollator();
     LabelCollator(const LabelCollator&) = delete;

@@ -96,9 +96,8 @@ bool isWellFormedURL(std::string_view url) {
 
 bool isScheme(std::string_view text) {
     if (text.empty() || !isAsciiAlpha(text.front())) return false;
-    return std::ranges::all_of(text, [](char c) {
-        return isAsciiAlpha(c) || isAsciiDigit(c) || c == '+' || c == '-' || c == '.';
-    });
+    return std::ranges::all_of(
+        text, [](char c) { return isAsciiAlpha(c) || isAsciiDigit(c) || c == '+' || c == '-' || c == '.'; });
 }
 
 struct URLParts {
@@ -261,7 +260,6 @@ std::optional<PairingInfo> PairingInfo::fromURL(std::string_view url, Clock::tim
 }
 
 std::optional<std::string> PairingInfo::toQRString() const {
-    if (!std::isfinite(timestamp)) return std::nullopt;  // JSON has no such number
     const JSONObject object{
         {"version", JSONValue(static_cast<long long>(version))},
         {"host", JSONValue(host)},
@@ -269,7 +267,9 @@ std::optional<std::string> PairingInfo::toQRString() const {
         {"name", JSONValue(name)},
         {"timestamp", JSONValue(timestamp)},
     };
-    return Base64::encode(toJSONText(JSONValue(object)));
+    auto text = toJSONText(JSONValue(object));
+    if (!text) return std::nullopt;  // a timestamp that is not finite
+    return Base64::encode(*text);
 }
 
 std::optional<PairingInfo> PairingInfo::fromQRString(std::string_view text) {

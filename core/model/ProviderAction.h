@@ -26,10 +26,8 @@ struct ProviderAction {
 template <>
 struct codec::Record<ProviderAction> {
     static constexpr auto fields = codec::fields(
-        codec::required("id", &ProviderAction::id),
-        codec::required("label", &ProviderAction::label),
-        codec::optional("icon", &ProviderAction::icon),
-        codec::required("destructive", &ProviderAction::destructive),
+        codec::required("id", &ProviderAction::id), codec::required("label", &ProviderAction::label),
+        codec::optional("icon", &ProviderAction::icon), codec::required("destructive", &ProviderAction::destructive),
         codec::optional("confirm", &ProviderAction::confirm));
 };
 

@@ -67,14 +67,14 @@ struct ProviderConfig {
 
 template <>
 struct codec::Record<GroupTypeConfig> {
-    static constexpr auto fields = codec::fields(
-        codec::optional("label", &GroupTypeConfig::label), codec::optional("color", &GroupTypeConfig::color),
-        codec::optional("icon", &GroupTypeConfig::icon),
-        codec::optional("promptTemplate", &GroupTypeConfig::promptTemplate),
-        codec::optional("sortOrder", &GroupTypeConfig::sortOrder),
-        codec::optional("triggers", &GroupTypeConfig::triggers),
-        codec::optional("triggerMatch", &GroupTypeConfig::triggerMatch),
-        codec::optional("collapsed", &GroupTypeConfig::collapsed));
+    static constexpr auto fields = codec::fields(codec::optional("label", &GroupTypeConfig::label),
+                                                 codec::optional("color", &GroupTypeConfig::color),
+                                                 codec::optional("icon", &GroupTypeConfig::icon),
+                                                 codec::optional("promptTemplate", &GroupTypeConfig::promptTemplate),
+                                                 codec::optional("sortOrder", &GroupTypeConfig::sortOrder),
+                                                 codec::optional("triggers", &GroupTypeConfig::triggers),
+                                                 codec::optional("triggerMatch", &GroupTypeConfig::triggerMatch),
+                                                 codec::optional("collapsed", &GroupTypeConfig::collapsed));
 };
 
 template <>

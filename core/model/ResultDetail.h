@@ -17,9 +17,8 @@ struct ResultDetail {
 
 template <>
 struct codec::Record<ResultDetail> {
-    static constexpr auto fields = codec::fields(
-        codec::required("code", &ResultDetail::code),
-        codec::required("message", &ResultDetail::message));
+    static constexpr auto fields =
+        codec::fields(codec::required("code", &ResultDetail::code), codec::required("message", &ResultDetail::message));
 };
 
 }  // namespace corvane

@@ -19,11 +19,11 @@ struct TerminalContext {
 
 template <>
 struct codec::Record<TerminalContext> {
-    static constexpr auto fields = codec::fields(
-        codec::optional("gitBranch", &TerminalContext::gitBranch),
-        codec::optional("runningProcess", &TerminalContext::runningProcess),
-        codec::optional("workingDirectory", &TerminalContext::workingDirectory),
-        codec::optional("windowTitle", &TerminalContext::windowTitle));
+    static constexpr auto fields =
+        codec::fields(codec::optional("gitBranch", &TerminalContext::gitBranch),
+                      codec::optional("runningProcess", &TerminalContext::runningProcess),
+                      codec::optional("workingDirectory", &TerminalContext::workingDirectory),
+                      codec::optional("windowTitle", &TerminalContext::windowTitle));
 };
 
 }  // namespace corvane

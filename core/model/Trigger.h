@@ -35,14 +35,14 @@ struct Trigger {
 
 template <>
 struct codec::Record<Trigger> {
-    static constexpr auto fields = codec::fields(
-        codec::required("type", &Trigger::type), codec::optional("match", &Trigger::match),
-        codec::optional("lat", &Trigger::lat), codec::optional("lng", &Trigger::lng),
-        codec::optional("radius", &Trigger::radius), codec::optional("major", &Trigger::major),
-        codec::optional("minor", &Trigger::minor), codec::optional("ssid", &Trigger::ssid),
-        codec::optional("from", &Trigger::from), codec::optional("to", &Trigger::to),
-        codec::optional("mode", &Trigger::mode), codec::optional("state", &Trigger::state),
-        codec::optional("proximity", &Trigger::proximity));
+    static constexpr auto fields =
+        codec::fields(codec::required("type", &Trigger::type), codec::optional("match", &Trigger::match),
+                      codec::optional("lat", &Trigger::lat), codec::optional("lng", &Trigger::lng),
+                      codec::optional("radius", &Trigger::radius), codec::optional("major", &Trigger::major),
+                      codec::optional("minor", &Trigger::minor), codec::optional("ssid", &Trigger::ssid),
+                      codec::optional("from", &Trigger::from), codec::optional("to", &Trigger::to),
+                      codec::optional("mode", &Trigger::mode), codec::optional("state", &Trigger::state),
+                      codec::optional("proximity", &Trigger::proximity));
 };
 
 }  // namespace corvane

@@ -30,11 +30,11 @@ struct VSCodeWindow {
 
 template <>
 struct codec::Record<VSCodeWindow> {
-    static constexpr auto fields = codec::fields(
-        codec::required("id", &VSCodeWindow::id), codec::required("title", &VSCodeWindow::title),
-        codec::required("projectName", &VSCodeWindow::projectName),
-        codec::required("windowIndex", &VSCodeWindow::windowIndex),
-        codec::optional("folderPath", &VSCodeWindow::folderPath));
+    static constexpr auto fields =
+        codec::fields(codec::required("id", &VSCodeWindow::id), codec::required("title", &VSCodeWindow::title),
+                      codec::required("projectName", &VSCodeWindow::projectName),
+                      codec::required("windowIndex", &VSCodeWindow::windowIndex),
+                      codec::optional("folderPath", &VSCodeWindow::folderPath));
 };
 
 }  // namespace corvane

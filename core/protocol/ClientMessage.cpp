@@ -64,7 +64,11 @@ std::expected<ClientMessage, ClientRequestError> decodeParams(const std::string&
     try {
         return TaggedMessage::decodePayload<ClientMessage>(*type, codec::JSONSource(params), context);
     } catch (codec::DecodeFailure& failure) {
-        return std::unexpected(ClientRequestError::invalidParams(method, MessageDecodingError{std::move(failure.error)}));
+        return std::unexpected(
+            ClientRequestError::invalidParams(method, MessageDecodingError{std::move(failure.error)}));
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(ClientRequestError::invalidParams(
+            method, MessageDecodingError{codec::DecodingError::outOfMemory(context.path())}));
     }
 }
 
@@ -107,6 +111,8 @@ RPCRequest ClientMessage::request(std::string id) const {
 
 JSONValue encode(const ClientMessage& message) { return TaggedMessage::encode(message); }
 
-std::string toJSONText(const ClientMessage& message) { return toJSONText(encode(message)); }
+std::expected<std::string, JSONWriteError> toJSONText(const ClientMessage& message) {
+    return toJSONText(encode(message));
+}
 
 }  // namespace corvane

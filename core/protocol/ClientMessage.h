@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/codec/EnumCoding.h"
+#include "core/codec/JSONText.h"
 #include "core/codec/JSONValue.h"
 #include "core/codec/Record.h"
 #include "core/model/ActionValue.h"
@@ -170,11 +171,11 @@ struct ClientMessage {
         editPickerData,
     };
 
-    using Payload = std::variant<Execute, GetConfig, Ping, Authenticate, UpdateButton, UpdateGroup, ScanBarcode,
-                                 SaveTranscription, DeleteTranscription, RequestPage, RequestGroupContent,
-                                 RequestChildren, ExecuteAction, LoadTestConfig, CancelRequest, ResyncState,
-                                 MediaPutInit, MediaPutChunk, MediaPutComplete, MediaGet, MediaCancelTransfer,
-                                 ApplyEditsParams, EditPickerData>;
+    using Payload =
+        std::variant<Execute, GetConfig, Ping, Authenticate, UpdateButton, UpdateGroup, ScanBarcode, SaveTranscription,
+                     DeleteTranscription, RequestPage, RequestGroupContent, RequestChildren, ExecuteAction,
+                     LoadTestConfig, CancelRequest, ResyncState, MediaPutInit, MediaPutChunk, MediaPutComplete,
+                     MediaGet, MediaCancelTransfer, ApplyEditsParams, EditPickerData>;
 
     Payload payload;
 
@@ -281,17 +282,17 @@ struct codec::Record<ClientMessage::UpdateGroup> {
 template <>
 struct codec::Record<ClientMessage::ScanBarcode> {
     using T = ClientMessage::ScanBarcode;
-    static constexpr auto fields = codec::fields(codec::required("code", &T::code),
-                                                 codec::optional("pageLabel", &T::pageLabel),
-                                                 codec::optional("groupId", &T::groupId));
+    static constexpr auto fields =
+        codec::fields(codec::required("code", &T::code), codec::optional("pageLabel", &T::pageLabel),
+                      codec::optional("groupId", &T::groupId));
 };
 
 template <>
 struct codec::Record<ClientMessage::SaveTranscription> {
     using T = ClientMessage::SaveTranscription;
-    static constexpr auto fields = codec::fields(codec::required("text", &T::text),
-                                                 codec::required("buttonId", &T::buttonId),
-                                                 codec::required("timestamp", &T::timestamp));
+    static constexpr auto fields =
+        codec::fields(codec::required("text", &T::text), codec::required("buttonId", &T::buttonId),
+                      codec::required("timestamp", &T::timestamp));
 };
 
 template <>
@@ -349,18 +350,18 @@ struct codec::Record<ClientMessage::ResyncState> {
 template <>
 struct codec::Record<ClientMessage::MediaPutInit> {
     using T = ClientMessage::MediaPutInit;
-    static constexpr auto fields = codec::fields(
-        codec::required("kind", &T::kind), codec::required("mimeType", &T::mimeType),
-        codec::required("sizeBytes", &T::sizeBytes), codec::required("sha256", &T::sha256),
-        codec::optional("preferredTransport", &T::preferredTransport));
+    static constexpr auto fields =
+        codec::fields(codec::required("kind", &T::kind), codec::required("mimeType", &T::mimeType),
+                      codec::required("sizeBytes", &T::sizeBytes), codec::required("sha256", &T::sha256),
+                      codec::optional("preferredTransport", &T::preferredTransport));
 };
 
 template <>
 struct codec::Record<ClientMessage::MediaPutChunk> {
     using T = ClientMessage::MediaPutChunk;
-    static constexpr auto fields = codec::fields(codec::required("transferId", &T::transferId),
-                                                 codec::required("index", &T::index),
-                                                 codec::required("dataBase64", &T::dataBase64));
+    static constexpr auto fields =
+        codec::fields(codec::required("transferId", &T::transferId), codec::required("index", &T::index),
+                      codec::required("dataBase64", &T::dataBase64));
 };
 
 template <>
@@ -389,6 +390,6 @@ struct codec::Record<ClientMessage::EditPickerData> {
 
 // The flat object: "type" first, then the case's keys in order; absent fields left out.
 JSONValue encode(const ClientMessage& message);
-std::string toJSONText(const ClientMessage& message);
+std::expected<std::string, JSONWriteError> toJSONText(const ClientMessage& message);
 
 }  // namespace corvane

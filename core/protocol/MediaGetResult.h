@@ -21,10 +21,10 @@ struct MediaGetResult {
 
 template <>
 struct codec::Record<MediaGetResult> {
-    static constexpr auto fields = codec::fields(
-        codec::required("media", &MediaGetResult::media), codec::optional("dataBase64", &MediaGetResult::dataBase64),
-        codec::optional("transferId", &MediaGetResult::transferId),
-        codec::optional("chunkSize", &MediaGetResult::chunkSize));
+    static constexpr auto fields = codec::fields(codec::required("media", &MediaGetResult::media),
+                                                 codec::optional("dataBase64", &MediaGetResult::dataBase64),
+                                                 codec::optional("transferId", &MediaGetResult::transferId),
+                                                 codec::optional("chunkSize", &MediaGetResult::chunkSize));
 };
 
 }  // namespace corvane

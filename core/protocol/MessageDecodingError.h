@@ -18,7 +18,7 @@ struct MessageDecodingError {
 
     // One line for logs and error details.
     std::string describe() const {
-        if (const auto* unknown = unknownType()) return unknown->description();
+        if (const auto* unknown = unknownType()) return unknown->describe();
         return decodingError()->describe();
     }
 

@@ -23,10 +23,11 @@ struct ProtocolHelloEvent {
 
 template <>
 struct codec::Record<ProtocolHelloEvent> {
-    static constexpr auto fields = codec::fields(codec::required("protocolVersion", &ProtocolHelloEvent::protocolVersion),
-                                                 codec::required("rpcEnabled", &ProtocolHelloEvent::rpcEnabled),
-                                                 codec::required("legacyEnabled", &ProtocolHelloEvent::legacyEnabled),
-                                                 codec::required("features", &ProtocolHelloEvent::features));
+    static constexpr auto fields =
+        codec::fields(codec::required("protocolVersion", &ProtocolHelloEvent::protocolVersion),
+                      codec::required("rpcEnabled", &ProtocolHelloEvent::rpcEnabled),
+                      codec::required("legacyEnabled", &ProtocolHelloEvent::legacyEnabled),
+                      codec::required("features", &ProtocolHelloEvent::features));
 };
 
 }  // namespace corvane

@@ -30,16 +30,16 @@ struct ProtocolHelloFeatures {
 
 template <>
 struct codec::Record<ProtocolHelloFeatures> {
-    static constexpr auto fields = codec::fields(
-        codec::required("maxMessageBytes", &ProtocolHelloFeatures::maxMessageBytes),
-        codec::required("maxInFlightRequests", &ProtocolHelloFeatures::maxInFlightRequests),
-        codec::required("maxInlineMediaBytes", &ProtocolHelloFeatures::maxInlineMediaBytes),
-        codec::required("maxMediaBytes", &ProtocolHelloFeatures::maxMediaBytes),
-        codec::required("supportedMediaTransports", &ProtocolHelloFeatures::supportedMediaTransports),
-        codec::required("supportedMimeTypes", &ProtocolHelloFeatures::supportedMimeTypes),
-        codec::required("deploymentProfile", &ProtocolHelloFeatures::deploymentProfile),
-        codec::required("authModes", &ProtocolHelloFeatures::authModes),
-        codec::required("capabilityProfiles", &ProtocolHelloFeatures::capabilityProfiles));
+    static constexpr auto fields =
+        codec::fields(codec::required("maxMessageBytes", &ProtocolHelloFeatures::maxMessageBytes),
+                      codec::required("maxInFlightRequests", &ProtocolHelloFeatures::maxInFlightRequests),
+                      codec::required("maxInlineMediaBytes", &ProtocolHelloFeatures::maxInlineMediaBytes),
+                      codec::required("maxMediaBytes", &ProtocolHelloFeatures::maxMediaBytes),
+                      codec::required("supportedMediaTransports", &ProtocolHelloFeatures::supportedMediaTransports),
+                      codec::required("supportedMimeTypes", &ProtocolHelloFeatures::supportedMimeTypes),
+                      codec::required("deploymentProfile", &ProtocolHelloFeatures::deploymentProfile),
+                      codec::required("authModes", &ProtocolHelloFeatures::authModes),
+                      codec::required("capabilityProfiles", &ProtocolHelloFeatures::capabilityProfiles));
 };
 
 }  // namespace corvane

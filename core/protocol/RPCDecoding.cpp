@@ -17,7 +17,7 @@ namespace {
     std::string description = "Expected to decode ";
     description += codec::plainName(expected);
     description += " but found ";
-    description += describe(found);
+    description += kindDescription(found);
     description += " instead.";
     throw DecodingError::typeMismatch(path, expected, std::move(description));
 }
@@ -92,8 +92,8 @@ std::string requiredString(std::string_view key, const JSONObject& object, const
 
 void requireVersion2(std::string_view version, const CodingPath& path) {
     if (version == "2.0") return;
-    throw DecodingError::dataCorrupted(
-        path, "Unsupported jsonrpc version '" + std::string(version) + "' (expected '2.0')");
+    throw DecodingError::dataCorrupted(path,
+                                       "Unsupported jsonrpc version '" + std::string(version) + "' (expected '2.0')");
 }
 
 void requireNonEmpty(std::string_view text, std::string_view field, const CodingPath& path) {
@@ -115,7 +115,8 @@ std::int64_t readInt64(const JSONValue& value, const CodingPath& path) {
     if (value.isNull()) valueNotFound(path, ExpectedType::Int);
     if (!value.isInt()) typeMismatch(path, ExpectedType::Int, value);
     if (auto number = value.intValue()) return *number;
-    throw DecodingError::dataCorrupted(path, "Number " + toJSONText(value) + " does not fit in a 64-bit integer.");
+    throw DecodingError::dataCorrupted(
+        path, "Number " + std::to_string(*value.uintValue()) + " does not fit in a 64-bit integer.");
 }
 
 std::optional<JSONObject> optionalObject(std::string_view key, const JSONObject& object, const CodingPath& path) {
@@ -132,7 +133,7 @@ CodingPath appending(const CodingPath& path, std::string_view key) {
     return extended;
 }
 
-std::string_view describe(const JSONValue& value) {
+std::string_view kindDescription(const JSONValue& value) {
     switch (value.kind()) {
         case JSONValue::Kind::String: return "a string";
         case JSONValue::Kind::Bool: return "a boolean";

@@ -4,7 +4,9 @@
 #include "core/codec/JSONValue.h"
 
 #include <cstdint>
+#include <expected>
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,10 +56,23 @@ std::optional<JSONObject> optionalObject(std::string_view key, JSONObject& objec
 inline JSONValue take(JSONValue& value) { return std::move(value); }
 inline JSONValue take(const JSONValue& value) { return value; }
 
+// Runs `decode` (which throws codec::DecodingError) and gives its result or its failure;
+// running out of memory fails as well, at `path`.
+template <class Decode>
+auto catching(Decode&& decode, const CodingPath& path) -> std::expected<decltype(decode()), codec::DecodingError> {
+    try {
+        return decode();
+    } catch (codec::DecodingError& failure) {
+        return std::unexpected(std::move(failure));
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(codec::DecodingError::outOfMemory(path));
+    }
+}
+
 // The path of member `key` of the object at `path`.
 CodingPath appending(const CodingPath& path, std::string_view key);
 
 // What a value is, for type-mismatch messages ("a string", "an integer", "an array", ...).
-std::string_view describe(const JSONValue& value);
+std::string_view kindDescription(const JSONValue& value);
 
 }  // namespace corvane::RPCDecoding

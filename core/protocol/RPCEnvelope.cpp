@@ -24,13 +24,9 @@ std::expected<RPCEnvelope, codec::DecodingError> decodeAs(Value&& value) {
 
 template <class Value>
 std::expected<RPCEnvelope, codec::DecodingError> decodeClassified(Value&& value) {
-    Shape shape;
-    try {
-        shape = classify(RPCDecoding::requireObject(value, {}));
-    } catch (codec::DecodingError& failure) {
-        return std::unexpected(std::move(failure));
-    }
-    switch (shape) {
+    auto shape = RPCDecoding::catching([&] { return classify(RPCDecoding::requireObject(value, {})); }, {});
+    if (!shape) return std::unexpected(std::move(shape.error()));
+    switch (*shape) {
         case Shape::Request: return decodeAs<RPCRequest>(std::forward<Value>(value));
         case Shape::Response: return decodeAs<RPCResponse>(std::forward<Value>(value));
         case Shape::Notification: break;
@@ -60,7 +56,7 @@ JSONValue encode(const RPCEnvelope& envelope) {
     return std::visit([](const auto& record) { return encode(record); }, envelope);
 }
 
-std::string toJSONText(const RPCEnvelope& envelope) {
+std::expected<std::string, JSONWriteError> toJSONText(const RPCEnvelope& envelope) {
     return std::visit([](const auto& record) { return toJSONText(record); }, envelope);
 }
 

@@ -40,6 +40,6 @@ inline std::expected<RPCEnvelope, RPCFrameError> decodeEnvelope(const char* fram
 
 // The held record's members in one object, without wrapper or tag.
 JSONValue encode(const RPCEnvelope& envelope);
-std::string toJSONText(const RPCEnvelope& envelope);
+std::expected<std::string, JSONWriteError> toJSONText(const RPCEnvelope& envelope);
 
 }  // namespace corvane

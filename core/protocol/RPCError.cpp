@@ -22,23 +22,14 @@ RPCError decodeError(Value& value, const codec::CodingPath& path) {
     return error;
 }
 
-template <class Value>
-std::expected<RPCError, codec::DecodingError> decodeCatching(Value& value, const codec::CodingPath& path) {
-    try {
-        return decodeError(value, path);
-    } catch (codec::DecodingError& failure) {
-        return std::unexpected(std::move(failure));
-    }
-}
-
 }  // namespace
 
 std::expected<RPCError, codec::DecodingError> RPCError::decode(const JSONValue& value, codec::CodingPath path) {
-    return decodeCatching(value, path);
+    return RPCDecoding::catching([&] { return decodeError(value, path); }, path);
 }
 
 std::expected<RPCError, codec::DecodingError> RPCError::decode(JSONValue&& value, codec::CodingPath path) {
-    return decodeCatching(value, path);
+    return RPCDecoding::catching([&] { return decodeError(value, path); }, path);
 }
 
 JSONValue encode(const RPCError& error) {
@@ -49,6 +40,6 @@ JSONValue encode(const RPCError& error) {
     return object;
 }
 
-std::string toJSONText(const RPCError& error) { return toJSONText(encode(error)); }
+std::expected<std::string, JSONWriteError> toJSONText(const RPCError& error) { return toJSONText(encode(error)); }
 
 }  // namespace corvane

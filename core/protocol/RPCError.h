@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/codec/DecodingError.h"
+#include "core/codec/JSONText.h"
 #include "core/codec/JSONValue.h"
 
 #include <cstdint>
@@ -30,6 +31,6 @@ struct RPCError {
 
 // "code", "message", and "data" when present.
 JSONValue encode(const RPCError& error);
-std::string toJSONText(const RPCError& error);
+std::expected<std::string, JSONWriteError> toJSONText(const RPCError& error);
 
 }  // namespace corvane

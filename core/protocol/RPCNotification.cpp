@@ -21,25 +21,16 @@ RPCNotification decodeNotification(Value& value, const codec::CodingPath& path) 
     return notification;
 }
 
-template <class Value>
-std::expected<RPCNotification, codec::DecodingError> decodeCatching(Value& value, const codec::CodingPath& path) {
-    try {
-        return decodeNotification(value, path);
-    } catch (codec::DecodingError& failure) {
-        return std::unexpected(std::move(failure));
-    }
-}
-
 }  // namespace
 
 std::expected<RPCNotification, codec::DecodingError> RPCNotification::decode(const JSONValue& value,
                                                                              codec::CodingPath path) {
-    return decodeCatching(value, path);
+    return RPCDecoding::catching([&] { return decodeNotification(value, path); }, path);
 }
 
 std::expected<RPCNotification, codec::DecodingError> RPCNotification::decode(JSONValue&& value,
                                                                              codec::CodingPath path) {
-    return decodeCatching(value, path);
+    return RPCDecoding::catching([&] { return decodeNotification(value, path); }, path);
 }
 
 JSONValue encode(const RPCNotification& notification) {
@@ -50,6 +41,8 @@ JSONValue encode(const RPCNotification& notification) {
     return object;
 }
 
-std::string toJSONText(const RPCNotification& notification) { return toJSONText(encode(notification)); }
+std::expected<std::string, JSONWriteError> toJSONText(const RPCNotification& notification) {
+    return toJSONText(encode(notification));
+}
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/codec/DecodingError.h"
+#include "core/codec/JSONText.h"
 #include "core/codec/JSONValue.h"
 
 #include <expected>
@@ -26,14 +27,13 @@ struct RPCNotification {
     // Strict: only "jsonrpc", "method" and "params" are allowed.
     static std::expected<RPCNotification, codec::DecodingError> decode(const JSONValue& value,
                                                                        codec::CodingPath path = {});
-    static std::expected<RPCNotification, codec::DecodingError> decode(JSONValue&& value,
-                                                                       codec::CodingPath path = {});
+    static std::expected<RPCNotification, codec::DecodingError> decode(JSONValue&& value, codec::CodingPath path = {});
 
     bool operator==(const RPCNotification&) const = default;
 };
 
 // "jsonrpc", "method", and "params" when present.
 JSONValue encode(const RPCNotification& notification);
-std::string toJSONText(const RPCNotification& notification);
+std::expected<std::string, JSONWriteError> toJSONText(const RPCNotification& notification);
 
 }  // namespace corvane

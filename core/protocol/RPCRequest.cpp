@@ -24,23 +24,14 @@ RPCRequest decodeRequest(Value& value, const codec::CodingPath& path) {
     return request;
 }
 
-template <class Value>
-std::expected<RPCRequest, codec::DecodingError> decodeCatching(Value& value, const codec::CodingPath& path) {
-    try {
-        return decodeRequest(value, path);
-    } catch (codec::DecodingError& failure) {
-        return std::unexpected(std::move(failure));
-    }
-}
-
 }  // namespace
 
 std::expected<RPCRequest, codec::DecodingError> RPCRequest::decode(const JSONValue& value, codec::CodingPath path) {
-    return decodeCatching(value, path);
+    return RPCDecoding::catching([&] { return decodeRequest(value, path); }, path);
 }
 
 std::expected<RPCRequest, codec::DecodingError> RPCRequest::decode(JSONValue&& value, codec::CodingPath path) {
-    return decodeCatching(value, path);
+    return RPCDecoding::catching([&] { return decodeRequest(value, path); }, path);
 }
 
 JSONValue encode(const RPCRequest& request) {
@@ -52,6 +43,6 @@ JSONValue encode(const RPCRequest& request) {
     return object;
 }
 
-std::string toJSONText(const RPCRequest& request) { return toJSONText(encode(request)); }
+std::expected<std::string, JSONWriteError> toJSONText(const RPCRequest& request) { return toJSONText(encode(request)); }
 
 }  // namespace corvane

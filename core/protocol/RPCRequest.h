@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/codec/DecodingError.h"
+#include "core/codec/JSONText.h"
 #include "core/codec/JSONValue.h"
 
 #include <expected>
@@ -34,6 +35,6 @@ struct RPCRequest {
 
 // "jsonrpc", "id", "method", and "params" when present.
 JSONValue encode(const RPCRequest& request);
-std::string toJSONText(const RPCRequest& request);
+std::expected<std::string, JSONWriteError> toJSONText(const RPCRequest& request);
 
 }  // namespace corvane

@@ -32,23 +32,14 @@ RPCResponse decodeResponse(Value& value, const codec::CodingPath& path) {
     return response;
 }
 
-template <class Value>
-std::expected<RPCResponse, codec::DecodingError> decodeCatching(Value& value, const codec::CodingPath& path) {
-    try {
-        return decodeResponse(value, path);
-    } catch (codec::DecodingError& failure) {
-        return std::unexpected(std::move(failure));
-    }
-}
-
 }  // namespace
 
 std::expected<RPCResponse, codec::DecodingError> RPCResponse::decode(const JSONValue& value, codec::CodingPath path) {
-    return decodeCatching(value, path);
+    return RPCDecoding::catching([&] { return decodeResponse(value, path); }, path);
 }
 
 std::expected<RPCResponse, codec::DecodingError> RPCResponse::decode(JSONValue&& value, codec::CodingPath path) {
-    return decodeCatching(value, path);
+    return RPCDecoding::catching([&] { return decodeResponse(value, path); }, path);
 }
 
 JSONValue encode(const RPCResponse& response) {
@@ -60,6 +51,8 @@ JSONValue encode(const RPCResponse& response) {
     return object;
 }
 
-std::string toJSONText(const RPCResponse& response) { return toJSONText(encode(response)); }
+std::expected<std::string, JSONWriteError> toJSONText(const RPCResponse& response) {
+    return toJSONText(encode(response));
+}
 
 }  // namespace corvane

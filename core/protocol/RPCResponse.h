@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/codec/DecodingError.h"
+#include "core/codec/JSONText.h"
 #include "core/codec/JSONValue.h"
 #include "core/protocol/RPCError.h"
 
@@ -38,6 +39,6 @@ struct RPCResponse {
 
 // "jsonrpc", "id", then "result" (null included) or "error", whichever is present.
 JSONValue encode(const RPCResponse& response);
-std::string toJSONText(const RPCResponse& response);
+std::expected<std::string, JSONWriteError> toJSONText(const RPCResponse& response);
 
 }  // namespace corvane

@@ -30,6 +30,8 @@ std::expected<ServerMessage, MessageDecodingError> ServerMessage::decode(const J
 
 JSONValue encode(const ServerMessage& message) { return TaggedMessage::encode(message); }
 
-std::string toJSONText(const ServerMessage& message) { return toJSONText(encode(message)); }
+std::expected<std::string, JSONWriteError> toJSONText(const ServerMessage& message) {
+    return toJSONText(encode(message));
+}
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/codec/EnumCoding.h"
+#include "core/codec/JSONText.h"
 #include "core/codec/JSONValue.h"
 #include "core/codec/Record.h"
 #include "core/model/BrowserTab.h"
@@ -315,9 +316,9 @@ struct codec::Record<ServerMessage::GroupUpdated> {
 template <>
 struct codec::Record<ServerMessage::ProductLookup> {
     using T = ServerMessage::ProductLookup;
-    static constexpr auto fields = codec::fields(codec::required("barcode", &T::barcode),
-                                                 codec::optional("productName", &T::productName),
-                                                 codec::optional("error", &T::error));
+    static constexpr auto fields =
+        codec::fields(codec::required("barcode", &T::barcode), codec::optional("productName", &T::productName),
+                      codec::optional("error", &T::error));
 };
 
 template <>
@@ -346,7 +347,8 @@ struct codec::Record<ServerMessage::ManifestUpdated> {
 template <>
 struct codec::Record<ServerMessage::PageContent> {
     using T = ServerMessage::PageContent;
-    static constexpr auto fields = codec::fields(codec::required("pageId", &T::pageId), codec::required("page", &T::page));
+    static constexpr auto fields =
+        codec::fields(codec::required("pageId", &T::pageId), codec::required("page", &T::page));
 };
 
 template <>
@@ -361,20 +363,20 @@ struct codec::Record<ServerMessage::GroupContent> {
 template <>
 struct codec::Record<ServerMessage::ChildrenContent> {
     using T = ServerMessage::ChildrenContent;
-    static constexpr auto fields = codec::fields(
-        codec::required("pageId", &T::pageId), codec::required("groupId", &T::groupId),
-        codec::required("parentButtonId", &T::parentButtonId), codec::required("buttons", &T::buttons),
-        codec::required("hasMore", &T::hasMore), codec::optional("cursor", &T::cursor));
+    static constexpr auto fields =
+        codec::fields(codec::required("pageId", &T::pageId), codec::required("groupId", &T::groupId),
+                      codec::required("parentButtonId", &T::parentButtonId), codec::required("buttons", &T::buttons),
+                      codec::required("hasMore", &T::hasMore), codec::optional("cursor", &T::cursor));
 };
 
 template <>
 struct codec::Record<ServerMessage::ActionResult> {
     using T = ServerMessage::ActionResult;
-    static constexpr auto fields = codec::fields(
-        codec::required("pageId", &T::pageId), codec::required("groupId", &T::groupId),
-        codec::optional("buttonId", &T::buttonId), codec::required("actionId", &T::actionId),
-        codec::required("success", &T::success), codec::optional("message", &T::message),
-        codec::optional("refresh", &T::refresh), codec::optional("updatedButton", &T::updatedButton));
+    static constexpr auto fields =
+        codec::fields(codec::required("pageId", &T::pageId), codec::required("groupId", &T::groupId),
+                      codec::optional("buttonId", &T::buttonId), codec::required("actionId", &T::actionId),
+                      codec::required("success", &T::success), codec::optional("message", &T::message),
+                      codec::optional("refresh", &T::refresh), codec::optional("updatedButton", &T::updatedButton));
 };
 
 template <>
@@ -385,7 +387,8 @@ struct codec::Record<ServerMessage::DockData> {
 template <>
 struct codec::Record<ServerMessage::TabsData> {
     using T = ServerMessage::TabsData;
-    static constexpr auto fields = codec::fields(codec::required("tabs", &T::tabs), codec::optional("counts", &T::counts));
+    static constexpr auto fields =
+        codec::fields(codec::required("tabs", &T::tabs), codec::optional("counts", &T::counts));
 };
 
 template <>
@@ -400,6 +403,6 @@ struct codec::Record<ServerMessage::SpacesData> {
 
 // The flat object: "type" first, then the case's keys in order; absent fields left out.
 JSONValue encode(const ServerMessage& message);
-std::string toJSONText(const ServerMessage& message);
+std::expected<std::string, JSONWriteError> toJSONText(const ServerMessage& message);
 
 }  // namespace corvane

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <new>
 #include <string>
 #include <utility>
 #include <variant>
@@ -77,6 +78,8 @@ std::expected<M, MessageDecodingError> decode(const JSONValue& flat) {
         return decodePayload<M>(*type, source, context);
     } catch (codec::DecodeFailure& failure) {
         return std::unexpected(MessageDecodingError{std::move(failure.error)});
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(MessageDecodingError{codec::DecodingError::outOfMemory(context.path())});
     }
 }
 

@@ -10,7 +10,7 @@ struct UnknownMessageTypeError {
     std::string rawType;
 
     // Unknown message type: "<rawType>"
-    std::string description() const { return "Unknown message type: \"" + rawType + "\""; }
+    std::string describe() const { return "Unknown message type: \"" + rawType + "\""; }
 
     bool operator==(const UnknownMessageTypeError&) const = default;
 };

@@ -1,10 +1,13 @@
 #include "core/services/ConfigDiff.h"
 
+#include "core/codec/Coding.h"
 #include "core/services/ConfigDiffEngine.h"
 
 #include <algorithm>
 
 namespace corvane {
+
+template struct codec::RecordCoding<ConfigDiff>;
 
 namespace {
 

@@ -74,9 +74,9 @@ struct ConfigDiff {
 
 template <>
 struct codec::Record<PathChange> {
-    static constexpr auto fields = codec::fields(codec::required("op", &PathChange::op),
-                                                 codec::required("path", &PathChange::path),
-                                                 codec::optional("value", &PathChange::value));
+    static constexpr auto fields =
+        codec::fields(codec::required("op", &PathChange::op), codec::required("path", &PathChange::path),
+                      codec::optional("value", &PathChange::value));
 };
 
 template <>
@@ -85,5 +85,8 @@ struct codec::Record<ConfigDiff> {
                                                  codec::optional("changes", &ConfigDiff::changes),
                                                  codec::optional("pageButtonCounts", &ConfigDiff::pageButtonCounts));
 };
+
+// Compiled once, in ConfigDiff.cpp.
+extern template struct codec::RecordCoding<ConfigDiff>;
 
 }  // namespace corvane

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -36,10 +35,8 @@ bool canonicalize(JSONValue& value) {
             std::ranges::sort(members, {}, &JSONObject::Member::first);
             return std::ranges::all_of(members, [](JSONObject::Member& member) { return canonicalize(member.second); });
         }
-        case JSONValue::Kind::Array:
-            return std::ranges::all_of(value.asArray(), canonicalize);
-        default:
-            return true;
+        case JSONValue::Kind::Array: return std::ranges::all_of(value.asArray(), canonicalize);
+        default: return true;
     }
 }
 
@@ -107,16 +104,16 @@ const auto& codedMember(const T& record, const Field& field) {
 // Whether `visit` holds for some coded member of `record`, members taken in declaration order.
 template <class T, class Visit>
 bool anyCodedMember(const T& record, Visit&& visit) {
-    return std::apply([&](const auto&... field) { return (visit(codedMember(record, field)) || ...); },
-                      codec::Record<T>::fields);
+    return codec::Record<T>::fields.apply(
+        [&](const auto&... field) { return (visit(codedMember(record, field)) || ...); });
 }
 
 // Whether `visit` holds for every pair of coded members of two records, in declaration order.
 template <class T, class Visit>
 bool allCodedMemberPairs(const T& oldRecord, const T& newRecord, Visit&& visit) {
-    return std::apply(
-        [&](const auto&... field) { return (visit(codedMember(oldRecord, field), codedMember(newRecord, field)) && ...); },
-        codec::Record<T>::fields);
+    return codec::Record<T>::fields.apply([&](const auto&... field) {
+        return (visit(codedMember(oldRecord, field), codedMember(newRecord, field)) && ...);
+    });
 }
 
 // ---- Non-finite numbers in records --------------------------------------------------------
@@ -130,12 +127,10 @@ consteval bool canHoldFloatingPoint();
 
 template <class T>
 consteval bool someMemberCanHoldFloatingPoint() {
-    return std::apply(
-        [](const auto&... field) {
-            return (canHoldFloatingPoint<std::remove_cvref_t<decltype(codedMember(std::declval<const T&>(), field))>>() ||
-                    ...);
-        },
-        codec::Record<T>::fields);
+    return codec::Record<T>::fields.apply([](const auto&... field) {
+        return (canHoldFloatingPoint<std::remove_cvref_t<decltype(codedMember(std::declval<const T&>(), field))>>() ||
+                ...);
+    });
 }
 
 template <class T>
@@ -239,8 +234,9 @@ bool sameMember(const T& oldMember, const T& newMember) {
 
 template <class T>
 bool sameCodedMembers(const T& oldRecord, const T& newRecord) {
-    return allCodedMemberPairs(oldRecord, newRecord,
-                               [](const auto& oldMember, const auto& newMember) { return sameMember(oldMember, newMember); });
+    return allCodedMemberPairs(oldRecord, newRecord, [](const auto& oldMember, const auto& newMember) {
+        return sameMember(oldMember, newMember);
+    });
 }
 
 // ---- Array element ids --------------------------------------------------------------------
@@ -548,8 +544,7 @@ bool isOrderCriticalArray(const Path& path) {
 }
 
 bool isNestedGroupButtonsArray(const Path& path) {
-    return path.size() == 6 && path[0] == "pages" && path[2] == "buttons" && path[4] == "group" &&
-           path[5] == "buttons";
+    return path.size() == 6 && path[0] == "pages" && path[2] == "buttons" && path[4] == "group" && path[5] == "buttons";
 }
 
 namespace {

@@ -23,8 +23,8 @@ inline constexpr std::array<std::string_view, 5> runtimeExcludedTopLevelKeys = {
     "dockApps", "browserTabs", "browserTabCounts", "vscodeWindows", "macSpaces"};
 // Top-level keys of the manifest other than "pages".
 inline constexpr std::array<std::string_view, 14> manifestRootKeys = {
-    "version", "server", "grid", "injection", "background", "ui", "ai",
-    "nav", "titleBar", "dock", "tabs", "vscode", "spaces", "sectionOrder"};
+    "version", "server",   "grid", "injection", "background", "ui",     "ai",
+    "nav",     "titleBar", "dock", "tabs",      "vscode",     "spaces", "sectionOrder"};
 // Keys of a manifest page header other than "buttonCount".
 inline constexpr std::array<std::string_view, 9> pageManifestFields = {
     "id", "label", "type", "triggers", "triggerMatch", "chrome", "sortOrder", "visible", "enabled"};

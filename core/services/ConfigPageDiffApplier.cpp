@@ -75,7 +75,8 @@ void collectIdentityTopology(const JSONValue& value, std::vector<std::string>& p
     } else if (const JSONObject* object = value.objectValue()) {
         std::vector<const JSONObject::Member*> members;
         for (const auto& member : *object) members.push_back(&member);
-        std::ranges::sort(members, {}, [](const JSONObject::Member* member) -> const std::string& { return member->first; });
+        std::ranges::sort(members, {},
+                          [](const JSONObject::Member* member) -> const std::string& { return member->first; });
         for (const JSONObject::Member* member : members) {
             path.push_back(member->first);
             collectIdentityTopology(member->second, path, topology);
@@ -127,7 +128,8 @@ std::optional<std::size_t> arrayIndex(std::string_view selector, const JSONArray
     return positionUpTo(selector, array.size() - 1);
 }
 
-bool applyArrayOperation(PathOp op, const std::optional<JSONValue>& value, std::string_view selector, JSONArray& array) {
+bool applyArrayOperation(PathOp op, const std::optional<JSONValue>& value, std::string_view selector,
+                         JSONArray& array) {
     switch (op) {
         case PathOp::add: {
             if (!value) return false;
@@ -136,7 +138,8 @@ bool applyArrayOperation(PathOp op, const std::optional<JSONValue>& value, std::
                 return true;
             }
             if (hasElementID(*value, selector)) {
-                if (std::ranges::any_of(array, [&](const JSONValue& element) { return hasElementID(element, selector); })) {
+                if (std::ranges::any_of(array,
+                                        [&](const JSONValue& element) { return hasElementID(element, selector); })) {
                     return false;
                 }
                 array.push_back(*value);
@@ -167,7 +170,8 @@ bool applyArrayOperation(PathOp op, const std::optional<JSONValue>& value, std::
     return false;
 }
 
-bool applyMemberOperation(PathOp op, const std::optional<JSONValue>& value, const std::string& key, JSONObject& object) {
+bool applyMemberOperation(PathOp op, const std::optional<JSONValue>& value, const std::string& key,
+                          JSONObject& object) {
     switch (op) {
         case PathOp::add:
             if (!value) return false;

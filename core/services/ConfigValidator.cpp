@@ -40,8 +40,8 @@ Result checkPage(const ConfigPage& page, SeenIds& seen) {
     if (page.id.empty()) return std::unexpected(ConfigValidationError::emptyPageId(page.label));
     if (!seen.pages.insert(page.id).second) return std::unexpected(ConfigValidationError::duplicatePageId(page.id));
     for (const ButtonItem& entry : page.buttons) {
-        auto checked = entry.isGroup() ? checkGroup(*entry.group(), page.id, seen)
-                                       : checkButton(*entry.button(), page.id, seen);
+        auto checked =
+            entry.isGroup() ? checkGroup(*entry.group(), page.id, seen) : checkButton(*entry.button(), page.id, seen);
         if (!checked) return checked;
     }
     return {};

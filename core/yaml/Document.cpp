@@ -1,6 +1,6 @@
 #include "core/yaml/Document.h"
 
-#include "core/yaml/ArenaMemory.h"
+#include "core/yaml/internal/ArenaMemory.h"
 
 #include <cstring>
 #include <new>

@@ -46,11 +46,9 @@ class DocumentBuilder {
 public:
     DocumentBuilder();
 
-    const Node* scalar(std::string_view text, ScalarStyle style = ScalarStyle::Any,
-                       std::string_view tag = {});
+    const Node* scalar(std::string_view text, ScalarStyle style = ScalarStyle::Any, std::string_view tag = {});
     const Node* mapping(const std::vector<Pair>& pairs, CollectionStyle style = CollectionStyle::Any);
-    const Node* sequence(const std::vector<const Node*>& items,
-                         CollectionStyle style = CollectionStyle::Any);
+    const Node* sequence(const std::vector<const Node*>& items, CollectionStyle style = CollectionStyle::Any);
 
     // Finishes the document with `root` as its root node.
     DocumentPtr finish(const Node* root);

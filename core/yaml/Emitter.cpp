@@ -2,7 +2,8 @@
 
 #include "core/yaml/MergeKey.h"
 #include "core/yaml/Parser.h"
-#include "core/yaml/SupplementaryShield.h"
+#include "core/yaml/ScalarWords.h"
+#include "core/yaml/internal/SupplementaryShield.h"
 
 #include <yaml.h>
 
@@ -20,17 +21,6 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isNullText(std::string_view text) {
-    return text.empty() || text == "~" || text == "null" || text == "Null" || text == "NULL";
-}
-
-bool isBooleanText(std::string_view text) {
-    static constexpr std::array<std::string_view, 22> words{
-        "y",  "Y",  "yes", "Yes", "YES", "n",     "N",     "no",    "No", "NO", "true",
-        "True", "TRUE", "false", "False", "FALSE", "on", "On", "ON", "off", "Off", "OFF"};
-    return std::find(words.begin(), words.end(), text) != words.end();
-}
-
 // Digits of one base (with "_" separators), at least one digit.
 bool isRadixNumber(std::string_view digits, std::string_view alphabet) {
     bool sawDigit = false;
@@ -46,16 +36,24 @@ bool isRadixNumber(std::string_view digits, std::string_view alphabet) {
 // separators, old octal, sexagesimal groups (1:20), a fraction (1.5, .5, 1.), an exponent
 // (1e3, 1.0e+3), "0x", "0o", "0b" numbers and the special floats.
 bool isNumberText(std::string_view text) {
-    if (text == ".nan" || text == ".NaN" || text == ".NAN") return true;
+    if (ScalarWords::isNonFiniteFloat(text)) return true;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
     if (text.empty()) return false;
-    if (text == ".inf" || text == ".Inf" || text == ".INF") return true;
     if (text.size() > 2 && text[0] == '0') {
         const std::string_view rest = text.substr(2);
         switch (text[1]) {
-            case 'x': case 'X': if (isRadixNumber(rest, "0123456789abcdefABCDEF")) return true; break;
-            case 'o': case 'O': if (isRadixNumber(rest, "01234567")) return true; break;
-            case 'b': case 'B': if (isRadixNumber(rest, "01")) return true; break;
+            case 'x':
+            case 'X':
+                if (isRadixNumber(rest, "0123456789abcdefABCDEF")) return true;
+                break;
+            case 'o':
+            case 'O':
+                if (isRadixNumber(rest, "01234567")) return true;
+                break;
+            case 'b':
+            case 'B':
+                if (isRadixNumber(rest, "01")) return true;
+                break;
             default: break;
         }
     }
@@ -107,7 +105,7 @@ bool isTimestampText(std::string_view text) {
 
 bool hasLineBreak(std::string_view text) {
     return text.find_first_of("\n\r") != std::string_view::npos ||
-           text.find("\xC2\x85") != std::string_view::npos ||   // NEL
+           text.find("\xC2\x85") != std::string_view::npos ||      // NEL
            text.find("\xE2\x80\xA8") != std::string_view::npos ||  // LS
            text.find("\xE2\x80\xA9") != std::string_view::npos;    // PS
 }
@@ -143,8 +141,8 @@ const yaml_char_t* optionalText(const std::string& text) {
     return text.empty() ? nullptr : reinterpret_cast<const yaml_char_t*>(text.c_str());
 }
 
-YamlError emitterFailure(YamlError::Kind kind, std::string problem) {
-    YamlError error;
+YAMLError emitterFailure(YAMLError::Kind kind, std::string problem) {
+    YAMLError error;
     error.kind = kind;
     error.problem = std::move(problem);
     return error;
@@ -158,8 +156,7 @@ int writeToString(void* data, unsigned char* buffer, size_t size) {
 // Drives libyaml's emitter with the events of one node tree.
 class EventWriter {
 public:
-    EventWriter(const EmitOptions& options, const SupplementaryShield& shield)
-        : options_(options), shield_(shield) {
+    EventWriter(const EmitOptions& options, const SupplementaryShield& shield) : options_(options), shield_(shield) {
         yaml_emitter_initialize(&emitter_);
         yaml_emitter_set_output(&emitter_, writeToString, &output_);
         yaml_emitter_set_unicode(&emitter_, 1);
@@ -171,16 +168,15 @@ public:
     EventWriter(const EventWriter&) = delete;
     EventWriter& operator=(const EventWriter&) = delete;
 
-    std::expected<std::string, YamlError> write(const Node& root) {
+    std::expected<std::string, YAMLError> write(const Node& root) {
         yaml_event_t event;
         const bool written = yaml_stream_start_event_initialize(&event, YAML_UTF8_ENCODING) && emit(event) &&
                              yaml_document_start_event_initialize(&event, nullptr, nullptr, nullptr, 1) &&
-                             emit(event) && emitNode(root, 0, false) &&
-                             yaml_document_end_event_initialize(&event, 1) && emit(event) &&
-                             yaml_stream_end_event_initialize(&event) && emit(event) &&
+                             emit(event) && emitNode(root, 0, false) && yaml_document_end_event_initialize(&event, 1) &&
+                             emit(event) && yaml_stream_end_event_initialize(&event) && emit(event) &&
                              (yaml_emitter_flush(&emitter_) || emitterError());
         if (!written) {
-            if (!error_) error_ = emitterFailure(YamlError::Kind::Memory, "could not create an event");
+            if (!error_) error_ = emitterFailure(YAMLError::Kind::Memory, "could not create an event");
             return std::unexpected(std::move(*error_));
         }
         shield_.restore(output_);
@@ -241,10 +237,9 @@ private:
         const std::string anchor = nulTerminated(node.anchor());
         const std::string tag = nulTerminated(node.tag());
         yaml_event_t event;
-        if (!yaml_mapping_start_event_initialize(&event, optionalText(anchor), optionalText(tag), tag.empty(),
-                                                 node.collectionStyle() == CollectionStyle::Flow
-                                                     ? YAML_FLOW_MAPPING_STYLE
-                                                     : YAML_BLOCK_MAPPING_STYLE)) {
+        if (!yaml_mapping_start_event_initialize(
+                &event, optionalText(anchor), optionalText(tag), tag.empty(),
+                node.collectionStyle() == CollectionStyle::Flow ? YAML_FLOW_MAPPING_STYLE : YAML_BLOCK_MAPPING_STYLE)) {
             return refused("a tag or anchor is not valid UTF-8");
         }
         if (!emit(event)) return false;
@@ -292,16 +287,16 @@ private:
     bool emitterError() {
         const std::string problem = emitter_.problem != nullptr ? emitter_.problem : "";
         switch (emitter_.error) {
-            case YAML_MEMORY_ERROR: error_ = emitterFailure(YamlError::Kind::Memory, problem); break;
-            case YAML_WRITER_ERROR: error_ = emitterFailure(YamlError::Kind::Writer, problem); break;
-            case YAML_EMITTER_ERROR: error_ = emitterFailure(YamlError::Kind::Emitter, problem); break;
-            default: error_ = emitterFailure(YamlError::Kind::Unspecified, problem); break;
+            case YAML_MEMORY_ERROR: error_ = emitterFailure(YAMLError::Kind::Memory, problem); break;
+            case YAML_WRITER_ERROR: error_ = emitterFailure(YAMLError::Kind::Writer, problem); break;
+            case YAML_EMITTER_ERROR: error_ = emitterFailure(YAMLError::Kind::Emitter, problem); break;
+            default: error_ = emitterFailure(YAMLError::Kind::Unspecified, problem); break;
         }
         return false;
     }
 
     bool refused(std::string problem) {
-        error_ = emitterFailure(YamlError::Kind::Representer, std::move(problem));
+        error_ = emitterFailure(YAMLError::Kind::Representer, std::move(problem));
         return false;
     }
 
@@ -309,7 +304,7 @@ private:
     const SupplementaryShield& shield_;
     yaml_emitter_t emitter_;
     std::string output_;
-    std::optional<YamlError> error_;
+    std::optional<YAMLError> error_;
 };
 
 // ---- Reading back ----
@@ -346,8 +341,7 @@ private:
     }
 
     bool sameMappings(const Node& meant, const Node& read) {
-        if (meant.writtenPairs().size() != read.writtenPairs().size() ||
-            meant.pairs().size() != read.pairs().size()) {
+        if (meant.writtenPairs().size() != read.writtenPairs().size() || meant.pairs().size() != read.pairs().size()) {
             return false;
         }
         const std::vector<const Pair*> order = emittedOrder(meant, sortKeys_);
@@ -366,22 +360,22 @@ private:
 }  // namespace
 
 bool plainScalarNeedsQuotes(std::string_view text) {
-    return isNullText(text) || isBooleanText(text) || isNumberText(text) || isTimestampText(text) ||
+    return ScalarWords::isNull(text) || ScalarWords::isAnyBool(text) || isNumberText(text) || isTimestampText(text) ||
            text == "<<" || text == "=";
 }
 
-std::expected<std::string, YamlError> emit(const Node& root, const EmitOptions& options) {
+std::expected<std::string, YAMLError> emit(const Node& root, const EmitOptions& options) {
     const SupplementaryShield shield(root);
     auto written = EventWriter(options, shield).write(root);
     if (!written || !options.verify) return written;
     auto readBack = parse(*written);
     if (!readBack) {
-        return std::unexpected(
-            emitterFailure(YamlError::Kind::Emitter, "the written text does not read back: " + readBack.error().describe()));
+        return std::unexpected(emitterFailure(YAMLError::Kind::Emitter,
+                                              "the written text does not read back: " + readBack.error().describe()));
     }
     if (!TreeComparison(options.sortKeys).same(root, (*readBack)->root())) {
         return std::unexpected(
-            emitterFailure(YamlError::Kind::Emitter, "the written text reads back as a different document"));
+            emitterFailure(YAMLError::Kind::Emitter, "the written text reads back as a different document"));
     }
     return written;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/yaml/Document.h"
-#include "core/yaml/YamlError.h"
+#include "core/yaml/YAMLError.h"
 
 #include <expected>
 #include <string>
@@ -21,7 +21,7 @@ struct EmitOptions {
 // "\n" line breaks, literal style for texts with line breaks. A scalar of style Any is a
 // text, quoted whenever it would read back as another type or as null ("true", "123", "~",
 // "", "yes", ...); a scalar of style Plain is written plain, as numbers, flags and null are.
-std::expected<std::string, YamlError> emit(const Node& root, const EmitOptions& options = {});
+std::expected<std::string, YAMLError> emit(const Node& root, const EmitOptions& options = {});
 
 // True when a plain scalar with this text would be read by YAML as null, a boolean, a
 // number or a timestamp instead of a text (YAML 1.1 and 1.2 rules together).

@@ -1,5 +1,7 @@
 #include "core/yaml/Node.h"
 
+#include "core/yaml/ScalarWords.h"
+
 #include <type_traits>
 
 namespace corvane::yaml {
@@ -12,16 +14,12 @@ namespace {
 
 constexpr std::string_view nullTag = "tag:yaml.org,2002:null";
 
-bool isNullText(std::string_view text) {
-    return text.empty() || text == "~" || text == "null" || text == "Null" || text == "NULL";
-}
-
 }  // namespace
 
 bool Node::isNullScalar() const {
     if (kind_ != NodeKind::Scalar) return false;
     if (!tag_.empty()) return tag_ == nullTag;
-    return scalarStyle_ == ScalarStyle::Plain && isNullText(text_);
+    return scalarStyle_ == ScalarStyle::Plain && ScalarWords::isNull(text_);
 }
 
 const Node* Node::find(std::string_view key) const {

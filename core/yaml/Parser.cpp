@@ -1,10 +1,10 @@
 #include "core/yaml/Parser.h"
 
-#include "core/yaml/Composer.h"
+#include "core/yaml/internal/Composer.h"
 
 namespace corvane::yaml {
 
-std::expected<DocumentPtr, YamlError> parse(std::string_view text, const ParseLimits& limits) {
+std::expected<DocumentPtr, YAMLError> parse(std::string_view text, const ParseLimits& limits) {
     return Composer(text, limits).compose();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/yaml/Document.h"
-#include "core/yaml/YamlError.h"
+#include "core/yaml/YAMLError.h"
 
 #include <cstddef>
 #include <expected>
@@ -14,12 +14,20 @@ struct ParseLimits {
     std::size_t maxDepth = 256;
     // Most nodes a walk of the tree may visit with every alias followed ("billion laughs").
     std::size_t maxExpandedNodes = 4'000'000;
+    // Most bytes of text that aliases may repeat, all aliases together (an alias repeats the
+    // text under the node it names, aliases inside that followed): this many times the
+    // length of the input, …
+    std::size_t repeatedTextPerInputByte = 16;
+    // … but at least this many bytes, …
+    std::size_t minRepeatedText = 64 * 1024;
+    // … and never more than this many.
+    std::size_t maxRepeatedText = 64 * 1024 * 1024;
 };
 
 // Parses one YAML document from UTF-8 text into a node tree with positions.
 // A second document, a key repeated in one mapping, an unknown alias, nesting deeper than
-// the limit and alias expansion beyond the limit are refused. Merge keys are expanded.
+// the limit and alias expansion beyond the limits (in nodes or in repeated text) are refused. Merge keys are expanded.
 // An empty stream gives an empty plain scalar root.
-std::expected<DocumentPtr, YamlError> parse(std::string_view text, const ParseLimits& limits = {});
+std::expected<DocumentPtr, YAMLError> parse(std::string_view text, const ParseLimits& limits = {});
 
 }  // namespace corvane::yaml

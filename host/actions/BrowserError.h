@@ -19,7 +19,7 @@ struct BrowserError {
 
     bool operator==(const BrowserError&) const = default;
 
-    std::string description() const {
+    std::string describe() const {
         switch (kind) {
             case Case::tabNotFound: return "No tab found matching '" + text + "' in Safari or Chrome.";
             case Case::appleScriptFailed: return "Browser automation failed: " + text;

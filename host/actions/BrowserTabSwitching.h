@@ -19,9 +19,10 @@ public:
     virtual ~BrowserTabSwitching() = default;
 
     virtual QCoro::Task<std::expected<void, BrowserError>> switchToTabByIndex(std::int64_t windowIndex,
-                                                                             std::int64_t tabIndex,
-                                                                             BrowserType browser) = 0;
-    virtual QCoro::Task<std::expected<void, BrowserError>> switchToTab(std::string urlPattern, URLMatchMode matchMode) = 0;
+                                                                              std::int64_t tabIndex,
+                                                                              BrowserType browser) = 0;
+    virtual QCoro::Task<std::expected<void, BrowserError>> switchToTab(std::string urlPattern,
+                                                                       URLMatchMode matchMode) = 0;
 };
 
 }  // namespace corvane

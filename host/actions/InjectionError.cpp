@@ -63,15 +63,19 @@ std::string InjectionError::errorDescription() const {
         case Case::appNotFound: return "Application with bundle ID " + quoted(text) + " not found.";
         case Case::launchFailed: return "Failed to launch application: " + text;
         case Case::missingShortcut: return button + " has action 'runShortcut' but no shortcut name configured.";
-        case Case::shortcutFailed: return "Shortcut " + quoted(text) + " failed to run. Check that it exists in the Shortcuts app.";
+        case Case::shortcutFailed:
+            return "Shortcut " + quoted(text) + " failed to run. Check that it exists in the Shortcuts app.";
         case Case::vscodeFocusFailed: return "Failed to focus VS Code window: " + text;
         case Case::spaceSwitchFailed: return "Failed to switch space: " + text;
-        case Case::missingSystemAction: return button + " has action 'systemAction' but no systemAction type configured.";
+        case Case::missingSystemAction:
+            return button + " has action 'systemAction' but no systemAction type configured.";
         case Case::systemActionFailed: return "System action failed: " + text;
         case Case::missingKeystroke: return button + " has action 'keystroke' but no keystroke combo configured.";
-        case Case::invalidKeystroke: return "Invalid keystroke: " + text + ". Use format like 'cmd+z' or 'cmd+shift+4'.";
+        case Case::invalidKeystroke:
+            return "Invalid keystroke: " + text + ". Use format like 'cmd+z' or 'cmd+shift+4'.";
         case Case::missingHTTPURL: return button + " has action 'restApi' but no httpURL configured.";
-        case Case::invalidHTTPURL: return button + " has invalid URL " + quoted(secondText) + ". Must be valid HTTP/HTTPS.";
+        case Case::invalidHTTPURL:
+            return button + " has invalid URL " + quoted(secondText) + ". Must be valid HTTP/HTTPS.";
         case Case::restApiRequestFailed: return "REST API request failed: " + text;
         case Case::restApiNetworkError: return "Network error: " + text + ". Check your internet connection.";
         case Case::restApiTimeout: return "Request to " + quoted(text) + " timed out after " + n + " seconds.";
@@ -84,15 +88,19 @@ std::string InjectionError::errorDescription() const {
         case Case::aiProviderError: return "AI provider error: " + text;
         case Case::aiScreenCaptureFailed: return "Screen capture failed: " + text;
         case Case::aiNoSelection:
-            return button + " uses context 'selection' but no text is selected. Highlight text in the active app, then tap the button.";
+            return button +
+                   " uses context 'selection' but no text is selected. Highlight text in the active app, then tap the "
+                   "button.";
         case Case::actionNotHostExecutable:
             return button + " uses the " + quoted(secondText) +
-                   " action, which runs on the phone, not the Mac. The app sent it to the Mac by mistake \u2014 this is a "
+                   " action, which runs on the phone, not the Mac. The app sent it to the Mac by mistake \u2014 this "
+                   "is a "
                    "bug, not a configuration problem.";
         case Case::accessibilityDenied:
             return "Accessibility permission required. Open System Settings -> Privacy & Security -> Accessibility and "
                    "enable Corvane Host.";
-        case Case::cooldownActive: return "Please wait before pressing another button. Cooldown is active to prevent double-taps.";
+        case Case::cooldownActive:
+            return "Please wait before pressing another button. Cooldown is active to prevent double-taps.";
         case Case::clipboardFailed: return "Failed to copy text to clipboard. Try again.";
         case Case::keystrokeFailed: return "Failed to simulate keystrokes. Check Accessibility permissions.";
         case Case::eventCreationFailed: return "Failed to create keyboard event. Check Accessibility permissions.";

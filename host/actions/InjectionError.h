@@ -73,33 +73,61 @@ struct InjectionError {
     // ---- Cases
     static InjectionError buttonNotFound(std::string id) { return withText(Case::buttonNotFound, std::move(id)); }
     static InjectionError promptTooLarge(std::int64_t bytes) { return {Case::promptTooLarge, {}, {}, bytes}; }
-    static InjectionError browserError(std::string description) { return withText(Case::browserError, std::move(description)); }
+    static InjectionError browserError(std::string description) {
+        return withText(Case::browserError, std::move(description));
+    }
     static InjectionError missingPrompt(std::string id) { return withText(Case::missingPrompt, std::move(id)); }
     static InjectionError missingURL(std::string id) { return withText(Case::missingURL, std::move(id)); }
     static InjectionError missingBundleId(std::string id) { return withText(Case::missingBundleId, std::move(id)); }
     // The application id that nothing installed has, or the folder that does not exist.
     static InjectionError appNotFound(std::string idOrPath) { return withText(Case::appNotFound, std::move(idOrPath)); }
-    static InjectionError launchFailed(std::string description) { return withText(Case::launchFailed, std::move(description)); }
+    static InjectionError launchFailed(std::string description) {
+        return withText(Case::launchFailed, std::move(description));
+    }
     static InjectionError missingShortcut(std::string id) { return withText(Case::missingShortcut, std::move(id)); }
     static InjectionError shortcutFailed(std::string name) { return withText(Case::shortcutFailed, std::move(name)); }
-    static InjectionError vscodeFocusFailed(std::string description) { return withText(Case::vscodeFocusFailed, std::move(description)); }
-    static InjectionError spaceSwitchFailed(std::string description) { return withText(Case::spaceSwitchFailed, std::move(description)); }
-    static InjectionError missingSystemAction(std::string id) { return withText(Case::missingSystemAction, std::move(id)); }
-    static InjectionError systemActionFailed(std::string description) { return withText(Case::systemActionFailed, std::move(description)); }
+    static InjectionError vscodeFocusFailed(std::string description) {
+        return withText(Case::vscodeFocusFailed, std::move(description));
+    }
+    static InjectionError spaceSwitchFailed(std::string description) {
+        return withText(Case::spaceSwitchFailed, std::move(description));
+    }
+    static InjectionError missingSystemAction(std::string id) {
+        return withText(Case::missingSystemAction, std::move(id));
+    }
+    static InjectionError systemActionFailed(std::string description) {
+        return withText(Case::systemActionFailed, std::move(description));
+    }
     static InjectionError missingKeystroke(std::string id) { return withText(Case::missingKeystroke, std::move(id)); }
     static InjectionError invalidKeystroke(std::string why) { return withText(Case::invalidKeystroke, std::move(why)); }
     static InjectionError missingHTTPURL(std::string id) { return withText(Case::missingHTTPURL, std::move(id)); }
-    static InjectionError invalidHTTPURL(std::string id, std::string url) { return {Case::invalidHTTPURL, std::move(id), std::move(url), 0}; }
-    static InjectionError restApiRequestFailed(std::string what) { return withText(Case::restApiRequestFailed, std::move(what)); }
-    static InjectionError restApiNetworkError(std::string description) { return withText(Case::restApiNetworkError, std::move(description)); }
-    static InjectionError restApiTimeout(std::string url, std::int64_t seconds) { return {Case::restApiTimeout, std::move(url), {}, seconds}; }
-    static InjectionError restApiHTTPError(std::int64_t status, std::string body) { return {Case::restApiHTTPError, std::move(body), {}, status}; }
-    static InjectionError restApiResponseTooLarge(std::int64_t bytes) { return {Case::restApiResponseTooLarge, {}, {}, bytes}; }
-    static InjectionError unresolvedSecret(std::string description) { return withText(Case::unresolvedSecret, std::move(description)); }
+    static InjectionError invalidHTTPURL(std::string id, std::string url) {
+        return {Case::invalidHTTPURL, std::move(id), std::move(url), 0};
+    }
+    static InjectionError restApiRequestFailed(std::string what) {
+        return withText(Case::restApiRequestFailed, std::move(what));
+    }
+    static InjectionError restApiNetworkError(std::string description) {
+        return withText(Case::restApiNetworkError, std::move(description));
+    }
+    static InjectionError restApiTimeout(std::string url, std::int64_t seconds) {
+        return {Case::restApiTimeout, std::move(url), {}, seconds};
+    }
+    static InjectionError restApiHTTPError(std::int64_t status, std::string body) {
+        return {Case::restApiHTTPError, std::move(body), {}, status};
+    }
+    static InjectionError restApiResponseTooLarge(std::int64_t bytes) {
+        return {Case::restApiResponseTooLarge, {}, {}, bytes};
+    }
+    static InjectionError unresolvedSecret(std::string description) {
+        return withText(Case::unresolvedSecret, std::move(description));
+    }
     static InjectionError aiNotConfigured(std::string id) { return withText(Case::aiNotConfigured, std::move(id)); }
     static InjectionError aiMissingPrompt(std::string id) { return withText(Case::aiMissingPrompt, std::move(id)); }
     static InjectionError aiProviderError(std::string what) { return withText(Case::aiProviderError, std::move(what)); }
-    static InjectionError aiScreenCaptureFailed(std::string description) { return withText(Case::aiScreenCaptureFailed, std::move(description)); }
+    static InjectionError aiScreenCaptureFailed(std::string description) {
+        return withText(Case::aiScreenCaptureFailed, std::move(description));
+    }
     static InjectionError aiNoSelection(std::string id) { return withText(Case::aiNoSelection, std::move(id)); }
     // `action` is the action's case name.
     static InjectionError actionNotHostExecutable(std::string id, std::string action) {

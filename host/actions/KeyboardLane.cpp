@@ -1,8 +1,8 @@
 #include "host/actions/KeyboardLane.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QTextBoundaryFinder>
-#include <qcoro/qcorofuture.h>
 
 #include <thread>
 
@@ -41,7 +41,8 @@ void KeyboardLane::passTurn() {
     // stays busy meanwhile so that no newcomer slips in ahead.
     const std::coroutine_handle<> next = waiting_.front();
     waiting_.pop_front();
-    QMetaObject::invokeMethod(&context_, [next] { next.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context_, [next] { next.resume(); }, Qt::QueuedConnection);
 }
 
 // The jobs are made before they are awaited: GCC 12 destroys a capturing lambda twice when it

@@ -2,11 +2,11 @@
 
 #include "host/platform/KeyEvents.h"
 
+#include <qcoro/qcorotask.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QThreadPool>
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <coroutine>

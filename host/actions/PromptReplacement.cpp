@@ -28,10 +28,10 @@ std::string apply(const Replacements& replacements, std::string text) {
     QString running = QString::fromStdString(text);
     for (const auto& [key, value] : replacements) {
         // Unicode properties make \s match every kind of white space, line breaks included.
-        const QRegularExpression pattern(
-            QStringLiteral("\\{\\{\\s*") + QRegularExpression::escape(QString::fromStdString(key)) +
-                QStringLiteral("\\s*\\}\\}"),
-            QRegularExpression::UseUnicodePropertiesOption);
+        const QRegularExpression pattern(QStringLiteral("\\{\\{\\s*") +
+                                             QRegularExpression::escape(QString::fromStdString(key)) +
+                                             QStringLiteral("\\s*\\}\\}"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
         if (!pattern.isValid()) continue;
         running = replaceLiterally(running, pattern, QString::fromStdString(value));
     }

@@ -7,16 +7,15 @@ std::expected<void, BrowserError> SimulatedBrowserTabSwitching::answer() {
     return {};
 }
 
-QCoro::Task<std::expected<void, BrowserError>> SimulatedBrowserTabSwitching::switchToTabByIndex(std::int64_t windowIndex,
-                                                                                               std::int64_t tabIndex,
-                                                                                               BrowserType browser) {
+QCoro::Task<std::expected<void, BrowserError>> SimulatedBrowserTabSwitching::switchToTabByIndex(
+    std::int64_t windowIndex, std::int64_t tabIndex, BrowserType browser) {
     switches_.push_back("index " + std::string(codec::rawText(browser)) + " " + std::to_string(windowIndex) + " " +
                         std::to_string(tabIndex));
     co_return answer();
 }
 
 QCoro::Task<std::expected<void, BrowserError>> SimulatedBrowserTabSwitching::switchToTab(std::string urlPattern,
-                                                                                        URLMatchMode matchMode) {
+                                                                                         URLMatchMode matchMode) {
     switches_.push_back("pattern " + std::string(codec::rawText(matchMode)) + " " + urlPattern);
     co_return answer();
 }

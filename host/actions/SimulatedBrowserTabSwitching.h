@@ -11,7 +11,7 @@ namespace corvane {
 class SimulatedBrowserTabSwitching final : public BrowserTabSwitching {
 public:
     QCoro::Task<std::expected<void, BrowserError>> switchToTabByIndex(std::int64_t windowIndex, std::int64_t tabIndex,
-                                                                     BrowserType browser) override;
+                                                                      BrowserType browser) override;
     QCoro::Task<std::expected<void, BrowserError>> switchToTab(std::string urlPattern, URLMatchMode matchMode) override;
 
     void setFailure(std::optional<BrowserError> failure) { failure_ = std::move(failure); }

@@ -15,7 +15,8 @@ public:
     std::vector<MacSpace> getSpaces(const std::optional<SpacesConfig>& config) override {
         ++listings_;
         std::vector<MacSpace> spaces = spaces_;
-        for (MacSpace& space : spaces) space.label = config ? config->labelFor(space.number) : std::to_string(space.number);
+        for (MacSpace& space : spaces)
+            space.label = config ? config->labelFor(space.number) : std::to_string(space.number);
         return spaces;
     }
 

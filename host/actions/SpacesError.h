@@ -18,7 +18,7 @@ struct SpacesError {
 
     bool operator==(const SpacesError&) const = default;
 
-    std::string description() const {
+    std::string describe() const {
         switch (kind) {
             case Case::invalidSpaceNumber:
                 return "Invalid space number: " + std::to_string(number) +

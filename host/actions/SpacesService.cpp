@@ -81,12 +81,9 @@ std::vector<MacSpace> SpacesService::getSpaces(const std::optional<SpacesConfig>
     spaces.reserve(desktops.count);
     for (std::uint32_t index = 0; index < desktops.count; ++index) {
         const std::int64_t number = index + 1;
-        spaces.push_back(MacSpace{MacSpace::runtimeID(number),
-                                  number,
-                                  config ? config->labelFor(number) : std::to_string(number),
-                                  desktops.current == index,
-                                  index,
-                                  display});
+        spaces.push_back(MacSpace{MacSpace::runtimeID(number), number,
+                                  config ? config->labelFor(number) : std::to_string(number), desktops.current == index,
+                                  index, display});
     }
     qCInfo(lcSpacesService, "Found %ld spaces, current: %ld", static_cast<long>(spaces.size()),
            static_cast<long>(currentNumberOf(spaces)));
@@ -123,10 +120,12 @@ std::expected<std::vector<SpacesService::Step>, SpacesError> SpacesService::plan
         return switchToSpaceViaMissionControl(number);
     }
     if (number < 1) {
-        qCCritical(lcSpacesService, "Invalid space number: %ld. Only 1-9 supported via shortcuts.", static_cast<long>(number));
+        qCCritical(lcSpacesService, "Invalid space number: %ld. Only 1-9 supported via shortcuts.",
+                   static_cast<long>(number));
         return std::unexpected(SpacesError::invalidSpaceNumber(number));
     }
-    qCInfo(lcSpacesService, "Switching to space %ld via Control+%ld", static_cast<long>(number), static_cast<long>(number));
+    qCInfo(lcSpacesService, "Switching to space %ld via Control+%ld", static_cast<long>(number),
+           static_cast<long>(number));
     return std::vector<Step>{{Step::Kind::jump, number, std::chrono::milliseconds{0}}};
 }
 
@@ -177,7 +176,8 @@ QCoro::Task<std::expected<void, SpacesError>> SpacesService::run(std::vector<Ste
     if (steps.empty()) co_return std::expected<void, SpacesError>{};
     for (const Step& step : steps) {
         if (!windows_.switchToDesktop(static_cast<std::uint32_t>(step.number - 1))) {
-            qCCritical(lcSpacesService, "No window manager took the request for desktop %ld", static_cast<long>(step.number));
+            qCCritical(lcSpacesService, "No window manager took the request for desktop %ld",
+                       static_cast<long>(step.number));
             co_return std::unexpected(SpacesError::switchFailed("no window manager took the desktop request"));
         }
         if (step.pauseAfter.count() > 0) co_await clock_.sleep(step.pauseAfter);

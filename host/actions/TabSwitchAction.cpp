@@ -31,7 +31,7 @@ QCoro::Task<ActionOutcome> TabSwitchAction::executeSwitchTab(ButtonConfig button
 
     const auto switched = co_await tabs_.switchToTab(pattern, button.resolvedURLMatchMode());
     if (!switched) {
-        const std::string description = switched.error().description();
+        const std::string description = switched.error().describe();
         showNotification("Tab Not Found", description);
         co_return std::unexpected(InjectionError::browserError(description));
     }

@@ -7,8 +7,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStringDecoder>
 
-#include <array>
 #include <pwd.h>
+#include <array>
 #include <vector>
 
 namespace corvane::TerminalContextReader {

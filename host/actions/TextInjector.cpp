@@ -33,8 +33,7 @@ QCoro::Task<ActionOutcome> TextInjector::executeTextInjection(
     ActionOutcome outcome;
     if (injection.mode == InjectionMode::clipboard)
         outcome = co_await clipboard_.inject(turn, std::move(*text), injection.plainText);
-    else
-        outcome = co_await typeText(turn, std::move(*text));
+    else outcome = co_await typeText(turn, std::move(*text));
     if (outcome && injection.appendNewline) co_await pressEnter(turn);
     co_return outcome;
 }
@@ -58,10 +57,8 @@ QCoro::Task<ActionOutcome> TextInjector::typeText(const KeyboardLane::Turn& turn
 }
 
 QCoro::Task<void> TextInjector::pressEnter(const KeyboardLane::Turn& turn) {
-    if (co_await keyboard_.postKey(turn, {returnKeyCode, 0}))
-        qCDebug(lcTextInjection, "Pressed Enter");
-    else
-        qCCritical(lcTextInjection, "Failed to create Enter key events");
+    if (co_await keyboard_.postKey(turn, {returnKeyCode, 0})) qCDebug(lcTextInjection, "Pressed Enter");
+    else qCCritical(lcTextInjection, "Failed to create Enter key events");
 }
 
 QCoro::Task<ActionOutcome> TextInjector::executeKeystroke(std::string combination) {

@@ -14,12 +14,14 @@ struct VSCodeError {
     std::string message{};         // appleScriptFailed
 
     static VSCodeError windowNotFound(std::int64_t index) { return {Case::windowNotFound, index, {}}; }
-    static VSCodeError appleScriptFailed(std::string message) { return {Case::appleScriptFailed, 0, std::move(message)}; }
+    static VSCodeError appleScriptFailed(std::string message) {
+        return {Case::appleScriptFailed, 0, std::move(message)};
+    }
     static VSCodeError notRunning() { return {Case::notRunning}; }
 
     bool operator==(const VSCodeError&) const = default;
 
-    std::string description() const {
+    std::string describe() const {
         switch (kind) {
             case Case::windowNotFound: return "VS Code window " + std::to_string(windowIndex) + " not found.";
             case Case::appleScriptFailed: return "VS Code automation failed: " + message;

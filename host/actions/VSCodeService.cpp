@@ -51,8 +51,11 @@ constexpr std::string_view fallbackPrefix = "VS Code ";
 }  // namespace
 
 QStringList VSCodeService::defaultCLILocations() {
-    return {QStringLiteral("/usr/bin/code"), QStringLiteral("/usr/local/bin/code"), QStringLiteral("/snap/bin/code"),
-            QStringLiteral("/usr/share/code/bin/code"), QStringLiteral("/opt/visual-studio-code/bin/code"),
+    return {QStringLiteral("/usr/bin/code"),
+            QStringLiteral("/usr/local/bin/code"),
+            QStringLiteral("/snap/bin/code"),
+            QStringLiteral("/usr/share/code/bin/code"),
+            QStringLiteral("/opt/visual-studio-code/bin/code"),
             QStringLiteral("/var/lib/flatpak/exports/bin/com.visualstudio.code"),
             QDir::homePath() + QStringLiteral("/.local/share/flatpak/exports/bin/com.visualstudio.code")};
 }
@@ -95,7 +98,8 @@ QCoro::Task<std::vector<VSCodeWindow>> VSCodeService::getVSCodeWindows() {
         if (match) folderPath = match->folderPath;
         windows.push_back(VSCodeWindow{VSCodeWindow::runtimeID(index), projectName, projectName, index, folderPath});
     }
-    qCInfo(lcVSCodeService, "Found %ld VS Code windows, %ld with project names", static_cast<long>(windows.size()), named);
+    qCInfo(lcVSCodeService, "Found %ld VS Code windows, %ld with project names", static_cast<long>(windows.size()),
+           named);
     if (windows.size() > ConfigLimits::maxVSCodeWindows) {
         qCCritical(lcVSCodeService, "VS Code has %ld windows, limiting to %ld for iOS client.",
                    static_cast<long>(windows.size()), static_cast<long>(ConfigLimits::maxVSCodeWindows));

@@ -70,9 +70,9 @@ private:
 
 template <>
 struct codec::Record<VSCodeUIState> {
-    static constexpr auto fields =
-        codec::fields(codec::required("x", &VSCodeUIState::x), codec::required("y", &VSCodeUIState::y),
-                      codec::required("width", &VSCodeUIState::width), codec::required("height", &VSCodeUIState::height));
+    static constexpr auto fields = codec::fields(
+        codec::required("x", &VSCodeUIState::x), codec::required("y", &VSCodeUIState::y),
+        codec::required("width", &VSCodeUIState::width), codec::required("height", &VSCodeUIState::height));
 };
 
 template <>

@@ -14,8 +14,8 @@ QString counted(std::size_t count, const char* noun) {
 }
 
 QString deckSummary(const Config& config) {
-    return QStringLiteral("%1 on %2").arg(counted(config.allButtons().size(), "button"),
-                                          counted(config.pages.size(), "page"));
+    return QStringLiteral("%1 on %2")
+        .arg(counted(config.allButtons().size(), "button"), counted(config.pages.size(), "page"));
 }
 
 }  // namespace
@@ -62,7 +62,8 @@ void CorvaneHostApp::handleInitialSetup() {
     const std::optional<Config>& config = configService_.config();
     if (!config) {
         qCInfo(lcApp, "Config service is ready but no config available");
-        const std::string sentence = configService_.error() ? configService_.error()->errorDescription() : std::string();
+        const std::string sentence =
+            configService_.error() ? configService_.error()->errorDescription() : std::string();
         terminal_(QStringLiteral("Deck not loaded: %1").arg(QString::fromStdString(sentence)));
         Q_EMIT initialSetupFinished();
         return;
@@ -70,8 +71,9 @@ void CorvaneHostApp::handleInitialSetup() {
     terminal_(QStringLiteral("Deck loaded: %1").arg(deckSummary(*config)));
     deckWiring_.start();
     snapshotStore_.emplace(backupsDirectory(), ConfigSnapshotStore::defaultKeep, platform_.clock);
-    connect(&deckWiring_, &EffectiveDeckWiring::deckPublished, this,
-            [this](const Config& published) { terminal_(QStringLiteral("Deck reloaded: %1").arg(deckSummary(published))); });
+    connect(&deckWiring_, &EffectiveDeckWiring::deckPublished, this, [this](const Config& published) {
+        terminal_(QStringLiteral("Deck reloaded: %1").arg(deckSummary(published)));
+    });
     connect(&configService_, &ConfigService::errorChanged, this, &CorvaneHostApp::reportError);
     if (const FileWatcher* watcher = configService_.fileWatcher(); watcher && watcher->isRunning()) {
         terminal_(QStringLiteral("Watching for changes: %1").arg(watcher->pathsToWatch().join(QStringLiteral(", "))));

@@ -38,8 +38,8 @@ void EffectiveDeckWiring::start() {
 void EffectiveDeckWiring::configuredChanged() {
     HostConfigState& state = collaborators_.state;
     if (!state.configured() || !collaborators_.configService.isReady()) return;
-    state.installEffective(EffectiveConfigComposer::configuredChange(*state.configured(), collaborators_.serverPort(),
-                                                                     state.effective()));
+    state.installEffective(
+        EffectiveConfigComposer::configuredChange(*state.configured(), collaborators_.serverPort(), state.effective()));
 }
 
 void EffectiveDeckWiring::publishConfigChange(const Config& config, const std::optional<ConfigDiff>& diff) {

@@ -3,8 +3,8 @@
 #include "core/model/Config.h"
 #include "core/services/ConfigDiff.h"
 
-#include <QtCore/QObject>
 #include <qcoro/qcorotask.h>
+#include <QtCore/QObject>
 
 #include <cstdint>
 #include <functional>

@@ -8,10 +8,9 @@
 namespace corvane {
 
 HostSettings HostSettings::load() {
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                             QString::fromLatin1(XdgLocations::applicationFolderName),
-                             QString::fromUtf8(ProductInfo::displayName.data(),
-                                               static_cast<qsizetype>(ProductInfo::displayName.size())));
+    const QSettings settings(
+        QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(XdgLocations::applicationFolderName),
+        QString::fromUtf8(ProductInfo::displayName.data(), static_cast<qsizetype>(ProductInfo::displayName.size())));
     HostSettings loaded;
     loaded.starterDeckURL = QUrl(settings.value(QLatin1String(starterDeckURLKey)).toString());
     return loaded;

@@ -20,8 +20,8 @@
 #include <QtWidgets/QApplication>
 
 #include <csignal>
-#include <memory>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -41,8 +41,8 @@ void printLine(const QString& line) {
 int main(int argc, char** argv) {
     chooseDisplayPlatform();
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(corvane::ProductInfo::displayName.data(),
-                                                       static_cast<qsizetype>(corvane::ProductInfo::displayName.size())));
+    QApplication::setApplicationName(QString::fromUtf8(
+        corvane::ProductInfo::displayName.data(), static_cast<qsizetype>(corvane::ProductInfo::displayName.size())));
     QApplication::setOrganizationName(QString::fromLatin1(corvane::XdgLocations::applicationFolderName));
     QApplication::setQuitOnLastWindowClosed(false);
     // Debug lines on request only (QT_LOGGING_RULES="corvane.*.debug=true").

@@ -106,8 +106,8 @@ ChromeSectionDataLoader::~ChromeSectionDataLoader() = default;
 void ChromeSectionDataLoader::start() {
     lastConfigured_ = state_.configured();
     disconnect(subscription_);
-    subscription_ = connect(&state_, &HostConfigState::configuredWillChange, this,
-                            &ChromeSectionDataLoader::configuredWillChange);
+    subscription_ =
+        connect(&state_, &HostConfigState::configuredWillChange, this, &ChromeSectionDataLoader::configuredWillChange);
 }
 
 void ChromeSectionDataLoader::configuredWillChange(const Config& next) {

@@ -5,8 +5,8 @@
 #include "core/model/SectionType.h"
 #include "host/config/EffectiveConfigComposer.h"
 
-#include <QtCore/QObject>
 #include <qcoro/qcorotask.h>
+#include <QtCore/QObject>
 
 #include <optional>
 #include <set>

@@ -45,7 +45,7 @@ std::expected<bool, ConfigError> ConfigDocumentStore::ensureConfigDirectory() co
     const QString folder = configDirectory();
     if (FileSystem::exists(folder)) return false;
     if (auto created = FileSystem::createDirectories(folder); !created) {
-        return std::unexpected(ConfigError::directoryCreationFailed(created.error().description()));
+        return std::unexpected(ConfigError::directoryCreationFailed(created.error().describe()));
     }
     return true;
 }
@@ -61,8 +61,7 @@ bool ConfigDocumentStore::isBaseline(std::string_view text) const {
     if (*baseline_ == text) return true;
     if (isPlainAscii(*baseline_) && isPlainAscii(text)) return false;
     return QString::fromUtf8(baseline_->data(), static_cast<qsizetype>(baseline_->size()))
-               .normalized(QString::NormalizationForm_C) ==
-           fromView(text).normalized(QString::NormalizationForm_C);
+               .normalized(QString::NormalizationForm_C) == fromView(text).normalized(QString::NormalizationForm_C);
 }
 
 void ConfigDocumentStore::switchDocument(QString path) {
@@ -83,7 +82,8 @@ std::expected<void, FileError> ConfigDocumentStore::write(std::string_view text)
 
 QStringList ConfigDocumentStore::watchDirectories() const {
     QStringList folders;
-    for (const QString& folder : {standardized(configDirectory()), folderOf(documentPath_), folderOf(configFileForWrites())}) {
+    for (const QString& folder :
+         {standardized(configDirectory()), folderOf(documentPath_), folderOf(configFileForWrites())}) {
         if (!folders.contains(folder)) folders.push_back(folder);
     }
     return folders;
@@ -96,13 +96,14 @@ QString ConfigDocumentStore::configFileForWrites() const {
     return QDir::cleanPath(QFileInfo(documentPath_).path() + '/' + *destination);
 }
 
-std::expected<void, FileError> ConfigDocumentStore::writeAtomically(std::string_view text, bool replacingExisting) const {
+std::expected<void, FileError> ConfigDocumentStore::writeAtomically(std::string_view text,
+                                                                    bool replacingExisting) const {
     const QString target = configFileForWrites();
     const QString folder = QFileInfo(target).path();
     if (auto created = FileSystem::createDirectories(folder); !created) return created;
-    return FileSystem::writeAtomically(target, folder + '/' + fromView(temporaryFileName), text,
-                                       replacingExisting ? FileSystem::WriteMode::replaceExisting
-                                                         : FileSystem::WriteMode::createNew);
+    return FileSystem::writeAtomically(
+        target, folder + '/' + fromView(temporaryFileName), text,
+        replacingExisting ? FileSystem::WriteMode::replaceExisting : FileSystem::WriteMode::createNew);
 }
 
 }  // namespace corvane

@@ -37,7 +37,9 @@ std::string ConfigError::shortMessage() const {
     return std::visit(
         Overloaded{
             [](const ParseError& error) { return shortened(error.text); },
-            [](const UnsupportedVersion& error) { return "Unsupported config version " + std::to_string(error.version); },
+            [](const UnsupportedVersion& error) {
+                return "Unsupported config version " + std::to_string(error.version);
+            },
             [](const DuplicateButtonIds& error) { return shortened("Duplicate button IDs: " + joined(error.ids)); },
             [](const InvalidPort& error) { return "Invalid port: " + std::to_string(error.port); },
             [](const DirectoryCreationFailed&) { return std::string("Can't create config directory"); },

@@ -17,7 +17,7 @@ std::string at(const std::optional<yaml::Mark>& mark) {
     return " at line " + std::to_string(where.line) + ", column " + std::to_string(where.column) + ": ";
 }
 
-std::string duplicateKeys(const yaml::YamlError& error) {
+std::string duplicateKeys(const yaml::YAMLError& error) {
     if (error.duplicateScalarKeys.empty()) {
         return "Duplicate keys found in YAML mapping (found " + std::to_string(error.duplicateCount) + " duplicates)";
     }
@@ -51,7 +51,8 @@ std::string humanizeTypeName(codec::ExpectedType type) {
 }
 
 std::string indentationHint(const codec::CodingPath& path, codec::ExpectedType expected) {
-    if (expected == codec::ExpectedType::Mapping && !path.empty() && !path.back().index && path.back().name == "group") {
+    if (expected == codec::ExpectedType::Mapping && !path.empty() && !path.back().index &&
+        path.back().name == "group") {
         return ". Check that label/buttons are indented under 'group:' (2 extra spaces)";
     }
     return {};
@@ -104,11 +105,12 @@ std::string decorateWithLocation(std::string message, const yaml::Document& docu
 
 }  // namespace
 
-std::string yamlError(const yaml::YamlError& error) {
-    using Kind = yaml::YamlError::Kind;
+std::string yamlError(const yaml::YAMLError& error) {
+    using Kind = yaml::YAMLError::Kind;
     switch (error.kind) {
         case Kind::Reader:
-            if (error.offset) return "YAML reading error at offset " + std::to_string(*error.offset) + ": " + error.problem;
+            if (error.offset)
+                return "YAML reading error at offset " + std::to_string(*error.offset) + ": " + error.problem;
             return "YAML reading error: " + error.problem;
         case Kind::Scanner: return "YAML syntax error" + at(error.problemMark) + error.problem;
         case Kind::Parser: return "YAML structure error" + at(error.problemMark) + error.problem;
@@ -170,7 +172,8 @@ ConfigError validationError(const ConfigValidationError& error, const Config& co
                                                "'. Each group must have a unique id.");
             },
             [](const E::EmptyButtonId& fault) {
-                return ConfigError::parseError("Button in page '" + fault.pageId + "' is missing a required 'id' field");
+                return ConfigError::parseError("Button in page '" + fault.pageId +
+                                               "' is missing a required 'id' field");
             },
             [](const E::DuplicateButtonId& fault) { return ConfigError::duplicateButtonIds({fault.buttonId}); },
             [&config](const E::NavPageMissing& fault) {
@@ -180,9 +183,9 @@ ConfigError validationError(const ConfigValidationError& error, const Config& co
                                                pageIdList(config) + ".");
             },
             [&config](const E::NavPageNotFound& fault) {
-                return ConfigError::parseError("Nav item '" + fault.navItemId + "' references page '" + fault.pageId +
-                                               "', which does not exist in 'pages:'. Use one of: " + pageIdList(config) +
-                                               ".");
+                return ConfigError::parseError(
+                    "Nav item '" + fault.navItemId + "' references page '" + fault.pageId +
+                    "', which does not exist in 'pages:'. Use one of: " + pageIdList(config) + ".");
             },
         },
         error.value);

@@ -4,7 +4,7 @@
 #include "core/model/Config.h"
 #include "core/services/ConfigValidationError.h"
 #include "core/yaml/Document.h"
-#include "core/yaml/YamlError.h"
+#include "core/yaml/YAMLError.h"
 #include "host/config/ConfigError.h"
 
 #include <string>
@@ -14,7 +14,7 @@
 namespace corvane::ConfigLoadMessages {
 
 // One sentence per kind of YAML-layer failure, with the problem's line and column.
-std::string yamlError(const yaml::YamlError& error);
+std::string yamlError(const yaml::YAMLError& error);
 
 // A record-decoding failure, its coding path made readable ("pages → #2 → buttons → #1 →
 // label") and located in `document`: "(line N)", or "(near line N)" when an index past the

@@ -70,7 +70,7 @@ std::expected<DecodedConfigDocument, ConfigError> ConfigLoadValidator::decodeDoc
         qCCritical(lcConfigService, "YAML parsing error: %s", message.c_str());
         return std::unexpected(ConfigError::parseError(std::move(message)));
     }
-    auto config = codec::decodeYaml<Config>((*document)->root());
+    auto config = codec::decodeYAML<Config>((*document)->root());
     if (!config) {
         return std::unexpected(ConfigError::parseError(ConfigLoadMessages::decodingError(config.error(), **document)));
     }

@@ -20,7 +20,7 @@ public:
 
     // Writes the update and gives the button as it now stands.
     virtual QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(std::string buttonId,
-                                                                             ButtonUpdate updates) = 0;
+                                                                               ButtonUpdate updates) = 0;
     virtual QCoro::Task<std::expected<void, ConfigError>> updateGroup(std::string groupId, GroupUpdate updates) = 0;
 };
 

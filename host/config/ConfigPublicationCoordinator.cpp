@@ -36,7 +36,8 @@ std::optional<ServerMessage> sectionData(SectionType kind, const Config& deck) {
             if (deck.dockApps) return ServerMessage{ServerMessage::DockData{*deck.dockApps}};
             break;
         case SectionType::tabs:
-            if (deck.browserTabs) return ServerMessage{ServerMessage::TabsData{*deck.browserTabs, deck.browserTabCounts}};
+            if (deck.browserTabs)
+                return ServerMessage{ServerMessage::TabsData{*deck.browserTabs, deck.browserTabCounts}};
             break;
         case SectionType::vscode:
             if (deck.vscodeWindows) return ServerMessage{ServerMessage::VSCodeData{*deck.vscodeWindows}};
@@ -44,8 +45,7 @@ std::optional<ServerMessage> sectionData(SectionType kind, const Config& deck) {
         case SectionType::spaces:
             if (deck.macSpaces) return ServerMessage{ServerMessage::SpacesData{*deck.macSpaces}};
             break;
-        case SectionType::buttons:
-            break;
+        case SectionType::buttons: break;
     }
     return std::nullopt;
 }
@@ -208,7 +208,8 @@ void ConfigPublicationCoordinator::publishButtonEdit(const ButtonConfig& button,
     const bool originAuthenticated = std::ranges::any_of(connections, [&](const ConfigRecipient& recipient) {
         return recipient.id == origin && recipient.isAuthenticated;
     });
-    if (originAuthenticated) transport->deliver(ServerMessage{ServerMessage::ButtonUpdated{button, transactionId}}, origin);
+    if (originAuthenticated)
+        transport->deliver(ServerMessage{ServerMessage::ButtonUpdated{button, transactionId}}, origin);
     const std::size_t reached = deliverButtonUpdate(button, origin, *transport);
     qCDebug(lcConfigPublication, "Broadcasted button update: %s to %ld clients", button.id.c_str(),
             static_cast<long>(reached));

@@ -52,7 +52,7 @@ public:
     // The transport (the phone link server) is held weakly: once it is destroyed, every
     // delivery does nothing.
     template <class Transport>
-        requires std::derived_from<Transport, QObject> && std::derived_from<Transport, ConfigDeliveryTransport>
+    requires std::derived_from<Transport, QObject> && std::derived_from<Transport, ConfigDeliveryTransport>
     ConfigPublicationCoordinator(const HostConfigReading& configState, Transport* transport)
         : configState_(configState), transportObject_(transport), transport_(transport) {}
 

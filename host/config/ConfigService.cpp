@@ -89,7 +89,7 @@ ConfigPage* firstPageShowing(Config& config, const std::string& buttonId) {
 // The failure's own sentence, as the log lines give it.
 std::string failureText(const ConfigService::Failure& failure) {
     if (const auto* error = std::get_if<ConfigError>(&failure)) return error->errorDescription();
-    return std::get<FileError>(failure).description();
+    return std::get<FileError>(failure).describe();
 }
 
 const char* flagText(bool flag) { return flag ? "true" : "false"; }
@@ -147,8 +147,8 @@ std::expected<void, ConfigService::Failure> ConfigService::prepareConfigDirector
 }
 
 void ConfigService::reportSetupFailure(const Failure& failure) {
-    const char* format = std::holds_alternative<ConfigError>(failure) ? "Config setup failed: %s"
-                                                                       : "Unexpected config error: %s";
+    const char* format =
+        std::holds_alternative<ConfigError>(failure) ? "Config setup failed: %s" : "Unexpected config error: %s";
     qCCritical(lcConfigService, format, failureText(failure).c_str());
     setError(asConfigError(failure));
 }
@@ -235,7 +235,7 @@ void ConfigService::reloadConfig() {
     auto loaded = loadConfig({});
     if (loaded) return;
     const char* format = std::holds_alternative<ConfigError>(loaded.error()) ? "Config reload failed: %s"
-                                                                              : "Unexpected config reload error: %s";
+                                                                             : "Unexpected config reload error: %s";
     qCCritical(lcConfigService, format, failureText(loaded.error()).c_str());
     setError(asConfigError(loaded.error()));
 }
@@ -321,7 +321,8 @@ void ConfigService::announceChange(const std::optional<Config>& previous, Change
     }
     const std::optional<ConfigDiff> diff = ConfigDiffEngine::diff(*previous, current);
     if (!diff) {
-        if (pushed) qCInfo(lcConfigService, "Applied discovery push update produced structural change; sending full config");
+        if (pushed)
+            qCInfo(lcConfigService, "Applied discovery push update produced structural change; sending full config");
         else qCInfo(lcConfigService, "Structural changes detected, sending full config");
         sendWhole();
     } else if (!diff->hasChanges()) {
@@ -333,7 +334,9 @@ void ConfigService::announceChange(const std::optional<Config>& previous, Change
         qCInfo(lcConfigService, format, changeCount(*diff), flagText(diff->hasManifestAffectingChanges()));
         if (onConfigChanged) onConfigChanged(current, diff);
     } else {
-        if (pushed) qCInfo(lcConfigService, "Applied discovery push update with %ld changes; sending full config", changeCount(*diff));
+        if (pushed)
+            qCInfo(lcConfigService, "Applied discovery push update with %ld changes; sending full config",
+                   changeCount(*diff));
         else qCInfo(lcConfigService, "Too many changes (%ld), sending full config", changeCount(*diff));
         sendWhole();
     }
@@ -368,7 +371,7 @@ ConfigMutating* ConfigService::mutationService() {
 }
 
 QCoro::Task<std::expected<ButtonConfig, ConfigError>> ConfigService::updateButton(std::string buttonId,
-                                                                                 ButtonUpdate updates) {
+                                                                                  ButtonUpdate updates) {
     ConfigMutating* mutation = mutationService();
     if (!mutation) co_return std::unexpected(ConfigError::parseError("Update service not available"));
     co_return co_await mutation->updateButton(std::move(buttonId), std::move(updates));
@@ -423,8 +426,8 @@ std::expected<void, FileError> ConfigService::saveTranscription(std::string_view
     return transcriptionFiles_.save(text, buttonId, timestamp);
 }
 
-std::expected<void, TranscriptionFiles::DeleteFailure> ConfigService::deleteTranscription(const std::string& buttonId,
-                                                                                         const std::string& timestamp) {
+std::expected<void, TranscriptionFiles::DeleteFailure> ConfigService::deleteTranscription(
+    const std::string& buttonId, const std::string& timestamp) {
     return transcriptionFiles_.remove(buttonId, timestamp);
 }
 
@@ -460,7 +463,7 @@ std::optional<ResultDetail> ConfigService::archiveDictation(std::string_view tex
         qCInfo(lcConfigService, "Archived %s: %s", kind.c_str(), qUtf8Printable(*archived));
         return std::nullopt;
     }
-    const std::string description = archived.error().description();
+    const std::string description = archived.error().describe();
     qCCritical(lcConfigService, "Failed to archive %s: %s", kind.c_str(), description.c_str());
     return ResultDetail{"archive_failed", "Failed to save " + kind + " transcript: " + description};
 }
@@ -485,7 +488,7 @@ void ConfigService::setError(std::optional<ConfigError> error) {
 
 ConfigError ConfigService::asConfigError(const Failure& failure) {
     if (const auto* error = std::get_if<ConfigError>(&failure)) return *error;
-    return ConfigError::parseError(std::get<FileError>(failure).description());
+    return ConfigError::parseError(std::get<FileError>(failure).describe());
 }
 
 }  // namespace corvane

@@ -18,10 +18,10 @@
 #include "host/platform/FileEventSource.h"
 #include "host/platform/LocalDates.h"
 
+#include <qcoro/qcorotask.h>
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
-#include <qcoro/qcorotask.h>
 
 #include <expected>
 #include <functional>

@@ -45,8 +45,8 @@ ConfigSnapshotStore::ConfigSnapshotStore(QString backupsDirectory, std::size_t k
     : backupsDirectory_(std::move(backupsDirectory)), keep_(keep), clock_(clock) {}
 
 std::expected<std::optional<QString>, FileError> ConfigSnapshotStore::snapshotIfNeeded(std::string_view sessionID,
-                                                                                        const QString& documentPath,
-                                                                                        std::string_view text) {
+                                                                                       const QString& documentPath,
+                                                                                       std::string_view text) {
     const QString source = QDir::cleanPath(QDir::current().absoluteFilePath(documentPath));
     auto pair = std::make_pair(std::string(sessionID), source);
     if (snapshotted_.contains(pair)) return std::nullopt;

@@ -6,7 +6,10 @@ namespace corvane {
 
 FileWatcher::FileWatcher(QStringList pathsToWatch, std::function<void()> onChange,
                          std::unique_ptr<FileEventSource> source, Clock& clock)
-    : pathsToWatch_(std::move(pathsToWatch)), onChange_(std::move(onChange)), source_(std::move(source)), clock_(clock) {}
+    : pathsToWatch_(std::move(pathsToWatch)),
+      onChange_(std::move(onChange)),
+      source_(std::move(source)),
+      clock_(clock) {}
 
 FileWatcher::~FileWatcher() { stop(); }
 

@@ -2,8 +2,8 @@
 
 #include "host/platform/FileError.h"
 
-#include <QtCore/QUrl>
 #include <qcoro/qcorotask.h>
+#include <QtCore/QUrl>
 
 #include <chrono>
 #include <expected>

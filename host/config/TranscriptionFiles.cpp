@@ -72,7 +72,7 @@ TranscriptionFiles::History TranscriptionFiles::readHistory(const std::string& b
     if (!history.folderExists) return history;
     auto reportFailure = [&](const FileError& error) {
         qCCritical(lcConfigService, "Failed to read transcriptions for '%s': %s", buttonId.c_str(),
-                   error.description().c_str());
+                   error.describe().c_str());
     };
     auto names = FileSystem::entryNames(folder);
     if (!names) {
@@ -118,8 +118,8 @@ std::expected<void, FileError> TranscriptionFiles::save(std::string_view text, c
     if (!created) return std::unexpected(created.error());
     if (*created) qCInfo(lcConfigService, "Created transcription directory: %s", qUtf8Printable(folder));
     const std::string content = "---\ndate: \"" + displayDate(timestamp) + "\"\n---\n" + std::string(text);
-    if (auto written = FileSystem::writeAtomically(file, temporaryFor(file), content,
-                                                   FileSystem::WriteMode::replaceExisting);
+    if (auto written =
+            FileSystem::writeAtomically(file, temporaryFor(file), content, FileSystem::WriteMode::replaceExisting);
         !written) {
         return written;
     }
@@ -128,7 +128,7 @@ std::expected<void, FileError> TranscriptionFiles::save(std::string_view text, c
 }
 
 std::expected<void, TranscriptionFiles::DeleteFailure> TranscriptionFiles::remove(const std::string& buttonId,
-                                                                                   const std::string& timestamp) const {
+                                                                                  const std::string& timestamp) const {
     const QString file = buttonFolder(buttonId) + '/' + QString::fromStdString(timestamp) + markdownSuffix;
     if (!isPlainPathComponent(buttonId) || !isPlainPathComponent(timestamp)) {
         return std::unexpected(refused(FileError::Operation::remove, file));

@@ -139,7 +139,7 @@ std::optional<AppleMusicCredentials> AppleProvider::resolveCredentials(const Pro
     auto userToken = developerToken ? secrets_.resolve(*config.appleMusicUserToken) : developerToken;
     auto storefront = userToken ? secrets_.resolve(config.appleStorefront.value_or("us")) : userToken;
     if (!storefront) {
-        qCCritical(lcApple, "Apple provider failed to resolve tokens: %s", storefront.error().description().c_str());
+        qCCritical(lcApple, "Apple provider failed to resolve tokens: %s", storefront.error().describe().c_str());
         return std::nullopt;
     }
     AppleMusicCredentials credentials{

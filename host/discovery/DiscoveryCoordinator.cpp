@@ -134,7 +134,8 @@ void DiscoveryCoordinator::flushPendingChanges() {
         qCInfo(lcCoordinator, "Discovery re-scan complete — no changes detected");
         return;
     }
-    qCInfo(lcCoordinator, "Discovery re-scan complete — updated %ld page(s)", changedPageCount(previous, currentGroups_));
+    qCInfo(lcCoordinator, "Discovery re-scan complete — updated %ld page(s)",
+           changedPageCount(previous, currentGroups_));
     // The callback gets its own copy, so it may call back into the coordinator.
     if (auto callback = onDiscoveryChanged) callback(currentGroups_);
 }

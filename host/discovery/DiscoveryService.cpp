@@ -5,9 +5,9 @@
 #include "host/discovery/DiscoveryIds.h"
 #include "host/discovery/GroupOrder.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QLoggingCategory>
-#include <qcoro/qcorofuture.h>
 
 #include <set>
 #include <utility>
@@ -57,11 +57,10 @@ std::optional<Value> valueFor(const std::map<std::string, Value>& map, const std
 QFuture<ActionResult> executeOnWorker(std::shared_ptr<ToolProvider> provider, std::string actionId,
                                       std::string groupKey, std::optional<std::string> itemId,
                                       std::optional<ActionContext> context) {
-    return QtConcurrent::run([provider = std::move(provider), actionId = std::move(actionId),
-                              groupKey = std::move(groupKey), itemId = std::move(itemId),
-                              context = std::move(context)] {
-        return provider->execute(actionId, groupKey, itemId, context);
-    });
+    return QtConcurrent::run(
+        [provider = std::move(provider), actionId = std::move(actionId), groupKey = std::move(groupKey),
+         itemId = std::move(itemId),
+         context = std::move(context)] { return provider->execute(actionId, groupKey, itemId, context); });
 }
 
 }  // namespace
@@ -155,8 +154,8 @@ DiscoveredGroups DiscoveryService::discoverProvider(ToolProvider& provider, cons
         providerRouting_.insert_or_assign(groupId, ProviderRoute{config.type, config});
         const auto cursor = valueFor(page.cursors, key);
         if (cursor) {
-            paginationState_.insert_or_assign(
-                groupId, GroupPaginationState{config.type, config, key, cursor, settings.icon, settings.promptTemplate});
+            paginationState_.insert_or_assign(groupId, GroupPaginationState{config.type, config, key, cursor,
+                                                                            settings.icon, settings.promptTemplate});
         }
 
         ButtonGroup group;
@@ -202,7 +201,8 @@ std::optional<DiscoveryService::GroupItems> DiscoveryService::fetchMoreForGroup(
         qCInfo(lcDiscovery, "Re-discover for %s: obtained fresh cursor %s", groupId.c_str(), state.cursor->c_str());
     }
 
-    const DiscoveryPage page = groupProvider->fetchMore(state.providerConfig, state.groupKey, *state.cursor, nextPageSize);
+    const DiscoveryPage page =
+        groupProvider->fetchMore(state.providerConfig, state.groupKey, *state.cursor, nextPageSize);
     GroupItems result;
     result.buttons = DiscoveredButtons::build(page.items, state.providerConfig.resolvedId(), state.groupKey, state.icon,
                                               state.promptTemplate);
@@ -270,9 +270,8 @@ QCoro::Task<ActionResult> DiscoveryService::executeActionForItem(std::string gro
     std::optional<std::string> itemId;
     if (buttonId) itemId = DiscoveryIds::itemId(*buttonId, providerId, groupKey);
 
-    const ActionResult result =
-        co_await executeOnWorker(std::move(groupProvider), actionId, std::move(groupKey), std::move(itemId),
-                                 std::move(context));
+    const ActionResult result = co_await executeOnWorker(std::move(groupProvider), actionId, std::move(groupKey),
+                                                         std::move(itemId), std::move(context));
 
     // Back on the main thread. The service may be gone by now: only locals from here on.
     qCInfo(lcDiscovery, "executeAction '%s' on %s in %s: success=%s", actionId.c_str(),

@@ -11,8 +11,7 @@ std::expected<Document, codec::DecodingError> GitHubOutput::decode(std::string_v
 
 template std::expected<GitHubOutput::GHRepo, codec::DecodingError> GitHubOutput::decode(std::string_view);
 template std::expected<std::vector<GitHubOutput::GHRun>, codec::DecodingError> GitHubOutput::decode(std::string_view);
-template std::expected<std::vector<GitHubOutput::GHIssue>, codec::DecodingError> GitHubOutput::decode(
-    std::string_view);
+template std::expected<std::vector<GitHubOutput::GHIssue>, codec::DecodingError> GitHubOutput::decode(std::string_view);
 template std::expected<GitHubOutput::GHProjectResponse, codec::DecodingError> GitHubOutput::decode(std::string_view);
 
 }  // namespace corvane

@@ -96,17 +96,18 @@ struct codec::Record<GitHubOutput::GHRepo> {
 template <>
 struct codec::Record<GitHubOutput::GHRun> {
     using T = GitHubOutput::GHRun;
-    static constexpr auto fields = codec::fields(
-        codec::required("databaseId", &T::databaseId), codec::required("displayTitle", &T::displayTitle),
-        codec::required("status", &T::status), codec::optional("conclusion", &T::conclusion),
-        codec::optional("headBranch", &T::headBranch), codec::optional("event", &T::event),
-        codec::required("createdAt", &T::createdAt), codec::optional("url", &T::url));
+    static constexpr auto fields =
+        codec::fields(codec::required("databaseId", &T::databaseId), codec::required("displayTitle", &T::displayTitle),
+                      codec::required("status", &T::status), codec::optional("conclusion", &T::conclusion),
+                      codec::optional("headBranch", &T::headBranch), codec::optional("event", &T::event),
+                      codec::required("createdAt", &T::createdAt), codec::optional("url", &T::url));
 };
 
 template <>
 struct codec::Record<GitHubOutput::GHLabel> {
     using T = GitHubOutput::GHLabel;
-    static constexpr auto fields = codec::fields(codec::required("name", &T::name), codec::required("color", &T::color));
+    static constexpr auto fields =
+        codec::fields(codec::required("name", &T::name), codec::required("color", &T::color));
 };
 
 template <>
@@ -118,18 +119,18 @@ struct codec::Record<GitHubOutput::GHUser> {
 template <>
 struct codec::Record<GitHubOutput::GHIssue> {
     using T = GitHubOutput::GHIssue;
-    static constexpr auto fields = codec::fields(
-        codec::required("number", &T::number), codec::required("title", &T::title),
-        codec::required("labels", &T::labels), codec::required("assignees", &T::assignees),
-        codec::optional("createdAt", &T::createdAt), codec::optional("closedAt", &T::closedAt),
-        codec::optional("url", &T::url), codec::required("state", &T::state));
+    static constexpr auto fields =
+        codec::fields(codec::required("number", &T::number), codec::required("title", &T::title),
+                      codec::required("labels", &T::labels), codec::required("assignees", &T::assignees),
+                      codec::optional("createdAt", &T::createdAt), codec::optional("closedAt", &T::closedAt),
+                      codec::optional("url", &T::url), codec::required("state", &T::state));
 };
 
 template <>
 struct codec::Record<GitHubOutput::GHProjectItem> {
     using T = GitHubOutput::GHProjectItem;
-    static constexpr auto fields = codec::fields(codec::required("title", &T::title),
-                                                 codec::optional("status", &T::status), codec::optional("type", &T::type));
+    static constexpr auto fields = codec::fields(
+        codec::required("title", &T::title), codec::optional("status", &T::status), codec::optional("type", &T::type));
 };
 
 template <>

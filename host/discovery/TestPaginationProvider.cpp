@@ -119,7 +119,10 @@ std::vector<DiscoveredItem> leaves(const std::string& child, const std::string& 
         leaf.actions = leafActions;
         leaf.detailFields = std::vector<DetailField>{
             {.id = "type", .label = "Type", .value = type, .icon = "tag", .valueType = std::nullopt},
-            {.id = "status", .label = "Status", .value = index == 0 ? "Active" : "Archived", .icon = "circle.fill",
+            {.id = "status",
+             .label = "Status",
+             .value = index == 0 ? "Active" : "Archived",
+             .icon = "circle.fill",
              .valueType = std::nullopt},
             {.id = "created", .label = "Created", .value = "2026-03-01", .icon = "calendar", .valueType = std::nullopt},
             {.id = "id", .label = "ID", .value = leaf.name, .icon = "number", .valueType = std::nullopt},
@@ -204,14 +207,12 @@ DiscoveryPage TestPaginationProvider::fetchChildren(const ProviderConfig&, const
                                                     std::int64_t) {
     const auto parts = pathParts(itemId);
     switch (parts.size()) {
-    case 1:
-        return DiscoveryPage{firstLevelChildren(itemId, groupKey)};
-    case 2:
-        return DiscoveryPage{leaves(itemId, parts.back(), groupKey)};
-    default:
-        qCCritical(lcTestPagination, "fetchChildren called at unexpected depth %ld for itemId: %s",
-                   static_cast<long>(parts.size()), itemId.c_str());
-        return {};
+        case 1: return DiscoveryPage{firstLevelChildren(itemId, groupKey)};
+        case 2: return DiscoveryPage{leaves(itemId, parts.back(), groupKey)};
+        default:
+            qCCritical(lcTestPagination, "fetchChildren called at unexpected depth %ld for itemId: %s",
+                       static_cast<long>(parts.size()), itemId.c_str());
+            return {};
     }
 }
 
@@ -220,8 +221,8 @@ ActionResult TestPaginationProvider::execute(const std::string& actionId, const 
                                              const std::optional<ActionContext>&) const {
     const std::string target = itemId.value_or("group");
     qCInfo(lcTestPagination, "Test action '%s' on %s in %s", actionId.c_str(), target.c_str(), groupKey.c_str());
-    return ActionResult{.success = true, .message = "'" + actionId + "' completed on " + target,
-                        .refresh = RefreshScope::group};
+    return ActionResult{
+        .success = true, .message = "'" + actionId + "' completed on " + target, .refresh = RefreshScope::group};
 }
 
 void TestPaginationProvider::startMonitoring(const ProviderConfig&) {

@@ -29,9 +29,7 @@ bool isBlank(const std::string& text) { return QString::fromStdString(text).trim
 
 std::string lowerCased(const std::string& text) { return QString::fromStdString(text).toLower().toStdString(); }
 
-long long characterCount(const std::string& text) {
-    return static_cast<long long>(GraphemeText::characterCount(text));
-}
+long long characterCount(const std::string& text) { return static_cast<long long>(GraphemeText::characterCount(text)); }
 
 long long countOrZero(const std::optional<std::int64_t>& count) { return static_cast<long long>(count.value_or(0)); }
 
@@ -118,9 +116,8 @@ QCoro::Task<std::expected<std::string, AIServiceError>> AIService::execute(Butto
 
     std::vector<LLMContent> userContent{LLMContent::text(*button.prompt)};
     if (contains(kinds, "screen")) {
-        auto screenshot =
-            co_await screenCapture_.captureActiveWindow(static_cast<double>(llm.resolvedImageMaxDimension()),
-                                                        llm.resolvedImageJpegQuality());
+        auto screenshot = co_await screenCapture_.captureActiveWindow(
+            static_cast<double>(llm.resolvedImageMaxDimension()), llm.resolvedImageJpegQuality());
         if (!screenshot) {
             const std::string description = screenshot.error().description();
             qCCritical(lcAIService, "Screen capture failed: %s", description.c_str());
@@ -141,8 +138,8 @@ QCoro::Task<std::expected<std::string, AIServiceError>> AIService::execute(Butto
     }
     messages.push_back({LLMMessage::Role::user, std::move(userContent)});
 
-    const LLMResult answer = co_await provider->complete(std::move(messages), llm.model, llm.resolvedMaxTokens(),
-                                                         llm.resolvedTemperature());
+    const LLMResult answer =
+        co_await provider->complete(std::move(messages), llm.model, llm.resolvedMaxTokens(), llm.resolvedTemperature());
     if (!answer) {
         const std::string description = answer.error().description();
         qCCritical(lcAIService, "LLM call failed: %s", description.c_str());

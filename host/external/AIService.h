@@ -8,8 +8,8 @@
 #include "host/external/SecretResolver.h"
 #include "host/external/TTSProvider.h"
 
-#include <QtCore/QUrl>
 #include <qcoro/qcorotask.h>
+#include <QtCore/QUrl>
 
 #include <expected>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "host/external/BarcodeNormalizer.h"
 
-#include <QtCore/QString>
-#include <QtCore/QTextBoundaryFinder>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+#include <QtCore/QString>
+#include <QtCore/QTextBoundaryFinder>
 
 #include <cstdint>
 #include <vector>
@@ -43,12 +43,11 @@ std::string joined(const std::vector<std::string>& characters) {
 
 }  // namespace
 
-std::string NormalizationError::description() const {
+std::string NormalizationError::describe() const {
     switch (kind) {
         case Kind::invalidLength:
             return "Invalid barcode length: " + std::to_string(count) + " digits (expected 8, 11, 12, or 13)";
-        case Kind::invalidFormat:
-            return "Invalid barcode format: " + message;
+        case Kind::invalidFormat: return "Invalid barcode format: " + message;
     }
     return {};
 }
@@ -100,8 +99,8 @@ std::expected<std::string, NormalizationError> expandUPCE(std::string_view upce)
     const std::string expanded = c[0] + manufacturer + product + c[7];
     const std::size_t length = charactersOf(expanded).size();
     if (length != 12) {
-        return std::unexpected(NormalizationError::invalidFormat("Expanded UPC-A has wrong length: " +
-                                                                 std::to_string(length)));
+        return std::unexpected(
+            NormalizationError::invalidFormat("Expanded UPC-A has wrong length: " + std::to_string(length)));
     }
     return expanded;
 }

@@ -22,7 +22,7 @@ struct NormalizationError {
         return {Kind::invalidFormat, 0, std::move(message)};
     }
 
-    std::string description() const;
+    std::string describe() const;
 
     bool operator==(const NormalizationError&) const = default;
 };

@@ -50,29 +50,34 @@ nlohmann::ordered_json requestBody(const std::vector<LLMMessage>& messages, cons
 }
 
 const LLMRequestProcedure::Format format{
-    .logSending = [](const std::string& model, std::int64_t maxTokens) {
-        qCInfo(lcClaudeLLM, "Sending request to Claude (%s, maxTokens: %lld)", model.c_str(),
-               static_cast<long long>(maxTokens));
-    },
+    .logSending =
+        [](const std::string& model, std::int64_t maxTokens) {
+            qCInfo(lcClaudeLLM, "Sending request to Claude (%s, maxTokens: %lld)", model.c_str(),
+                   static_cast<long long>(maxTokens));
+        },
     .transportFailure = nullptr,
     .invalidResponseText = "Invalid response from Anthropic API",
-    .answerText = [](const nlohmann::json& reply) {
-        return LLMRequestProcedure::textAt(LLMRequestProcedure::firstObjectIn(reply, "content"), "text");
-    },
+    .answerText =
+        [](const nlohmann::json& reply) {
+            return LLMRequestProcedure::textAt(LLMRequestProcedure::firstObjectIn(reply, "content"), "text");
+        },
     .missingTextMessage = "Missing content[0].text in response",
-    .tokenCounts = [](const nlohmann::json& reply) {
-        const auto* usage = LLMRequestProcedure::objectAt(reply, "usage");
-        return LLMRequestProcedure::TokenCounts{LLMRequestProcedure::integerAt(usage, "input_tokens"),
-                                                LLMRequestProcedure::integerAt(usage, "output_tokens")};
-    },
-    .logResponse = [](const LLMResponse& response, std::size_t characters) {
-        qCInfo(lcClaudeLLM, "Claude response: %zu chars, input: %lld, output: %lld tokens", characters,
-               static_cast<long long>(response.inputTokens.value_or(0)),
-               static_cast<long long>(response.outputTokens.value_or(0)));
-    },
-    .logAPIError = [](int statusCode, const std::string& bodyText) {
-        qCCritical(lcClaudeLLM, "Claude API error %d: %s", statusCode, bodyText.c_str());
-    },
+    .tokenCounts =
+        [](const nlohmann::json& reply) {
+            const auto* usage = LLMRequestProcedure::objectAt(reply, "usage");
+            return LLMRequestProcedure::TokenCounts{LLMRequestProcedure::integerAt(usage, "input_tokens"),
+                                                    LLMRequestProcedure::integerAt(usage, "output_tokens")};
+        },
+    .logResponse =
+        [](const LLMResponse& response, std::size_t characters) {
+            qCInfo(lcClaudeLLM, "Claude response: %zu chars, input: %lld, output: %lld tokens", characters,
+                   static_cast<long long>(response.inputTokens.value_or(0)),
+                   static_cast<long long>(response.outputTokens.value_or(0)));
+        },
+    .logAPIError =
+        [](int statusCode, const std::string& bodyText) {
+            qCCritical(lcClaudeLLM, "Claude API error %d: %s", statusCode, bodyText.c_str());
+        },
 };
 
 }  // namespace

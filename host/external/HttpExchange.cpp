@@ -2,9 +2,9 @@
 
 #include "host/platform/Clock.h"
 
+#include <qcoro/qcoronetworkreply.h>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
 #include <cstring>
@@ -34,9 +34,7 @@ bool isTransportFailure(QNetworkReply::NetworkError error) {
 // reply began; a body it cannot rewind stops that, so a request is never sent twice.
 class OneShotBody final : public QIODevice {
 public:
-    explicit OneShotBody(QByteArray bytes) : bytes_(std::move(bytes)) {
-        open(QIODevice::ReadOnly);
-    }
+    explicit OneShotBody(QByteArray bytes) : bytes_(std::move(bytes)) { open(QIODevice::ReadOnly); }
     bool isSequential() const override { return true; }
     bool reset() override { return false; }
     qint64 bytesAvailable() const override { return bytes_.size() - position_ + QIODevice::bytesAvailable(); }

@@ -2,9 +2,9 @@
 
 #include "host/external/HttpTransportError.h"
 
+#include <qcoro/qcorotask.h>
 #include <QtCore/QByteArray>
 #include <QtNetwork/QNetworkRequest>
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <expected>

@@ -47,7 +47,11 @@ bool needsNoEscaping(const std::string& text) {
     return asIs;
 }
 
-std::string marker(std::size_t index) { return "\x01" "corvane-set-aside-" + std::to_string(index); }
+std::string marker(std::size_t index) {
+    return "\x01"
+           "corvane-set-aside-" +
+           std::to_string(index);
+}
 // The marker as the writer writes it, quotes included.
 std::string writtenMarker(std::size_t index) { return "\"\\u0001corvane-set-aside-" + std::to_string(index) + "\""; }
 
@@ -70,7 +74,8 @@ std::optional<QByteArray> putBack(const std::string& written, const std::vector<
     for (std::size_t index = 0; index < texts.size(); ++index) {
         const std::string quoted = writtenMarker(index);
         const std::size_t position = written.find(quoted);
-        if (position == std::string::npos || written.find(quoted, position + 1) != std::string::npos) return std::nullopt;
+        if (position == std::string::npos || written.find(quoted, position + 1) != std::string::npos)
+            return std::nullopt;
         places.emplace_back(position, index);
         size += texts[index].text.size() + 2 - quoted.size();
     }
@@ -80,7 +85,9 @@ std::optional<QByteArray> putBack(const std::string& written, const std::vector<
     std::size_t from = 0;
     for (const auto& [position, index] : places) {
         bytes.append(written.data() + from, static_cast<qsizetype>(position - from));
-        bytes.append('"').append(texts[index].text.data(), static_cast<qsizetype>(texts[index].text.size())).append('"');
+        bytes.append('"')
+            .append(texts[index].text.data(), static_cast<qsizetype>(texts[index].text.size()))
+            .append('"');
         from = position + writtenMarker(index).size();
     }
     bytes.append(written.data() + from, static_cast<qsizetype>(written.size() - from));

@@ -1,6 +1,5 @@
 #include "host/external/KeychainHelper.h"
 
-
 #include <QtCore/QByteArrayView>
 #include <QtCore/QLoggingCategory>
 

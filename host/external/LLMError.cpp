@@ -22,6 +22,6 @@ struct Describe {
 
 }  // namespace
 
-std::string LLMError::description() const { return std::visit(Describe{}, value); }
+std::string LLMError::describe() const { return std::visit(Describe{}, value); }
 
 }  // namespace corvane

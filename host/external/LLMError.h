@@ -6,7 +6,7 @@
 namespace corvane {
 
 // The language-model clients' own errors, and the AI service's when it cannot choose a
-// client. Its user-facing text is description().
+// client. Its user-facing text is describe().
 struct LLMError {
     // The client's display name ("Claude", "OpenAI").
     struct MissingAPIKey {
@@ -38,14 +38,12 @@ struct LLMError {
     static LLMError missingAPIKey(std::string providerName) { return {MissingAPIKey{std::move(providerName)}}; }
     static LLMError networkError(std::string message) { return {NetworkError{std::move(message)}}; }
     static LLMError apiError(int statusCode, std::string message) { return {APIError{statusCode, std::move(message)}}; }
-    static LLMError responseParsingFailed(std::string message) {
-        return {ResponseParsingFailed{std::move(message)}};
-    }
+    static LLMError responseParsingFailed(std::string message) { return {ResponseParsingFailed{std::move(message)}}; }
     static LLMError providerUnavailable(std::string message) { return {ProviderUnavailable{std::move(message)}}; }
 
     bool operator==(const LLMError&) const = default;
 
-    std::string description() const;
+    std::string describe() const;
 };
 
 }  // namespace corvane

@@ -20,13 +20,13 @@ struct LLMFailure {
 
     std::variant<LLMError, HttpTransportError, JSONError> cause;
 
-    LLMFailure(LLMError error) : cause(std::move(error)) {}                         // NOLINT(google-explicit-constructor)
-    LLMFailure(HttpTransportError error) : cause(std::move(error)) {}               // NOLINT(google-explicit-constructor)
-    LLMFailure(JSONError error) : cause(std::move(error)) {}                        // NOLINT(google-explicit-constructor)
+    LLMFailure(LLMError error) : cause(std::move(error)) {}            // NOLINT(google-explicit-constructor)
+    LLMFailure(HttpTransportError error) : cause(std::move(error)) {}  // NOLINT(google-explicit-constructor)
+    LLMFailure(JSONError error) : cause(std::move(error)) {}           // NOLINT(google-explicit-constructor)
 
     bool operator==(const LLMFailure&) const = default;
 
-    std::string description() const;
+    std::string describe() const;
 };
 
 }  // namespace corvane

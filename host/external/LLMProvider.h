@@ -30,8 +30,8 @@ public:
     // whole answer: no streaming, no retry, no cache. `model` passes through unchanged. The
     // answer is the reply's first text with the token counts it reports. The provider must
     // outlive the returned task.
-    virtual QCoro::Task<LLMResult> complete(std::vector<LLMMessage> messages, std::string model,
-                                            std::int64_t maxTokens, double temperature) const = 0;
+    virtual QCoro::Task<LLMResult> complete(std::vector<LLMMessage> messages, std::string model, std::int64_t maxTokens,
+                                            double temperature) const = 0;
 };
 
 }  // namespace corvane

@@ -55,37 +55,36 @@ LLMFailure transportFailure(const HttpTransportError& error) {
         case HttpTransportError::Kind::cannotConnectToHost:
         case HttpTransportError::Kind::networkConnectionLost:
             return LLMError::providerUnavailable(std::string(notRunningHint));
-        default:
-            return LLMError::networkError(error.description);
+        default: return LLMError::networkError(error.description);
     }
 }
 
 const LLMRequestProcedure::Format format{
-    .logSending = [](const std::string& model, std::int64_t) {
-        qCInfo(lcOllamaLLM, "Sending request to Ollama (%s)", model.c_str());
-    },
+    .logSending = [](const std::string& model,
+                     std::int64_t) { qCInfo(lcOllamaLLM, "Sending request to Ollama (%s)", model.c_str()); },
     .transportFailure = transportFailure,
     .invalidResponseText = "Invalid response from Ollama",
-    .answerText = [](const nlohmann::json& reply) {
-        return LLMRequestProcedure::textAt(LLMRequestProcedure::objectAt(reply, "message"), "content");
-    },
+    .answerText =
+        [](const nlohmann::json& reply) {
+            return LLMRequestProcedure::textAt(LLMRequestProcedure::objectAt(reply, "message"), "content");
+        },
     .missingTextMessage = "Missing message.content in response",
-    .tokenCounts = [](const nlohmann::json& reply) {
-        return LLMRequestProcedure::TokenCounts{LLMRequestProcedure::integerAt(&reply, "prompt_eval_count"),
-                                                LLMRequestProcedure::integerAt(&reply, "eval_count")};
-    },
-    .logResponse = [](const LLMResponse&, std::size_t characters) {
-        qCInfo(lcOllamaLLM, "Ollama response: %zu chars", characters);
-    },
-    .logAPIError = [](int statusCode, const std::string& bodyText) {
-        qCCritical(lcOllamaLLM, "Ollama error %d: %s", statusCode, bodyText.c_str());
-    },
+    .tokenCounts =
+        [](const nlohmann::json& reply) {
+            return LLMRequestProcedure::TokenCounts{LLMRequestProcedure::integerAt(&reply, "prompt_eval_count"),
+                                                    LLMRequestProcedure::integerAt(&reply, "eval_count")};
+        },
+    .logResponse = [](const LLMResponse&,
+                      std::size_t characters) { qCInfo(lcOllamaLLM, "Ollama response: %zu chars", characters); },
+    .logAPIError =
+        [](int statusCode, const std::string& bodyText) {
+            qCCritical(lcOllamaLLM, "Ollama error %d: %s", statusCode, bodyText.c_str());
+        },
 };
 
 }  // namespace
 
-OllamaLLMProvider::OllamaLLMProvider(std::optional<std::string> baseURL, QNetworkAccessManager& network,
-                                     Clock& clock)
+OllamaLLMProvider::OllamaLLMProvider(std::optional<std::string> baseURL, QNetworkAccessManager& network, Clock& clock)
     : baseURL_(baseURL.value_or(defaultBaseURL)), procedure_(format, network, clock) {}
 
 QCoro::Task<LLMResult> OllamaLLMProvider::complete(std::vector<LLMMessage> messages, std::string model,

@@ -45,31 +45,36 @@ std::expected<nlohmann::ordered_json, LLMFailure> requestBody(const std::vector<
 }
 
 const LLMRequestProcedure::Format format{
-    .logSending = [](const std::string& model, std::int64_t maxTokens) {
-        qCInfo(lcOpenAILLM, "Sending request to OpenAI (%s, maxTokens: %lld)", model.c_str(),
-               static_cast<long long>(maxTokens));
-    },
+    .logSending =
+        [](const std::string& model, std::int64_t maxTokens) {
+            qCInfo(lcOpenAILLM, "Sending request to OpenAI (%s, maxTokens: %lld)", model.c_str(),
+                   static_cast<long long>(maxTokens));
+        },
     .transportFailure = nullptr,
     .invalidResponseText = "Invalid response from OpenAI API",
-    .answerText = [](const nlohmann::json& reply) {
-        const auto* choice = LLMRequestProcedure::firstObjectIn(reply, "choices");
-        return LLMRequestProcedure::textAt(choice ? LLMRequestProcedure::objectAt(*choice, "message") : nullptr,
-                                           "content");
-    },
+    .answerText =
+        [](const nlohmann::json& reply) {
+            const auto* choice = LLMRequestProcedure::firstObjectIn(reply, "choices");
+            return LLMRequestProcedure::textAt(choice ? LLMRequestProcedure::objectAt(*choice, "message") : nullptr,
+                                               "content");
+        },
     .missingTextMessage = "Missing choices[0].message.content in response",
-    .tokenCounts = [](const nlohmann::json& reply) {
-        const auto* usage = LLMRequestProcedure::objectAt(reply, "usage");
-        return LLMRequestProcedure::TokenCounts{LLMRequestProcedure::integerAt(usage, "prompt_tokens"),
-                                                LLMRequestProcedure::integerAt(usage, "completion_tokens")};
-    },
-    .logResponse = [](const LLMResponse& response, std::size_t characters) {
-        qCInfo(lcOpenAILLM, "OpenAI response: %zu chars, input: %lld, output: %lld tokens", characters,
-               static_cast<long long>(response.inputTokens.value_or(0)),
-               static_cast<long long>(response.outputTokens.value_or(0)));
-    },
-    .logAPIError = [](int statusCode, const std::string& bodyText) {
-        qCCritical(lcOpenAILLM, "OpenAI API error %d: %s", statusCode, bodyText.c_str());
-    },
+    .tokenCounts =
+        [](const nlohmann::json& reply) {
+            const auto* usage = LLMRequestProcedure::objectAt(reply, "usage");
+            return LLMRequestProcedure::TokenCounts{LLMRequestProcedure::integerAt(usage, "prompt_tokens"),
+                                                    LLMRequestProcedure::integerAt(usage, "completion_tokens")};
+        },
+    .logResponse =
+        [](const LLMResponse& response, std::size_t characters) {
+            qCInfo(lcOpenAILLM, "OpenAI response: %zu chars, input: %lld, output: %lld tokens", characters,
+                   static_cast<long long>(response.inputTokens.value_or(0)),
+                   static_cast<long long>(response.outputTokens.value_or(0)));
+        },
+    .logAPIError =
+        [](int statusCode, const std::string& bodyText) {
+            qCCritical(lcOpenAILLM, "OpenAI API error %d: %s", statusCode, bodyText.c_str());
+        },
 };
 
 }  // namespace

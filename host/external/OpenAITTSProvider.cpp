@@ -52,8 +52,8 @@ QCoro::Task<TTSResult> OpenAITTSProvider::speak(std::string text, std::optional<
     QNetworkRequest request(endpoint_);
     request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(apiKey_));
     request.setRawHeader("Content-Type", "application/json");
-    const HttpExchange::Result reply = co_await HttpExchange::post(network_, clock_, std::move(request),
-                                                                   std::move(*body), requestTimeout);
+    const HttpExchange::Result reply =
+        co_await HttpExchange::post(network_, clock_, std::move(request), std::move(*body), requestTimeout);
     if (!reply) co_return std::unexpected(reply.error());
     if (!reply->statusCode) co_return std::unexpected(TTSError::networkError("Invalid response from OpenAI TTS API"));
     if (*reply->statusCode != 200) {
@@ -63,9 +63,9 @@ QCoro::Task<TTSResult> OpenAITTSProvider::speak(std::string text, std::optional<
     }
 
     const QByteArray audio = reply->body;
-    auto played = co_await SpeechPlayback::play(
-        clock_, SpeechPlayback::allowance(inputCharacters, speed), lcOpenAITTS,
-        [&](PlaybackEndCallback ended) { return player_.play(audio, std::move(ended)); });
+    auto played =
+        co_await SpeechPlayback::play(clock_, SpeechPlayback::allowance(inputCharacters, speed), lcOpenAITTS,
+                                      [&](PlaybackEndCallback ended) { return player_.play(audio, std::move(ended)); });
     if (!played) co_return std::unexpected(played.error());
     co_return {};
 }

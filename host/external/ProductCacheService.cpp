@@ -2,10 +2,10 @@
 
 #include "host/external/ProductLookupService.h"
 
+#include <sqlite3.h>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
-#include <sqlite3.h>
 
 namespace corvane {
 
@@ -46,7 +46,8 @@ public:
     std::optional<std::string> textColumn(int index) const {
         const auto* text = sqlite3_column_text(statement_, index);
         if (!text) return std::nullopt;
-        return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement_, index)));
+        return std::string(reinterpret_cast<const char*>(text),
+                           static_cast<std::size_t>(sqlite3_column_bytes(statement_, index)));
     }
 
 private:

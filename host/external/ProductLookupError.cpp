@@ -2,7 +2,7 @@
 
 namespace corvane {
 
-std::string LookupError::description() const {
+std::string LookupError::describe() const {
     switch (kind) {
         case Kind::apiError: return "API error: HTTP " + std::to_string(status);
         case Kind::invalidBarcode: return "Invalid barcode format";
@@ -14,9 +14,9 @@ std::string LookupError::description() const {
     return {};
 }
 
-std::string ProductLookupError::description() const {
+std::string ProductLookupError::describe() const {
     struct Describe {
-        std::string operator()(const LookupError& error) const { return error.description(); }
+        std::string operator()(const LookupError& error) const { return error.describe(); }
         std::string operator()(const codec::DecodingError& error) const { return error.describe(); }
         std::string operator()(const HttpFailure& failure) const { return failure.description; }
     };

@@ -19,7 +19,7 @@ struct LookupError {
     static LookupError apiError(int status) { return {Kind::apiError, status}; }
     static LookupError of(Kind kind) { return {kind, 0}; }
 
-    std::string description() const;
+    std::string describe() const;
 
     bool operator==(const LookupError&) const = default;
 };
@@ -37,7 +37,7 @@ struct ProductLookupError {
     }
 
     // The sentence shown to the user.
-    std::string description() const;
+    std::string describe() const;
 };
 
 }  // namespace corvane

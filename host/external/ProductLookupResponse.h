@@ -34,18 +34,15 @@ struct ProductLookupResponse {
 template <>
 struct codec::Record<ProductItem> {
     static constexpr auto fields = codec::fields(
-        codec::optional("title", &ProductItem::title),
-        codec::optional("description", &ProductItem::description),
-        codec::optional("brand", &ProductItem::brand),
-        codec::optional("category", &ProductItem::category));
+        codec::optional("title", &ProductItem::title), codec::optional("description", &ProductItem::description),
+        codec::optional("brand", &ProductItem::brand), codec::optional("category", &ProductItem::category));
 };
 
 template <>
 struct codec::Record<ProductLookupResponse> {
-    static constexpr auto fields = codec::fields(
-        codec::required("code", &ProductLookupResponse::code),
-        codec::optional("total", &ProductLookupResponse::total),
-        codec::optional("items", &ProductLookupResponse::items));
+    static constexpr auto fields = codec::fields(codec::required("code", &ProductLookupResponse::code),
+                                                 codec::optional("total", &ProductLookupResponse::total),
+                                                 codec::optional("items", &ProductLookupResponse::items));
 };
 
 // Reads the service's reply body: JSON that is not JSON fails as corrupted data.

@@ -5,10 +5,10 @@
 #include "host/external/SecretResolver.h"
 #include "host/platform/HttpClient.h"
 
-#include <QtCore/QLoggingCategory>
-#include <QtCore/QUrl>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QUrl>
 
 #include <cstdint>
 
@@ -27,8 +27,8 @@ std::unexpected<ProductLookupError> failure(LookupError::Kind kind) { return fai
 // Line breaks, control and format characters count as white space in product titles.
 bool isBlank(UChar32 c) {
     const auto category = static_cast<UCharCategory>(u_charType(c));
-    return u_isUWhiteSpace(c) || category == U_CONTROL_CHAR || category == U_FORMAT_CHAR || c == 0x85 ||
-           c == 0x2028 || c == 0x2029;
+    return u_isUWhiteSpace(c) || category == U_CONTROL_CHAR || category == U_FORMAT_CHAR || c == 0x85 || c == 0x2028 ||
+           c == 0x2029;
 }
 
 }  // namespace
@@ -57,10 +57,11 @@ std::optional<std::string> ProductLookupService::sanitizedProductName(std::strin
 QCoro::Task<std::expected<std::string, ProductLookupError>> ProductLookupService::lookupProduct(std::string barcode) {
     std::string upc = barcode;
     if (auto normalized = BarcodeNormalizer::normalize(barcode)) {
-        if (*normalized != barcode) qCInfo(logCategory, "Normalized barcode %s → %s", barcode.c_str(), normalized->c_str());
+        if (*normalized != barcode)
+            qCInfo(logCategory, "Normalized barcode %s → %s", barcode.c_str(), normalized->c_str());
         upc = std::move(*normalized);
     } else {
-        qCCritical(logCategory, "Barcode normalization failed: %s", normalized.error().description().c_str());
+        qCCritical(logCategory, "Barcode normalization failed: %s", normalized.error().describe().c_str());
     }
 
     std::optional<std::string> apiKey;

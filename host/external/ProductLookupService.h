@@ -43,7 +43,7 @@ public:
 
 private:
     std::expected<std::string, ProductLookupError> productNameFrom(int status, const std::string& body,
-                                                                    const std::string& barcode) const;
+                                                                   const std::string& barcode) const;
 
     const SecretResolver& secrets_;
     HttpClient& http_;

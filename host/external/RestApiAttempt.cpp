@@ -2,9 +2,9 @@
 
 #include "host/external/RestApiRetryPolicy.h"
 
+#include <qcoro/qcoronetworkreply.h>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
 #include <cstring>
@@ -68,8 +68,7 @@ bool isResponse(const QNetworkReply& reply) {
             reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
 }
 
-RestApiAttempt::Response responseOf(const QNetworkReply& reply, QByteArray body, std::int64_t bodySize,
-                                    bool tooLarge) {
+RestApiAttempt::Response responseOf(const QNetworkReply& reply, QByteArray body, std::int64_t bodySize, bool tooLarge) {
     RestApiAttempt::Response response;
     response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     for (const auto& [name, value] : reply.rawHeaderPairs()) {
@@ -85,8 +84,7 @@ RestApiAttempt::Response responseOf(const QNetworkReply& reply, QByteArray body,
 
 QCoro::Task<RestApiAttempt> RestApiAttempt::perform(QNetworkRequest request, QByteArray verb,
                                                     std::optional<QByteArray> body, Clock& clock,
-                                                    std::chrono::milliseconds idleTimeout,
-                                                    std::int64_t maxBodySize) {
+                                                    std::chrono::milliseconds idleTimeout, std::int64_t maxBodySize) {
     const std::unique_ptr<QNetworkAccessManager, DeleteLater> network(new QNetworkAccessManager);
     QNetworkReply* reply = send(*network, request, verb, body);
 

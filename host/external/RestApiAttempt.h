@@ -3,9 +3,9 @@
 #include "host/external/HttpTransportError.h"
 #include "host/platform/Clock.h"
 
+#include <qcoro/qcorotask.h>
 #include <QtCore/QByteArray>
 #include <QtNetwork/QNetworkRequest>
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 namespace corvane {
 
-std::string RestApiError::description() const {
+std::string RestApiError::describe() const {
     struct Describe {
         std::string operator()(const InvalidURL& c) const { return "Invalid URL: " + c.url; }
         std::string operator()(const RequestFailed& c) const { return "Request failed: " + c.message; }
@@ -10,7 +10,9 @@ std::string RestApiError::description() const {
         std::string operator()(const Timeout& c) const {
             return "Request to '" + c.url + "' timed out after " + std::to_string(c.seconds) + " seconds";
         }
-        std::string operator()(const HttpError& c) const { return "HTTP " + std::to_string(c.status) + ": " + c.detail; }
+        std::string operator()(const HttpError& c) const {
+            return "HTTP " + std::to_string(c.status) + ": " + c.detail;
+        }
         std::string operator()(const ResponseTooLarge& c) const {
             return "Response too large: " + std::to_string(c.size) + " bytes (max 1MB)";
         }

@@ -43,8 +43,8 @@ struct RestApiError {
         bool operator==(const InvalidHTTPMethod&) const = default;
     };
 
-    using Case = std::variant<InvalidURL, RequestFailed, NetworkError, Timeout, HttpError, ResponseTooLarge,
-                              InvalidHTTPMethod>;
+    using Case =
+        std::variant<InvalidURL, RequestFailed, NetworkError, Timeout, HttpError, ResponseTooLarge, InvalidHTTPMethod>;
 
     Case value;
 
@@ -63,7 +63,7 @@ struct RestApiError {
     }
 
     // The sentence shown to the user.
-    std::string description() const;
+    std::string describe() const;
 
     bool operator==(const RestApiError&) const = default;
 };

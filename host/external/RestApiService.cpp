@@ -31,7 +31,9 @@ bool sendsBody(std::string_view method) { return method == "POST" || method == "
 
 // A header that would break the request line up (a line break or NUL in it) is refused
 // rather than sent.
-bool isSafeHeaderText(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+bool isSafeHeaderText(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
 
 QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -45,7 +47,8 @@ std::expected<RestApiResponse, RestApiError> interpret(RestApiAttempt::Response 
     std::string body = response.body.toStdString();
     if (!QByteArrayView(body).isValidUtf8()) body.clear();
     if (response.statusCode >= 400) {
-        std::string detail = body.empty() ? "No error details" : std::string(GraphemeText::prefix(body, maxErrorDetailCharacters));
+        std::string detail =
+            body.empty() ? "No error details" : std::string(GraphemeText::prefix(body, maxErrorDetailCharacters));
         // The body is the server's and may echo what it was sent; it is not logged.
         qCCritical(logCategory, "HTTP error %ld", static_cast<long>(response.statusCode));
         return std::unexpected(RestApiError::httpError(response.statusCode, std::move(detail)));
@@ -126,8 +129,8 @@ QCoro::Task<std::expected<RestApiResponse, RestApiError>> RestApiService::execut
     const auto idleTimeout = std::chrono::seconds(std::max<std::int64_t>(timeoutSeconds, 1));
 
     for (long attempt = 1;; ++attempt) {
-        RestApiAttempt outcome = co_await RestApiAttempt::perform(request, QByteArray::fromStdString(verb), payload, clock_,
-                                                                  idleTimeout, maxResponseSize);
+        RestApiAttempt outcome = co_await RestApiAttempt::perform(request, QByteArray::fromStdString(verb), payload,
+                                                                  clock_, idleTimeout, maxResponseSize);
         if (outcome.response) co_return interpret(std::move(*outcome.response));
 
         HttpTransportError error = std::move(*outcome.failure);

@@ -15,6 +15,6 @@ struct Describe {
 
 }  // namespace
 
-std::string ScreenCaptureError::description() const { return std::visit(Describe{}, value); }
+std::string ScreenCaptureError::describe() const { return std::visit(Describe{}, value); }
 
 }  // namespace corvane

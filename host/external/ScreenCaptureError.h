@@ -6,7 +6,7 @@
 namespace corvane {
 
 // Why a screenshot of the front window could not be taken. Its user-facing text is
-// description().
+// describe().
 struct ScreenCaptureError {
     struct CaptureFailed {
         std::string message;
@@ -23,7 +23,7 @@ struct ScreenCaptureError {
 
     bool operator==(const ScreenCaptureError&) const = default;
 
-    std::string description() const;
+    std::string describe() const;
 };
 
 }  // namespace corvane

@@ -3,11 +3,11 @@
 #include "host/platform/WindowGrabber.h"
 #include "host/platform/WindowLayer.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QBuffer>
 #include <QtCore/QLoggingCategory>
 #include <QtGui/QImageWriter>
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <cmath>
@@ -95,7 +95,8 @@ QCoro::Task<std::expected<Screenshot, ScreenCaptureError>> ScreenCaptureService:
     const QSize size = capturePixelSize(QSizeF(grabbed->image.size()) / scale, scale, maxDimension);
     QFuture<QByteArray> encoding = QtConcurrent::run(&encoders_, &scaledJpeg, grabbed->image, size, jpegQuality);
     const QByteArray jpeg = co_await encoding;
-    if (jpeg.isEmpty()) co_return std::unexpected(ScreenCaptureError::captureFailed("Failed to encode screenshot as JPEG"));
+    if (jpeg.isEmpty())
+        co_return std::unexpected(ScreenCaptureError::captureFailed("Failed to encode screenshot as JPEG"));
 
     qCInfo(lcScreenCapture, "Captured screenshot: %lld bytes (%dx%d JPEG)", static_cast<long long>(jpeg.size()),
            size.width(), size.height());

@@ -75,7 +75,7 @@ std::expected<std::string, SecretResolutionError> replaced(std::string_view text
 
 }  // namespace
 
-std::string SecretResolutionError::description() const {
+std::string SecretResolutionError::describe() const {
     switch (kind) {
         case Kind::missingSecret:
             return "Secret '" + name + "' not found in Keychain. Add it via menu bar → Manage Secrets, or: " +
@@ -102,21 +102,27 @@ std::optional<std::string> SecretResolver::loadSecret(const std::string& name) c
     return store_ ? store_->loadSecret(name) : std::nullopt;
 }
 
-std::string SecretResolver::secretsService() const { return store_ ? store_->service() : SecretsStore::defaultService(); }
+std::string SecretResolver::secretsService() const {
+    return store_ ? store_->service() : SecretsStore::defaultService();
+}
 
 std::expected<std::string, SecretResolutionError> SecretResolver::resolve(std::string_view text) const {
-    auto withSecrets = replaced(text, secretForm, [&](const std::string& name) -> std::expected<std::string, SecretResolutionError> {
-        if (auto value = loadSecret(name)) return std::move(*value);
-        qCCritical(logCategory, "Secret '%s' not found in Keychain", name.c_str());
-        return std::unexpected(SecretResolutionError{SecretResolutionError::Kind::missingSecret, name, secretsService()});
-    });
+    auto withSecrets =
+        replaced(text, secretForm, [&](const std::string& name) -> std::expected<std::string, SecretResolutionError> {
+            if (auto value = loadSecret(name)) return std::move(*value);
+            qCCritical(logCategory, "Secret '%s' not found in Keychain", name.c_str());
+            return std::unexpected(
+                SecretResolutionError{SecretResolutionError::Kind::missingSecret, name, secretsService()});
+        });
     if (!withSecrets) return withSecrets;
-    return replaced(*withSecrets, environmentForm, [](const std::string& name) -> std::expected<std::string, SecretResolutionError> {
-        // Read afresh for every placeholder; a variable set to the empty text counts as set.
-        if (qEnvironmentVariableIsSet(name.c_str())) return qgetenv(name.c_str()).toStdString();
-        qCCritical(logCategory, "Environment variable '%s' not set", name.c_str());
-        return std::unexpected(SecretResolutionError{SecretResolutionError::Kind::missingEnvVar, name, {}});
-    });
+    return replaced(
+        *withSecrets, environmentForm,
+        [](const std::string& name) -> std::expected<std::string, SecretResolutionError> {
+            // Read afresh for every placeholder; a variable set to the empty text counts as set.
+            if (qEnvironmentVariableIsSet(name.c_str())) return qgetenv(name.c_str()).toStdString();
+            qCCritical(logCategory, "Environment variable '%s' not set", name.c_str());
+            return std::unexpected(SecretResolutionError{SecretResolutionError::Kind::missingEnvVar, name, {}});
+        });
 }
 
 std::expected<std::optional<SecretResolver::Headers>, SecretResolutionError> SecretResolver::resolveHeaders(

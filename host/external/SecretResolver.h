@@ -23,7 +23,7 @@ struct SecretResolutionError {
     std::string secretsService;
 
     // The sentence shown to the user, with a command that adds the secret or sets the variable.
-    std::string description() const;
+    std::string describe() const;
 
     bool operator==(const SecretResolutionError&) const = default;
 };

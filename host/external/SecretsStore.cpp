@@ -1,6 +1,5 @@
 #include "host/external/SecretsStore.h"
 
-
 #include <QtCore/QByteArrayView>
 #include <QtCore/QLoggingCategory>
 

@@ -30,8 +30,8 @@ std::optional<std::string> plainText(const ClipboardSnapshot& contents) {
 
 }  // namespace
 
-SelectionCaptureService::SelectionCaptureService(WindowLayer& windows, PrimarySelection& primary,
-                                                 Clipboard& clipboard, KeyPresser pressKeys, Clock& clock)
+SelectionCaptureService::SelectionCaptureService(WindowLayer& windows, PrimarySelection& primary, Clipboard& clipboard,
+                                                 KeyPresser pressKeys, Clock& clock)
     : windows_(windows), primary_(primary), clipboard_(clipboard), pressKeys_(std::move(pressKeys)), clock_(clock) {}
 
 QCoro::Task<std::optional<std::string>> SelectionCaptureService::captureSelectedText() {

@@ -37,8 +37,8 @@ public:
     static constexpr std::chrono::milliseconds copyTimeout{500};
     static constexpr std::chrono::milliseconds pollInterval{20};
 
-    SelectionCaptureService(WindowLayer& windows, PrimarySelection& primary, Clipboard& clipboard,
-                            KeyPresser pressKeys, Clock& clock);
+    SelectionCaptureService(WindowLayer& windows, PrimarySelection& primary, Clipboard& clipboard, KeyPresser pressKeys,
+                            Clock& clock);
 
     QCoro::Task<std::optional<std::string>> captureSelectedText() override;
 

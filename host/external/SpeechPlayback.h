@@ -3,8 +3,8 @@
 #include "host/external/TTSError.h"
 #include "host/platform/SoundPlayback.h"
 
-#include <QtCore/QLoggingCategory>
 #include <qcoro/qcorotask.h>
+#include <QtCore/QLoggingCategory>
 
 #include <chrono>
 #include <cstddef>

@@ -22,6 +22,6 @@ struct Describe {
 
 }  // namespace
 
-std::string TTSError::description() const { return std::visit(Describe{}, value); }
+std::string TTSError::describe() const { return std::visit(Describe{}, value); }
 
 }  // namespace corvane

@@ -6,7 +6,7 @@
 namespace corvane {
 
 // The errors of speech output: the providers' own, and the AI service's when it cannot choose
-// a provider. Its user-facing text is description().
+// a provider. Its user-facing text is describe().
 struct TTSError {
     struct NetworkError {
         std::string message;
@@ -39,7 +39,7 @@ struct TTSError {
 
     bool operator==(const TTSError&) const = default;
 
-    std::string description() const;
+    std::string describe() const;
 };
 
 }  // namespace corvane

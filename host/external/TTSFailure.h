@@ -25,7 +25,7 @@ struct TTSFailure {
 
     bool operator==(const TTSFailure&) const = default;
 
-    std::string description() const;
+    std::string describe() const;
 };
 
 }  // namespace corvane

@@ -25,7 +25,8 @@ std::string errorText(int error) { return avahi_strerror(error); }
 
 AvahiStringList* txtList(const ServiceRegistration& service) {
     AvahiStringList* list = nullptr;
-    for (const auto& [key, value] : service.txtRecord) list = avahi_string_list_add_pair(list, key.c_str(), value.c_str());
+    for (const auto& [key, value] : service.txtRecord)
+        list = avahi_string_list_add_pair(list, key.c_str(), value.c_str());
     return avahi_string_list_reverse(list);  // adding prepends
 }
 
@@ -176,61 +177,61 @@ void AvahiServicePublisher::dropClient() {
 void AvahiServicePublisher::clientStateChanged(std::uint64_t generation, int state, const std::string& error) {
     if (generation != clientGeneration_) return;
     switch (state) {
-    case AVAHI_CLIENT_S_RUNNING:
-        clientRunning_ = true;
-        if (handlers_.ready) handlers_.ready();
-        if (service_ && generation == clientGeneration_) registerService();
-        break;
-    case AVAHI_CLIENT_S_REGISTERING:
-    case AVAHI_CLIENT_S_COLLISION:
-        // The daemon is (re)establishing its host name; publish again once it runs.
-        clientRunning_ = false;
-        if (group_) {
-            PollLock lock(poll_);
-            avahi_entry_group_reset(group_);
+        case AVAHI_CLIENT_S_RUNNING:
+            clientRunning_ = true;
+            if (handlers_.ready) handlers_.ready();
+            if (service_ && generation == clientGeneration_) registerService();
+            break;
+        case AVAHI_CLIENT_S_REGISTERING:
+        case AVAHI_CLIENT_S_COLLISION:
+            // The daemon is (re)establishing its host name; publish again once it runs.
+            clientRunning_ = false;
+            if (group_) {
+                PollLock lock(poll_);
+                avahi_entry_group_reset(group_);
+            }
+            serviceAdded_ = false;
+            reportRemovedIfRegistered();
+            break;
+        case AVAHI_CLIENT_CONNECTING:
+            // The daemon is missing or went away; the client publishes again when it comes back.
+            clientRunning_ = false;
+            reportRemovedIfRegistered();
+            dropGroup();
+            if (handlers_.failed) handlers_.failed(error);
+            break;
+        case AVAHI_CLIENT_FAILURE: {
+            // A client whose daemon went away is of no further use: a new one waits for the
+            // daemon to come back. After any other failure the next publish tries again.
+            const bool disconnected = error == errorText(AVAHI_ERR_DISCONNECTED);
+            clientRunning_ = false;
+            reportRemovedIfRegistered();
+            dropGroup();
+            dropClient();
+            if (handlers_.failed) handlers_.failed(error);
+            if (disconnected && service_ && !client_) startClient();
+            break;
         }
-        serviceAdded_ = false;
-        reportRemovedIfRegistered();
-        break;
-    case AVAHI_CLIENT_CONNECTING:
-        // The daemon is missing or went away; the client publishes again when it comes back.
-        clientRunning_ = false;
-        reportRemovedIfRegistered();
-        dropGroup();
-        if (handlers_.failed) handlers_.failed(error);
-        break;
-    case AVAHI_CLIENT_FAILURE: {
-        // A client whose daemon went away is of no further use: a new one waits for the
-        // daemon to come back. After any other failure the next publish tries again.
-        const bool disconnected = error == errorText(AVAHI_ERR_DISCONNECTED);
-        clientRunning_ = false;
-        reportRemovedIfRegistered();
-        dropGroup();
-        dropClient();
-        if (handlers_.failed) handlers_.failed(error);
-        if (disconnected && service_ && !client_) startClient();
-        break;
-    }
-    default: break;
+        default: break;
     }
 }
 
 void AvahiServicePublisher::groupStateChanged(std::uint64_t generation, int state, const std::string& error) {
     if (generation != groupGeneration_ || !service_) return;
     switch (state) {
-    case AVAHI_ENTRY_GROUP_ESTABLISHED:
-        registered_ = true;
-        if (handlers_.registered) handlers_.registered(service_->name);
-        break;
-    case AVAHI_ENTRY_GROUP_COLLISION:
-        takeAlternativeName();
-        registerService();
-        break;
-    case AVAHI_ENTRY_GROUP_FAILURE:
-        reportRemovedIfRegistered();
-        if (handlers_.failed) handlers_.failed(error);
-        break;
-    default: break;
+        case AVAHI_ENTRY_GROUP_ESTABLISHED:
+            registered_ = true;
+            if (handlers_.registered) handlers_.registered(service_->name);
+            break;
+        case AVAHI_ENTRY_GROUP_COLLISION:
+            takeAlternativeName();
+            registerService();
+            break;
+        case AVAHI_ENTRY_GROUP_FAILURE:
+            reportRemovedIfRegistered();
+            if (handlers_.failed) handlers_.failed(error);
+            break;
+        default: break;
     }
 }
 

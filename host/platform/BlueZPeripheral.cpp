@@ -43,7 +43,8 @@ BlueZPeripheral::BlueZPeripheral(QDBusConnection bus, Handlers handlers, QObject
         if (sender == bluetoothdName_) registered_ = false;
     });
     if (!bus_.isConnected()) {
-        QMetaObject::invokeMethod(this, [this] { setState(State::unsupported); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { setState(State::unsupported); }, Qt::QueuedConnection);
         return;
     }
     connect(&bluetoothdWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -86,7 +87,8 @@ void BlueZPeripheral::startAdvertising(const BLEAdvertisement& advertisement) {
     QStringList serviceUUIDs;
     for (const auto& uuid : advertisement.serviceUUIDs) serviceUUIDs.append(QString::fromStdString(uuid));
     advertisement_->setData(serviceUUIDs, QString::fromStdString(advertisement.localName));
-    if (!exported_) exported_ = bus_.registerObject(advertisementPath, advertisement_, BlueZLEAdvertisement::exportedContents);
+    if (!exported_)
+        exported_ = bus_.registerObject(advertisementPath, advertisement_, BlueZLEAdvertisement::exportedContents);
     if (!exported_) {
         report("Could not export the advertisement");
         return;
@@ -107,10 +109,11 @@ void BlueZPeripheral::callAdvertisingManager(const QString& method, std::functio
     call << QVariant::fromValue(QDBusObjectPath(advertisementPath));
     if (method == u"RegisterAdvertisement") call << QVariantMap{};
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher* finished) {
-        finished->deleteLater();
-        if (done) done(finished->isError() ? errorText(finished->error()) : QString());
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [done = std::move(done)](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                if (done) done(finished->isError() ? errorText(finished->error()) : QString());
+            });
 }
 
 void BlueZPeripheral::findAdapter() {
@@ -156,7 +159,8 @@ void BlueZPeripheral::forgetAdapter(State state) {
     setState(state);
 }
 
-void BlueZPeripheral::adapterPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
+void BlueZPeripheral::adapterPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                               const QStringList&) {
     if (interface != adapterInterface) return;
     if (const auto powered = changed.find(poweredProperty); powered != changed.end())
         setState(powered->toBool() ? State::poweredOn : State::poweredOff);

@@ -29,7 +29,9 @@ private:
 };
 
 BluetoothPeripheral::Factory SimulatedBluetooth::factory() {
-    return [this](BluetoothPeripheral::Handlers handlers) { return std::make_unique<Peripheral>(*this, std::move(handlers)); };
+    return [this](BluetoothPeripheral::Handlers handlers) {
+        return std::make_unique<Peripheral>(*this, std::move(handlers));
+    };
 }
 
 void SimulatedBluetooth::setState(BluetoothPeripheral::State state) {

@@ -3,12 +3,12 @@
 #include "host/platform/Clock.h"
 #include "host/platform/ProcessStart.h"
 
-#include <QtCore/QProcess>
 #include <qcoro/qcorosignal.h>
+#include <QtCore/QProcess>
 
+#include <unistd.h>
 #include <csignal>
 #include <memory>
-#include <unistd.h>
 
 namespace corvane {
 

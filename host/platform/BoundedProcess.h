@@ -1,8 +1,8 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <string>

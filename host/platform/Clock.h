@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtCore/QObject>
 #include <qcoro/qcorotask.h>
+#include <QtCore/QObject>
 
 #include <chrono>
 #include <coroutine>
@@ -33,7 +33,7 @@ public:
     // Runs `call` once `delay` has passed (a negative delay counts as none), on the thread
     // that owns the event loop, unless the returned handle is destroyed first.
     [[nodiscard]] virtual std::unique_ptr<ScheduledCall> schedule(std::chrono::milliseconds delay,
-                                                                 std::function<void()> call) = 0;
+                                                                  std::function<void()> call) = 0;
 
     // `co_await clock.sleep(delay)` resumes the coroutine after `delay`. Destroying the
     // suspended coroutine cancels the wake-up.

@@ -2,11 +2,11 @@
 
 #include "core/model/ProductInfo.h"
 
+#include <qcoro/qcorodbuspendingcall.h>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCall>
 #include <QtDBus/QDBusPendingReply>
-#include <qcoro/qcorodbuspendingcall.h>
 
 namespace corvane {
 
@@ -19,7 +19,8 @@ QDBusMessage call(const QString& method) { return QDBusMessage::createMethodCall
 
 QCoro::Task<QDBusMessage> send(const QDBusMessage& message) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) co_return message.createErrorReply(QDBusError::Disconnected, QStringLiteral("No session bus"));
+    if (!bus.isConnected())
+        co_return message.createErrorReply(QDBusError::Disconnected, QStringLiteral("No session bus"));
     QDBusPendingCall pending = bus.asyncCall(message, static_cast<int>(DBusNotifications::callTimeout.count()));
     co_await pending;
     co_return pending.reply();
@@ -36,7 +37,8 @@ QCoro::Task<std::expected<bool, std::string>> DBusNotifications::requestPermissi
 
 QCoro::Task<std::expected<void, std::string>> DBusNotifications::show(std::string title, std::string body) {
     QDBusMessage message = call(QStringLiteral("Notify"));
-    message << QString::fromUtf8(ProductInfo::displayName.data(), static_cast<qsizetype>(ProductInfo::displayName.size()))
+    message << QString::fromUtf8(ProductInfo::displayName.data(),
+                                 static_cast<qsizetype>(ProductInfo::displayName.size()))
             << 0u << QString() << QString::fromStdString(title) << QString::fromStdString(body) << QStringList()
             << QVariantMap() << -1;
     const QDBusMessage reply = co_await send(message);

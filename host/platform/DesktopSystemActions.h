@@ -15,8 +15,8 @@ class WindowLayer;
 // saying so.
 class DesktopSystemActions final : public SystemActions {
 public:
-    explicit DesktopSystemActions(WindowLayer& windows,
-                                  QStringList lockCommand = {QStringLiteral("loginctl"), QStringLiteral("lock-session")});
+    explicit DesktopSystemActions(WindowLayer& windows, QStringList lockCommand = {QStringLiteral("loginctl"),
+                                                                                   QStringLiteral("lock-session")});
 
     QCoro::Task<std::expected<void, std::string>> perform(SystemAction action) override;
 

@@ -28,7 +28,7 @@ std::string reason(int code) {
 
 }  // namespace
 
-std::string FileError::description() const {
+std::string FileError::describe() const {
     return std::string("Could not ") + verb(operation) + " " + path.toStdString() + ": " + reason(code);
 }
 

@@ -22,7 +22,7 @@ struct FileError {
     bool notFound() const { return code == ENOENT; }
 
     // "Could not <operation> <path>: <reason>".
-    std::string description() const;
+    std::string describe() const;
 
     bool operator==(const FileError&) const = default;
 };

@@ -125,8 +125,8 @@ std::expected<void, FileError> writeAtomically(const QString& targetPath, const 
     struct stat existing {};
     const bool keepMode = mode == WriteMode::replaceExisting && ::stat(target.constData(), &existing) == 0;
 
-    Descriptor file(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           keepMode ? 0600 : 0666));
+    Descriptor file(
+        ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, keepMode ? 0600 : 0666));
     if (!file.valid()) return failure(FileError::Operation::write, temporaryPath);
     auto discard = [&](FileError::Operation operation, const QString& path) {
         const int code = errno;
@@ -174,7 +174,8 @@ std::optional<QString> symbolicLinkDestination(const QString& path) {
     struct stat status {};
     if (::lstat(link.constData(), &status) != 0 || !S_ISLNK(status.st_mode)) return std::nullopt;
     QByteArray destination(static_cast<qsizetype>(status.st_size > 0 ? status.st_size : PATH_MAX), '\0');
-    const ssize_t length = ::readlink(link.constData(), destination.data(), static_cast<std::size_t>(destination.size()));
+    const ssize_t length =
+        ::readlink(link.constData(), destination.data(), static_cast<std::size_t>(destination.size()));
     if (length < 0) return std::nullopt;
     destination.truncate(length);
     return QFile::decodeName(destination);

@@ -124,9 +124,7 @@ private:
                              : PlaybackEnd::failedToStart(std::move(text)));
                 break;
             }
-            case GST_MESSAGE_EOS:
-                drained_.start(drainTime);
-                break;
+            case GST_MESSAGE_EOS: drained_.start(drainTime); break;
             case GST_MESSAGE_STATE_CHANGED:
                 if (GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_)) {
                     GstState state = GST_STATE_NULL;

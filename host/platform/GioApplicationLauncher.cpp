@@ -1,10 +1,10 @@
 #include "host/platform/GioApplicationLauncher.h"
 #include "host/platform/WindowLayer.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-#include <QtCore/QString>
 #include <gio/gdesktopappinfo.h>
 #include <qcoro/qcorofuture.h>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QString>
 
 #include <memory>
 #include <optional>
@@ -28,7 +28,8 @@ std::vector<QString> windowNames(GDesktopAppInfo* info, const std::string& deskt
     if (id.endsWith(QLatin1String(".desktop"))) id.chop(8);
     names.push_back(id);
     names.push_back(id.section(QLatin1Char('.'), -1));
-    if (const char* wmClass = g_desktop_app_info_get_startup_wm_class(info)) names.push_back(QString::fromUtf8(wmClass));
+    if (const char* wmClass = g_desktop_app_info_get_startup_wm_class(info))
+        names.push_back(QString::fromUtf8(wmClass));
     if (const char* executable = g_app_info_get_executable(G_APP_INFO(info)))
         names.push_back(QString::fromUtf8(executable).section(QLatin1Char('/'), -1));
     return names;

@@ -1,7 +1,7 @@
 #include "host/platform/GioWindowApplications.h"
 
-#include <QtCore/QString>
 #include <gio/gdesktopappinfo.h>
+#include <QtCore/QString>
 
 namespace corvane {
 

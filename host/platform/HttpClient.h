@@ -1,8 +1,8 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QtCore/QByteArray>
 #include <QtCore/QUrl>
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <cstdint>

@@ -5,10 +5,10 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSocketNotifier>
 
-#include <cerrno>
-#include <cstring>
 #include <sys/inotify.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace corvane {
 
@@ -90,7 +90,8 @@ void InotifyFileEventSource::readEvents() {
                 folders_.erase(folder);
                 continue;
             }
-            const QString path = event->len > 0 ? folder->second + '/' + QFile::decodeName(event->name) : folder->second;
+            const QString path =
+                event->len > 0 ? folder->second + '/' + QFile::decodeName(event->name) : folder->second;
             if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))) watchTree(path, false);
             events.push_back({path, kindOf(event->mask)});
         }

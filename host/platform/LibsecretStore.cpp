@@ -56,7 +56,7 @@ std::expected<ItemList, SecretStoreFailure> search(GHashTable* attributes, bool 
 }  // namespace
 
 std::expected<std::optional<std::string>, SecretStoreFailure> LibsecretStore::read(std::string_view service,
-                                                                                  std::string_view account) {
+                                                                                   std::string_view account) {
     auto items = search(attributesOf(service, &account).get(), true);
     if (!items) return std::unexpected(std::move(items.error()));
     if (!*items) return std::nullopt;

@@ -11,7 +11,7 @@ namespace corvane {
 class LibsecretStore final : public SecretStore {
 public:
     std::expected<std::optional<std::string>, SecretStoreFailure> read(std::string_view service,
-                                                                      std::string_view account) override;
+                                                                       std::string_view account) override;
     std::expected<std::vector<std::string>, SecretStoreFailure> accounts(std::string_view service) override;
     std::expected<void, SecretStoreFailure> write(std::string_view service, std::string_view account,
                                                   std::string_view value) override;

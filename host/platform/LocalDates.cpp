@@ -12,8 +12,7 @@ namespace {
 
 // ICU formats and parses milliseconds since 1970 as a double.
 UDate toUDate(Clock::WallTime moment) {
-    return static_cast<UDate>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(moment.time_since_epoch()).count());
+    return static_cast<UDate>(std::chrono::duration_cast<std::chrono::milliseconds>(moment.time_since_epoch()).count());
 }
 
 Clock::WallTime fromUDate(UDate date) {
@@ -44,7 +43,8 @@ std::string userLocale() {
 
 std::unique_ptr<icu::SimpleDateFormat> fixedFormat(const char* pattern, const icu::TimeZone& zone) {
     UErrorCode status = U_ZERO_ERROR;
-    auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(pattern), icu::Locale("en_US_POSIX"), status);
+    auto format =
+        std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(pattern), icu::Locale("en_US_POSIX"), status);
     format->setTimeZone(zone);
     format->setLenient(false);
     return format;

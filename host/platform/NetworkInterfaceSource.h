@@ -13,8 +13,8 @@ namespace corvane {
 // (or none), in the order the system lists them.
 struct InterfaceAddress {
     std::string name;
-    unsigned int flags = 0;   // the interface's IFF_* flags
-    int family = 0;           // AF_INET, AF_INET6, …; AF_UNSPEC (0) when the entry has no address
+    unsigned int flags = 0;                // the interface's IFF_* flags
+    int family = 0;                        // AF_INET, AF_INET6, …; AF_UNSPEC (0) when the entry has no address
     std::array<std::uint8_t, 16> bytes{};  // the address in network order (4 bytes for IPv4)
 
     bool operator==(const InterfaceAddress&) const = default;
@@ -40,7 +40,8 @@ public:
 // A fixed list for tests; absent stands for a failing system call.
 class SimulatedNetworkInterfaceSource final : public NetworkInterfaceSource {
 public:
-    explicit SimulatedNetworkInterfaceSource(std::optional<std::vector<InterfaceAddress>> list = std::vector<InterfaceAddress>{})
+    explicit SimulatedNetworkInterfaceSource(
+        std::optional<std::vector<InterfaceAddress>> list = std::vector<InterfaceAddress>{})
         : list_(std::move(list)) {}
     void setAddresses(std::optional<std::vector<InterfaceAddress>> list) { list_ = std::move(list); }
     std::optional<std::vector<InterfaceAddress>> addresses() const override { return list_; }

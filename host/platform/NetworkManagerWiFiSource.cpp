@@ -1,11 +1,11 @@
 #include "host/platform/NetworkManagerWiFiSource.h"
 
+#include <qcoro/qcorodbuspendingcall.h>
 #include <QtCore/QPointer>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusPendingCall>
 #include <QtDBus/QDBusVariant>
-#include <qcoro/qcorodbuspendingcall.h>
 
 namespace corvane {
 
@@ -85,9 +85,9 @@ QCoro::Task<> NetworkManagerWiFiSource::readWhileAsked() {
 QCoro::Task<NetworkManagerWiFiSource::Reading> NetworkManagerWiFiSource::read() {
     QPointer<NetworkManagerWiFiSource> self(this);
     Reading reading;
-    QDBusPendingCall listing =
-        bus_.asyncCall(QDBusMessage::createMethodCall(service, managerPath, managerInterface, QStringLiteral("GetDevices")),
-                       static_cast<int>(callTimeout.count()));
+    QDBusPendingCall listing = bus_.asyncCall(
+        QDBusMessage::createMethodCall(service, managerPath, managerInterface, QStringLiteral("GetDevices")),
+        static_cast<int>(callTimeout.count()));
     co_await listing;
     if (!self || listing.isError()) co_return reading;
     const auto devices = qdbus_cast<QList<QDBusObjectPath>>(listing.reply().arguments().value(0));
@@ -96,7 +96,8 @@ QCoro::Task<NetworkManagerWiFiSource::Reading> NetworkManagerWiFiSource::read() 
         const auto type = co_await property(device.path(), deviceInterface, QStringLiteral("DeviceType"));
         if (!self || !type) co_return Reading{};
         if (type->toUInt() != wifiDeviceType) continue;
-        const auto accessPoint = co_await property(device.path(), wirelessInterface, QStringLiteral("ActiveAccessPoint"));
+        const auto accessPoint =
+            co_await property(device.path(), wirelessInterface, QStringLiteral("ActiveAccessPoint"));
         if (!self || !accessPoint) co_return Reading{};
         const QString path = qvariant_cast<QDBusObjectPath>(*accessPoint).path();
         if (path.isEmpty() || path == QLatin1String("/")) continue;

@@ -2,13 +2,13 @@
 
 #include "host/platform/KeptNameSource.h"
 
+#include <qcoro/qcorotask.h>
 #include <QtCore/QObject>
 #include <QtCore/QVariantMap>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusServiceWatcher>
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtCore/QString>
 #include <qcoro/qcorotask.h>
+#include <QtCore/QString>
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtCore/QProcess>
 #include <qcoro/qcorotask.h>
+#include <QtCore/QProcess>
 
 namespace corvane {
 

@@ -69,7 +69,8 @@ private:
             case PA_CONTEXT_READY:
                 pa_context_set_subscribe_callback(context, &Loop::serverEvent, loop);
                 release(pa_context_subscribe(
-                    context, static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK),
+                    context,
+                    static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK),
                     nullptr, nullptr));
                 loop->askDefaultOutput(context);
                 break;
@@ -84,7 +85,9 @@ private:
         static_cast<Loop*>(userdata)->askDefaultOutput(context);
     }
 
-    void askDefaultOutput(pa_context* context) { release(pa_context_get_server_info(context, &Loop::serverInfo, this)); }
+    void askDefaultOutput(pa_context* context) {
+        release(pa_context_get_server_info(context, &Loop::serverInfo, this));
+    }
 
     static void serverInfo(pa_context* context, const pa_server_info* info, void* userdata) {
         auto* loop = static_cast<Loop*>(userdata);
@@ -109,13 +112,14 @@ private:
 
     void post(std::optional<std::string> name) {
         PulseAudioOutputSource* owner = &owner_;
-        QMetaObject::invokeMethod(&owner_.receiver_, [owner, name = std::move(name)] { owner->received(name); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &owner_.receiver_, [owner, name = std::move(name)] { owner->received(name); }, Qt::QueuedConnection);
     }
 
     void postDisconnected() {
         PulseAudioOutputSource* owner = &owner_;
-        QMetaObject::invokeMethod(&owner_.receiver_, [owner] { owner->disconnected(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &owner_.receiver_, [owner] { owner->disconnected(); }, Qt::QueuedConnection);
     }
 
     PulseAudioOutputSource& owner_;
@@ -124,7 +128,8 @@ private:
     pa_context* context_ = nullptr;
 };
 
-PulseAudioOutputSource::PulseAudioOutputSource(Clock& clock, std::string server, std::chrono::milliseconds retryInterval)
+PulseAudioOutputSource::PulseAudioOutputSource(Clock& clock, std::string server,
+                                               std::chrono::milliseconds retryInterval)
     : clock_(clock), retryInterval_(retryInterval), loop_(std::make_unique<Loop>(*this, std::move(server))) {}
 
 // The library's thread ends first, so nothing is posted to a receiver that is going away.

@@ -14,8 +14,8 @@ class ScheduledCall;
 // The default output device of the PulseAudio sound server (or of PipeWire's server for
 // PulseAudio clients), through libpulse. The library runs its own thread, follows the
 // server's changes of the default output and of the outputs, and hands each new name to the
-// main thread, which keeps it: the output's description, else its name. Without a server, or when it goes away, the name is absent and
-// connecting is tried again after a while; a server that stalls only delays the next name.
+// main thread, which keeps it: the output's description, else its name. Without a server, or when it goes away, the
+// name is absent and connecting is tried again after a while; a server that stalls only delays the next name.
 class PulseAudioOutputSource final : public KeptNameSource {
 public:
     static constexpr std::chrono::milliseconds defaultRetryInterval{10'000};

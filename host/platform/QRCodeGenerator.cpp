@@ -23,8 +23,8 @@ Q_LOGGING_CATEGORY(lcQRCode, "corvane.QRCodeGenerator")
 // IPsec; then the Linux names of container and virtual-machine bridges and links, tunnels and
 // WireGuard.
 constexpr std::array<std::string_view, 18> excludedPrefixes = {
-    "lo", "awdl", "llw", "bridge", "ap", "vmnet", "utun", "ipsec", "gif", "stf",
-    "docker", "br-", "virbr", "veth", "vboxnet", "tun", "tap", "wg",
+    "lo",  "awdl",   "llw", "bridge", "ap",   "vmnet",   "utun", "ipsec", "gif",
+    "stf", "docker", "br-", "virbr",  "veth", "vboxnet", "tun",  "tap",   "wg",
 };
 
 // Ethernet and Wi-Fi: "en" on this system's original desktop and in systemd's predictable

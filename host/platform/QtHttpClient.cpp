@@ -1,7 +1,7 @@
 #include "host/platform/QtHttpClient.h"
 
-#include <QtNetwork/QNetworkReply>
 #include <qcoro/qcoronetworkreply.h>
+#include <QtNetwork/QNetworkReply>
 
 #include <memory>
 
@@ -37,8 +37,9 @@ QtHttpClient::~QtHttpClient() {
 
 QCoro::Task<HttpResult> QtHttpClient::send(HttpRequest request) {
     if (!isWebAddress(request.url)) {
-        co_return std::unexpected(failure(HttpFailure::Kind::invalidURL,
-                                          "Not an http or https address: " + request.url.toDisplayString().toStdString()));
+        co_return std::unexpected(
+            failure(HttpFailure::Kind::invalidURL,
+                    "Not an http or https address: " + request.url.toDisplayString().toStdString()));
     }
     QNetworkRequest networkRequest(request.url);
     for (const auto& [name, value] : request.headers) networkRequest.setRawHeader(name, value);
@@ -69,8 +70,8 @@ QCoro::Task<HttpResult> QtHttpClient::send(HttpRequest request) {
         co_return std::unexpected(failure(*stoppedFor, "The request timed out."));
     }
     if (stoppedFor == HttpFailure::Kind::tooLarge) {
-        co_return std::unexpected(failure(*stoppedFor, "The response is larger than " +
-                                                           std::to_string(*request.maxBodyBytes) + " bytes."));
+        co_return std::unexpected(
+            failure(*stoppedFor, "The response is larger than " + std::to_string(*request.maxBodyBytes) + " bytes."));
     }
     // A connection or proxy failure after the status arrived leaves the body cut short: no answer.
     const QVariant status = running->attribute(QNetworkRequest::HttpStatusCodeAttribute);

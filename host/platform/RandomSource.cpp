@@ -18,7 +18,8 @@ RandomSource::result_type RandomSource::operator()() {
 
 std::uint64_t RandomSource::uniform(std::uint64_t bound) {
     // Rejection sampling keeps every value equally likely.
-    const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() - std::numeric_limits<std::uint64_t>::max() % bound;
+    const std::uint64_t limit =
+        std::numeric_limits<std::uint64_t>::max() - std::numeric_limits<std::uint64_t>::max() % bound;
     for (;;) {
         std::byte bytes[sizeof(std::uint64_t)];
         fill(bytes);

@@ -28,7 +28,7 @@ public:
     // The value of the item, or an empty optional when there is none. Values are returned
     // as stored, whatever their encoding.
     virtual std::expected<std::optional<std::string>, SecretStoreFailure> read(std::string_view service,
-                                                                              std::string_view account) = 0;
+                                                                               std::string_view account) = 0;
     // The account names of the service's items, in no particular order, each once; empty
     // when there are none.
     virtual std::expected<std::vector<std::string>, SecretStoreFailure> accounts(std::string_view service) = 0;

@@ -15,7 +15,9 @@ public:
 
     void install(const std::string& desktopId) { installed_.insert(desktopId); }
     // Launching the installed application fails with the description.
-    void failLaunch(const std::string& desktopId, std::string description) { failures_[desktopId] = std::move(description); }
+    void failLaunch(const std::string& desktopId, std::string description) {
+        failures_[desktopId] = std::move(description);
+    }
 
     const std::vector<std::string>& launched() const { return launched_; }
 

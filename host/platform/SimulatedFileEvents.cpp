@@ -29,9 +29,8 @@ public:
     }
 
     bool watches(const QString& path) const {
-        return std::ranges::any_of(folders_, [&](const QString& folder) {
-            return path == folder || path.startsWith(folder + '/');
-        });
+        return std::ranges::any_of(
+            folders_, [&](const QString& folder) { return path == folder || path.startsWith(folder + '/'); });
     }
 
     void deliver(const std::vector<FileEvent>& events) {

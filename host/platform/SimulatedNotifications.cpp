@@ -2,7 +2,9 @@
 
 namespace corvane {
 
-QCoro::Task<std::expected<bool, std::string>> SimulatedNotifications::requestPermission() { co_return std::expected<bool, std::string>(permission_); }
+QCoro::Task<std::expected<bool, std::string>> SimulatedNotifications::requestPermission() {
+    co_return std::expected<bool, std::string>(permission_);
+}
 
 QCoro::Task<std::expected<void, std::string>> SimulatedNotifications::show(std::string title, std::string body) {
     if (showFailure_) co_return std::unexpected(*showFailure_);

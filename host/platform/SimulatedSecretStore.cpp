@@ -10,7 +10,7 @@ std::optional<SecretStoreFailure> SimulatedSecretStore::failureOf(Operation oper
 }
 
 std::expected<std::optional<std::string>, SecretStoreFailure> SimulatedSecretStore::read(std::string_view service,
-                                                                                        std::string_view account) {
+                                                                                         std::string_view account) {
     if (auto failure = failureOf(Operation::read)) return std::unexpected(std::move(*failure));
     return item(service, account);
 }

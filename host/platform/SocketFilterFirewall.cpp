@@ -34,7 +34,8 @@ ApplicationFirewall::BlockAllStatus SocketFilterFirewall::blockAllStatus() const
     return result ? firewallBlockAllStatus(result->output, result->terminationStatus) : BlockAllStatus::unknown;
 }
 
-ApplicationFirewall::ApplicationAccess SocketFilterFirewall::applicationAccess(const std::string& applicationPath) const {
+ApplicationFirewall::ApplicationAccess SocketFilterFirewall::applicationAccess(
+    const std::string& applicationPath) const {
     const QString path = QString::fromStdString(applicationPath);
     if (!QFileInfo::exists(path)) return ApplicationAccess::unknown;
     const auto result = runFirewallCommand({QStringLiteral("--getappblocked"), path});

@@ -52,8 +52,7 @@ void SystemComputerName::propertiesChanged(const QString& interface, const QVari
     if (interface != service) return;
     if (const auto found = changed.find(prettyHostnameProperty); found != changed.end())
         prettyHostname_ = found->toString();
-    else if (invalidated.contains(prettyHostnameProperty))
-        requestPrettyHostname();
+    else if (invalidated.contains(prettyHostnameProperty)) requestPrettyHostname();
 }
 
 }  // namespace corvane

@@ -12,7 +12,8 @@ namespace corvane {
 namespace {
 
 InterfaceAddress entryFrom(const ifaddrs& item) {
-    InterfaceAddress entry{.name = item.ifa_name ? item.ifa_name : "", .flags = item.ifa_flags, .family = AF_UNSPEC, .bytes = {}};
+    InterfaceAddress entry{
+        .name = item.ifa_name ? item.ifa_name : "", .flags = item.ifa_flags, .family = AF_UNSPEC, .bytes = {}};
     if (!item.ifa_addr) return entry;
     entry.family = item.ifa_addr->sa_family;
     if (entry.family == AF_INET) {

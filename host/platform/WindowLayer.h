@@ -27,7 +27,7 @@ enum class WindowType { normal, dialog, utility, toolbar, menu, splash, dock, de
 
 // The window manager's state of a window.
 struct WindowState {
-    bool hidden = false;  // minimised, or otherwise not shown on its desktop
+    bool hidden = false;     // minimised, or otherwise not shown on its desktop
     bool maximized = false;  // in both directions
     bool fullscreen = false;
     bool skipTaskbar = false;

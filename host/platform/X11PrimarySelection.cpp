@@ -71,7 +71,6 @@ struct X11PrimarySelection::Connection {
         xcb_disconnect(xcb);
     }
 
-
     xcb_window_t primaryOwner() {
         xcb_get_selection_owner_reply_t* reply =
             xcb_get_selection_owner_reply(xcb, xcb_get_selection_owner(xcb, XCB_ATOM_PRIMARY), nullptr);
@@ -223,8 +222,7 @@ QCoro::Task<std::optional<QString>> X11PrimarySelection::textHeldBy(std::int64_t
 
     Requestor requestor(c, clock_);
     for (const xcb_atom_t target : {c.utf8String, xcb_atom_t{XCB_ATOM_STRING}}) {
-        xcb_convert_selection(c.xcb, requestor.window(), XCB_ATOM_PRIMARY, target, c.answerProperty,
-                              XCB_CURRENT_TIME);
+        xcb_convert_selection(c.xcb, requestor.window(), XCB_ATOM_PRIMARY, target, c.answerProperty, XCB_CURRENT_TIME);
         xcb_flush(c.xcb);
         const auto answered =
             co_await requestor.next(Delivery::Kind::selectionAnswered, clock_.monotonicNow() + answerTimeout);

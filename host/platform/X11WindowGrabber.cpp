@@ -123,7 +123,8 @@ struct X11WindowGrabber::SharedMemory {
         if (!display) return std::nullopt;
         TrappedErrors errors(display);
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return std::nullopt;
+        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+            return std::nullopt;
         int x = 0;
         int y = 0;
         Window child = 0;
@@ -136,13 +137,12 @@ struct X11WindowGrabber::SharedMemory {
                          (attributes.depth == 24 || attributes.depth == 32);
         if (!onScreen || !rgb || attributes.width <= 0 || attributes.height <= 0) return std::nullopt;
 
-        XImage* image = XShmCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
-                                        nullptr, nullptr, static_cast<unsigned>(attributes.width),
-                                        static_cast<unsigned>(attributes.height));
+        XImage* image =
+            XShmCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, nullptr,
+                            nullptr, static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height));
         if (!image) return std::nullopt;
         std::optional<QImage> pixels;
-        if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst)
-            pixels = read(window, *image);
+        if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst) pixels = read(window, *image);
         XDestroyImage(image);
         if (errors.any()) return std::nullopt;
         return pixels;
@@ -160,7 +160,8 @@ struct X11WindowGrabber::SharedMemory {
         auto* bits = reinterpret_cast<uchar*>(memory->info.shmaddr);
         // The server leaves the byte above the colours as it likes; 32-bit RGB wants it full.
         for (int row = 0; row < image.height; ++row) {
-            auto* pixel = reinterpret_cast<std::uint32_t*>(bits + static_cast<std::ptrdiff_t>(row) * image.bytes_per_line);
+            auto* pixel =
+                reinterpret_cast<std::uint32_t*>(bits + static_cast<std::ptrdiff_t>(row) * image.bytes_per_line);
             for (int column = 0; column < image.width; ++column) pixel[column] |= 0xff000000u;
         }
         return QImage(bits, image.width, image.height, image.bytes_per_line, QImage::Format_RGB32, &releaseSegment,
@@ -184,7 +185,8 @@ std::expected<GrabbedWindow, std::string> X11WindowGrabber::grab(std::uint32_t w
     // Every screen of an X display has the same device-pixel ratio unless one is set per screen.
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!shared_) shared_ = std::make_unique<SharedMemory>();
-    if (std::optional<QImage> pixels = shared_->grab(windowId)) return GrabbedWindow{*pixels, screen->devicePixelRatio()};
+    if (std::optional<QImage> pixels = shared_->grab(windowId))
+        return GrabbedWindow{*pixels, screen->devicePixelRatio()};
     const QPixmap pixels = screen->grabWindow(windowId);
     if (pixels.isNull()) return std::unexpected("The window's pixels could not be read");
     return GrabbedWindow{pixels.toImage(), screen->devicePixelRatio()};

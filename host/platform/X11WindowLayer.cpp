@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <memory>
 #include <span>
+#include <utility>
 
 namespace corvane {
 
@@ -125,10 +125,14 @@ struct X11WindowLayer::Connection {
 
     WindowType typeOf(const std::vector<std::uint32_t>& types) const {
         const std::pair<xcb_atom_t, WindowType> known[] = {
-            {ewmh._NET_WM_WINDOW_TYPE_NORMAL, WindowType::normal},   {ewmh._NET_WM_WINDOW_TYPE_DIALOG, WindowType::dialog},
-            {ewmh._NET_WM_WINDOW_TYPE_UTILITY, WindowType::utility}, {ewmh._NET_WM_WINDOW_TYPE_TOOLBAR, WindowType::toolbar},
-            {ewmh._NET_WM_WINDOW_TYPE_MENU, WindowType::menu},       {ewmh._NET_WM_WINDOW_TYPE_SPLASH, WindowType::splash},
-            {ewmh._NET_WM_WINDOW_TYPE_DOCK, WindowType::dock},       {ewmh._NET_WM_WINDOW_TYPE_DESKTOP, WindowType::desktop},
+            {ewmh._NET_WM_WINDOW_TYPE_NORMAL, WindowType::normal},
+            {ewmh._NET_WM_WINDOW_TYPE_DIALOG, WindowType::dialog},
+            {ewmh._NET_WM_WINDOW_TYPE_UTILITY, WindowType::utility},
+            {ewmh._NET_WM_WINDOW_TYPE_TOOLBAR, WindowType::toolbar},
+            {ewmh._NET_WM_WINDOW_TYPE_MENU, WindowType::menu},
+            {ewmh._NET_WM_WINDOW_TYPE_SPLASH, WindowType::splash},
+            {ewmh._NET_WM_WINDOW_TYPE_DOCK, WindowType::dock},
+            {ewmh._NET_WM_WINDOW_TYPE_DESKTOP, WindowType::desktop},
         };
         if (types.empty()) return WindowType::normal;
         // The first type the window lists that is known wins; the others are fallbacks.
@@ -216,9 +220,11 @@ struct X11WindowLayer::Connection {
         const xcb_atom_t atom = notify->atom;
         std::optional<WindowLayerChange> change;
         if (atom == ewmh._NET_ACTIVE_WINDOW) change = WindowLayerChange::activeWindow;
-        if (atom == ewmh._NET_CLIENT_LIST || atom == ewmh._NET_CLIENT_LIST_STACKING) change = WindowLayerChange::windowList;
+        if (atom == ewmh._NET_CLIENT_LIST || atom == ewmh._NET_CLIENT_LIST_STACKING)
+            change = WindowLayerChange::windowList;
         if (atom == ewmh._NET_CURRENT_DESKTOP) change = WindowLayerChange::currentDesktop;
-        if (atom == ewmh._NET_NUMBER_OF_DESKTOPS || atom == ewmh._NET_DESKTOP_NAMES) change = WindowLayerChange::desktopList;
+        if (atom == ewmh._NET_NUMBER_OF_DESKTOPS || atom == ewmh._NET_DESKTOP_NAMES)
+            change = WindowLayerChange::desktopList;
         if (change && std::ranges::find(pending, *change) == pending.end()) pending.push_back(*change);
     }
 
@@ -228,7 +234,8 @@ struct X11WindowLayer::Connection {
         while (xcb_generic_event_t* event = xcb_poll_for_queued_event(xcb)) take(event);
         if (pending.empty() || deliveryPosted) return;
         deliveryPosted = true;
-        QMetaObject::invokeMethod(&context, [this] { deliver(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &context, [this] { deliver(); }, Qt::QueuedConnection);
     }
 
     void deliver() {
@@ -241,11 +248,13 @@ struct X11WindowLayer::Connection {
     // is normal unless it is transient for another (a dialog).
     bool isNormalType(std::span<const xcb_atom_t> types, bool transient) const {
         const xcb_atom_t otherTypes[] = {
-            ewmh._NET_WM_WINDOW_TYPE_DESKTOP, ewmh._NET_WM_WINDOW_TYPE_DOCK, ewmh._NET_WM_WINDOW_TYPE_TOOLBAR,
-            ewmh._NET_WM_WINDOW_TYPE_MENU, ewmh._NET_WM_WINDOW_TYPE_UTILITY, ewmh._NET_WM_WINDOW_TYPE_SPLASH,
-            ewmh._NET_WM_WINDOW_TYPE_DIALOG, ewmh._NET_WM_WINDOW_TYPE_DROPDOWN_MENU,
-            ewmh._NET_WM_WINDOW_TYPE_POPUP_MENU, ewmh._NET_WM_WINDOW_TYPE_TOOLTIP,
-            ewmh._NET_WM_WINDOW_TYPE_NOTIFICATION, ewmh._NET_WM_WINDOW_TYPE_COMBO, ewmh._NET_WM_WINDOW_TYPE_DND,
+            ewmh._NET_WM_WINDOW_TYPE_DESKTOP,      ewmh._NET_WM_WINDOW_TYPE_DOCK,
+            ewmh._NET_WM_WINDOW_TYPE_TOOLBAR,      ewmh._NET_WM_WINDOW_TYPE_MENU,
+            ewmh._NET_WM_WINDOW_TYPE_UTILITY,      ewmh._NET_WM_WINDOW_TYPE_SPLASH,
+            ewmh._NET_WM_WINDOW_TYPE_DIALOG,       ewmh._NET_WM_WINDOW_TYPE_DROPDOWN_MENU,
+            ewmh._NET_WM_WINDOW_TYPE_POPUP_MENU,   ewmh._NET_WM_WINDOW_TYPE_TOOLTIP,
+            ewmh._NET_WM_WINDOW_TYPE_NOTIFICATION, ewmh._NET_WM_WINDOW_TYPE_COMBO,
+            ewmh._NET_WM_WINDOW_TYPE_DND,
         };
         for (const xcb_atom_t type : types) {
             if (type == ewmh._NET_WM_WINDOW_TYPE_NORMAL) return true;
@@ -289,8 +298,7 @@ std::optional<WindowDetails> X11WindowLayer::details(std::uint32_t windowId) {
     const auto geometryAsked = xcb_get_geometry(c.xcb, windowId);
     const auto typesAsked = xcb_get_property(c.xcb, 0, windowId, c.ewmh._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 0, 64);
     const auto statesAsked = xcb_get_property(c.xcb, 0, windowId, c.ewmh._NET_WM_STATE, XCB_ATOM_ATOM, 0, 64);
-    const auto transientAsked =
-        xcb_get_property(c.xcb, 0, windowId, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
+    const auto transientAsked = xcb_get_property(c.xcb, 0, windowId, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
     const auto processAsked = c.processes->ask(windowId);
 
     const Reply<xcb_get_window_attributes_reply_t> attributes(

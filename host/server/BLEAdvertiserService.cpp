@@ -29,7 +29,8 @@ void BLEAdvertiserService::startAdvertising() {
     }
     peripheralManager_ = makePeripheralManager_({
         .stateChanged = [this](BluetoothPeripheral::State state) { peripheralManagerDidUpdateState(state); },
-        .advertisingStarted = [this](const std::optional<std::string>& error) { peripheralManagerDidStartAdvertising(error); },
+        .advertisingStarted =
+            [this](const std::optional<std::string>& error) { peripheralManagerDidStartAdvertising(error); },
     });
     qCInfo(lcBLE, "Initializing BLE peripheral manager");
 }
@@ -37,24 +38,24 @@ void BLEAdvertiserService::startAdvertising() {
 void BLEAdvertiserService::peripheralManagerDidUpdateState(BluetoothPeripheral::State state) {
     using State = BluetoothPeripheral::State;
     switch (state) {
-    case State::poweredOn:
-        qCInfo(lcBLE, "Bluetooth powered on");
-        beginAdvertising();
-        break;
-    case State::poweredOff:
-        qCWarning(lcBLE, "Bluetooth powered off");
-        setAdvertising(false);
-        break;
-    case State::unauthorized:
-        qCWarning(lcBLE, "Bluetooth unauthorized");
-        setAdvertising(false);
-        break;
-    case State::unsupported:
-        qCWarning(lcBLE, "Bluetooth unsupported on this device");
-        setAdvertising(false);
-        break;
-    case State::unknown:
-    case State::resetting: break;
+        case State::poweredOn:
+            qCInfo(lcBLE, "Bluetooth powered on");
+            beginAdvertising();
+            break;
+        case State::poweredOff:
+            qCWarning(lcBLE, "Bluetooth powered off");
+            setAdvertising(false);
+            break;
+        case State::unauthorized:
+            qCWarning(lcBLE, "Bluetooth unauthorized");
+            setAdvertising(false);
+            break;
+        case State::unsupported:
+            qCWarning(lcBLE, "Bluetooth unsupported on this device");
+            setAdvertising(false);
+            break;
+        case State::unknown:
+        case State::resetting: break;
     }
 }
 

@@ -14,7 +14,8 @@ Q_LOGGING_CATEGORY(lcBonjour, "corvane.Bonjour")
 
 // The service's full name, as the responder announces it.
 std::string endpointText(const std::string& name) {
-    return name + "." + std::string(BonjourAdvertiser::serviceType) + "." + std::string(BonjourAdvertiser::serviceDomain) + ".";
+    return name + "." + std::string(BonjourAdvertiser::serviceType) + "." +
+           std::string(BonjourAdvertiser::serviceDomain) + ".";
 }
 
 }  // namespace
@@ -60,8 +61,8 @@ void BonjourAdvertiser::startAdvertising(std::uint16_t port, const std::string& 
     listener_ = std::move(listener);
 
     publish(port, name);
-    qCInfo(lcBonjour, "Started Bonjour advertising: %s.%s.%s (WebSocket on port %hu)", name.c_str(),
-           serviceType.data(), serviceDomain.data(), port);
+    qCInfo(lcBonjour, "Started Bonjour advertising: %s.%s.%s (WebSocket on port %hu)", name.c_str(), serviceType.data(),
+           serviceDomain.data(), port);
 }
 
 void BonjourAdvertiser::updateTXTRecord(std::uint16_t port, const std::string&) {

@@ -17,19 +17,19 @@ using Firewall = ApplicationFirewall;
 std::optional<NetworkWarning> firewallWarning(Firewall::Status status, Firewall::BlockAllStatus blockAll,
                                               Firewall::ApplicationAccess access) {
     switch (status) {
-    case Firewall::Status::disabled: return std::nullopt;
-    case Firewall::Status::unknown: return NetworkWarning::firewallAccessUnknown();
-    case Firewall::Status::enabled: break;
+        case Firewall::Status::disabled: return std::nullopt;
+        case Firewall::Status::unknown: return NetworkWarning::firewallAccessUnknown();
+        case Firewall::Status::enabled: break;
     }
     switch (blockAll) {
-    case Firewall::BlockAllStatus::blockingAll: return NetworkWarning::firewallBlockAll();
-    case Firewall::BlockAllStatus::unknown: return NetworkWarning::firewallAccessUnknown();
-    case Firewall::BlockAllStatus::notBlockingAll: break;
+        case Firewall::BlockAllStatus::blockingAll: return NetworkWarning::firewallBlockAll();
+        case Firewall::BlockAllStatus::unknown: return NetworkWarning::firewallAccessUnknown();
+        case Firewall::BlockAllStatus::notBlockingAll: break;
     }
     switch (access) {
-    case Firewall::ApplicationAccess::permitted: return std::nullopt;
-    case Firewall::ApplicationAccess::blocked: return NetworkWarning::firewallBlocked();
-    case Firewall::ApplicationAccess::unknown: break;
+        case Firewall::ApplicationAccess::permitted: return std::nullopt;
+        case Firewall::ApplicationAccess::blocked: return NetworkWarning::firewallBlocked();
+        case Firewall::ApplicationAccess::unknown: break;
     }
     return NetworkWarning::firewallAccessUnknown();
 }
@@ -50,7 +50,8 @@ std::vector<NetworkWarning> NetworkDiagnostics::checkForIssues() const {
         warnings.push_back(NetworkWarning::duplicateIP(address, names));
     }
     if (!duplicates.empty())
-        qCWarning(lcDiagnostics, "Remote connections may fail due to duplicate IP addresses. See System Settings → Network.");
+        qCWarning(lcDiagnostics,
+                  "Remote connections may fail due to duplicate IP addresses. See System Settings → Network.");
     if (auto warning = diagnoseFirewall()) {
         qCWarning(lcDiagnostics, "%s", warning->message().c_str());
         warnings.push_back(std::move(*warning));
@@ -81,7 +82,8 @@ std::vector<NetworkDiagnostics::DuplicateAddress> NetworkDiagnostics::detectDupl
         std::vector<std::string> names;
         for (auto& holder : entries) names.push_back(std::move(holder.name));
         if (std::ranges::none_of(entries, &Holder::isPointToPoint)) {
-            qCDebug(lcDiagnostics, "Same IP on physical interfaces %s - valid config", joinedInterfaceNames(names).c_str());
+            qCDebug(lcDiagnostics, "Same IP on physical interfaces %s - valid config",
+                    joinedInterfaceNames(names).c_str());
             continue;
         }
         duplicates.emplace_back(std::move(address), std::move(names));
@@ -97,7 +99,8 @@ std::optional<NetworkWarning> NetworkDiagnostics::diagnoseFirewall() const {
                                 ? firewall_.applicationAccess(applicationPath_)
                                 : Firewall::ApplicationAccess::unknown;
         auto warning = firewallWarning(status, blockAll, access);
-        if (!warning) qCInfo(lcDiagnostics, "macOS Application Firewall is enabled and permits incoming connections to Corvane");
+        if (!warning)
+            qCInfo(lcDiagnostics, "macOS Application Firewall is enabled and permits incoming connections to Corvane");
         return warning;
     }
     auto warning = firewallWarning(status, Firewall::BlockAllStatus::unknown, Firewall::ApplicationAccess::unknown);

@@ -34,7 +34,8 @@ std::string NetworkWarning::message() const {
     return std::visit(
         Overloaded{
             [](const DuplicateIP& warning) {
-                return "IP address " + warning.ip + " is assigned to multiple interfaces (" + joinedInterfaceNames(warning.interfaces) +
+                return "IP address " + warning.ip + " is assigned to multiple interfaces (" +
+                       joinedInterfaceNames(warning.interfaces) +
                        "). Remote connections may fail. Disable one interface or assign different IPs in System "
                        "Settings → Network.";
             },

@@ -17,13 +17,13 @@
 namespace corvane::coding_test {
 
 template <class T>
-std::expected<T, codec::DecodingError> fromYaml(std::string_view text) {
+std::expected<T, codec::DecodingError> fromYAML(std::string_view text) {
     auto document = yaml::parse(text);
     if (!document) {
         ADD_FAILURE() << "YAML did not parse: " << document.error().describe() << "\n" << text;
         return std::unexpected(codec::DecodingError::dataCorrupted({}, "unparsable test input"));
     }
-    return codec::decodeYaml<T>((*document)->root());
+    return codec::decodeYAML<T>((*document)->root());
 }
 
 template <class T>
@@ -38,8 +38,8 @@ std::expected<T, codec::DecodingError> fromJSON(std::string_view text) {
 
 // Decodes YAML text that must decode; fails the test otherwise.
 template <class T>
-T decodedYaml(std::string_view text) {
-    auto record = fromYaml<T>(text);
+T decodedYAML(std::string_view text) {
+    auto record = fromYAML<T>(text);
     if (!record) {
         ADD_FAILURE() << "did not decode: " << record.error().describe() << "\n" << text;
         return T{};
@@ -47,9 +47,21 @@ T decodedYaml(std::string_view text) {
     return *record;
 }
 
+// The compact JSON text of a JSON value, a message or a coded record; fails the test when
+// the value has none.
 template <class T>
 std::string jsonText(const T& value) {
-    return toJSONText(codec::encodeJSON(value));
+    std::expected<std::string, JSONWriteError> text;
+    if constexpr (requires { toJSONText(value); }) {
+        text = toJSONText(value);
+    } else {
+        text = toJSONText(codec::encodeJSON(value));
+    }
+    if (!text) {
+        ADD_FAILURE() << "no JSON text: " << text.error().message;
+        return text.error().message;
+    }
+    return *text;
 }
 
 // The keys of an encoded record, in writing order.
@@ -63,10 +75,10 @@ std::vector<std::string> encodedKeys(const T& value) {
 
 // Encodes to YAML text and decodes that again; the two must agree.
 template <class T>
-void expectYamlRoundTrip(const T& value) {
-    auto text = codec::encodeYamlText(value);
+void expectYAMLRoundTrip(const T& value) {
+    auto text = codec::encodeYAMLText(value);
     ASSERT_TRUE(text) << text.error().describe();
-    auto decoded = fromYaml<T>(*text);
+    auto decoded = fromYAML<T>(*text);
     ASSERT_TRUE(decoded) << decoded.error().describe() << "\n" << *text;
     EXPECT_EQ(*decoded, value) << *text;
 }

@@ -2,6 +2,8 @@
 
 #include "core/codec/JSONText.h"
 
+#include "tests/support/CodingTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -62,7 +64,8 @@ TEST(JSONNlohmannTest, ToNlohmannKeepsOrderAndExactNumbers) {
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back->find("z"), JSONValue(18446744073709551615ULL));
     EXPECT_EQ(back->find("m")->asArray()[0], JSONValue(1));
-    EXPECT_EQ(toJSONText(*back), R"({"z":18446744073709551615,"a":-9223372036854775808,"m":[1,2,"t",false,null]})");
+    EXPECT_EQ(coding_test::jsonText(*back),
+              R"({"z":18446744073709551615,"a":-9223372036854775808,"m":[1,2,"t",false,null]})");
 }
 
 }  // namespace

@@ -14,6 +14,12 @@ JSONValue parsed(std::string_view text) {
     return value ? *value : JSONValue();
 }
 
+std::string written(const JSONValue& value) {
+    auto text = toJSONText(value);
+    EXPECT_TRUE(text.has_value()) << (text ? "" : text.error().message);
+    return text.value_or("");
+}
+
 TEST(JSONTextTest, NumbersWithoutFractionAreIntsAndOthersDoubles) {
     JSONValue value = parsed(R"([1, 2.5, "42", true, null, {"a": []}, 2.0, 1e3, -0])");
     const JSONArray& items = value.asArray();
@@ -52,22 +58,33 @@ TEST(JSONTextTest, NumbersRoundTripExactly) {
     for (const Case& c : cases) {
         JSONValue value = parsed(c.text);
         EXPECT_EQ(value.kind(), c.kind) << c.text;
-        std::string written = toJSONText(value);
-        EXPECT_EQ(written, c.written) << c.text;
-        EXPECT_EQ(parsed(written), value) << c.text;
+        EXPECT_EQ(written(value), c.written) << c.text;
+        EXPECT_EQ(parsed(written(value)), value) << c.text;
     }
     EXPECT_EQ(parsed("18446744073709551615").uintValue(), std::numeric_limits<std::uint64_t>::max());
 }
 
-TEST(JSONTextTest, NonFiniteDoublesAreWrittenAsNull) {
-    EXPECT_EQ(toJSONText(JSONArray{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}),
-              "[null,null]");
-    // And a number too large for a double is refused rather than read as infinity.
+TEST(JSONTextTest, NonFiniteDoublesAreRefusedBothWays) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        JSONValue value;
+        const char* message;
+    } cases[] = {
+        {JSONArray{1, infinity}, "Number inf is not finite."},
+        {JSONObject{{"a", JSONObject{{"b", -infinity}}}}, "Number -inf is not finite."},
+        {std::numeric_limits<double>::quiet_NaN(), "Number nan is not finite."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(toJSONText(c.value), std::unexpected(JSONWriteError{c.message})) << c.message;
+        EXPECT_FALSE(isWritableAsJSON(c.value)) << c.message;
+    }
+    EXPECT_TRUE(isWritableAsJSON(JSONArray{1.5, JSONObject{{"a", 1}}, "inf"}));
+    // A number too large for a double is refused rather than read as infinity.
     EXPECT_FALSE(parseJSON("1e400").has_value());
 }
 
 TEST(JSONTextTest, RepeatedKeyKeepsFirstPositionAndLastValue) {
-    EXPECT_EQ(toJSONText(parsed(R"({"a":1,"b":2,"a":3})")), R"({"a":3,"b":2})");
+    EXPECT_EQ(written(parsed(R"({"a":1,"b":2,"a":3})")), R"({"a":3,"b":2})");
 
     // Beyond the small-object path: many members, every tenth key repeated at the end.
     std::string text = "{";
@@ -88,10 +105,10 @@ TEST(JSONTextTest, WriterKeepsOrderAndEscapesWhatItMust) {
     object.append("z", 1);
     object.append("a", JSONArray{true, false, nullptr, 1.5});
     object.append("text", "quote\" backslash\\ slash/ \b\f\n\r\t \x01\x1f \x7f caf\xC3\xA9 \xF0\x9F\x98\x80");
-    EXPECT_EQ(toJSONText(object),
+    EXPECT_EQ(written(object),
               R"({"z":1,"a":[true,false,null,1.5],"text":"quote\" backslash\\ slash/ \b\f\n\r\t \u0001\u001f )"
               "\x7f caf\xC3\xA9 \xF0\x9F\x98\x80\"}");
-    EXPECT_EQ(parsed(toJSONText(object)), JSONValue(object));
+    EXPECT_EQ(parsed(written(object)), JSONValue(object));
 }
 
 TEST(JSONTextTest, WriterReplacesIllFormedUTF8) {
@@ -101,19 +118,23 @@ TEST(JSONTextTest, WriterReplacesIllFormedUTF8) {
         std::string written;
     };
     const Case cases[] = {
-        {"a\xFF" "b", "a" + fffd + "b"},
-        {"\xC3", fffd},                                  // truncated at the end
-        {"\xE2\x82" "x", fffd + "x"},                    // truncated sequence is one replacement
-        {"\xC0\xAF", fffd + fffd},                       // overlong form
-        {"\xED\xA0\x80", fffd + fffd + fffd},            // encoded surrogate
-        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // above U+10FFFF
-        {"\x80", fffd},                                  // lone continuation byte
-        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},        // U+10FFFF itself is fine
+        {"a\xFF"
+         "b",
+         "a" + fffd + "b"},
+        {"\xC3", fffd},  // truncated at the end
+        {"\xE2\x82"
+         "x",
+         fffd + "x"},                                     // truncated sequence is one replacement
+        {"\xC0\xAF", fffd + fffd},                        // overlong form
+        {"\xED\xA0\x80", fffd + fffd + fffd},             // encoded surrogate
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // above U+10FFFF
+        {"\x80", fffd},                                   // lone continuation byte
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},         // U+10FFFF itself is fine
     };
     for (const Case& c : cases) {
-        std::string written = toJSONText(JSONValue(c.text));
-        EXPECT_EQ(written, "\"" + c.written + "\"") << testing::PrintToString(c.text);
-        EXPECT_TRUE(parseJSON(written).has_value()) << testing::PrintToString(c.text);
+        const std::string text = written(JSONValue(c.text));
+        EXPECT_EQ(text, "\"" + c.written + "\"") << testing::PrintToString(c.text);
+        EXPECT_TRUE(parseJSON(text).has_value()) << testing::PrintToString(c.text);
     }
 }
 
@@ -125,11 +146,11 @@ TEST(JSONTextTest, InvalidTextIsRefusedWithAMessage) {
         "{\"a\" 1}",
         "tru",
         "{} {}",
-        "\"\xC3\x28\"",          // ill-formed UTF-8
-        "\"\xC0\xAF\"",          // overlong
-        "\"\xED\xA0\x80\"",      // encoded surrogate
-        "\"\\ud800\"",           // lone surrogate escape
-        "\"tab\tinside\"",       // raw control character
+        "\"\xC3\x28\"",      // ill-formed UTF-8
+        "\"\xC0\xAF\"",      // overlong
+        "\"\xED\xA0\x80\"",  // encoded surrogate
+        "\"\\ud800\"",       // lone surrogate escape
+        "\"tab\tinside\"",   // raw control character
         "{\"a\":1}\x80",
     };
     for (const char* frame : frames) {
@@ -184,7 +205,7 @@ TEST(JSONTextTest, ParseAndWriteRoundTrip) {
         R"({"jsonrpc":"2.0","id":"req-1","params":{"list":[1,-2,3.25,"\u00e9\ud83d\ude00",{"deep":[[[]]]}],)"
         R"("empty":{},"flag":false,"nothing":null}})";
     JSONValue value = parsed(text);
-    EXPECT_EQ(parsed(toJSONText(value)), value);
+    EXPECT_EQ(parsed(written(value)), value);
     EXPECT_EQ(value.find("params")->find("list")->asArray()[3], JSONValue("\xC3\xA9\xF0\x9F\x98\x80"));
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -60,13 +62,13 @@ struct codec::Record<Step> {
 
 template <>
 struct codec::Record<Item> {
-    static constexpr auto fields = codec::fields(
-        codec::required("id", &Item::id), codec::defaulted("label", &Item::label, ""),
-        codec::optional("prompt", &Item::prompt), codec::optional("repeat", &Item::repeat),
-        codec::optional("visible", &Item::visible), codec::optional("count", &Item::count),
-        codec::optional("timeout", &Item::timeout), codec::optional("spaceID", &Item::spaceID),
-        codec::optional("flavor", &Item::flavor), codec::optional("steps", &Item::steps),
-        codec::optional("headers", &Item::headers));
+    static constexpr auto fields =
+        codec::fields(codec::required("id", &Item::id), codec::defaulted("label", &Item::label, ""),
+                      codec::optional("prompt", &Item::prompt), codec::optional("repeat", &Item::repeat),
+                      codec::optional("visible", &Item::visible), codec::optional("count", &Item::count),
+                      codec::optional("timeout", &Item::timeout), codec::optional("spaceID", &Item::spaceID),
+                      codec::optional("flavor", &Item::flavor), codec::optional("steps", &Item::steps),
+                      codec::optional("headers", &Item::headers));
     // "repeat" is read in its place but written last.
     static constexpr std::array<std::string_view, 11> encodeOrder = {
         "id", "label", "prompt", "visible", "count", "timeout", "spaceID", "flavor", "steps", "headers", "repeat"};
@@ -84,10 +86,10 @@ using codec::DecodingError;
 using Kind = DecodingError::Kind;
 
 using coding_test::fromJSON;
-using coding_test::fromYaml;
+using coding_test::fromYAML;
 
-TEST(RecordCoding, YamlScalarsAreTypedOnlyWhereTheFieldAsks) {
-    auto item = fromYaml<Item>(
+TEST(RecordCoding, YAMLScalarsAreTypedOnlyWhereTheFieldAsks) {
+    auto item = fromYAML<Item>(
         "id: 42\nlabel: 123\nprompt: true\nvisible: yes\ncount: 0x1F\ntimeout: 1.5\n"
         "spaceID: 18446744073709551615\nflavor: sour\n");
     ASSERT_TRUE(item) << item.error().describe();
@@ -103,25 +105,25 @@ TEST(RecordCoding, YamlScalarsAreTypedOnlyWhereTheFieldAsks) {
 
 TEST(RecordCoding, NullCountsAsAbsentAndDefaultsApply) {
     for (const char* text : {"id: a\nlabel: ~\nprompt: null\nvisible:\n", "id: a\n"}) {
-        auto item = fromYaml<Item>(text);
+        auto item = fromYAML<Item>(text);
         ASSERT_TRUE(item) << text;
         EXPECT_EQ(item->label, "");
         EXPECT_EQ(item->prompt, std::nullopt);
         EXPECT_EQ(item->visible, std::nullopt);
     }
-    auto quoted = fromYaml<Item>("id: a\nprompt: '~'\nlabel: ''\n");
+    auto quoted = fromYAML<Item>("id: a\nprompt: '~'\nlabel: ''\n");
     ASSERT_TRUE(quoted);
     EXPECT_EQ(quoted->prompt, "~");
 }
 
-TEST(RecordCoding, YamlBooleanWords) {
+TEST(RecordCoding, YAMLBooleanWords) {
     for (const char* word : {"true", "True", "TRUE", "yes", "Yes", "on", "ON"}) {
-        auto item = fromYaml<Item>(std::string("id: a\nvisible: ") + word + "\n");
+        auto item = fromYAML<Item>(std::string("id: a\nvisible: ") + word + "\n");
         ASSERT_TRUE(item) << word;
         EXPECT_EQ(item->visible, true) << word;
     }
     for (const char* word : {"false", "no", "NO", "off", "Off"}) {
-        auto item = fromYaml<Item>(std::string("id: a\nvisible: ") + word + "\n");
+        auto item = fromYAML<Item>(std::string("id: a\nvisible: ") + word + "\n");
         ASSERT_TRUE(item) << word;
         EXPECT_EQ(item->visible, false) << word;
     }
@@ -134,7 +136,7 @@ struct FailureCase {
     const char* path;
 };
 
-TEST(RecordCoding, YamlFailuresCarryKindAndPath) {
+TEST(RecordCoding, YAMLFailuresCarryKindAndPath) {
     const FailureCase cases[] = {
         {"missing required key", "buttons: []\n", Kind::KeyNotFound, ""},
         {"null required key", "id: ~\nbuttons: []\n", Kind::ValueNotFound, "id"},
@@ -142,23 +144,20 @@ TEST(RecordCoding, YamlFailuresCarryKindAndPath) {
          "buttons.1.visible"},
         {"text where list expected", "id: p\nbuttons: none\n", Kind::TypeMismatch, "buttons"},
         {"mapping where text expected", "id: {a: 1}\nbuttons: []\n", Kind::TypeMismatch, "id"},
-        {"fraction in an integer", "id: p\nbuttons: [{id: a, count: 1.5}]\n", Kind::TypeMismatch,
-         "buttons.0.count"},
+        {"fraction in an integer", "id: p\nbuttons: [{id: a, count: 1.5}]\n", Kind::TypeMismatch, "buttons.0.count"},
         {"integer too large", "id: p\nbuttons: [{id: a, count: 9223372036854775808}]\n", Kind::DataCorrupted,
          "buttons.0.count"},
-        {"negative unsigned", "id: p\nbuttons: [{id: a, spaceID: -1}]\n", Kind::DataCorrupted,
-         "buttons.0.spaceID"},
+        {"negative unsigned", "id: p\nbuttons: [{id: a, spaceID: -1}]\n", Kind::DataCorrupted, "buttons.0.spaceID"},
         {"infinity", "id: p\nbuttons: [{id: a, timeout: .inf}]\n", Kind::DataCorrupted, "buttons.0.timeout"},
-        {"overflowing float", "id: p\nbuttons: [{id: a, timeout: 1e999}]\n", Kind::DataCorrupted,
-         "buttons.0.timeout"},
+        {"overflowing float", "id: p\nbuttons: [{id: a, timeout: 1e999}]\n", Kind::DataCorrupted, "buttons.0.timeout"},
         {"unknown enumeration text", "id: p\nbuttons: [{id: a, flavor: Sour}]\n", Kind::DataCorrupted,
          "buttons.0.flavor"},
-        {"bad list element", "id: p\nbuttons: [{id: a, steps: [{buttonId: b}, {delay: 3}]}]\n",
-         Kind::KeyNotFound, "buttons.0.steps.1"},
+        {"bad list element", "id: p\nbuttons: [{id: a, steps: [{buttonId: b}, {delay: 3}]}]\n", Kind::KeyNotFound,
+         "buttons.0.steps.1"},
         {"scalar root", "just text\n", Kind::TypeMismatch, ""},
     };
     for (const FailureCase& testCase : cases) {
-        auto page = fromYaml<Page>(testCase.yaml);
+        auto page = fromYAML<Page>(testCase.yaml);
         ASSERT_FALSE(page) << testCase.name;
         EXPECT_EQ(page.error().kind, testCase.kind) << testCase.name << ": " << page.error().describe();
         EXPECT_EQ(page.error().pathText(), testCase.path) << testCase.name;
@@ -167,11 +166,11 @@ TEST(RecordCoding, YamlFailuresCarryKindAndPath) {
 
 TEST(RecordCoding, FirstFailingKeyInDeclarationOrderWins) {
     // "count" is written first but declared after "visible".
-    auto item = fromYaml<Item>("count: x\nvisible: x\nid: a\n");
+    auto item = fromYAML<Item>("count: x\nvisible: x\nid: a\n");
     ASSERT_FALSE(item);
     EXPECT_EQ(item.error().pathText(), "visible");
 
-    auto missingId = fromYaml<Item>("count: x\n");
+    auto missingId = fromYAML<Item>("count: x\n");
     ASSERT_FALSE(missingId);
     EXPECT_EQ(missingId.error().kind, Kind::KeyNotFound);
     EXPECT_EQ(missingId.error().key, "id");
@@ -183,7 +182,7 @@ TEST(RecordCoding, EnumerationErrorNamesTypeAndText) {
     EXPECT_EQ(item.error().description, "Cannot initialize Flavor from invalid String value bitter");
 }
 
-TEST(RecordCoding, JsonIsStrict) {
+TEST(RecordCoding, JSONIsStrict) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"id":7})", "id"},
         {R"({"id":"a","label":5})", "label"},
@@ -210,22 +209,23 @@ TEST(RecordCoding, EncodesInWritingOrderAndLeavesAbsentOut) {
     item.count = -3;
     item.spaceID = 18446744073709551615ull;
     item.headers = std::map<std::string, std::string>{{"b", "2"}, {"a", "1"}};
-    EXPECT_EQ(toJSONText(codec::encodeJSON(item)),
-              R"({"id":"a","label":"","count":-3,"spaceID":18446744073709551615,"headers":{"a":"1","b":"2"},"repeat":"once"})");
+    EXPECT_EQ(
+        coding_test::jsonText(codec::encodeJSON(item)),
+        R"({"id":"a","label":"","count":-3,"spaceID":18446744073709551615,"headers":{"a":"1","b":"2"},"repeat":"once"})");
 }
 
-TEST(RecordCoding, JsonRoundTripIsExact) {
+TEST(RecordCoding, JSONRoundTripIsExact) {
     const char* text =
         R"({"id":"p","buttons":[{"id":"a","label":"","visible":false,"count":-9223372036854775808,"timeout":0.1,"spaceID":9223372036854775808,"flavor":"sweet","steps":[{"buttonId":"b","delay":250}]}]})";
     auto page = fromJSON<Page>(text);
     ASSERT_TRUE(page) << page.error().describe();
-    EXPECT_EQ(toJSONText(codec::encodeJSON(*page)), text);
+    EXPECT_EQ(coding_test::jsonText(codec::encodeJSON(*page)), text);
 }
 
-TEST(RecordCoding, YamlTextRoundTripKeepsTextsThatLookLikeOtherTypes) {
+TEST(RecordCoding, YAMLTextRoundTripKeepsTextsThatLookLikeOtherTypes) {
     Page page{"p", {}};
-    for (const char* label : {"true", "123", "~", "", "yes", "null", "1.5", "0x10", "- a", "a: b", "#c", "😀 party",
-                              "two\nlines\n"}) {
+    for (const char* label :
+         {"true", "123", "~", "", "yes", "null", "1.5", "0x10", "- a", "a: b", "#c", "😀 party", "two\nlines\n"}) {
         Item item;
         item.id = label;
         item.label = label;
@@ -234,16 +234,29 @@ TEST(RecordCoding, YamlTextRoundTripKeepsTextsThatLookLikeOtherTypes) {
     }
     page.buttons.back().spaceID = UINT64_MAX;
     page.buttons.back().timeout = 0.5;
-    auto text = codec::encodeYamlText(page);
+    auto text = codec::encodeYAMLText(page);
     ASSERT_TRUE(text) << text.error().describe();
     EXPECT_NE(text->find("😀 party"), std::string::npos) << "non-ASCII text is written as is";
-    auto decoded = fromYaml<Page>(*text);
+    auto decoded = fromYAML<Page>(*text);
     ASSERT_TRUE(decoded) << decoded.error().describe() << "\n" << *text;
     EXPECT_EQ(*decoded, page) << *text;
 }
 
+TEST(RecordCoding, NonFiniteNumbersHaveNoText) {
+    Item item;
+    item.id = "a";
+    item.timeout = std::numeric_limits<double>::infinity();
+    auto yaml = codec::encodeYAMLText(item);
+    ASSERT_FALSE(yaml);
+    EXPECT_EQ(yaml.error().kind, yaml::YAMLError::Kind::Representer);
+    EXPECT_FALSE(toJSONText(codec::encodeJSON(item)));
+    // The tree keeps YAML's own spelling, which the readers refuse.
+    EXPECT_EQ(codec::yamlNumberText(JSONValue(-std::numeric_limits<double>::infinity())), "-.inf");
+    EXPECT_FALSE(fromYAML<Item>("id: a\ntimeout: " + codec::yamlNumberText(JSONValue(std::nan("")))));
+}
+
 TEST(RecordCoding, AliasesAndMergeKeysFeedRecords) {
-    auto page = fromYaml<Page>(
+    auto page = fromYAML<Page>(
         "base: &base {label: Shared, count: 2}\n"
         "id: p\n"
         "buttons:\n"
@@ -255,18 +268,20 @@ TEST(RecordCoding, AliasesAndMergeKeysFeedRecords) {
     EXPECT_EQ(page.error().kind, Kind::KeyNotFound);
     EXPECT_EQ(page.error().pathText(), "buttons.1");
 
-    auto merged = fromYaml<Page>("base: &base {label: Shared, count: 2}\nid: p\nbuttons:\n  - <<: *base\n    id: a\n    count: 5\n");
+    auto merged = fromYAML<Page>(
+        "base: &base {label: Shared, count: 2}\nid: p\nbuttons:\n  - <<: *base\n    id: a\n    count: 5\n");
     ASSERT_TRUE(merged) << merged.error().describe();
     EXPECT_EQ(merged->buttons[0].label, "Shared");
     EXPECT_EQ(merged->buttons[0].count, 5);
 }
 
-TEST(RecordCoding, FreeFormYamlUsesCoreSchemaTypes) {
+TEST(RecordCoding, FreeFormYAMLUsesCoreSchemaTypes) {
     auto document = yaml::parse("a: 1\nb: '1'\nc: true\nd: ~\ne: [1.5, x]\nf: 18446744073709551615\n");
     ASSERT_TRUE(document);
-    auto value = codec::decodeYaml<JSONValue>((*document)->root());
+    auto value = codec::decodeYAML<JSONValue>((*document)->root());
     ASSERT_TRUE(value);
-    EXPECT_EQ(toJSONText(*value), R"({"a":1,"b":"1","c":true,"d":null,"e":[1.5,"x"],"f":18446744073709551615})");
+    EXPECT_EQ(coding_test::jsonText(*value),
+              R"({"a":1,"b":"1","c":true,"d":null,"e":[1.5,"x"],"f":18446744073709551615})");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "core/codec/JSONText.h"
 #include "core/deckedit/ChromeRowProvisioner.h"
 
+#include "tests/support/CodingTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,7 +60,7 @@ TEST(ChromeRowProvisionerTest, AddsTheMissingBlockAndPinsPagesThatShowEveryRow) 
     const TopLevelBlockInsert* insert = edits[0].topLevelBlock();
     ASSERT_NE(insert, nullptr);
     EXPECT_EQ(insert->key, "tabs");
-    EXPECT_EQ(toJSONText(insert->value), R"({"safari":{"fullTitles":false,"title":false}})");
+    EXPECT_EQ(coding_test::jsonText(insert->value), R"({"safari":{"fullTitles":false,"title":false}})");
     EXPECT_EQ(insert->afterLastOf, (std::vector<std::string>{"dock", "tabs", "vscode", "spaces"}));
     EXPECT_EQ(insert->elseBefore, "pages");
 
@@ -133,9 +135,9 @@ TEST(ChromeRowProvisionerTest, MissingKindsComeInRowOrderFromListedRowsOnly) {
               (std::vector<SectionType>{SectionType::tabs, SectionType::vscode, SectionType::spaces}));
 
     // A deck that already lists a row without its block gets the block with any next batch.
-    EXPECT_EQ(insertedKeys(expansions({EditOperation::update(page("home"), {{"label", EditFieldValue::text("H")}})},
-                                      deck)),
-              (std::vector<std::string>{"tabs", "vscode", "spaces"}));
+    EXPECT_EQ(
+        insertedKeys(expansions({EditOperation::update(page("home"), {{"label", EditFieldValue::text("H")}})}, deck)),
+        (std::vector<std::string>{"tabs", "vscode", "spaces"}));
 }
 
 // A deck with its own section order shows only the rows it lists: the new row joins it right
@@ -165,11 +167,11 @@ TEST(ChromeRowProvisionerTest, ADeckSectionOrderGainsTheRowAndOrdersThePinnedRow
             const std::string pages =
                 "pages:\n  - id: home\n    chrome: true\n    buttons: []\n  - id: work\n    buttons: []\n";
             const std::string text = withLineEnding(head + c.order + pages, lineEnding);
-            const std::string expected = withLineEnding(
-                head + "tabs:\n  safari:\n    fullTitles: false\n    title: false\n" + c.expectedOrder +
-                    "pages:\n  - id: home\n    chrome: " + c.pinned + "\n    buttons: []\n  - id: work\n" +
-                    "    chrome: [tabs]\n    buttons: []\n",
-                lineEnding);
+            const std::string expected =
+                withLineEnding(head + "tabs:\n  safari:\n    fullTitles: false\n    title: false\n" + c.expectedOrder +
+                                   "pages:\n  - id: home\n    chrome: " + c.pinned +
+                                   "\n    buttons: []\n  - id: work\n" + "    chrome: [tabs]\n    buttons: []\n",
+                               lineEnding);
             EXPECT_EQ(expandedAndVerified(text, {showRows("work", {"tabs"})}, {&provisioner}), expected) << c.name;
         }
     }

@@ -41,19 +41,31 @@ TEST(ChromeRowSettingsEditTest, RefusalsNameTheRowTheSettingAndWhatToDo) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"buttons", {{"showLabels", EditFieldValue::boolean(true)}}, EditRejection::Code::targetMissing,
+        {"buttons",
+         {{"showLabels", EditFieldValue::boolean(true)}},
+         EditRejection::Code::targetMissing,
          "That row is no longer in the deck. Nothing was changed. Refresh the page and try again."},
-        {"Dock", {{"showLabels", EditFieldValue::boolean(true)}}, EditRejection::Code::targetMissing,
+        {"Dock",
+         {{"showLabels", EditFieldValue::boolean(true)}},
+         EditRejection::Code::targetMissing,
          "That row is no longer in the deck. Nothing was changed. Refresh the page and try again."},
-        {"vscode", {{"showFullPaths", EditFieldValue::boolean(true)}}, EditRejection::Code::targetMissing,
+        {"vscode",
+         {{"showFullPaths", EditFieldValue::boolean(true)}},
+         EditRejection::Code::targetMissing,
          "The VS Code row is no longer in the deck. Nothing was changed. Refresh the page and try again."},
-        {"dock", {{"position", EditFieldValue::text("top")}}, EditRejection::Code::unknownField,
+        {"dock",
+         {{"position", EditFieldValue::text("top")}},
+         EditRejection::Code::unknownField,
          "The Dock row has no setting called \u201Cposition\u201D. Nothing was changed. Update Corvane on your "
          "iPhone and your Mac, then try again."},
-        {"dock", {{"showLabels", EditFieldValue::text("yes")}}, EditRejection::Code::invalidValue,
+        {"dock",
+         {{"showLabels", EditFieldValue::text("yes")}},
+         EditRejection::Code::invalidValue,
          "That value doesn't work for the Dock row's \u201CLabels\u201D. Nothing was changed. Check the value and "
          "try again."},
-        {"tabs", {{"chrome.title", EditFieldValue::boolean(true)}}, EditRejection::Code::invalidValue,
+        {"tabs",
+         {{"chrome.title", EditFieldValue::boolean(true)}},
+         EditRejection::Code::invalidValue,
          "The Tabs row doesn't show chrome, so \u201CChrome Title\u201D can't be set. Nothing was changed. Adding "
          "chrome to Tabs isn't available in the app yet."},
         // Checked in ascending key order: "chrome.title" before "safari.title".
@@ -62,7 +74,8 @@ TEST(ChromeRowSettingsEditTest, RefusalsNameTheRowTheSettingAndWhatToDo) {
          EditRejection::Code::invalidValue,
          "The Tabs row doesn't show chrome, so \u201CChrome Title\u201D can't be set. Nothing was changed. Adding "
          "chrome to Tabs isn't available in the app yet."},
-        {"spaces", {{"labels", EditFieldValue::map({{"x", "Mail"}, {"02", "Code"}, {"1", "Web"}})}},
+        {"spaces",
+         {{"labels", EditFieldValue::map({{"x", "Mail"}, {"02", "Code"}, {"1", "Web"}})}},
          EditRejection::Code::invalidValue,
          "Spaces labels are named by desktop number, so \u201C02\u201D can't be used. Nothing was changed. Use 1, 2, "
          "3, and so on."},
@@ -104,15 +117,15 @@ TEST(ChromeRowSettingsEditTest, EffectsSetNestedSettingsAndNeverCreateBlocks) {
     Config expected = deck;
     expected.tabs->safari->title = std::nullopt;
     expected.tabs->safari->fullTitles = true;
-    EXPECT_EQ(ChromeRowSettingsEdit::applying(
-                  {{"safari.title", EditFieldValue::remove()}, {"safari.fullTitles", EditFieldValue::boolean(true)},
-                   {"chrome.title", EditFieldValue::boolean(true)}},
-                  SectionType::tabs, deck),
+    EXPECT_EQ(ChromeRowSettingsEdit::applying({{"safari.title", EditFieldValue::remove()},
+                                               {"safari.fullTitles", EditFieldValue::boolean(true)},
+                                               {"chrome.title", EditFieldValue::boolean(true)}},
+                                              SectionType::tabs, deck),
               expected);
 
-    EXPECT_EQ(ChromeRowSettingsEdit::applying({{"showFullPaths", EditFieldValue::boolean(true)}}, SectionType::vscode,
-                                              deck),
-              deck);
+    EXPECT_EQ(
+        ChromeRowSettingsEdit::applying({{"showFullPaths", EditFieldValue::boolean(true)}}, SectionType::vscode, deck),
+        deck);
     EXPECT_EQ(ChromeRowSettingsEdit::applying({{"labels", EditFieldValue::boolean(true)}}, SectionType::spaces, deck),
               deck);
 }

@@ -29,13 +29,13 @@ std::string shown(const Lines& lines) { return "\n" + joined(lines); }
 
 Lines emittedItem(const EditItem& item, int dashColumn) {
     auto lines = ConfigYAMLBlockEmitter().itemLines(item, dashColumn);
-    EXPECT_TRUE(lines.has_value()) << (lines ? "" : lines.error().description());
+    EXPECT_TRUE(lines.has_value()) << (lines ? "" : lines.error().describe());
     return lines ? *lines : Lines{};
 }
 
 Lines emittedKey(std::string_view key, const JSONValue& value, int column = 0) {
     auto lines = ConfigYAMLBlockEmitter().keyLines(key, value, column);
-    EXPECT_TRUE(lines.has_value()) << (lines ? "" : lines.error().description());
+    EXPECT_TRUE(lines.has_value()) << (lines ? "" : lines.error().describe());
     return lines ? *lines : Lines{};
 }
 
@@ -46,7 +46,7 @@ std::vector<T> decodedList(const Lines& lines, std::string_view lineEnding = "")
     auto document = yaml::parse(text);
     EXPECT_TRUE(document.has_value()) << (document ? "" : document.error().describe()) << "\n" << text;
     if (!document) return {};
-    auto decoded = codec::decodeYaml<std::vector<T>>((*document)->root());
+    auto decoded = codec::decodeYAML<std::vector<T>>((*document)->root());
     EXPECT_TRUE(decoded.has_value()) << (decoded ? "" : decoded.error().describe()) << "\n" << text;
     return decoded ? *decoded : std::vector<T>{};
 }
@@ -62,13 +62,71 @@ ButtonConfig button(std::string id, std::string label = "", std::optional<std::s
 // Texts that read back as something else when written plain, or that need care in YAML.
 const std::vector<std::string>& trickyTexts() {
     static const std::vector<std::string> texts{
-        "true", "123", "~", "", "yes", "No", "null", "0x1F", "0o17", "1e3", "1_000", ".inf", "-.Inf", ".nan",
-        "1:20", "2001-12-14", "<<", "=", " leading", "trailing ", "  both  ", " ", "- a", "a: b", "#x", "a #b",
-        "key:", "? q", "[x]", "{x}", "&a", "*a", "!t", "%p", "@a", "`t", "|p", ">g", "'single'", "\"double\"",
-        "back\\slash", "multi\nline", "ends with newline\n", "two trailing\n\n", "\n", "\nstarts with newline",
-        "line one  \nline two\n", "  indented first\nsecond", "# comment-like\n  - item-like", "😀", "party 😀🎉",
-        "naïve café ✓", "日本語", "tab\there", "\tfirst", "last\t", "cr\r\nlf", "lone\rcr", "nel\u0085x",
-        "ls\u2028x", "ps\u2029x", "private \uE000 use 5", "---", "...", "--- x",
+        "true",
+        "123",
+        "~",
+        "",
+        "yes",
+        "No",
+        "null",
+        "0x1F",
+        "0o17",
+        "1e3",
+        "1_000",
+        ".inf",
+        "-.Inf",
+        ".nan",
+        "1:20",
+        "2001-12-14",
+        "<<",
+        "=",
+        " leading",
+        "trailing ",
+        "  both  ",
+        " ",
+        "- a",
+        "a: b",
+        "#x",
+        "a #b",
+        "key:",
+        "? q",
+        "[x]",
+        "{x}",
+        "&a",
+        "*a",
+        "!t",
+        "%p",
+        "@a",
+        "`t",
+        "|p",
+        ">g",
+        "'single'",
+        "\"double\"",
+        "back\\slash",
+        "multi\nline",
+        "ends with newline\n",
+        "two trailing\n\n",
+        "\n",
+        "\nstarts with newline",
+        "line one  \nline two\n",
+        "  indented first\nsecond",
+        "# comment-like\n  - item-like",
+        "😀",
+        "party 😀🎉",
+        "naïve café ✓",
+        "日本語",
+        "tab\there",
+        "\tfirst",
+        "last\t",
+        "cr\r\nlf",
+        "lone\rcr",
+        "nel\u0085x",
+        "ls\u2028x",
+        "ps\u2029x",
+        "private \uE000 use 5",
+        "---",
+        "...",
+        "--- x",
     };
     return texts;
 }
@@ -162,8 +220,8 @@ TEST(ConfigYAMLBlockEmitterTest, EditFieldValuesAndTopLevelBlocksAreWrittenAsThe
                                4),
               (Lines{"    states:", "    - color: '#00FF00'", "      label: 'On'"}));
 
-    EXPECT_EQ(emitter.topLevelBlock("dock", JSONValue(JSONObject{{"position", JSONValue("top")},
-                                                                 {"showLabels", JSONValue(true)}})),
+    EXPECT_EQ(emitter.topLevelBlock(
+                  "dock", JSONValue(JSONObject{{"position", JSONValue("top")}, {"showLabels", JSONValue(true)}})),
               (Lines{"dock:", "  position: top", "  showLabels: true"}));
     EXPECT_EQ(emitter.topLevelBlock(
                   "tabs", JSONValue(JSONObject{{"safari", JSONValue(JSONObject{{"title", JSONValue(false)},
@@ -185,18 +243,18 @@ TEST(ConfigYAMLBlockEmitterTest, NewButtonWritesTheAuthoredKeysOfItsActionTableI
     restButton.appIconData = "host-derived";
 
     EXPECT_EQ(emittedItem(EditItem(restButton), 4), (Lines{
-                                                         "    - id: fetch",
-                                                         "      label: Fetch",
-                                                         "      color: '#FF8800'",
-                                                         "      action: restApi",
-                                                         "      confirm: true",
-                                                         "      metadata:",
-                                                         "        area: '51'",
-                                                         "        zone: a",
-                                                         "      httpMethod: POST",
-                                                         "      httpURL: https://example.com/x?a=1#f",
-                                                         "      timeoutSeconds: 45",
-                                                     }));
+                                                        "    - id: fetch",
+                                                        "      label: Fetch",
+                                                        "      color: '#FF8800'",
+                                                        "      action: restApi",
+                                                        "      confirm: true",
+                                                        "      metadata:",
+                                                        "        area: '51'",
+                                                        "        zone: a",
+                                                        "      httpMethod: POST",
+                                                        "      httpURL: https://example.com/x?a=1#f",
+                                                        "      timeoutSeconds: 45",
+                                                    }));
 
     ButtonConfig plain = button("p", "", "not an action");
     plain.icon = "";
@@ -251,6 +309,22 @@ TEST(ConfigYAMLBlockEmitterTest, NewPagesAndSectionsEndWithTheirButtons) {
                      }));
     ConfigPage expected = page;
     EXPECT_EQ(decodedList<ConfigPage>(lines, "\r"), std::vector<ConfigPage>{expected});
+}
+
+// A button's absent label reads as empty, so an empty one is left out; a page's or section's
+// absent label is another value than an empty one, so an empty one is written.
+TEST(ConfigYAMLBlockEmitterTest, EmptyLabelsOfNewPagesAndSectionsAreWritten) {
+    ButtonGroup section;
+    section.id = "tools";
+    section.label = "";
+    ConfigPage page;
+    page.id = "main";
+    page.label = "";
+    page.buttons = {ButtonItem(button("a")), ButtonItem(section)};
+    const Lines lines = emittedItem(EditItem(page), 0);
+    EXPECT_EQ(lines, (Lines{"- id: main", "  label: ''", "  buttons:", "    - id: a",
+                            "    - group:", "        id: tools", "        label: ''", "        buttons: []"}));
+    EXPECT_EQ(decodedList<ConfigPage>(lines, "\n"), std::vector<ConfigPage>{page});
 }
 
 TEST(ConfigYAMLBlockEmitterTest, ReindentsMovedBlocks) {

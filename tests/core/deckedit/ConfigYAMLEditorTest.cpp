@@ -53,9 +53,9 @@ TEST(ConfigYAMLEditor, MarksTheTextBlockThatEndsADeckWithoutAFinalLineBreakWhenI
     const std::string added = "\n      - id: b";
     const EditOperation insert = EditOperation::insert(ButtonConfig{.id = "b"}, onPage("p", 1));
     // The header as written, and as it must read once a line break follows the text.
-    const std::vector<std::pair<std::string, std::string>> headers = {
-        {"|", "|-"}, {"|+", "|-"}, {">2", ">-2"}, {"&p !!str |", "&p !!str |-"}, {"|-", "|-"},
-        {"|  # note", "|-  # note"}};
+    const std::vector<std::pair<std::string, std::string>> headers = {{"|", "|-"},   {"|+", "|-"},
+                                                                      {">2", ">-2"}, {"&p !!str |", "&p !!str |-"},
+                                                                      {"|-", "|-"},  {"|  # note", "|-  # note"}};
     for (const auto& [header, marked] : headers) {
         EXPECT_EQ(editedText(deck + header + "\n          end", insert), deck + marked + "\n          end" + added)
             << header;
@@ -75,7 +75,7 @@ TEST(ConfigYAMLEditor, RefusesADeckTheIndexCannotEdit) {
     ASSERT_NE(result.editError(), nullptr);
     EXPECT_EQ(*result.editError(),
               ConfigYAMLEditError::unsupportedLayout("The page ID 'p' appears more than once (lines 2 and 4)."));
-    EXPECT_EQ(result.description(),
+    EXPECT_EQ(result.describe(),
               "The deck uses a layout the editor cannot change: The page ID 'p' appears more than once (lines 2 and "
               "4).");
 }

@@ -38,8 +38,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 Index indexOf(const std::string& text) {
     auto index = Index::build(text);
-    EXPECT_TRUE(index.has_value()) << index.error().description();
-    if (!index) throw std::runtime_error(index.error().description());
+    EXPECT_TRUE(index.has_value()) << index.error().describe();
+    if (!index) throw std::runtime_error(index.error().describe());
     return std::move(*index);
 }
 
@@ -107,17 +107,44 @@ TEST_P(CommentsFixtureTest, IndexesEveryKeyItemAndListWithTheLinesTheyOwn) {
     // The blank line and the comment at the dash column belong to b2; the deeper comment after
     // the last button stays with it.
     EXPECT_EQ(*index.item(EditItemKind::button, "b2"),
-              (Item{EditItemKind::button, "b2", home, 1, 18, 6, 8, false, {18, 21}, {16, 21},
+              (Item{EditItemKind::button,
+                    "b2",
+                    home,
+                    1,
+                    18,
+                    6,
+                    8,
+                    false,
+                    {18, 21},
+                    {16, 21},
                     {Key{"id", 18, 8, {18, 19}}, Key{"label", 19, 8, {19, 20}}}}));
     // A flow mapping as a key's value is indexed like any value.
     EXPECT_EQ(index.item(EditItemKind::button, "b1")->keys,
               (std::vector<Key>{{"id", 13, 8, {13, 14}}, {"label", 14, 8, {14, 15}}, {"style", 15, 8, {15, 16}}}));
     EXPECT_EQ(*index.item(EditItemKind::page, "home"),
-              (Item{EditItemKind::page, "home", Parent::pages(), 0, 10, 2, 4, false, {10, 21}, {9, 21},
+              (Item{EditItemKind::page,
+                    "home",
+                    Parent::pages(),
+                    0,
+                    10,
+                    2,
+                    4,
+                    false,
+                    {10, 21},
+                    {9, 21},
                     {Key{"id", 10, 4, {10, 11}}, Key{"label", 11, 4, {11, 12}}, Key{"buttons", 12, 4, {12, 20}}}}));
     // A section's keys are its group mapping's; the element's other keys end the group region.
     EXPECT_EQ(*index.item(EditItemKind::section, "s1"),
-              (Item{EditItemKind::section, "s1", Parent::page("tools"), 0, 24, 6, 10, false, {24, 31}, {24, 31},
+              (Item{EditItemKind::section,
+                    "s1",
+                    Parent::page("tools"),
+                    0,
+                    24,
+                    6,
+                    10,
+                    false,
+                    {24, 31},
+                    {24, 31},
                     {Key{"id", 25, 10, {25, 26}}, Key{"label", 26, 10, {26, 27}}, Key{"buttons", 27, 10, {27, 30}}}}));
     EXPECT_EQ(index.item(EditItemKind::button, "s1b1")->parent, Parent::section("s1"));
     EXPECT_EQ(index.item(EditItemKind::button, "s1b1")->range, (LineRange{28, 30}));
@@ -172,11 +199,10 @@ TEST(ConfigYAMLIndexTest, InnerLinesOfMultiLineScalarsNeverCutRangesShort) {
         EXPECT_EQ(index.item(EditItemKind::button, "strip")->range, (LineRange{14, 17}));
         const Item& explicitItem = *index.item(EditItemKind::button, "explicit");
         EXPECT_EQ(explicitItem.ownedRange, (LineRange{17, 28}));
-        EXPECT_EQ(explicitItem.keys,
-                  (std::vector<Key>{{"id", 19, 8, {19, 20}},
-                                    {"text", 20, 8, {20, 22}},
-                                    {"quoted", 22, 8, {22, 25}},
-                                    {"single", 25, 8, {25, 28}}}));
+        EXPECT_EQ(explicitItem.keys, (std::vector<Key>{{"id", 19, 8, {19, 20}},
+                                                       {"text", 20, 8, {20, 22}},
+                                                       {"quoted", 22, 8, {22, 25}},
+                                                       {"single", 25, 8, {25, 28}}}));
     }
 }
 
@@ -186,8 +212,9 @@ TEST(ConfigYAMLIndexTest, RecordsSettingsLayoutsWithoutRefusingTheDeck) {
     EXPECT_EQ(*index.mapping({"dock"}), (Mapping{0, 0, Mapping::EmptyFlow{}}));
     EXPECT_EQ(*index.mapping({"tabs"}), (Mapping{1, 0, Mapping::Flow{1}}));
     EXPECT_EQ(*index.mapping({"vscode"}),
-              (Mapping{2, 0, Mapping::Block{{Key{"enabled", 3, 2, {3, 4}}, Key{"colors", 4, 2, {4, 5}},
-                                             Key{"limits", 5, 2, {5, 9}}, Key{"none", 9, 2, {9, 10}}}}}));
+              (Mapping{2, 0,
+                       Mapping::Block{{Key{"enabled", 3, 2, {3, 4}}, Key{"colors", 4, 2, {4, 5}},
+                                       Key{"limits", 5, 2, {5, 9}}, Key{"none", 9, 2, {9, 10}}}}}));
     EXPECT_EQ(*index.mapping({"vscode", "colors"}), (Mapping{4, 2, Mapping::Flow{4}}));
     EXPECT_EQ(*index.mapping({"vscode", "none"}), (Mapping{9, 2, Mapping::EmptyFlow{}}));
     EXPECT_EQ(*index.mapping({"vscode", "limits"}),
@@ -205,7 +232,17 @@ TEST(ConfigYAMLIndexTest, RecordsSettingsLayoutsWithoutRefusingTheDeck) {
 TEST(ConfigYAMLIndexTest, KeepsTwoKeysOnOneLineInASettingsBlockForLater) {
     const Index index = indexOf("spaces:\n  a: 1\r  b: 2\npages: []\n");
     EXPECT_EQ(*index.mapping({"spaces"}),
-              (Mapping{0, 0, Mapping::Unsupported{"Two keys share line 2; write one key per line to edit them."}}));
+              (Mapping{0, 0,
+                       Mapping::Unsupported{
+                           "A key of 'spaces' at line 2 follows a line break that is not a line feed (a lone carriage "
+                           "return, U+0085, U+2028 or U+2029); end the line there with a line feed to edit it."}}));
+    // A block whose keys begin after a lone carriage return on its key's own line.
+    const Index sameLine = indexOf("dock:\r  showLabels: true\npages: []\n");
+    EXPECT_EQ(*sameLine.mapping({"dock"}),
+              (Mapping{0, 0,
+                       Mapping::Unsupported{
+                           "The 'dock' value at line 1 follows a line break that is not a line feed (a lone carriage "
+                           "return, U+0085, U+2028 or U+2029); end the line there with a line feed to edit it."}}));
 }
 
 struct Refusal {
@@ -215,7 +252,9 @@ struct Refusal {
 };
 
 ConfigYAMLEditError unparseable(std::string message) { return ConfigYAMLEditError::unparseable(std::move(message)); }
-ConfigYAMLEditError unsupported(std::string message) { return ConfigYAMLEditError::unsupportedLayout(std::move(message)); }
+ConfigYAMLEditError unsupported(std::string message) {
+    return ConfigYAMLEditError::unsupportedLayout(std::move(message));
+}
 
 TEST(ConfigYAMLIndexTest, RefusesWhatTheEditorCannotChangeNamingTheLine) {
     const Refusal refusals[] = {
@@ -228,7 +267,8 @@ TEST(ConfigYAMLIndexTest, RefusesWhatTheEditorCannotChangeNamingTheLine) {
         {"pages not a list", "version: 1\npages: 3\n", unparseable("The deck's pages (line 2) are not a list.")},
         {"complex key", "? [a]\n: 1\npages: []\n", unsupported("A top-level key at line 1 is not plain text.")},
         {"keys share a line", "a: 1\rb: 2\npages: []\n",
-         unsupported("Two keys share line 1; write one key per line to edit them.")},
+         unsupported("A top-level key at line 1 follows a line break that is not a line feed (a lone carriage return, "
+                     "U+0085, U+2028 or U+2029); end the line there with a line feed to edit it.")},
         {"buttons not a list", "pages:\n  - id: p\n    buttons: 5\n",
          unparseable("The buttons of page 'p' (line 3) is not a list.")},
         {"flow pages list", "pages: [{id: p, buttons: []}]\n",
@@ -240,7 +280,8 @@ TEST(ConfigYAMLIndexTest, RefusesWhatTheEditorCannotChangeNamingTheLine) {
         {"item not a mapping", "pages:\n  - just text\n",
          unparseable("An item in The pages list (line 2) is not a set of keys.")},
         {"items share a line", "pages:\n  - {id: a, buttons: []}\r  - {id: b, buttons: []}\n",
-         unsupported("The pages list (line 1) has items that share a line or use aliases.")},
+         unsupported("An item in The pages list at line 2 follows a line break that is not a line feed (a lone "
+                     "carriage return, U+0085, U+2028 or U+2029); end the line there with a line feed to edit it.")},
         {"alias list", "x: &x []\npages:\n  - id: p\n    buttons: *x\n",
          unsupported("The buttons of page 'p' (line 4) has items that share a line or use aliases.")},
         {"mapping below its dash", "pages:\n  -\n    id: p\n    buttons: []\n",
@@ -263,7 +304,8 @@ TEST(ConfigYAMLIndexTest, RefusesWhatTheEditorCannotChangeNamingTheLine) {
         {"section without buttons", "pages:\n  - id: p\n    buttons:\n      - group:\n          id: s\n",
          unparseable("The section 's' (line 4) has no buttons list.")},
         {"two keys on an item line", "pages:\n  - id: p\n    buttons: []\r    label: x\n",
-         unsupported("Two keys share line 3; write one key per line to edit them.")},
+         unsupported("A key of the page 'p' at line 3 follows a line break that is not a line feed (a lone carriage "
+                     "return, U+0085, U+2028 or U+2029); end the line there with a line feed to edit it.")},
         {"duplicate page", "pages:\n  - id: p\n    buttons: []\n  - id: p\n    buttons: []\n",
          unsupported("The page ID 'p' appears more than once (lines 2 and 4).")},
         {"button on two pages",
@@ -296,8 +338,8 @@ TEST(ConfigYAMLIndexTest, IndexesTheLayoutsTheEditorCanChange) {
     EXPECT_EQ(nested.item(EditItemKind::section, "x"), nullptr);
     // A flow group inside a block element makes a flow section without a list; a section may
     // share its id with a button.
-    const Index flowGroup = indexOf(
-        "pages:\n  - id: p\n    buttons:\n      - group: {id: s, buttons: []}\n      - id: s\n");
+    const Index flowGroup =
+        indexOf("pages:\n  - id: p\n    buttons:\n      - group: {id: s, buttons: []}\n      - id: s\n");
     expectInvariants(flowGroup);
     EXPECT_TRUE(flowGroup.item(EditItemKind::section, "s")->isFlow);
     EXPECT_EQ(flowGroup.item(EditItemKind::section, "s")->keyColumn, 15);
@@ -354,11 +396,13 @@ TEST(ConfigYAMLIndexTest, RecordsTheAliasesThatReadEachItemKeyAndList) {
 
     const Index settings = indexOf("dock: &d\n  showLabels: true\nspaces:\n  <<: *d\npages: []\n");
     EXPECT_EQ(*settings.mapping({"dock"}),
-              (Mapping{0, 0, Mapping::Unsupported{"The 'dock' settings (line 1) are shared with line 4 through an "
-                                                  "anchor; change them in buttons.yaml on your Mac."}}));
+              (Mapping{0, 0,
+                       Mapping::Unsupported{"The 'dock' settings (line 1) are shared with line 4 through an "
+                                            "anchor; change them in buttons.yaml on your Mac."}}));
     EXPECT_EQ(*settings.mapping({"spaces"}),
-              (Mapping{2, 0, Mapping::Unsupported{"The 'spaces' settings (line 3) take keys from elsewhere through "
-                                                  "'<<'; change them in buttons.yaml on your Mac."}}));
+              (Mapping{2, 0,
+                       Mapping::Unsupported{"The 'spaces' settings (line 3) take keys from elsewhere through "
+                                            "'<<'; change them in buttons.yaml on your Mac."}}));
 }
 
 TEST(ConfigYAMLIndexTest, RefusesNodesWithoutAPlaceInTheText) {
@@ -379,7 +423,8 @@ TEST(ConfigYAMLIndexTest, AgreesWithTheYAMLLayerOnEveryLineBreakKind) {
     const Index plain = indexOf(replaced(deck, "label: One", "label: \"O-ne\""));
     for (const std::string lineBreak : {"\r", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
         for (const std::string lineEnding : {"\n", "\r\n"}) {
-            const std::string text = withLineEnding(replaced(deck, "label: One", "label: \"O" + lineBreak + "ne\""), lineEnding);
+            const std::string text =
+                withLineEnding(replaced(deck, "label: One", "label: \"O" + lineBreak + "ne\""), lineEnding);
             const Index index = indexOf(text);
             EXPECT_EQ(index.topLevelKeys(), plain.topLevelKeys());
             EXPECT_EQ(index.collections(), plain.collections());
@@ -421,7 +466,7 @@ TEST(ConfigYAMLIndexTest, IndexedTextTakesItsLineEndingFromTheFirstLine) {
     };
     for (const auto& c : cases) {
         auto text = IndexedText::make(c.text);
-        ASSERT_TRUE(text.has_value()) << text.error().description();
+        ASSERT_TRUE(text.has_value()) << text.error().describe();
         EXPECT_EQ(text->lineEnding, c.lineEnding) << c.text;
         EXPECT_EQ(text->text, c.text);
     }
@@ -438,9 +483,9 @@ TEST(ConfigYAMLIndexTest, IndexedTextTakesItsLineEndingFromTheFirstLine) {
 }
 
 TEST(ConfigYAMLIndexTest, ErrorsDescribeThemselvesForTheUser) {
-    EXPECT_EQ(unparseable("The document is empty.").description(),
+    EXPECT_EQ(unparseable("The document is empty.").describe(),
               "The deck could not be read for editing: The document is empty.");
-    EXPECT_EQ(unsupported("The top-level mapping is written in flow style.").description(),
+    EXPECT_EQ(unsupported("The top-level mapping is written in flow style.").describe(),
               "The deck uses a layout the editor cannot change: The top-level mapping is written in flow style.");
     EXPECT_NE(unparseable("x"), unsupported("x"));
 }

@@ -48,7 +48,13 @@ TEST(DeckTextScannerTest, SplitsAtLineFeedsOnlyAndCountsTextLines) {
         {"", {""}, 0},
         {"a\r\nb\r\n", {"a\r", "b\r", ""}, 2},
         {"a\rb\n\n", {"a\rb", "", ""}, 2},
-        {"a\xC2\x85" "b\xE2\x80\xA8" "c", {"a\xC2\x85" "b\xE2\x80\xA8" "c"}, 1},
+        {"a\xC2\x85"
+         "b\xE2\x80\xA8"
+         "c",
+         {"a\xC2\x85"
+          "b\xE2\x80\xA8"
+          "c"},
+         1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ConfigYAMLIndex::lines(c.text), c.lines) << c.text;
@@ -57,7 +63,10 @@ TEST(DeckTextScannerTest, SplitsAtLineFeedsOnlyAndCountsTextLines) {
 }
 
 TEST(DeckTextScannerTest, MarkMapStartsAParserLineAtEveryBreakTheYAMLLayerCounts) {
-    const MarkMap marks(DeckLines::splitViews("a\r\nb\rc\xC2\x85" "d\n\xE2\x80\xA8" "e\xE2\x80\xA9\r"));
+    const MarkMap marks(
+        DeckLines::splitViews("a\r\nb\rc\xC2\x85"
+                              "d\n\xE2\x80\xA8"
+                              "e\xE2\x80\xA9\r"));
     const std::vector<Position> expected = {
         {0, 0},          // a (its CR LF adds nothing)
         {1, 0}, {1, 2},  // b, then c after the lone CR
@@ -82,8 +91,8 @@ TEST(DeckTextScannerTest, YAMLMarksAndTextPositionsAgreeOnEveryLineBreakKind) {
         int linesAdded;
     };
     const Break breaks[] = {
-        {"LF", "\n", 1},          {"CR LF", "\r\n", 1},           {"CR", "\r", 0},
-        {"NEL", "\xC2\x85", 0},   {"LS", "\xE2\x80\xA8", 0},      {"PS", "\xE2\x80\xA9", 0},
+        {"LF", "\n", 1},        {"CR LF", "\r\n", 1},      {"CR", "\r", 0},
+        {"NEL", "\xC2\x85", 0}, {"LS", "\xE2\x80\xA8", 0}, {"PS", "\xE2\x80\xA9", 0},
     };
     for (const std::string& bom : {std::string(), std::string("\xEF\xBB\xBF")}) {
         for (const auto& lineBreak : breaks) {
@@ -138,17 +147,17 @@ TEST(DeckTextScannerTest, ClassifiesLines) {
 
 TEST(DeckTextScannerTest, OwnedStartTakesBlankLinesAndCommentsAtTheOwnersColumnOnly) {
     const DeckTextScanner scanner = scannerOf(
-        "list:\n"             // 0
-        "  - id: a\n"         // 1
-        "    # deeper\n"      // 2
-        "\n"                  // 3
-        "  # at the dash\n"   // 4
-        "  - id: b\n"         // 5
-        "\n"                  // 6
-        "    # deeper, last\n"  // 7
-        "\n"                  // 8
-        "# top level\n"       // 9
-        "next: 1\n");         // 10
+        "list:\n"                                // 0
+        "  - id: a\n"                            // 1
+        "    # deeper\n"                         // 2
+        "\n"                                     // 3
+        "  # at the dash\n"                      // 4
+        "  - id: b\n"                            // 5
+        "\n"                                     // 6
+        "    # deeper, last\n"                   // 7
+        "\n"                                     // 8
+        "# top level\n"                          // 9
+        "next: 1\n");                            // 10
     EXPECT_EQ(scanner.ownedStart(5, 2, 2), 3);   // the blank line and the comment at column 2
     EXPECT_EQ(scanner.ownedStart(5, 2, 4), 4);   // not above the floor
     EXPECT_EQ(scanner.ownedStart(5, 4, 0), 5);   // a comment at another column ends the run
@@ -182,7 +191,7 @@ TEST(DeckTextScannerTest, DashColumnNeedsADashAndSpacesOnTheItemsFirstLine) {
         {"- id: a", 2, 0},
         {"    - id: a", 6, 4},
         {"-    id: a", 5, 0},
-        {"  -", 9, 2},               // a column past the line's end walks from its end
+        {"  -", 9, 2},                  // a column past the line's end walks from its end
         {"-\tid: a", 2, std::nullopt},  // a tab after the dash
         {"-id: a", 1, std::nullopt},    // the dash directly before the key
         {"x - id: a", 4, std::nullopt},
@@ -211,9 +220,8 @@ TEST(DeckTextScannerTest, EmptyFlowRemainderAllowsSpacesAndAComment) {
         bool empty;
     };
     const Case cases[] = {
-        {"k: []", true},     {"k: [ ]   # note", true}, {"k: []\r", true},  {"k: []#x", true},
-        {"k: [", false},     {"k: [\t]", false},        {"k: [] x", false}, {"k: [a]", false},
-        {"k: []]", false},
+        {"k: []", true},    {"k: [ ]   # note", true}, {"k: []\r", true}, {"k: []#x", true}, {"k: [", false},
+        {"k: [\t]", false}, {"k: [] x", false},        {"k: [a]", false}, {"k: []]", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(scannerOf(c.line).isEmptyFlowRemainder({0, 3}, U']'), c.empty) << c.line;
@@ -222,23 +230,23 @@ TEST(DeckTextScannerTest, EmptyFlowRemainderAllowsSpacesAndAComment) {
 
 TEST(DeckTextScannerTest, BlockScalarsEndAsTheirIndicatorsSay) {
     const std::string text =
-        "a: |+\n"        // 0
-        "  kept\n"       // 1
-        "\n"             // 2
-        "\n"             // 3
-        "b: |\n"         // 4
-        "  body\n"       // 5
-        "\n"             // 6
-        "c: |-\n"        // 7
-        "  body\n"       // 8
-        "  \n"           // 9: spaces-only, not deeper than the indentation
-        "d: |2\n"        // 10
-        "    four\n"     // 11
-        "e: >\n"         // 12
-        "\n"             // 13
-        "   deep\n"      // 14
-        "  # text\n"     // 15
-        "f: |\n";        // 16: nothing follows
+        "a: |+\n"     // 0
+        "  kept\n"    // 1
+        "\n"          // 2
+        "\n"          // 3
+        "b: |\n"      // 4
+        "  body\n"    // 5
+        "\n"          // 6
+        "c: |-\n"     // 7
+        "  body\n"    // 8
+        "  \n"        // 9: spaces-only, not deeper than the indentation
+        "d: |2\n"     // 10
+        "    four\n"  // 11
+        "e: >\n"      // 12
+        "\n"          // 13
+        "   deep\n"   // 14
+        "  # text\n"  // 15
+        "f: |\n";     // 16: nothing follows
     const DeckTextScanner scanner = scannerOf(text);
     EXPECT_EQ(scanner.blockScalarLastLine({0, 3}, 0), 3);
     EXPECT_EQ(scanner.blockScalarLastLine({4, 3}, 0), 5);
@@ -270,14 +278,14 @@ TEST(DeckTextScannerTest, ScalarContentLinesAreNeverBlankOrComments) {
 
 TEST(DeckTextScannerTest, QuotedScalarsEndAtTheirUnescapedQuote) {
     const std::string text =
-        "a: \"one\n"           // 0
-        "  \\\"two\\\" 'x'\n"  // 1
-        "  three\"\n"          // 2
-        "b: 'it''s\n"          // 3
-        "  more''\n"           // 4
-        "  end'\n"             // 5
+        "a: \"one\n"              // 0
+        "  \\\"two\\\" 'x'\n"     // 1
+        "  three\"\n"             // 2
+        "b: 'it''s\n"             // 3
+        "  more''\n"              // 4
+        "  end'\n"                // 5
         "c: \"escaped break\\\n"  // 6
-        "\"\n"                 // 7: the closing quote right after an escaped line break
+        "\"\n"                    // 7: the closing quote right after an escaped line break
         "d: 1\n";
     const DeckTextScanner scanner = scannerOf(text);
     EXPECT_EQ(scanner.quotedScalarLastLine({0, 3}, '"'), 2);
@@ -288,14 +296,20 @@ TEST(DeckTextScannerTest, QuotedScalarsEndAtTheirUnescapedQuote) {
     for (int line : {1, 2, 4, 5, 7}) EXPECT_TRUE(collected.isScalarContent(line)) << line;
     for (int line : {0, 3, 6, 8}) EXPECT_FALSE(collected.isScalarContent(line)) << line;
 
-    EXPECT_EQ(failureOf([&] { scanner.quotedScalarLastLine({8, 3}, '"'); }),
+    EXPECT_EQ(failureOf([&] {
+                  scanner.quotedScalarLastLine({8, 3}, '"');
+              }),
               ConfigYAMLEditError::unsupportedLayout("Could not find the end of the quoted text at line 9."));
-    EXPECT_EQ(failureOf([&] { scannerOf("a: \"open\n").quotedScalarLastLine({0, 3}, '"'); }),
+    EXPECT_EQ(failureOf([&] {
+                  scannerOf("a: \"open\n").quotedScalarLastLine({0, 3}, '"');
+              }),
               ConfigYAMLEditError::unsupportedLayout("Could not find the end of the quoted text at line 1."));
 }
 
 TEST(DeckTextScannerTest, ColumnsCountScalarsAndSkipALeadingByteOrderMark) {
-    const std::string line = "\xEF\xBB\xBF" "\xC3\xA9-\xF0\x9F\x98\x80x";
+    const std::string line =
+        "\xEF\xBB\xBF"
+        "\xC3\xA9-\xF0\x9F\x98\x80x";
     EXPECT_EQ(DeckLines::body(line, 0), "\xC3\xA9-\xF0\x9F\x98\x80x");
     EXPECT_EQ(DeckLines::body(line, 1), line);
     const std::string_view body = DeckLines::body(line, 0);
@@ -305,9 +319,11 @@ TEST(DeckTextScannerTest, ColumnsCountScalarsAndSkipALeadingByteOrderMark) {
     EXPECT_EQ(DeckLines::scalarAt(body, 4), std::nullopt);
     EXPECT_EQ(DeckLines::byteOffset(body, 4), body.size());
     EXPECT_EQ(DeckLines::byteOffset(body, 5), std::nullopt);
-    // A broken sequence reads as one replacement scalar per byte, never past the text.
-    EXPECT_EQ(DeckLines::scalarCount("\xE2\x82"), 2u);
-    EXPECT_EQ(DeckLines::scalarAt("\xE2\x82", 1), U'\uFFFD');
+    // A broken sequence reads as one replacement scalar, as the UTF-8 reading does everywhere,
+    // never past the text.
+    EXPECT_EQ(DeckLines::scalarCount("\xE2\x82"), 1u);
+    EXPECT_EQ(DeckLines::scalarAt("\xE2\x82", 0), U'\uFFFD');
+    EXPECT_EQ(DeckLines::scalarAt("\xE2\x82", 1), std::nullopt);
 }
 
 }  // namespace

@@ -144,17 +144,29 @@ TEST(ConfigItemIDRules, RefusesIDsTakenAnywhereOrShapedLikeLiveItems) {
 
     const std::vector<std::string> taken = {
         // Pages, sections, buttons, navigation bar and menu items of the deck.
-        "home", "tools", "mail", "lone", "morning", "nav-home", "menu-settings",
+        "home",
+        "tools",
+        "mail",
+        "lone",
+        "morning",
+        "nav-home",
+        "menu-settings",
         // Discovered entries of any page, and Dock applications.
-        "git-branches", "discovery-git-branches-main", "com.apple.Safari",
+        "git-branches",
+        "discovery-git-branches-main",
+        "com.apple.Safari",
         // Run-time ids of browser tabs, editor windows and Spaces.
-        "vscode-3", "space-2", "safari-1-2", "google chrome-2-10",
+        "vscode-3",
+        "space-2",
+        "safari-1-2",
+        "google chrome-2-10",
     };
     for (const std::string& id : taken) {
         EXPECT_EQ(ConfigItemIDRules::rejection({id}, deck, injected, dock), EditRejection::idCollision(id)) << id;
     }
     // Comparison is exact: other letter cases and near-forms are free.
-    const std::vector<std::string> free = {"Home", "MAIL", "com.apple.safari", "vscode-x", "safari-1", "Space-2", "fresh"};
+    const std::vector<std::string> free = {"Home",    "MAIL", "com.apple.safari", "vscode-x", "safari-1",
+                                           "Space-2", "fresh"};
     for (const std::string& id : free) {
         EXPECT_EQ(ConfigItemIDRules::rejection({id}, deck, injected, dock), std::nullopt) << id;
     }
@@ -169,8 +181,7 @@ TEST(ConfigItemIDRules, ReportsTheFirstCollisionOfTheBatch) {
     // The same new id twice collides at its second occurrence.
     EXPECT_EQ(check({insertInto("home", button("b9")), insertInto("work", button("b9"))}),
               EditRejection::idCollision("b9"));
-    EXPECT_EQ(check({insertInto("home", group("g9", {button("b9"), button("b9")}))}),
-              EditRejection::idCollision("b9"));
+    EXPECT_EQ(check({insertInto("home", group("g9", {button("b9"), button("b9")}))}), EditRejection::idCollision("b9"));
     // Page, entry, member order: "mail" comes before "lone".
     ConfigPage newPage = page("p2", {button("fresh"), group("g2", {button("mail")}), button("lone")});
     EXPECT_EQ(check({insertInto("home", newPage)}), EditRejection::idCollision("mail"));
@@ -223,10 +234,9 @@ TEST(ConfigDeletionRules, StepUpdateNamingAMissingButtonIsRefusedAtTheFirstSuchS
                             deck),
               std::nullopt);
     // A step naming a button the same batch deletes is missing afterwards.
-    auto deleted = deletionCheck(
-        {deleteOf(EditItemKind::button, "lone"),
-         setField(EditItemKind::button, "morning", "steps", stepsValue({"lone"}))},
-        deck);
+    auto deleted = deletionCheck({deleteOf(EditItemKind::button, "lone"),
+                                  setField(EditItemKind::button, "morning", "steps", stepsValue({"lone"}))},
+                                 deck);
     ASSERT_TRUE(deleted);
     EXPECT_EQ(deleted->message.substr(0, 7), "Step 1 ");
 }
@@ -306,8 +316,7 @@ TEST(ConfigDeletionRules, DeletingEveryPageIsRefusedNamingTheLastDeleteOfTheBatc
               (EditRejection{EditRejection::Code::deleteLastPage, message, "solo"}));
 
     const Config deck = deckOf(officePages());
-    auto both = deletionCheck(
-        {deleteOf(EditItemKind::page, "home"), deleteOf(EditItemKind::page, "work")}, deck);
+    auto both = deletionCheck({deleteOf(EditItemKind::page, "home"), deleteOf(EditItemKind::page, "work")}, deck);
     ASSERT_TRUE(both);
     EXPECT_EQ(codeText(both->code), "delete_last_page");
     EXPECT_EQ(both->targetId, "work");
@@ -347,22 +356,34 @@ TEST(ConfigVisibilityRules, SomePageMustStayVisible) {
     };
     const std::vector<Case> cases = {
         {"hide both visible pages", deck, {hidePage("p1"), hidePage("p2")}, EditRejection::hideLastVisiblePage("p2")},
-        {"last hidden in batch order", deck, {hidePage("p2"), hidePage("p1")},
+        {"last hidden in batch order",
+         deck,
+         {hidePage("p2"), hidePage("p1")},
          EditRejection::hideLastVisiblePage("p1")},
-        {"a deleted page counts", deck, {hidePage("p1"), deleteOf(EditItemKind::page, "p2")},
+        {"a deleted page counts",
+         deck,
+         {hidePage("p1"), deleteOf(EditItemKind::page, "p2")},
          EditRejection::hideLastVisiblePage("p2")},
-        {"removing the flag shows the page", deck,
-         {hidePage("p1"), hidePage("p2"), show("p3", EditFieldValue::remove())}, std::nullopt},
-        {"showing another page first", deck,
-         {show("p3", EditFieldValue::boolean(true)), hidePage("p1"), hidePage("p2")}, std::nullopt},
+        {"removing the flag shows the page",
+         deck,
+         {hidePage("p1"), hidePage("p2"), show("p3", EditFieldValue::remove())},
+         std::nullopt},
+        {"showing another page first",
+         deck,
+         {show("p3", EditFieldValue::boolean(true)), hidePage("p1"), hidePage("p2")},
+         std::nullopt},
         {"one page hidden", deck, {hidePage("p1")}, std::nullopt},
-        {"already all hidden, unrelated edit", allHidden,
+        {"already all hidden, unrelated edit",
+         allHidden,
          {setField(EditItemKind::page, "p1", "label", EditFieldValue::text("One"))},
          EditRejection::hideLastVisiblePage(std::nullopt)},
-        {"already all hidden, a page deleted", allHidden, {deleteOf(EditItemKind::page, "p3")},
+        {"already all hidden, a page deleted",
+         allHidden,
+         {deleteOf(EditItemKind::page, "p3")},
          EditRejection::hideLastVisiblePage("p3")},
         {"already all hidden, one shown", allHidden, {show("p2", EditFieldValue::boolean(true))}, std::nullopt},
-        {"no page left is the deletion rule's case", deck,
+        {"no page left is the deletion rule's case",
+         deck,
          {deleteOf(EditItemKind::page, "p1"), deleteOf(EditItemKind::page, "p2"), deleteOf(EditItemKind::page, "p3")},
          std::nullopt},
     };

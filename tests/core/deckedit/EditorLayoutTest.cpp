@@ -180,16 +180,15 @@ TEST_P(EditorLayout, WritesTheIntendedDeckOrRefusesNamingTheLine) {
 
     if (!layout.refusal.empty()) {
         const auto refused = failure(deck, expandedEdits(decodedDeck(deck), layout.operations, {&provisioner}));
-        ASSERT_NE(refused.editError(), nullptr) << refused.description();
+        ASSERT_NE(refused.editError(), nullptr) << refused.describe();
         EXPECT_EQ(*refused.editError(), ConfigYAMLEditError::unsupportedLayout(layout.refusal));
         EXPECT_THAT(refused.asRejection().message, HasSubstr(" Nothing was changed. "));
         EXPECT_THAT(refused.asRejection().message, EndsWith(layout.refusal));
         return;
     }
     const bool ownUnterminated = !endsWithLineBreak && !layout.unterminated.empty();
-    std::string expected =
-        withLineEnding(layoutFixture("expected/" + (ownUnterminated ? layout.unterminated : layout.expected)),
-                       lineEnding);
+    std::string expected = withLineEnding(
+        layoutFixture("expected/" + (ownUnterminated ? layout.unterminated : layout.expected)), lineEnding);
     if (!endsWithLineBreak && !ownUnterminated) expected = withoutFinalLineBreak(std::move(expected));
     EXPECT_EQ(expandedAndVerified(deck, layout.operations, {&provisioner}), expected);
 }

@@ -13,6 +13,8 @@
 #include "core/model/Config.h"
 #include "core/yaml/Parser.h"
 
+#include "tests/support/CodingTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +31,7 @@ using Index = ConfigYAMLIndex;
 
 Index indexOf(const std::string& text) {
     auto index = Index::build(text);
-    if (!index) throw std::runtime_error("does not index: " + index.error().description());
+    if (!index) throw std::runtime_error("does not index: " + index.error().describe());
     return *index;
 }
 
@@ -85,17 +87,14 @@ public:
         }
         switch (pick(7)) {
             case 0:
-            case 1:
-                return EditOperation::insert(newItem(), destinationFor(nextKind_, config, ids));
-            case 2:
-                return EditOperation::delete_(doomed(ids));
+            case 1: return EditOperation::insert(newItem(), destinationFor(nextKind_, config, ids));
+            case 2: return EditOperation::delete_(doomed(ids));
             case 3:
             case 4: {
                 const EditTarget target = existing(ids);
                 return EditOperation::move(target, destinationFor(target.kind, config, ids));
             }
-            default:
-                return update(existing(ids));
+            default: return update(existing(ids));
         }
     }
 
@@ -116,12 +115,8 @@ private:
     EditItem newItem() {
         const std::string id = "n" + std::to_string(++counter_);
         switch (pick(5)) {
-            case 0:
-                nextKind_ = EditItemKind::page;
-                return ConfigPage{.id = id, .label = text("Page " + id)};
-            case 1:
-                nextKind_ = EditItemKind::section;
-                return ButtonGroup{.id = id, .label = text("Section " + id)};
+            case 0: nextKind_ = EditItemKind::page; return ConfigPage{.id = id, .label = text("Page " + id)};
+            case 1: nextKind_ = EditItemKind::section; return ButtonGroup{.id = id, .label = text("Section " + id)};
             default:
                 nextKind_ = EditItemKind::button;
                 if (pick(2) == 0)
@@ -246,17 +241,17 @@ void runSequence(const std::string& lineEnding, std::uint32_t seed, int steps) {
     int applied = 0;
     for (int step = 0; step < steps; ++step) {
         const EditOperation operation = edits.next(deck);
-        SCOPED_TRACE("step " + std::to_string(step) + ": " + toJSONText(codec::encodeJSON(operation)));
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + coding_test::jsonText(codec::encodeJSON(operation)));
         auto expectedPages = EditOperationApplier::apply({operation}, deck.pages);
         auto result = edited(text, operation);
         if (!expectedPages) {
             // The applier is the gate of a checked write; the text edit may refuse as well or not.
             if (!result) {
-                EXPECT_NE(result.error().rejection(), nullptr) << result.error().description();
+                EXPECT_NE(result.error().rejection(), nullptr) << result.error().describe();
             }
             continue;
         }
-        ASSERT_TRUE(result.has_value()) << result.error().description() << "\n" << text;
+        ASSERT_TRUE(result.has_value()) << result.error().describe() << "\n" << text;
         ++applied;
 
         Config expected = deck;
@@ -301,14 +296,14 @@ void runLayoutSequence(const std::string& deckName, const std::string& lineEndin
     int applied = 0;
     for (int step = 0; step < steps; ++step) {
         const EditOperation operation = edits.next(deck);
-        SCOPED_TRACE("step " + std::to_string(step) + ": " + toJSONText(codec::encodeJSON(operation)));
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + toJSONText(codec::encodeJSON(operation)).value());
         const std::vector<ConfigDocumentEdit> documentEdits = expandedEdits(deck, {operation}, {&provisioner});
         const auto expected = intendedDeck(deck, documentEdits);
         if (!expected) continue;
         auto result = edited(text, documentEdits);
         if (!result) {
             // Only layouts the editor cannot change exactly are refused.
-            EXPECT_NE(result.error().editError(), nullptr) << result.error().description();
+            EXPECT_NE(result.error().editError(), nullptr) << result.error().describe();
             continue;
         }
         ++applied;

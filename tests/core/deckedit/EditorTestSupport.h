@@ -73,7 +73,7 @@ inline std::expected<std::string, ConfigYAMLEditor::Failure> edited(const std::s
 inline std::string editedText(const std::string& text, const std::vector<ConfigDocumentEdit>& edits) {
     auto result = edited(text, edits);
     if (!result) {
-        ADD_FAILURE() << "edit failed: " << result.error().description();
+        ADD_FAILURE() << "edit failed: " << result.error().describe();
         return text;
     }
     return *result;
@@ -98,7 +98,7 @@ inline ConfigYAMLEditor::Failure failure(const std::string& text, const EditOper
 }
 
 // The deck a text decodes to; a failure fails the test and gives an empty deck.
-inline Config decodedDeck(const std::string& text) { return coding_test::decodedYaml<Config>(text); }
+inline Config decodedDeck(const std::string& text) { return coding_test::decodedYAML<Config>(text); }
 
 // The edits of a batch as the checked write makes them: the operations, then each expander's
 // edits appended in turn.

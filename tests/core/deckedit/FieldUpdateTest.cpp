@@ -161,7 +161,7 @@ class FieldUpdateRefusal : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(FieldUpdateRefusal, RefusesBeforeAnyLineChanges) {
     const auto result = failure(fixture("deck.yaml"), GetParam().operation);
-    ASSERT_NE(result.rejection(), nullptr) << result.description();
+    ASSERT_NE(result.rejection(), nullptr) << result.describe();
     EXPECT_EQ(*result.rejection(), GetParam().expected);
 }
 

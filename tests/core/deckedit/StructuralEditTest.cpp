@@ -236,7 +236,7 @@ class StructuralEditRefusal : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(StructuralEditRefusal, RefusesWithTheEditRejection) {
     const auto result = failure(fixture("deck.yaml"), GetParam().operation);
-    ASSERT_NE(result.rejection(), nullptr) << result.description();
+    ASSERT_NE(result.rejection(), nullptr) << result.describe();
     EXPECT_EQ(*result.rejection(), GetParam().expected);
     EXPECT_EQ(result.asRejection(), GetParam().expected);
 }
@@ -296,12 +296,12 @@ class StructuralEditLayoutRefusal : public testing::TestWithParam<LayoutRefusalC
 // with "check_failed" carrying the reason.
 TEST_P(StructuralEditLayoutRefusal, RefusesAndNamesTheLine) {
     const auto result = failure(GetParam().deck, GetParam().operation);
-    ASSERT_NE(result.editError(), nullptr) << result.description();
+    ASSERT_NE(result.editError(), nullptr) << result.describe();
     EXPECT_EQ(*result.editError(), GetParam().expected);
     const EditRejection rejection = result.asRejection();
     EXPECT_EQ(rejection.code, EditRejection::Code::checkFailed);
     EXPECT_EQ(rejection.message,
-              EditRejection::checkFailed(std::nullopt).message + " Reason: " + GetParam().expected.description());
+              EditRejection::checkFailed(std::nullopt).message + " Reason: " + GetParam().expected.describe());
     EXPECT_EQ(rejection.targetId, std::nullopt);
 }
 

@@ -37,10 +37,10 @@ const FieldDescriptor& row(const std::vector<FieldDescriptor>& table, std::strin
     return *found;
 }
 
-const Keys commonKeys = {"id",      "label",   "icon",           "color",          "shape",
-                         "animation", "repeat", "action",        "visible",        "enabled",
-                         "confirm", "confirmTimeout", "metadata", "appIconData",   "groupId",
-                         "groupColor", "hasChildren", "providerActions", "detailFields"};
+const Keys commonKeys = {"id",          "label",       "icon",    "color",      "shape",       "animation",
+                         "repeat",      "action",      "visible", "enabled",    "confirm",     "confirmTimeout",
+                         "metadata",    "appIconData", "groupId", "groupColor", "hasChildren", "providerActions",
+                         "detailFields"};
 
 // The action's rows (keys in table order) and which of them are required.
 struct ActionRows {
@@ -106,8 +106,8 @@ TEST(ButtonActionFieldDescriptors, ExactRows) {
                                true, PlatformAvailability::allPlatforms(), std::nullopt}));
     EXPECT_EQ(row(ai, "prompt").help, "The instruction sent to your AI provider.");
     EXPECT_EQ(row(ai, "context"),
-              (FieldDescriptor{"context", "Context", FieldValueKind::choiceSet(EditingStringChoices::aiContext()), false,
-                               FieldDefault::strings({"app"}), InspectorSection::advanced, FieldOrigin::authored,
+              (FieldDescriptor{"context", "Context", FieldValueKind::choiceSet(EditingStringChoices::aiContext()),
+                               false, FieldDefault::strings({"app"}), InspectorSection::advanced, FieldOrigin::authored,
                                "What to share from your Mac with the prompt. When not set, only App is shared.", true,
                                PlatformAvailability::allPlatforms(), std::nullopt}));
     EXPECT_EQ(row(ai, "output").kind, FieldValueKind::enumeration(editingChoices<ButtonConfig::AIOutput>()));
@@ -161,7 +161,8 @@ TEST(ButtonActionFieldDescriptors, RangesOfSilenceAndCount) {
     for (double accepted : {-1.0, 0.5, 10.0}) EXPECT_TRUE(silence.contains(accepted)) << accepted;
     for (double refused : {0.0, 11.0}) EXPECT_FALSE(silence.contains(refused)) << refused;
 
-    const NumericRange count = *row(ButtonActionFieldDescriptors::fields(ButtonAction::counter, true), "count").numericRange;
+    const NumericRange count =
+        *row(ButtonActionFieldDescriptors::fields(ButtonAction::counter, true), "count").numericRange;
     EXPECT_TRUE(count.contains(-999999999));
     EXPECT_TRUE(count.contains(999999999));
     EXPECT_FALSE(count.contains(1000000000));
@@ -194,13 +195,13 @@ TEST(ButtonFieldDescriptors, ExactCommonRows) {
                                InspectorSection::advanced, FieldOrigin::authored,
                                "A unique name for this button. It never changes once the button exists.", false,
                                PlatformAvailability::allPlatforms(), std::nullopt}));
-    EXPECT_EQ(row(common, "confirmTimeout"),
-              (FieldDescriptor{"confirmTimeout", "Confirm Timeout", FieldValueKind::integer(), false,
-                               FieldDefault::integer(3), InspectorSection::advanced, FieldOrigin::authored,
-                               "Seconds to wait for the second tap before the button resets. Use -1 to wait "
-                               "indefinitely.",
-                               true, PlatformAvailability::allPlatforms(),
-                               NumericRange{.minimum = 1, .sentinels = {-1}}}));
+    EXPECT_EQ(
+        row(common, "confirmTimeout"),
+        (FieldDescriptor{"confirmTimeout", "Confirm Timeout", FieldValueKind::integer(), false,
+                         FieldDefault::integer(3), InspectorSection::advanced, FieldOrigin::authored,
+                         "Seconds to wait for the second tap before the button resets. Use -1 to wait "
+                         "indefinitely.",
+                         true, PlatformAvailability::allPlatforms(), NumericRange{.minimum = 1, .sentinels = {-1}}}));
     EXPECT_EQ(row(common, "repeat"),
               (FieldDescriptor{"repeat", "Repeat", FieldValueKind::enumeration(editingChoices<ButtonRepeat>()), false,
                                FieldDefault::text("once"), InspectorSection::appearance, FieldOrigin::authored,
@@ -212,7 +213,8 @@ TEST(ButtonFieldDescriptors, ExactCommonRows) {
                                "The icon of the app a Launch App button opens. Managed by Corvane.", false,
                                PlatformAvailability::allPlatforms(), std::nullopt}));
     EXPECT_EQ(row(common, "color").defaultValue, FieldDefault::inherited());
-    EXPECT_EQ(row(common, "color").help, "The button color. Without one, the button uses its section's color, then blue.");
+    EXPECT_EQ(row(common, "color").help,
+              "The button color. Without one, the button uses its section's color, then blue.");
     EXPECT_EQ(row(common, "shape").kind, FieldValueKind::enumeration(editingChoices<ButtonShape>()));
     EXPECT_EQ(row(common, "animation").kind, FieldValueKind::enumeration(editingChoices<ButtonAnimation>()));
     EXPECT_EQ(row(common, "action").kind, FieldValueKind::enumeration(editingChoices<ButtonAction>()));

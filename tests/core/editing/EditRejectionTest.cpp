@@ -71,7 +71,7 @@ TEST(EditRejection, FactoriesGiveTheirCodeTargetAndExactText) {
         EXPECT_EQ(codeText(factory.rejection.code), factory.code) << factory.message;
         EXPECT_EQ(factory.rejection.targetId, factory.targetId) << factory.message;
         EXPECT_EQ(factory.rejection.message, factory.message);
-        EXPECT_EQ(factory.rejection.description(), factory.message);
+        EXPECT_EQ(factory.rejection.describe(), factory.message);
     }
     EXPECT_EQ(EditRejection::reservedMetadataName("_a", "b1"), EditRejection::reservedMetadataName("_zz", "b1"));
 }

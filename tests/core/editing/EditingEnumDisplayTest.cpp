@@ -140,9 +140,11 @@ TEST(EditingStringChoices, FixedListsWithoutSymbols) {
     EXPECT_EQ(values(EditingStringChoices::sortOrder()),
               (Pairs{{"natural", "Manual"}, {"alpha", "A\xE2\x80\x93Z"}}));  // en dash
     EXPECT_EQ(values(EditingStringChoices::triggerMatch()), (Pairs{{"any", "Any"}, {"all", "All"}}));
-    EXPECT_EQ(values(EditingStringChoices::aiContext()),
-              (Pairs{{"app", "App"}, {"screen", "Screen"}, {"selection", "Selection"}, {"terminal", "Terminal"},
-                     {"network", "Network"}}));
+    EXPECT_EQ(values(EditingStringChoices::aiContext()), (Pairs{{"app", "App"},
+                                                                {"screen", "Screen"},
+                                                                {"selection", "Selection"},
+                                                                {"terminal", "Terminal"},
+                                                                {"network", "Network"}}));
     EXPECT_EQ(&EditingStringChoices::sortOrder(), &EditingStringChoices::sortOrder()) << "built once";
 }
 

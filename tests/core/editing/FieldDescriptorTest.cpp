@@ -1,4 +1,5 @@
 #include "core/editing/FieldDescriptor.h"
+#include "core/editing/RecordTypeDiscriminator.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +22,18 @@ TEST(NumericRange, BoundsAreInclusiveAndSentinelsLieOutsideThem) {
     const NumericRange fromOne{.minimum = 1, .sentinels = {-1}};
     const NumericRange open{};
     const Case cases[] = {
-        {bounded, -1, true},     {bounded, 0.5, true},      {bounded, 10, true},       {bounded, 0, false},
-        {bounded, 10.5, false},  {bounded, nan, false},     {bounded, infinity, false}, {fromOne, -1, true},
-        {fromOne, 1, true},      {fromOne, 1e12, true},     {fromOne, infinity, true},  {fromOne, 0, false},
-        {fromOne, -infinity, false}, {open, -infinity, true}, {open, infinity, true},  {open, nan, false},
+        {bounded, -1, true},         {bounded, 0.5, true},    {bounded, 10, true},        {bounded, 0, false},
+        {bounded, 10.5, false},      {bounded, nan, false},   {bounded, infinity, false}, {fromOne, -1, true},
+        {fromOne, 1, true},          {fromOne, 1e12, true},   {fromOne, infinity, true},  {fromOne, 0, false},
+        {fromOne, -infinity, false}, {open, -infinity, true}, {open, infinity, true},     {open, nan, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.range.contains(c.value), c.contained)
-            << c.value << " in [" << c.range.minimum.value_or(-infinity) << ", "
-            << c.range.maximum.value_or(infinity) << "]";
+        EXPECT_EQ(c.range.contains(c.value), c.contained) << c.value << " in [" << c.range.minimum.value_or(-infinity)
+                                                          << ", " << c.range.maximum.value_or(infinity) << "]";
     }
 }
 
-TEST(NumericRange, NaNSentinelNeverAdmitsNaN) {
-    EXPECT_FALSE((NumericRange{.sentinels = {nan}}).contains(nan));
-}
+TEST(NumericRange, NaNSentinelNeverAdmitsNaN) { EXPECT_FALSE((NumericRange{.sentinels = {nan}}).contains(nan)); }
 
 TEST(PlatformAvailability, IOSMinimumIsInclusive) {
     EXPECT_FALSE(PlatformAvailability::iOS(18).isAvailable(17));

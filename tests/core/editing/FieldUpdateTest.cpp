@@ -227,7 +227,7 @@ TEST(FieldUpdate, NonFiniteNumbersAreRefusedNotWrittenAsNull) {
 TEST(FieldUpdate, RecordsLeaveRemovedMembersOut) {
     auto json = FieldUpdate::jsonValue(Value::records({{{"buttonId", Value::text("b2")}, {"delay", Value::remove()}}}));
     ASSERT_TRUE(json);
-    EXPECT_EQ(toJSONText(*json), R"([{"buttonId":"b2"}])");
+    EXPECT_EQ(coding_test::jsonText(*json), R"([{"buttonId":"b2"}])");
     EXPECT_FALSE(FieldUpdate::jsonValue(Value::remove()));
 }
 

@@ -83,9 +83,8 @@ TEST(PageFieldDescriptors, ChromeOffersTheLiveRowsOnly) {
     std::vector<EditingChoice> expected = editingChoices<SectionType>();
     expected.pop_back();  // "buttons"
     EXPECT_EQ(chrome.kind.choices(), expected);
-    EXPECT_EQ(chrome.kind.choices()[2],
-              (EditingChoice{"vscode", "VS Code", "chevron.left.forwardslash.chevron.right",
-                             PlatformAvailability::allPlatforms()}));
+    EXPECT_EQ(chrome.kind.choices()[2], (EditingChoice{"vscode", "VS Code", "chevron.left.forwardslash.chevron.right",
+                                                       PlatformAvailability::allPlatforms()}));
 }
 
 TEST(SectionFieldDescriptors, RowsInWritingOrder) {
@@ -136,12 +135,12 @@ TEST(RecordFieldDescriptors, CycleStateAndChainStep) {
     EXPECT_EQ(keys(step), (Keys{"buttonId", "delay"}));
     EXPECT_EQ(requiredKeys(step), Keys{"buttonId"});
     EXPECT_EQ(row(step, "buttonId").kind, FieldValueKind::buttonReference());
-    EXPECT_EQ(row(step, "delay"),
-              (FieldDescriptor{"delay", "Delay (ms)", FieldValueKind::integer(), false, FieldDefault::integer(0),
-                               InspectorSection::essential, FieldOrigin::authored,
-                               "Milliseconds to wait after this step before the next one, up to 600000 (10 minutes).",
-                               true, PlatformAvailability::allPlatforms(),
-                               NumericRange{.minimum = 0, .maximum = 600000}}));
+    EXPECT_EQ(
+        row(step, "delay"),
+        (FieldDescriptor{"delay", "Delay (ms)", FieldValueKind::integer(), false, FieldDefault::integer(0),
+                         InspectorSection::essential, FieldOrigin::authored,
+                         "Milliseconds to wait after this step before the next one, up to 600000 (10 minutes).", true,
+                         PlatformAvailability::allPlatforms(), NumericRange{.minimum = 0, .maximum = 600000}}));
     const NumericRange& delay = *row(step, "delay").numericRange;
     EXPECT_TRUE(delay.contains(0));
     EXPECT_TRUE(delay.contains(RecordFieldDescriptors::maximumChainStepDelay));

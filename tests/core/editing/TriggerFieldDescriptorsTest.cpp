@@ -89,10 +89,9 @@ TEST(TriggerFieldDescriptors, DisplayMatchIsAFlagText) {
     EXPECT_EQ(display.label, "Display");
     EXPECT_EQ(display.defaultValue, FieldDefault::text("false"));
     EXPECT_EQ(display.kind,
-              FieldValueKind::enumeration({{"true", "External display connected", std::nullopt,
-                                            PlatformAvailability::allPlatforms()},
-                                           {"false", "No external display", std::nullopt,
-                                            PlatformAvailability::allPlatforms()}}));
+              FieldValueKind::enumeration(
+                  {{"true", "External display connected", std::nullopt, PlatformAvailability::allPlatforms()},
+                   {"false", "No external display", std::nullopt, PlatformAvailability::allPlatforms()}}));
 }
 
 TEST(TriggerFieldDescriptors, LocationRanges) {
@@ -103,8 +102,8 @@ TEST(TriggerFieldDescriptors, LocationRanges) {
         bool accepted;
     };
     const Case cases[] = {
-        {0, 90, true},     {0, 90.5, false},  {0, -90, true},   {1, -180, true}, {1, 180.1, false},
-        {2, 0.1, true},    {2, 0.05, false},  {2, 1e6, true},
+        {0, 90, true},     {0, 90.5, false}, {0, -90, true},   {1, -180, true},
+        {1, 180.1, false}, {2, 0.1, true},   {2, 0.05, false}, {2, 1e6, true},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(geo[c.row].numericRange);

@@ -10,7 +10,7 @@ using namespace coding_test;
 using Kind = codec::DecodingError::Kind;
 
 TEST(AIConfig, MinimalBlockResolvesToDefaults) {
-    AIConfig ai = decodedYaml<AIConfig>("llm: {provider: anthropic, model: m1}\n");
+    AIConfig ai = decodedYAML<AIConfig>("llm: {provider: anthropic, model: m1}\n");
     EXPECT_EQ(ai.llm.resolvedMaxTokens(), 1024);
     EXPECT_EQ(ai.llm.resolvedTemperature(), 0.7);
     EXPECT_EQ(ai.llm.resolvedImageMaxDimension(), 1536);
@@ -20,7 +20,7 @@ TEST(AIConfig, MinimalBlockResolvesToDefaults) {
 }
 
 TEST(AIConfig, PresentValuesResolveUnchanged) {
-    AIConfig ai = decodedYaml<AIConfig>(
+    AIConfig ai = decodedYAML<AIConfig>(
         "llm: {provider: openai, model: m, maxTokens: 0, temperature: 0, imageMaxDimension: -4}\n"
         "tts: {provider: openai}\n");
     EXPECT_EQ(ai.llm.resolvedMaxTokens(), 0);
@@ -36,8 +36,8 @@ TEST(AIConfig, PresentValuesResolveUnchanged) {
 }
 
 TEST(AIConfig, JpegQualityIsLimited) {
-    const std::pair<std::optional<double>, double> cases[] = {
-        {std::nullopt, 0.8}, {0.05, 0.1}, {0.1, 0.1}, {-3.0, 0.1}, {0.5, 0.5}, {1.0, 1.0}, {1.5, 1.0}};
+    const std::pair<std::optional<double>, double> cases[] = {{std::nullopt, 0.8}, {0.05, 0.1}, {0.1, 0.1}, {-3.0, 0.1},
+                                                              {0.5, 0.5},          {1.0, 1.0},  {1.5, 1.0}};
     for (const auto& [quality, expected] : cases) {
         AILLMConfig llm;
         llm.imageJpegQuality = quality;
@@ -55,27 +55,29 @@ TEST(AIConfig, ReencodingWritesBackExactlyThePresentKeys) {
     EXPECT_EQ(jsonText(*decoded), full);
 
     // The same keys from YAML written in another order come back in declaration order.
-    AIConfig fromDeck = decodedYaml<AIConfig>(
+    AIConfig fromDeck = decodedYAML<AIConfig>(
         "tts: {speed: 1.25, voice: alloy, apiKey: sk-tts, provider: openai}\n"
         "llm:\n  imageJpegQuality: 0.05\n  imageMaxDimension: 800\n  systemPrompt: Be brief\n"
         "  baseURL: http://127.0.0.1:11434\n  temperature: 5\n  maxTokens: -1\n  apiKey: $secret{key}\n"
         "  model: llama\n  provider: ollama\n");
     EXPECT_EQ(fromDeck, *decoded);
 
-    AIConfig partial = decodedYaml<AIConfig>("llm: {model: m, provider: p, apiKey: k}\ntts: {provider: q, voice: v}\n");
-    EXPECT_EQ(jsonText(partial), R"({"llm":{"provider":"p","model":"m","apiKey":"k"},"tts":{"provider":"q","voice":"v"}})");
+    AIConfig partial = decodedYAML<AIConfig>("llm: {model: m, provider: p, apiKey: k}\ntts: {provider: q, voice: v}\n");
+    EXPECT_EQ(jsonText(partial),
+              R"({"llm":{"provider":"p","model":"m","apiKey":"k"},"tts":{"provider":"q","voice":"v"}})");
 }
 
 TEST(AIConfig, WithoutSecretsDropsOnlyTheAccessKeys) {
-    AIConfig ai = decodedYaml<AIConfig>(
+    AIConfig ai = decodedYAML<AIConfig>(
         "llm: {provider: p, model: m, apiKey: k1, baseURL: u}\ntts: {provider: q, apiKey: k2, voice: v}\n");
     EXPECT_TRUE(ai.hasSecrets());
     AIConfig phoneBound = ai.withoutSecrets();
     EXPECT_FALSE(phoneBound.hasSecrets());
-    EXPECT_EQ(jsonText(phoneBound), R"({"llm":{"provider":"p","model":"m","baseURL":"u"},"tts":{"provider":"q","voice":"v"}})");
+    EXPECT_EQ(jsonText(phoneBound),
+              R"({"llm":{"provider":"p","model":"m","baseURL":"u"},"tts":{"provider":"q","voice":"v"}})");
     EXPECT_EQ(ai.llm.apiKey, "k1") << "the original keeps its keys";
 
-    AIConfig noSpeech = decodedYaml<AIConfig>("llm: {provider: p, model: m, apiKey: k1}\n");
+    AIConfig noSpeech = decodedYAML<AIConfig>("llm: {provider: p, model: m, apiKey: k1}\n");
     EXPECT_EQ(jsonText(noSpeech.withoutSecrets()), R"({"llm":{"provider":"p","model":"m"}})");
 }
 
@@ -98,7 +100,7 @@ TEST(AIConfig, MissingOrWrongKeysFailTheBlock) {
         {"api key as mapping", "llm: {provider: p, model: m, apiKey: {a: b}}\n", Kind::TypeMismatch, "llm.apiKey"},
     };
     for (const Case& testCase : cases) {
-        auto ai = fromYaml<AIConfig>(testCase.yaml);
+        auto ai = fromYAML<AIConfig>(testCase.yaml);
         ASSERT_FALSE(ai) << testCase.name;
         EXPECT_EQ(ai.error().kind, testCase.kind) << testCase.name << ": " << ai.error().describe();
         EXPECT_EQ(ai.error().pathText(), testCase.path) << testCase.name;

@@ -48,7 +48,8 @@ TEST(Base64Test, DecodingRefusesAnythingButPaddedGroupsOfTheAlphabet) {
         "Zm=v",        //
         "Z===",        // a lone character cannot hold a byte
         "====",        //
-        "Zm9v\xc3\xa9" "AA",  // non-ASCII byte
+        "Zm9v\xc3\xa9"
+        "AA",  // non-ASCII byte
     };
     for (const char* text : refused) EXPECT_FALSE(Base64::decode(text).has_value()) << text;
 }

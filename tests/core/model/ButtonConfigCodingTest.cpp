@@ -12,12 +12,12 @@ namespace {
 
 using coding_test::encodedKeys;
 using coding_test::fromJSON;
-using coding_test::fromYaml;
+using coding_test::fromYAML;
 using coding_test::jsonText;
 using Kind = codec::DecodingError::Kind;
 
 // Every one of the 44 keys, in declaration order ("repeat" seventh).
-constexpr const char* fullButtonYaml = R"(id: b1
+constexpr const char* fullButtonYAML = R"(id: b1
 label: Build
 icon: hammer
 prompt: "make {{target}}"
@@ -69,8 +69,8 @@ detailFields:
   - {id: size, label: Size, value: 3 MB, valueType: bytes}
 )";
 
-TEST(ButtonConfigCoding, DecodesEveryKeyFromYaml) {
-    auto button = fromYaml<ButtonConfig>(fullButtonYaml);
+TEST(ButtonConfigCoding, DecodesEveryKeyFromYAML) {
+    auto button = fromYAML<ButtonConfig>(fullButtonYAML);
     ASSERT_TRUE(button) << button.error().describe();
     EXPECT_EQ(button->id, "b1");
     EXPECT_EQ(button->animationRepeat, "continuous");
@@ -94,29 +94,32 @@ TEST(ButtonConfigCoding, DecodesEveryKeyFromYaml) {
 }
 
 TEST(ButtonConfigCoding, EncodesInWritingOrderWithRepeatLastAndDecodesBackFromJSON) {
-    auto button = fromYaml<ButtonConfig>(fullButtonYaml);
+    auto button = fromYAML<ButtonConfig>(fullButtonYAML);
     ASSERT_TRUE(button) << button.error().describe();
     const std::vector<std::string> expected = {
-        "id", "label", "icon", "prompt", "color", "animation", "shape", "action", "url", "urlMatch", "shortcut",
-        "target", "systemAction", "keystroke", "bundleId", "httpMethod", "httpURL", "httpHeaders", "httpBody",
-        "timeoutSeconds", "groupId", "groupColor", "appIconData", "checked", "metadata", "visible", "enabled",
-        "confirm", "confirmTimeout", "count", "cycleIndex", "states", "steps", "onError", "output", "voice",
-        "context", "silenceTimeout", "auto", "speakdown", "hasChildren", "providerActions", "detailFields", "repeat"};
+        "id",           "label",          "icon",     "prompt",     "color",          "animation",
+        "shape",        "action",         "url",      "urlMatch",   "shortcut",       "target",
+        "systemAction", "keystroke",      "bundleId", "httpMethod", "httpURL",        "httpHeaders",
+        "httpBody",     "timeoutSeconds", "groupId",  "groupColor", "appIconData",    "checked",
+        "metadata",     "visible",        "enabled",  "confirm",    "confirmTimeout", "count",
+        "cycleIndex",   "states",         "steps",    "onError",    "output",         "voice",
+        "context",      "silenceTimeout", "auto",     "speakdown",  "hasChildren",    "providerActions",
+        "detailFields", "repeat"};
     EXPECT_EQ(encodedKeys(*button), expected);
 
     auto fromPhone = fromJSON<ButtonConfig>(jsonText(*button));
     ASSERT_TRUE(fromPhone) << fromPhone.error().describe();
     EXPECT_EQ(*fromPhone, *button);
 
-    auto yamlText = codec::encodeYamlText(*button);
+    auto yamlText = codec::encodeYAMLText(*button);
     ASSERT_TRUE(yamlText) << yamlText.error().describe();
-    auto again = fromYaml<ButtonConfig>(*yamlText);
+    auto again = fromYAML<ButtonConfig>(*yamlText);
     ASSERT_TRUE(again) << again.error().describe();
     EXPECT_EQ(*again, *button) << *yamlText;
 }
 
 TEST(ButtonConfigCoding, OnlyAnIdGivesEmptyLabelAndIconAndNothingElse) {
-    for (auto button : {fromYaml<ButtonConfig>("id: x\n"), fromJSON<ButtonConfig>(R"({"id":"x"})")}) {
+    for (auto button : {fromYAML<ButtonConfig>("id: x\n"), fromJSON<ButtonConfig>(R"({"id":"x"})")}) {
         ASSERT_TRUE(button) << button.error().describe();
         EXPECT_EQ(*button, (ButtonConfig{.id = "x", .label = "", .icon = ""}));
         EXPECT_EQ(jsonText(*button), R"({"id":"x","label":"","icon":""})");
@@ -124,7 +127,7 @@ TEST(ButtonConfigCoding, OnlyAnIdGivesEmptyLabelAndIconAndNothingElse) {
 }
 
 TEST(ButtonConfigCoding, NullIsAbsentAndUnknownKeysAreDropped) {
-    auto button = fromYaml<ButtonConfig>("id: x\nlabel: ~\nvisible: null\nanimationRepeat: continuous\nfoo: bar\n");
+    auto button = fromYAML<ButtonConfig>("id: x\nlabel: ~\nvisible: null\nanimationRepeat: continuous\nfoo: bar\n");
     ASSERT_TRUE(button) << button.error().describe();
     EXPECT_EQ(button->label, "");
     EXPECT_FALSE(button->visible.has_value());
@@ -180,11 +183,11 @@ TEST(ButtonConfigCoding, FirstFailingKeyInDeclarationOrderWins) {
 }
 
 TEST(ButtonConfigCoding, MetadataWrittenInAnotherOrderIsEqual) {
-    auto first = fromYaml<ButtonConfig>("id: x\nmetadata: {a: '1', b: '2'}\n");
-    auto second = fromYaml<ButtonConfig>("id: x\nmetadata:\n  b: '2'\n  a: '1'\n");
+    auto first = fromYAML<ButtonConfig>("id: x\nmetadata: {a: '1', b: '2'}\n");
+    auto second = fromYAML<ButtonConfig>("id: x\nmetadata:\n  b: '2'\n  a: '1'\n");
     ASSERT_TRUE(first && second);
     EXPECT_EQ(*first, *second);
-    auto differentValue = fromYaml<ButtonConfig>("id: x\nmetadata: {a: '3', b: '2'}\n");
+    auto differentValue = fromYAML<ButtonConfig>("id: x\nmetadata: {a: '3', b: '2'}\n");
     ASSERT_TRUE(differentValue);
     EXPECT_NE(*first, *differentValue);
 }
@@ -201,13 +204,13 @@ TEST(ButtonConfigCoding, SyntheticButtonHasFourFieldsAndCircleIcon) {
 }
 
 TEST(ChainStepCoding, DelayIsOptionalAndResolvesToZero) {
-    auto step = fromYaml<ChainStep>("buttonId: a\n");
+    auto step = fromYAML<ChainStep>("buttonId: a\n");
     ASSERT_TRUE(step) << step.error().describe();
     EXPECT_EQ(step->resolvedDelay(), 0);
     EXPECT_EQ(jsonText(*step), R"({"buttonId":"a"})");
     EXPECT_EQ((ChainStep{.buttonId = "a", .delay = 40}).resolvedDelay(), 40);
 
-    auto bad = fromYaml<ChainStep>("buttonId: a\ndelay: soon\n");
+    auto bad = fromYAML<ChainStep>("buttonId: a\ndelay: soon\n");
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().kind, Kind::TypeMismatch);
 }

@@ -22,14 +22,13 @@ std::vector<std::string_view> rawTexts() {
 using Texts = std::vector<std::string_view>;
 
 TEST(ButtonEnums, RawTextsInDeclarationOrder) {
-    EXPECT_EQ(rawTexts<ButtonAction>(),
-              (Texts{"inject", "switchTab", "launchApp", "forgetPin", "runShortcut", "systemAction", "toggle",
-                     "scanBarcode", "restApi", "toggleChecked", "counter", "cycle", "keystroke", "chain", "ai",
-                     "dictation", "transcribe"}));
-    EXPECT_EQ(rawTexts<SystemAction>(),
-              (Texts{"missionControl", "showDesktop", "appExpose", "launchpad", "spotlight", "lockScreen",
-                     "notificationCenter", "minimizeWindow", "maximizeWindow", "closeWindow", "nextWindow",
-                     "previousWindow"}));
+    EXPECT_EQ(
+        rawTexts<ButtonAction>(),
+        (Texts{"inject", "switchTab", "launchApp", "forgetPin", "runShortcut", "systemAction", "toggle", "scanBarcode",
+               "restApi", "toggleChecked", "counter", "cycle", "keystroke", "chain", "ai", "dictation", "transcribe"}));
+    EXPECT_EQ(rawTexts<SystemAction>(), (Texts{"missionControl", "showDesktop", "appExpose", "launchpad", "spotlight",
+                                               "lockScreen", "notificationCenter", "minimizeWindow", "maximizeWindow",
+                                               "closeWindow", "nextWindow", "previousWindow"}));
     EXPECT_EQ(rawTexts<ButtonAnimation>(), (Texts{"none", "pulse", "variableColor", "wiggle", "breathe", "rotate"}));
     EXPECT_EQ(rawTexts<ButtonRepeat>(), (Texts{"once", "continuous"}));
     EXPECT_EQ(rawTexts<ButtonShape>(),
@@ -60,8 +59,8 @@ TEST(ButtonEnums, StandaloneCodingRefusesUnknownTexts) {
 
 TEST(ButtonEnums, SquareShapesHideTheLabel) {
     for (ButtonShape shape : codec::allCases<ButtonShape>()) {
-        bool square = shape == ButtonShape::circle || shape == ButtonShape::hexagon ||
-                      shape == ButtonShape::octagon || shape == ButtonShape::squircle;
+        bool square = shape == ButtonShape::circle || shape == ButtonShape::hexagon || shape == ButtonShape::octagon ||
+                      shape == ButtonShape::squircle;
         EXPECT_EQ(requiresSquareAspect(shape), square) << codec::rawText(shape);
         EXPECT_EQ(hidesLabel(shape), square) << codec::rawText(shape);
     }

@@ -27,9 +27,16 @@ TEST(ButtonResolvedSettings, ChoiceTextsFallBackWhenAbsentOrUnknown) {
     EXPECT_EQ(absent.resolvedChainErrorPolicy(), ChainErrorPolicy::stop);
     EXPECT_EQ(absent.resolvedOutput(), ButtonConfig::AIOutput::speak);
 
-    ButtonConfig misspelt{.id = "m", .animation = "Pulse", .animationRepeat = "forever", .shape = "Circle",
-                          .action = "SwitchTab", .urlMatch = "EXACT", .target = "Host",
-                          .systemAction = "Spotlight", .onError = "Skip", .output = "Both"};
+    ButtonConfig misspelt{.id = "m",
+                          .animation = "Pulse",
+                          .animationRepeat = "forever",
+                          .shape = "Circle",
+                          .action = "SwitchTab",
+                          .urlMatch = "EXACT",
+                          .target = "Host",
+                          .systemAction = "Spotlight",
+                          .onError = "Skip",
+                          .output = "Both"};
     EXPECT_EQ(misspelt.resolvedAction(), ButtonAction::inject);
     EXPECT_EQ(misspelt.resolvedAnimation(), ButtonAnimation::none);
     EXPECT_EQ(misspelt.resolvedRepeat(), ButtonRepeat::once);
@@ -40,9 +47,16 @@ TEST(ButtonResolvedSettings, ChoiceTextsFallBackWhenAbsentOrUnknown) {
     EXPECT_EQ(misspelt.resolvedChainErrorPolicy(), ChainErrorPolicy::stop);
     EXPECT_EQ(misspelt.resolvedOutput(), ButtonConfig::AIOutput::speak);
 
-    ButtonConfig set{.id = "s", .animation = "rotate", .animationRepeat = "continuous", .shape = "squircle",
-                     .action = "transcribe", .urlMatch = "startsWith", .target = "host",
-                     .systemAction = "previousWindow", .onError = "skip", .output = "inject"};
+    ButtonConfig set{.id = "s",
+                     .animation = "rotate",
+                     .animationRepeat = "continuous",
+                     .shape = "squircle",
+                     .action = "transcribe",
+                     .urlMatch = "startsWith",
+                     .target = "host",
+                     .systemAction = "previousWindow",
+                     .onError = "skip",
+                     .output = "inject"};
     EXPECT_EQ(set.resolvedAction(), ButtonAction::transcribe);
     EXPECT_EQ(set.resolvedAnimation(), ButtonAnimation::rotate);
     EXPECT_EQ(set.resolvedRepeat(), ButtonRepeat::continuous);
@@ -56,7 +70,13 @@ TEST(ButtonResolvedSettings, ChoiceTextsFallBackWhenAbsentOrUnknown) {
 
 TEST(ButtonResolvedSettings, TimeoutSeconds) {
     const std::pair<std::optional<std::int64_t>, std::int64_t> cases[] = {
-        {std::nullopt, 30}, {300, 300}, {301, 30}, {0, 30}, {1, 1}, {-5, 30}, {std::numeric_limits<std::int64_t>::min(), 30},
+        {std::nullopt, 30},
+        {300, 300},
+        {301, 30},
+        {0, 30},
+        {1, 1},
+        {-5, 30},
+        {std::numeric_limits<std::int64_t>::min(), 30},
     };
     for (const auto& [stored, expected] : cases) {
         ButtonConfig button{.id = "r", .timeoutSeconds = stored};
@@ -67,8 +87,16 @@ TEST(ButtonResolvedSettings, TimeoutSeconds) {
 TEST(ButtonResolvedSettings, SilenceTimeout) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     const std::pair<std::optional<double>, std::optional<double>> cases[] = {
-        {std::nullopt, 1.5}, {-1, std::nullopt}, {-1.5, 1.5}, {0.5, 0.5}, {10, 10},
-        {10.01, 1.5},        {0, 1.5},           {0.49, 1.5}, {nan, 1.5}, {std::numeric_limits<double>::infinity(), 1.5},
+        {std::nullopt, 1.5},
+        {-1, std::nullopt},
+        {-1.5, 1.5},
+        {0.5, 0.5},
+        {10, 10},
+        {10.01, 1.5},
+        {0, 1.5},
+        {0.49, 1.5},
+        {nan, 1.5},
+        {std::numeric_limits<double>::infinity(), 1.5},
     };
     for (const auto& [stored, expected] : cases) {
         ButtonConfig button{.id = "d", .silenceTimeout = stored};
@@ -93,10 +121,21 @@ TEST(ButtonResolvedSettings, PlainValuesAndTheirDefaults) {
     EXPECT_TRUE(absent.isEnabled());
     EXPECT_FALSE(absent.requiresConfirm());
 
-    ButtonConfig set{.id = "s", .keystroke = "cmd+z", .httpMethod = "patch", .checked = true, .visible = false,
-                     .enabled = false, .confirm = true, .confirmTimeout = -1, .count = -7, .cycleIndex = 99,
-                     .steps = std::vector<ChainStep>{{.buttonId = "x"}}, .voice = "Alex",
-                     .context = std::vector<std::string>{}, .auto_ = true, .speakdown = true};
+    ButtonConfig set{.id = "s",
+                     .keystroke = "cmd+z",
+                     .httpMethod = "patch",
+                     .checked = true,
+                     .visible = false,
+                     .enabled = false,
+                     .confirm = true,
+                     .confirmTimeout = -1,
+                     .count = -7,
+                     .cycleIndex = 99,
+                     .steps = std::vector<ChainStep>{{.buttonId = "x"}},
+                     .voice = "Alex",
+                     .context = std::vector<std::string>{},
+                     .auto_ = true,
+                     .speakdown = true};
     EXPECT_EQ(set.resolvedConfirmTimeout(), -1);
     EXPECT_EQ(set.resolvedCount(), -7);
     EXPECT_EQ(set.resolvedCycleIndex(), 99);  // not wrapped here

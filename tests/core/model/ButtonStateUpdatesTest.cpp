@@ -29,8 +29,14 @@ TEST(ButtonStateUpdates, ApplyStoresPresentFieldsOnly) {
     EXPECT_EQ(counted, expected);
 
     ButtonConfig everything = original;
-    everything.apply(ButtonUpdate{.checked = false, .color = "nonsense", .label = "", .icon = "nope",
-                                  .visible = false, .enabled = true, .count = 9, .cycleIndex = -12});
+    everything.apply(ButtonUpdate{.checked = false,
+                                  .color = "nonsense",
+                                  .label = "",
+                                  .icon = "nope",
+                                  .visible = false,
+                                  .enabled = true,
+                                  .count = 9,
+                                  .cycleIndex = -12});
     EXPECT_EQ(everything.checked, false);  // present false, unlike an absent flag
     EXPECT_NE(everything, original);
     EXPECT_EQ(everything.color, "nonsense");
@@ -57,8 +63,15 @@ TEST(ButtonStateUpdates, CheckedFalseDiffersFromAbsentInEqualityOnly) {
 
 TEST(ButtonStateUpdates, CycleIndexWrapsBothWays) {
     const std::pair<std::int64_t, std::int64_t> threeStates[] = {
-        {0, 0}, {2, 2}, {3, 0}, {5, 2}, {-1, 2}, {-3, 0}, {-4, 2},
-        {std::numeric_limits<std::int64_t>::min(), 1}, {std::numeric_limits<std::int64_t>::max(), 1},
+        {0, 0},
+        {2, 2},
+        {3, 0},
+        {5, 2},
+        {-1, 2},
+        {-3, 0},
+        {-4, 2},
+        {std::numeric_limits<std::int64_t>::min(), 1},
+        {std::numeric_limits<std::int64_t>::max(), 1},
     };
     ButtonConfig button = cycleButton(3);
     for (const auto& [index, expected] : threeStates) {

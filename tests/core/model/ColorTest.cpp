@@ -31,7 +31,7 @@ TEST(ColorTest, FromHexReadsValidTexts) {
         {"1234zzzz", rgba(0, 0, 0x12, 0x34)},    // eight characters: still RRGGBBAA
         {"0x1234", rgba(0, 0x12, 0x34)},         // the scanner's "0x" prefix
         {"0X123456", rgba(0, 0x12, 0x34, 0x56)},
-        {"# 12345", rgba(0x01, 0x23, 0x45)},     // the scanner skips leading white space
+        {"# 12345", rgba(0x01, 0x23, 0x45)},  // the scanner skips leading white space
     };
     for (const auto& c : cases) EXPECT_EQ(Color::fromHex(c.text), c.expected) << c.text;
 }
@@ -44,10 +44,10 @@ TEST(ColorTest, FromHexRefusesWrongLengthsAndNonHexStarts) {
         "1234567",     // 7 digits
         "123456789a",  // 10 digits
         "#ab",
-        "G12345",      // six characters starting with G
+        "G12345",  // six characters starting with G
         "zzzzzz",
-        "0xzzzz",      // a prefix without digits
-        "12 34",       // 5 characters: inner white space stays
+        "0xzzzz",          // a prefix without digits
+        "12 34",           // 5 characters: inner white space stays
         "123456\xc3\xa9",  // 7 characters in 8 bytes: "é" is one character
     };
     for (const char* text : refused) EXPECT_FALSE(Color::fromHex(text).has_value()) << text;
@@ -55,7 +55,9 @@ TEST(ColorTest, FromHexRefusesWrongLengthsAndNonHexStarts) {
 
 TEST(ColorTest, FromHexCountsCharactersNotBytes) {
     // "é" is one character in two bytes: six characters, the digits stop at it.
-    EXPECT_EQ(Color::fromHex("1234\xc3\xa9" "5"), rgba(0, 0x12, 0x34));
+    EXPECT_EQ(Color::fromHex("1234\xc3\xa9"
+                             "5"),
+              rgba(0, 0x12, 0x34));
     // "e" plus a combining acute accent is one character too.
     EXPECT_EQ(Color::fromHex("12345e\xcc\x81"), rgba(0x12, 0x34, 0x5e));
     // Three characters, one of them non-ASCII, are doubled to six.

@@ -17,7 +17,7 @@ namespace {
 
 using coding_test::jsonText;
 
-Config deck(std::string_view text) { return coding_test::decodedYaml<Config>(text); }
+Config deck(std::string_view text) { return coding_test::decodedYAML<Config>(text); }
 
 TEST(ConfigManifestTest, DeckWithoutSettingsGivesOnlyTheRequiredKeys) {
     ConfigManifest manifest = deck("version: 1\ngrid: {columns: 3}\npages: [{id: p, buttons: []}]\n").buildManifest();
@@ -68,7 +68,7 @@ sectionOrder: [spaces, buttons]
     EXPECT_EQ(coding_test::encodedKeys(manifest),
               (std::vector<std::string>{"version", "server", "grid", "injection", "background", "ui", "ai", "nav",
                                         "titleBar", "dock", "tabs", "vscode", "spaces", "sectionOrder", "pages"}));
-    EXPECT_EQ(toJSONText(encoded.find("pages")->asArray().at(0)),
+    EXPECT_EQ(coding_test::jsonText(encoded.find("pages")->asArray().at(0)),
               R"({"id":"p","label":"P","type":"grid","triggers":[{"type":"wifi","ssid":"Home"}],)"
               R"("triggerMatch":"all","chrome":["spaces"],"sortOrder":"alpha","visible":true,"enabled":false,)"
               R"("buttonCount":1})");
@@ -166,8 +166,7 @@ TEST(ConfigManifestTest, ButtonCountChangesReportNewAndChangedPagesOnly) {
     EXPECT_EQ(manifestWithCounts({{"a", 3}, {"b", 6}, {"c", 0}}).buttonCountChanges(previous),
               (Counts{{"b", 6}, {"c", 0}}));
     EXPECT_EQ(manifestWithCounts({{"a", 3}}).buttonCountChanges(previous), Counts{});
-    EXPECT_EQ(manifestWithCounts({{"a", 3}, {"b", 5}}).buttonCountChanges(std::nullopt),
-              (Counts{{"a", 3}, {"b", 5}}));
+    EXPECT_EQ(manifestWithCounts({{"a", 3}, {"b", 5}}).buttonCountChanges(std::nullopt), (Counts{{"a", 3}, {"b", 5}}));
 }
 
 TEST(ConfigManifestTest, UpdatingButtonCountsIgnoresNegativeCountsAndUnknownPages) {
@@ -200,11 +199,10 @@ TEST(ConfigManifestTest, NavListsOnlyPagesWhenEveryItemOpensAVisiblePage) {
 
     EXPECT_FALSE(manifest.navListsOnlyPages(std::nullopt));
     EXPECT_FALSE(manifest.navListsOnlyPages(NavConfig{}));
-    EXPECT_TRUE(manifest.navListsOnlyPages(
-        navWith({navItem(NavBehavior::page, "a"), navItem(NavBehavior::page, "b")})));
+    EXPECT_TRUE(
+        manifest.navListsOnlyPages(navWith({navItem(NavBehavior::page, "a"), navItem(NavBehavior::page, "b")})));
     for (NavBehavior other : {NavBehavior::sheet, NavBehavior::menu, NavBehavior::button}) {
-        EXPECT_FALSE(manifest.navListsOnlyPages(
-            navWith({navItem(NavBehavior::page, "a"), navItem(other, "b")})));
+        EXPECT_FALSE(manifest.navListsOnlyPages(navWith({navItem(NavBehavior::page, "a"), navItem(other, "b")})));
     }
     EXPECT_FALSE(manifest.navListsOnlyPages(navWith({navItem(NavBehavior::page, "hidden")})));
     EXPECT_FALSE(manifest.navListsOnlyPages(navWith({navItem(NavBehavior::page, "missing")})));

@@ -17,7 +17,7 @@ TEST(ButtonItem, AGroupKeyMakesAGroupWhateverElseTheEntryHolds) {
     EXPECT_EQ(item->group()->id, "g");
     EXPECT_EQ(jsonText(*item), R"({"group":{"id":"g","buttons":[]}})") << "the entry's own keys are dropped";
 
-    auto button = fromYaml<ButtonItem>("id: b\nlabel: Copy\nrepeat: once\n");
+    auto button = fromYAML<ButtonItem>("id: b\nlabel: Copy\nrepeat: once\n");
     ASSERT_TRUE(button) << button.error().describe();
     ASSERT_NE(button->button(), nullptr);
     EXPECT_EQ(jsonText(*button), R"({"id":"b","label":"Copy","icon":"","repeat":"once"})");
@@ -41,7 +41,7 @@ TEST(ButtonItem, EntriesThatFail) {
         {"null", "~\n", Kind::ValueNotFound, ""},
     };
     for (const Case& testCase : cases) {
-        auto item = fromYaml<ButtonItem>(testCase.yaml);
+        auto item = fromYAML<ButtonItem>(testCase.yaml);
         ASSERT_FALSE(item) << testCase.name;
         EXPECT_EQ(item.error().kind, testCase.kind) << testCase.name << ": " << item.error().describe();
         EXPECT_EQ(item.error().pathText(), testCase.path) << testCase.name;
@@ -72,7 +72,7 @@ TEST(ConfigPage, DecodingFailuresNameTheFirstBadKey) {
          "transcriptions.0"},
     };
     for (const Case& testCase : cases) {
-        auto page = fromYaml<ConfigPage>(testCase.yaml);
+        auto page = fromYAML<ConfigPage>(testCase.yaml);
         ASSERT_FALSE(page) << testCase.name;
         EXPECT_EQ(page.error().kind, testCase.kind) << testCase.name << ": " << page.error().describe();
         EXPECT_EQ(page.error().pathText(), testCase.path) << testCase.name;
@@ -93,11 +93,11 @@ TEST(ConfigPage, RoundTripsEveryKeyInOrder) {
     auto page = fromJSON<ConfigPage>(json);
     ASSERT_TRUE(page) << page.error().describe();
     EXPECT_EQ(jsonText(*page), json);
-    expectYamlRoundTrip(*page);
+    expectYAMLRoundTrip(*page);
 }
 
 TEST(ConfigPage, AbsentSettingsStayAbsent) {
-    auto page = fromYaml<ConfigPage>("id: p\nbuttons: []\nextra: ignored\n");
+    auto page = fromYAML<ConfigPage>("id: p\nbuttons: []\nextra: ignored\n");
     ASSERT_TRUE(page) << page.error().describe();
     EXPECT_EQ(*page, ConfigPage{.id = "p"});
     EXPECT_TRUE(page->isVisible());
@@ -112,11 +112,11 @@ TEST(ConfigPage, AbsentSettingsStayAbsent) {
 
 TEST(ConfigPage, LayoutTextResolvesWithFallback) {
     const std::pair<const char*, PageType> cases[] = {
-        {"list", PageType::list}, {"List", PageType::buttons}, {"grid", PageType::buttons},
+        {"list", PageType::list},  {"List", PageType::buttons},    {"grid", PageType::buttons},
         {"''", PageType::buttons}, {"buttons", PageType::buttons},
     };
     for (const auto& [text, expected] : cases) {
-        auto page = fromYaml<ConfigPage>(std::string("id: p\nbuttons: []\ntype: ") + text + "\n");
+        auto page = fromYAML<ConfigPage>(std::string("id: p\nbuttons: []\ntype: ") + text + "\n");
         ASSERT_TRUE(page) << text;
         EXPECT_EQ(page->pageType(), expected) << text;
         EXPECT_TRUE(page->type.has_value()) << "the text is kept as written";
@@ -129,11 +129,14 @@ TEST(ConfigPage, LayoutTextResolvesWithFallback) {
 
 TEST(ConfigPage, ShowChrome) {
     const std::pair<const char*, bool> cases[] = {
-        {"", false}, {"chrome: []\n", false}, {"chrome: true\n", true}, {"chrome: false\n", false},
+        {"", false},
+        {"chrome: []\n", false},
+        {"chrome: true\n", true},
+        {"chrome: false\n", false},
         {"chrome: [tabs]\n", true},
     };
     for (const auto& [yaml, expected] : cases) {
-        auto page = fromYaml<ConfigPage>(std::string("id: p\nbuttons: []\n") + yaml);
+        auto page = fromYAML<ConfigPage>(std::string("id: p\nbuttons: []\n") + yaml);
         ASSERT_TRUE(page) << yaml;
         EXPECT_EQ(page->showChrome(), expected) << yaml;
     }

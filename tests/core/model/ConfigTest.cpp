@@ -18,19 +18,17 @@ using codec::DecodingError;
 using coding_test::encodedKeys;
 using coding_test::jsonText;
 
-std::expected<Config, DecodingError> decodeDeck(std::string_view text) {
-    return coding_test::fromYaml<Config>(text);
-}
-Config deck(std::string_view text) { return coding_test::decodedYaml<Config>(text); }
+std::expected<Config, DecodingError> decodeDeck(std::string_view text) { return coding_test::fromYAML<Config>(text); }
+Config deck(std::string_view text) { return coding_test::decodedYAML<Config>(text); }
 
 constexpr std::string_view minimalDeck = "version: 1\ngrid:\n  columns: 3\npages: []\n";
 
 TEST(ConfigTest, MinimalDeckGetsTheDefaultServerAndNoLiveSections) {
     Config config = deck(minimalDeck);
     EXPECT_EQ(config.server.port, ServerConfig::defaultPort);
-    EXPECT_EQ(config.resolvedSectionOrder(), (std::vector<SectionType>{SectionType::dock, SectionType::tabs,
-                                                                         SectionType::vscode, SectionType::spaces,
-                                                                         SectionType::buttons}));
+    EXPECT_EQ(config.resolvedSectionOrder(),
+              (std::vector<SectionType>{SectionType::dock, SectionType::tabs, SectionType::vscode, SectionType::spaces,
+                                        SectionType::buttons}));
     EXPECT_FALSE(config.dockEnabled() || config.tabsEnabled() || config.vscodeEnabled() || config.spacesEnabled());
     EXPECT_EQ(config.resolvedInjection(), InjectionConfig::defaultValue());
     EXPECT_EQ(jsonText(config), R"({"version":1,"server":{"port":9100},"grid":{"columns":3},"pages":[]})");
@@ -153,12 +151,27 @@ injection: {mode: clipboard, plainText: true, appendNewline: false, cooldownMs: 
 grid: {columns: 3}
 server: {port: 9100}
 )");
-    EXPECT_EQ(encodedKeys(config),
-              (std::vector<std::string>{"version", "server", "grid", "injection", "background", "ui", "dock", "tabs",
-                                        "vscode", "spaces", "ai", "nav", "titleBar", "pages", "dockApps",
-                                        "browserTabs", "browserTabCounts", "vscodeWindows", "macSpaces",
-                                        "sectionOrder"}));
-    coding_test::expectYamlRoundTrip(config);
+    EXPECT_EQ(encodedKeys(config), (std::vector<std::string>{"version",
+                                                             "server",
+                                                             "grid",
+                                                             "injection",
+                                                             "background",
+                                                             "ui",
+                                                             "dock",
+                                                             "tabs",
+                                                             "vscode",
+                                                             "spaces",
+                                                             "ai",
+                                                             "nav",
+                                                             "titleBar",
+                                                             "pages",
+                                                             "dockApps",
+                                                             "browserTabs",
+                                                             "browserTabCounts",
+                                                             "vscodeWindows",
+                                                             "macSpaces",
+                                                             "sectionOrder"}));
+    coding_test::expectYAMLRoundTrip(config);
 }
 
 TEST(ConfigTest, JSONFormDecodesStrictly) {
@@ -247,17 +260,17 @@ TEST(ConfigTest, DeckFileEncodingKeepsTheAccessKeys) {
     std::string json = jsonText(config);
     EXPECT_NE(json.find("llm-secret-key"), std::string::npos);
     EXPECT_NE(json.find("tts-secret-key"), std::string::npos);
-    coding_test::expectYamlRoundTrip(config);
+    coding_test::expectYAMLRoundTrip(config);
 }
 
 TEST(ConfigTest, PhoneJSONLeavesOutTheAccessKeysAndNothingElse) {
     Config config = deck(secretDeck);
     const JSONValue phone = config.phoneJSON();
-    std::string text = toJSONText(phone);
+    std::string text = coding_test::jsonText(phone);
     EXPECT_EQ(text.find("apiKey"), std::string::npos) << text;
     EXPECT_EQ(text.find("secret-key"), std::string::npos) << text;
     ASSERT_TRUE(phone.find("ai"));
-    EXPECT_EQ(toJSONText(*phone.find("ai")),
+    EXPECT_EQ(coding_test::jsonText(*phone.find("ai")),
               R"({"llm":{"provider":"anthropic","model":"m","temperature":0.5},)"
               R"("tts":{"provider":"openai","voice":"alloy"}})");
 

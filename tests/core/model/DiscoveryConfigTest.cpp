@@ -27,8 +27,9 @@ DeckDiscovery discoveryOfDeck(std::string_view deckText) {
 constexpr const char* brokenDeck = "version: one\ngrid: 3\npages: nope\n";
 
 TEST(DiscoveryFromDeck, BlockIsReadApartAndAFailureOnlyTurnsDiscoveryOff) {
-    auto found = discoveryOfDeck(std::string(brokenDeck) +
-                                 "discovery:\n  providers:\n    - type: git\n      targetPage: dev\n    - {type: beads}\n");
+    auto found =
+        discoveryOfDeck(std::string(brokenDeck) +
+                        "discovery:\n  providers:\n    - type: git\n      targetPage: dev\n    - {type: beads}\n");
     ASSERT_TRUE(found) << found.error().describe();
     ASSERT_TRUE(*found);
     ASSERT_EQ((*found)->providers.size(), 2u);
@@ -57,11 +58,11 @@ TEST(DiscoveryFromDeck, BlockIsReadApartAndAFailureOnlyTurnsDiscoveryOff) {
         {"no providers", "discovery: {}\n", Kind::KeyNotFound, "discovery"},
         {"providers not a list", "discovery: {providers: git}\n", Kind::TypeMismatch, "discovery.providers"},
         {"block not a mapping", "discovery: [git]\n", Kind::TypeMismatch, "discovery"},
-        {"wrong kind deep down", "discovery: {providers: [{type: github, projectNumber: seven}]}\n",
-         Kind::TypeMismatch, "discovery.providers.0.projectNumber"},
+        {"wrong kind deep down", "discovery: {providers: [{type: github, projectNumber: seven}]}\n", Kind::TypeMismatch,
+         "discovery.providers.0.projectNumber"},
         {"bad trigger in a group",
-         "discovery: {providers: [{type: git, groups: {branches: {triggers: [{match: main}]}}}]}\n",
-         Kind::KeyNotFound, "discovery.providers.0.groups.branches.triggers.0"},
+         "discovery: {providers: [{type: git, groups: {branches: {triggers: [{match: main}]}}}]}\n", Kind::KeyNotFound,
+         "discovery.providers.0.groups.branches.triggers.0"},
         {"deck root not a mapping", "- discovery\n", Kind::TypeMismatch, ""},
     };
     for (const Case& testCase : failures) {
@@ -80,7 +81,7 @@ TEST(ProviderConfig, ResolvedIdFallsBackToTypeOnlyWhenAbsent) {
         {"type: git\nid: ''\n", ""},
     };
     for (const auto& [yaml, expected] : cases) {
-        EXPECT_EQ(decodedYaml<ProviderConfig>(yaml).resolvedId(), expected) << yaml;
+        EXPECT_EQ(decodedYAML<ProviderConfig>(yaml).resolvedId(), expected) << yaml;
     }
 }
 
@@ -93,7 +94,7 @@ TEST(ProviderConfig, ReencodingWritesOnlyPresentKeysInDeclarationOrder) {
         "            icon: star, color: blue}\n"
         "groupOrder: [branches, commits]\nexclude: ['*.tmp']\ninclude: ['*.md']\ntargetPage: dev\nid: mine\n"
         "type: git\nunknown: dropped\n";
-    ProviderConfig provider = decodedYaml<ProviderConfig>(everything);
+    ProviderConfig provider = decodedYAML<ProviderConfig>(everything);
     EXPECT_EQ(jsonText(provider),
               R"({"type":"git","id":"mine","targetPage":"dev","include":["*.md"],"exclude":["*.tmp"],)"
               R"("groupOrder":["branches","commits"],"groups":{"commits":{"label":"Commits","color":"blue",)"
@@ -105,7 +106,7 @@ TEST(ProviderConfig, ReencodingWritesOnlyPresentKeysInDeclarationOrder) {
     ASSERT_TRUE(again) << again.error().describe();
     EXPECT_EQ(*again, provider);
 
-    ProviderConfig sparse = decodedYaml<ProviderConfig>("type: beads\ngroups: {open: {label: Open}}\n");
+    ProviderConfig sparse = decodedYAML<ProviderConfig>("type: beads\ngroups: {open: {label: Open}}\n");
     GroupTypeConfig onlyLabel;
     onlyLabel.label = "Open";
     EXPECT_EQ(sparse.groups->at("open"), onlyLabel);
@@ -113,12 +114,13 @@ TEST(ProviderConfig, ReencodingWritesOnlyPresentKeysInDeclarationOrder) {
 }
 
 TEST(ProviderConfig, IncludeAndExcludePatterns) {
-    ProviderConfig provider = decodedYaml<ProviderConfig>("type: claude-code\ninclude: ['review*', 'fix*']\nexclude: ['*-old']\n");
+    ProviderConfig provider =
+        decodedYAML<ProviderConfig>("type: claude-code\ninclude: ['review*', 'fix*']\nexclude: ['*-old']\n");
     EXPECT_TRUE(provider.shouldInclude("review"));
     EXPECT_TRUE(provider.shouldInclude("fix-tests"));
     EXPECT_FALSE(provider.shouldInclude("fix-old")) << "excludes win";
     EXPECT_FALSE(provider.shouldInclude("deploy"));
-    EXPECT_TRUE(decodedYaml<ProviderConfig>("type: git\ninclude: []\n").shouldInclude("anything"));
+    EXPECT_TRUE(decodedYAML<ProviderConfig>("type: git\ninclude: []\n").shouldInclude("anything"));
 }
 
 }  // namespace

@@ -19,13 +19,13 @@ struct MatchCase {
 TEST(GlobMatcherTest, MatchesLikeFnmatchWithoutEscapes) {
     const MatchCase cases[] = {
         {"notes.md", "*.md", true},
-        {"dir/notes.md", "*.md", true},  // "*" crosses "/"
-        {".md", "*.md", true},           // and matches a leading "."
+        {"dir/notes.md", "*.md", true},   // "*" crosses "/"
+        {".md", "*.md", true},            // and matches a leading "."
         {"notes.md", "notes.MD", false},  // case-sensitive
         {"notes.md", "notes", false},     // the whole name must match
         {"a\\b", "a\\b", true},           // backslash is an ordinary character
         {"ab", "a\\b", false},
-        {"a*", "a\\*", false},            // ... so it does not escape "*" either
+        {"a*", "a\\*", false},  // ... so it does not escape "*" either
         {"a\\x", "a\\*", true},
         {"cat", "c?t", true},
         {"ct", "c?t", false},

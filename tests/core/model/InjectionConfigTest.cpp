@@ -24,7 +24,8 @@ TEST(InjectionConfig, DefaultBlock) {
 }
 
 TEST(InjectionConfig, DecodesAPresentBlockAsWrittenInDeclarationOrder) {
-    InjectionConfig block = decodedYaml<InjectionConfig>("cooldownMs: 400\nappendNewline: true\nplainText: false\nmode: keystrokes\n");
+    InjectionConfig block =
+        decodedYAML<InjectionConfig>("cooldownMs: 400\nappendNewline: true\nplainText: false\nmode: keystrokes\n");
     EXPECT_EQ(block, (InjectionConfig{InjectionMode::keystrokes, false, true, 400}));
     EXPECT_EQ(jsonText(block), R"({"mode":"keystrokes","plainText":false,"appendNewline":true,"cooldownMs":400})");
 }
@@ -49,18 +50,17 @@ TEST(InjectionConfig, EveryKeyIsRequiredAndModeIsStrict) {
         {"null cooldownMs", without("cooldownMs: 400\n") + "cooldownMs: ~\n", Kind::ValueNotFound, "cooldownMs"},
         {"capitalised mode", without("mode: keystrokes\n") + "mode: Clipboard\n", Kind::DataCorrupted, "mode"},
         {"unknown mode", without("mode: keystrokes\n") + "mode: typing\n", Kind::DataCorrupted, "mode"},
-        {"fractional cooldown", without("cooldownMs: 400\n") + "cooldownMs: 2.5\n", Kind::TypeMismatch,
-         "cooldownMs"},
+        {"fractional cooldown", without("cooldownMs: 400\n") + "cooldownMs: 2.5\n", Kind::TypeMismatch, "cooldownMs"},
         {"flag as text", without("plainText: false\n") + "plainText: plain\n", Kind::TypeMismatch, "plainText"},
     };
     for (const Case& testCase : cases) {
-        auto block = fromYaml<InjectionConfig>(testCase.yaml);
+        auto block = fromYAML<InjectionConfig>(testCase.yaml);
         ASSERT_FALSE(block) << testCase.name;
         EXPECT_EQ(block.error().kind, testCase.kind) << testCase.name << ": " << block.error().describe();
         EXPECT_EQ(block.error().pathText(), testCase.path) << testCase.name;
     }
-    auto capitalised = fromJSON<InjectionConfig>(
-        R"({"mode":"Clipboard","plainText":true,"appendNewline":false,"cooldownMs":250})");
+    auto capitalised =
+        fromJSON<InjectionConfig>(R"({"mode":"Clipboard","plainText":true,"appendNewline":false,"cooldownMs":250})");
     ASSERT_FALSE(capitalised);
     EXPECT_EQ(capitalised.error().description, "Cannot initialize InjectionMode from invalid String value Clipboard");
     EXPECT_EQ(codec::enumFromRawText<InjectionMode>("Clipboard"), std::nullopt);
@@ -72,9 +72,9 @@ TEST(InjectionConfig, DecodingKeepsTheCooldownAndOnlyTheConstructorClamps) {
         bool valid;
         std::int64_t constructed;
     };
-    const Case cases[] = {{6000, false, 5000}, {-1, false, 0},         {-20, false, 0},
-                          {0, true, 0},        {5000, true, 5000},     {5001, false, 5000},
-                          {250, true, 250},    {INT64_MIN, false, 0},  {INT64_MAX, false, 5000}};
+    const Case cases[] = {{6000, false, 5000}, {-1, false, 0},        {-20, false, 0},
+                          {0, true, 0},        {5000, true, 5000},    {5001, false, 5000},
+                          {250, true, 250},    {INT64_MIN, false, 0}, {INT64_MAX, false, 5000}};
     for (const Case& testCase : cases) {
         std::string text = R"({"mode":"clipboard","plainText":true,"appendNewline":false,"cooldownMs":)" +
                            std::to_string(testCase.written) + "}";

@@ -23,13 +23,14 @@ TEST(DockApp, RoundTripsAndKnowsFolders) {
     EXPECT_EQ(jsonText(*app), json);
     EXPECT_FALSE(app->isFolder());
 
-    auto folder = fromYaml<DockApp>(
+    auto folder = fromYAML<DockApp>(
         "id: downloads\nlabel: Downloads\nbundleId: downloads\nisRunning: no\nfolderPath: ''\nisPersistent: yes\n");
     ASSERT_TRUE(folder) << folder.error().describe();
     EXPECT_TRUE(folder->isFolder()) << "an empty path still marks a folder";
-    EXPECT_EQ(jsonText(*folder),
-              R"({"id":"downloads","label":"Downloads","bundleId":"downloads","isRunning":false,"folderPath":"","isPersistent":true})");
-    expectYamlRoundTrip(*folder);
+    EXPECT_EQ(
+        jsonText(*folder),
+        R"({"id":"downloads","label":"Downloads","bundleId":"downloads","isRunning":false,"folderPath":"","isPersistent":true})");
+    expectYAMLRoundTrip(*folder);
 }
 
 TEST(LiveSectionItems, RequiredKeysAndTypes) {
@@ -47,8 +48,8 @@ TEST(LiveSectionItems, RequiredKeysAndTypes) {
     ASSERT_FALSE(nullTitle);
     EXPECT_EQ(nullTitle.error().kind, Kind::ValueNotFound);
 
-    auto negativeSpaceID = fromYaml<MacSpace>(
-        "id: space-1\nnumber: 1\nlabel: '1'\nisCurrent: true\nspaceID: -1\ndisplayUUID: D\n");
+    auto negativeSpaceID =
+        fromYAML<MacSpace>("id: space-1\nnumber: 1\nlabel: '1'\nisCurrent: true\nspaceID: -1\ndisplayUUID: D\n");
     ASSERT_FALSE(negativeSpaceID);
     EXPECT_EQ(negativeSpaceID.error().pathText(), "spaceID");
 }
@@ -61,15 +62,17 @@ TEST(MacSpace, SpaceIDAboveTheSignedRangeSurvives) {
     EXPECT_EQ(fromPhone->spaceID, UINT64_MAX);
     EXPECT_EQ(jsonText(*fromPhone), json);
 
-    auto fromDeck = fromYaml<MacSpace>(
-        "id: space-2\nnumber: 2\nlabel: Mail\nisCurrent: false\nspaceID: 18446744073709551615\ndisplayUUID: 37D8832A\n");
+    auto fromDeck = fromYAML<MacSpace>(
+        "id: space-2\nnumber: 2\nlabel: Mail\nisCurrent: false\nspaceID: 18446744073709551615\ndisplayUUID: "
+        "37D8832A\n");
     ASSERT_TRUE(fromDeck) << fromDeck.error().describe();
     EXPECT_EQ(*fromDeck, *fromPhone);
-    expectYamlRoundTrip(*fromDeck);
+    expectYAMLRoundTrip(*fromDeck);
 }
 
 TEST(VSCodeWindow, RoundTripsWithAndWithoutFolder) {
-    const char* json = R"({"id":"vscode-0","title":"main.cpp — deck","projectName":"deck","windowIndex":0,"folderPath":"/src/deck"})";
+    const char* json =
+        R"({"id":"vscode-0","title":"main.cpp — deck","projectName":"deck","windowIndex":0,"folderPath":"/src/deck"})";
     auto window = fromJSON<VSCodeWindow>(json);
     ASSERT_TRUE(window) << window.error().describe();
     EXPECT_EQ(jsonText(*window), json);
@@ -83,7 +86,7 @@ TEST(BrowserTab, RoundTripsInKeyOrder) {
     auto tab = fromJSON<BrowserTab>(json);
     ASSERT_TRUE(tab) << tab.error().describe();
     EXPECT_EQ(jsonText(*tab), json);
-    expectYamlRoundTrip(*tab);
+    expectYAMLRoundTrip(*tab);
 }
 
 TEST(BrowserTab, DisplayDomain) {

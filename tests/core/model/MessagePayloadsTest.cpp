@@ -60,10 +60,9 @@ TEST(MacContextTest, CodingAndEquality) {
     full.activeSpace = 2;
     full.terminalContext = TerminalContext{.gitBranch = "main", .windowTitle = "zsh"};
     full.audioOutputDevice = "Speakers";
-    EXPECT_EQ(jsonText(full),
-              R"({"frontmostApp":"com.apple.Terminal","frontmostAppName":"Terminal","activeSpace":2,)"
-              R"("terminalContext":{"gitBranch":"main","windowTitle":"zsh"},"vpnActive":false,)"
-              R"("audioOutputDevice":"Speakers"})");
+    EXPECT_EQ(jsonText(full), R"({"frontmostApp":"com.apple.Terminal","frontmostAppName":"Terminal","activeSpace":2,)"
+                              R"("terminalContext":{"gitBranch":"main","windowTitle":"zsh"},"vpnActive":false,)"
+                              R"("audioOutputDevice":"Speakers"})");
     auto decoded = fromJSON<MacContext>(jsonText(full));
     ASSERT_TRUE(decoded) << decoded.error().describe();
     EXPECT_EQ(*decoded, full);

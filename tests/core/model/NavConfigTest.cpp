@@ -10,7 +10,7 @@ namespace {
 using namespace coding_test;
 using Kind = codec::DecodingError::Kind;
 
-constexpr const char* fullNavYaml = R"(
+constexpr const char* fullNavYAML = R"(
 backgroundColor: '#101010'
 selectedColor: blue
 extra: ignored
@@ -31,7 +31,7 @@ items:
 )";
 
 TEST(NavConfig, DecodesEveryFieldAndWritesInDeclarationOrder) {
-    NavConfig nav = decodedYaml<NavConfig>(fullNavYaml);
+    NavConfig nav = decodedYAML<NavConfig>(fullNavYAML);
     ASSERT_EQ(nav.items.size(), 3u);
     EXPECT_EQ(nav.items[0].behavior, NavBehavior::page);
     EXPECT_EQ(nav.items[0].page, "home");
@@ -39,14 +39,15 @@ TEST(NavConfig, DecodesEveryFieldAndWritesInDeclarationOrder) {
     EXPECT_EQ(nav.items[1].menu->at(1).behavior, NavBehavior::sheet);
     EXPECT_EQ(nav.items[2].action, "ai");
 
-    EXPECT_EQ(jsonText(nav),
-              R"({"items":[)"
-              R"({"id":"nav-home","label":"Home","icon":"house","behavior":"page","page":"home","color":"red"},)"
-              R"({"id":"nav-tools","label":"Tools","behavior":"menu","menu":[)"
-              R"({"id":"m-hi","label":"Say hi","icon":"hand.wave","behavior":"button","sheet":"s","action":"inject","prompt":"hi","color":"green"},)"
-              R"({"id":"m-settings","label":"Settings","behavior":"sheet","sheet":"settings"}]},)"
-              R"({"id":"nav-run","label":"Run","behavior":"button","action":"ai","prompt":"Summarise"}],)"
-              R"("selectedColor":"blue","backgroundColor":"#101010"})");
+    EXPECT_EQ(
+        jsonText(nav),
+        R"({"items":[)"
+        R"({"id":"nav-home","label":"Home","icon":"house","behavior":"page","page":"home","color":"red"},)"
+        R"({"id":"nav-tools","label":"Tools","behavior":"menu","menu":[)"
+        R"({"id":"m-hi","label":"Say hi","icon":"hand.wave","behavior":"button","sheet":"s","action":"inject","prompt":"hi","color":"green"},)"
+        R"({"id":"m-settings","label":"Settings","behavior":"sheet","sheet":"settings"}]},)"
+        R"({"id":"nav-run","label":"Run","behavior":"button","action":"ai","prompt":"Summarise"}],)"
+        R"("selectedColor":"blue","backgroundColor":"#101010"})");
 
     auto again = fromJSON<NavConfig>(jsonText(nav));
     ASSERT_TRUE(again) << again.error().describe();
@@ -54,12 +55,12 @@ TEST(NavConfig, DecodesEveryFieldAndWritesInDeclarationOrder) {
 }
 
 TEST(NavConfig, MinimalShapes) {
-    NavConfig empty = decodedYaml<NavConfig>("items: []\n");
+    NavConfig empty = decodedYAML<NavConfig>("items: []\n");
     EXPECT_TRUE(empty.items.empty());
     EXPECT_EQ(jsonText(empty), R"({"items":[]})");
 
     // A page item without "page" decodes; validation is where it is refused.
-    NavConfig bare = decodedYaml<NavConfig>("items: [{id: a, label: A, behavior: page}]\n");
+    NavConfig bare = decodedYAML<NavConfig>("items: [{id: a, label: A, behavior: page}]\n");
     EXPECT_EQ(jsonText(bare.items[0]), R"({"id":"a","label":"A","behavior":"page"})");
 }
 
@@ -88,7 +89,7 @@ TEST(NavConfig, FailuresFailTheWholeBlock) {
          "items.0.menu"},
     };
     for (const Case& testCase : cases) {
-        auto nav = fromYaml<NavConfig>(testCase.yaml);
+        auto nav = fromYAML<NavConfig>(testCase.yaml);
         ASSERT_FALSE(nav) << testCase.name;
         EXPECT_EQ(nav.error().kind, testCase.kind) << testCase.name << ": " << nav.error().describe();
         EXPECT_EQ(nav.error().pathText(), testCase.path) << testCase.name;
@@ -113,7 +114,7 @@ TEST(TitleBarConfig, SwitchesShowUnlessHidden) {
          R"({"hidePageIndicator":false,"hideStatusIcon":true})"},
     };
     for (const Case& testCase : cases) {
-        TitleBarConfig titleBar = decodedYaml<TitleBarConfig>(testCase.yaml);
+        TitleBarConfig titleBar = decodedYAML<TitleBarConfig>(testCase.yaml);
         EXPECT_EQ(titleBar.showPageIndicator(), testCase.showPageIndicator) << testCase.yaml;
         EXPECT_EQ(titleBar.showStatusIcon(), testCase.showStatusIcon) << testCase.yaml;
         EXPECT_EQ(jsonText(titleBar), testCase.encoded) << testCase.yaml;

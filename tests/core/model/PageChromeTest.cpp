@@ -39,7 +39,7 @@ TEST(PageChrome, DecodesAFlagOrAListOfLiveRows) {
         {"[tabs, tabs]", {tabs, tabs}},
     };
     for (const Case& testCase : cases) {
-        auto chrome = fromYaml<PageChrome>(testCase.yaml);
+        auto chrome = fromYAML<PageChrome>(testCase.yaml);
         ASSERT_TRUE(chrome) << testCase.yaml << ": " << chrome.error().describe();
         EXPECT_EQ(*chrome, testCase.expected) << testCase.yaml;
     }
@@ -62,7 +62,7 @@ TEST(PageChrome, RefusesRowsThatAreNotLiveSections) {
 
 TEST(PageChrome, ValuesThatAreNeitherFailAsAList) {
     for (const char* yaml : {"chrome: dock", "chrome: 1", "chrome: {dock: true}"}) {
-        auto page = fromYaml<ConfigPage>(std::string("id: p\nbuttons: []\n") + yaml + "\n");
+        auto page = fromYAML<ConfigPage>(std::string("id: p\nbuttons: []\n") + yaml + "\n");
         ASSERT_FALSE(page) << yaml;
         EXPECT_EQ(page.error().kind, Kind::TypeMismatch) << yaml;
         EXPECT_EQ(page.error().expected, codec::ExpectedType::Sequence) << yaml;
@@ -81,8 +81,8 @@ TEST(PageChrome, EncodesAsWritten) {
     EXPECT_EQ(jsonText(PageChrome{spaces, dock}), R"(["spaces","dock"])");
     EXPECT_EQ(jsonText(PageChrome(false)), "false");
     EXPECT_EQ(jsonText(PageChrome::fromRows({})), "[]");
-    expectYamlRoundTrip(ConfigPage{.id = "p", .chrome = PageChrome{tabs, vscode}});
-    expectYamlRoundTrip(ConfigPage{.id = "p", .chrome = PageChrome(true)});
+    expectYAMLRoundTrip(ConfigPage{.id = "p", .chrome = PageChrome{tabs, vscode}});
+    expectYAMLRoundTrip(ConfigPage{.id = "p", .chrome = PageChrome(true)});
 }
 
 TEST(PageChrome, RowsFollowTheOrderAndTheEnabledSet) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -40,8 +42,12 @@ protected:
     ConfigPage page{
         .id = "p",
         .buttons = {button("A"),
-                    ButtonGroup{.id = "G", .label = "Git", .color = "#FF0000", .buttons = {button("B"), button("C", false)},
-                                .triggerMatch = "all", .totalCount = 40},
+                    ButtonGroup{.id = "G",
+                                .label = "Git",
+                                .color = "#FF0000",
+                                .buttons = {button("B"), button("C", false)},
+                                .triggerMatch = "all",
+                                .totalCount = 40},
                     button("D", false)},
     };
 
@@ -164,6 +170,23 @@ TEST(PageFlatteningSort, CollationIsLocaleAware) {
     EXPECT_EQ(sorted(english(), {"öl", "zon", "ost"}), (std::vector<std::string>{"öl", "ost", "zon"}));
 }
 
+// CTest runs the suites under LANG=C.UTF-8, as servers and CI do; ICU's default locale is
+// then en_US_POSIX, whose own collation puts every capital before every small letter.
+TEST(PageFlatteningSort, AlphaIgnoresCaseUnderTheCLocale) {
+    const char* lang = std::getenv("LANG");
+    const char* all = std::getenv("LC_ALL");
+    if (lang == nullptr || std::string_view(lang) != "C.UTF-8" || (all != nullptr && *all != '\0')) {
+        GTEST_SKIP() << "needs LANG=C.UTF-8 and no LC_ALL, as CTest sets them";
+    }
+    ButtonGroup group{.id = "g", .sortOrder = "alpha"};
+    for (const char* label : {"Banana", "apple", "Cherry", "banana2"}) {
+        group.buttons.push_back(ButtonConfig{.id = label, .label = label});
+    }
+    const std::vector<std::string> expected = {"apple", "Banana", "banana2", "Cherry"};
+    EXPECT_EQ(labels(ConfigPage{.id = "p", .buttons = {group}}.allButtons()), expected);
+    EXPECT_EQ(labels(ConfigPage{.id = "p", .buttons = {group}}.allButtons(LabelCollator("en_US_POSIX"))), expected);
+}
+
 TEST(PageFilteredCount, ToggleCheckedFiltersUncheckedToggles) {
     auto make = [](std::string id, std::string action, std::optional<bool> checked) {
         return ButtonConfig{.id = id, .label = id, .action = action, .checked = checked};
@@ -180,7 +203,8 @@ TEST(PageFilteredCount, ToggleCheckedFiltersUncheckedToggles) {
 
     page.buttons[0].button()->visible = false;
     EXPECT_EQ(page.filteredButtonCount({}), 2) << "hidden buttons are never counted";
-    page.buttons.push_back(ButtonGroup{.id = "g", .buttons = {make("t3", "toggle", false), make("t4", "toggle", true)}});
+    page.buttons.push_back(
+        ButtonGroup{.id = "g", .buttons = {make("t3", "toggle", false), make("t4", "toggle", true)}});
     EXPECT_EQ(page.filteredButtonCount({}), 3) << "group members count as well";
 }
 

@@ -112,17 +112,17 @@ TEST(PairingInfoTest, FromURLRefusesOtherURLsAndBadItems) {
         "corvane://pair?host=h&port",
         "corvane://pair?host=h&port=",
         "corvane://pair?host=h&port=abc",
-        "corvane://pair?host=h&port=9100%20",      // digits followed by a space
+        "corvane://pair?host=h&port=9100%20",  // digits followed by a space
         "corvane://pair?host=h&port=9223372036854775808",
         "corvane://pair?host=h&port=-9223372036854775809",
         "corvane://pair?host=h&port=+-1",
-        "corvane://pair?host=h&port=%EF%BC%91",    // full-width digit one
-        "corvane://pair?host=a&host=b&port=1",     // a named value twice
+        "corvane://pair?host=h&port=%EF%BC%91",  // full-width digit one
+        "corvane://pair?host=a&host=b&port=1",   // a named value twice
         "corvane://pair?host=h&port=1&port=1",
-        "corvane://pair?host=h h&port=1",          // a raw space is no URL
+        "corvane://pair?host=h h&port=1",  // a raw space is no URL
         "corvane://pair?host=%zz&port=1",
         "corvane://pair?host=%F&port=1",
-        "corvane://pair?host=%FF&port=1",           // decodes to invalid UTF-8
+        "corvane://pair?host=%FF&port=1",  // decodes to invalid UTF-8
         "corvane://pair:x?host=h&port=1",
         "pair?host=h&port=1",
         "",
@@ -146,8 +146,7 @@ TEST(PairingInfoTest, IsValidNeedsAHostAndAPortInRange) {
         bool valid;
     };
     const Case cases[] = {
-        {"h", 1, true},      {"h", 65535, true}, {"h", 0, false},
-        {"h", 65536, false}, {"h", -5, false},   {"", 9100, false},
+        {"h", 1, true}, {"h", 65535, true}, {"h", 0, false}, {"h", 65536, false}, {"h", -5, false}, {"", 9100, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ((PairingInfo{1, c.host, c.port, "n", 0}.isValid()), c.valid) << c.host << ":" << c.port;

@@ -16,7 +16,7 @@ namespace corvane {
 namespace {
 
 using coding_test::fromJSON;
-using coding_test::fromYaml;
+using coding_test::fromYAML;
 using coding_test::jsonText;
 using Kind = codec::DecodingError::Kind;
 
@@ -30,7 +30,7 @@ TEST(DetailFieldTest, CodingAndRequiredKeys) {
     EXPECT_EQ(missingValue.error().kind, Kind::KeyNotFound);
     EXPECT_EQ(missingValue.error().key, "value");
 
-    auto fromDeck = fromYaml<DetailField>("id: n\nlabel: Count\nvalue: 12\nicon: ~\n");
+    auto fromDeck = fromYAML<DetailField>("id: n\nlabel: Count\nvalue: 12\nicon: ~\n");
     ASSERT_TRUE(fromDeck) << fromDeck.error().describe();
     EXPECT_EQ(fromDeck->value, "12");
     EXPECT_EQ(fromDeck->icon, std::nullopt);

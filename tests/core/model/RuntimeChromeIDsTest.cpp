@@ -34,7 +34,7 @@ TEST(RuntimeChromeIDsTest, RecognisesReservedIds) {
         {"Safari-1-2", false},  // prefixes are case-sensitive
         {"google chrome-10-4", true},
         {"chrome-1-2", false},
-        {"arc-1-2", false},  // built for Arc, but only two browsers are recognised
+        {"arc-1-2", false},                // built for Arc, but only two browsers are recognised
         {"safari-\xef\xbc\x91-2", false},  // full-width digit one
         {"safari-1\xcc\x81-2", false},     // digit with a combining mark
         {"vscode-", false},

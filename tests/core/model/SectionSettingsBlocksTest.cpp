@@ -58,7 +58,7 @@ TEST(ServerAndGridBlocks, AbsentServerIsDefaultedButAPresentOneNeedsItsPort) {
         {"server: 9100\ngrid: {columns: 4}\n", std::nullopt, Kind::TypeMismatch, "server"},
     };
     for (const Case& testCase : cases) {
-        auto slice = fromYaml<RootSlice>(testCase.yaml);
+        auto slice = fromYAML<RootSlice>(testCase.yaml);
         if (testCase.port) {
             ASSERT_TRUE(slice) << testCase.yaml << slice.error().describe();
             EXPECT_EQ(slice->server.port, *testCase.port) << testCase.yaml;
@@ -68,23 +68,24 @@ TEST(ServerAndGridBlocks, AbsentServerIsDefaultedButAPresentOneNeedsItsPort) {
             EXPECT_EQ(slice.error().pathText(), testCase.path) << testCase.yaml;
         }
     }
-    EXPECT_EQ(jsonText(decodedYaml<RootSlice>("grid: {columns: 4}\n")), R"({"server":{"port":9100},"grid":{"columns":4}})");
+    EXPECT_EQ(jsonText(decodedYAML<RootSlice>("grid: {columns: 4}\n")),
+              R"({"server":{"port":9100},"grid":{"columns":4}})");
 }
 
 TEST(ServerAndGridBlocks, GridNeedsColumnsButNoRange) {
-    auto missingGrid = fromYaml<RootSlice>("server: {port: 1}\n");
+    auto missingGrid = fromYAML<RootSlice>("server: {port: 1}\n");
     ASSERT_FALSE(missingGrid);
     EXPECT_EQ(missingGrid.error().kind, Kind::KeyNotFound);
     EXPECT_EQ(missingGrid.error().key, "grid");
 
-    auto emptyGrid = fromYaml<RootSlice>("grid: {buttonShape: circle}\n");
+    auto emptyGrid = fromYAML<RootSlice>("grid: {buttonShape: circle}\n");
     ASSERT_FALSE(emptyGrid);
     EXPECT_EQ(emptyGrid.error().kind, Kind::KeyNotFound);
     EXPECT_EQ(emptyGrid.error().key, "columns");
     EXPECT_EQ(emptyGrid.error().pathText(), "grid");
 
     for (std::int64_t columns : {0, -2, 40}) {
-        auto grid = fromYaml<GridConfig>("columns: " + std::to_string(columns) + "\n");
+        auto grid = fromYAML<GridConfig>("columns: " + std::to_string(columns) + "\n");
         ASSERT_TRUE(grid);
         EXPECT_EQ(grid->columns, columns);
     }
@@ -95,14 +96,14 @@ TEST(ServerAndGridBlocks, GridNeedsColumnsButNoRange) {
 template <class Block>
 void expectEmptyBlockStaysEmpty(const char* name) {
     for (const char* text : {"{}", "{unknown: 1}"}) {
-        auto block = fromYaml<Block>(text);
+        auto block = fromYAML<Block>(text);
         ASSERT_TRUE(block) << name << ": " << block.error().describe();
         EXPECT_EQ(*block, Block{}) << name;
         EXPECT_EQ(jsonText(*block), "{}") << name;
     }
-    auto fromJson = fromJSON<Block>("{}");
-    ASSERT_TRUE(fromJson) << name;
-    EXPECT_EQ(*fromJson, Block{}) << name;
+    auto fromJSONValue = fromJSON<Block>("{}");
+    ASSERT_TRUE(fromJSONValue) << name;
+    EXPECT_EQ(*fromJSONValue, Block{}) << name;
 }
 
 TEST(SectionBlocks, PresentEmptyBlocksKeepEveryFieldAbsent) {
@@ -145,21 +146,20 @@ TEST(SectionBlocks, ChoiceTextsResolveWithFallbacksAndAreWrittenBackUnchanged) {
                                 {"squircle", ButtonShape::squircle},  {"Circle", ButtonShape::rounded},
                                 {"circle ", ButtonShape::rounded},    {"", ButtonShape::rounded}};
     for (const ShapeCase& testCase : shapes) {
-        EXPECT_EQ((GridConfig{4, testCase.text}.resolvedButtonShape()), testCase.expected) << testCase.text.value_or("<absent>");
+        EXPECT_EQ((GridConfig{4, testCase.text}.resolvedButtonShape()), testCase.expected)
+            << testCase.text.value_or("<absent>");
     }
 
     struct StyleCase {
         std::optional<std::string> text;
         BackgroundStyle expected;
     };
-    const StyleCase styles[] = {{std::nullopt, BackgroundStyle::none},
-                                {"none", BackgroundStyle::none},
-                                {"gradient", BackgroundStyle::gradient},
-                                {"animated", BackgroundStyle::animated},
-                                {"Gradient", BackgroundStyle::none},
-                                {"sparkles", BackgroundStyle::none}};
+    const StyleCase styles[] = {{std::nullopt, BackgroundStyle::none},   {"none", BackgroundStyle::none},
+                                {"gradient", BackgroundStyle::gradient}, {"animated", BackgroundStyle::animated},
+                                {"Gradient", BackgroundStyle::none},     {"sparkles", BackgroundStyle::none}};
     for (const StyleCase& testCase : styles) {
-        EXPECT_EQ(BackgroundConfig{testCase.text}.resolvedStyle(), testCase.expected) << testCase.text.value_or("<absent>");
+        EXPECT_EQ(BackgroundConfig{testCase.text}.resolvedStyle(), testCase.expected)
+            << testCase.text.value_or("<absent>");
     }
 
     struct PositionCase {
@@ -177,10 +177,10 @@ TEST(SectionBlocks, ChoiceTextsResolveWithFallbacksAndAreWrittenBackUnchanged) {
     }
 
     // Misspelt texts decode and come back as written.
-    EXPECT_EQ(jsonText(decodedYaml<GridConfig>("columns: 3\nbuttonShape: Hexagon\n")),
+    EXPECT_EQ(jsonText(decodedYAML<GridConfig>("columns: 3\nbuttonShape: Hexagon\n")),
               R"({"columns":3,"buttonShape":"Hexagon"})");
-    EXPECT_EQ(jsonText(decodedYaml<BackgroundConfig>("style: sparkles\n")), R"({"style":"sparkles"})");
-    EXPECT_EQ(jsonText(decodedYaml<DockConfig>("position: Bottom\n")), R"({"position":"Bottom"})");
+    EXPECT_EQ(jsonText(decodedYAML<BackgroundConfig>("style: sparkles\n")), R"({"style":"sparkles"})");
+    EXPECT_EQ(jsonText(decodedYAML<DockConfig>("position: Bottom\n")), R"({"position":"Bottom"})");
 }
 
 TEST(SectionBlocks, FlagAccessorsFallBack) {
@@ -196,12 +196,12 @@ TEST(SectionBlocks, FlagAccessorsFallBack) {
 
 TEST(SectionBlocks, KeysAreWrittenInDeclarationOrder) {
     const std::pair<std::string, std::string> cases[] = {
-        {jsonText(decodedYaml<GridConfig>("buttonShape: pill\ncolumns: 5\n")), R"({"columns":5,"buttonShape":"pill"})"},
-        {jsonText(decodedYaml<DockConfig>("showLabels: no\nposition: bottom\n")),
+        {jsonText(decodedYAML<GridConfig>("buttonShape: pill\ncolumns: 5\n")), R"({"columns":5,"buttonShape":"pill"})"},
+        {jsonText(decodedYAML<DockConfig>("showLabels: no\nposition: bottom\n")),
          R"({"position":"bottom","showLabels":false})"},
-        {jsonText(decodedYaml<BrowserTabsConfig>("chrome: {title: on, fullTitles: off}\nsafari: {title: yes}\n")),
+        {jsonText(decodedYAML<BrowserTabsConfig>("chrome: {title: on, fullTitles: off}\nsafari: {title: yes}\n")),
          R"({"safari":{"title":true},"chrome":{"fullTitles":false,"title":true}})"},
-        {jsonText(decodedYaml<SpacesConfig>("labels: {2: Mail, 1: Code, 10: ''}\n")),
+        {jsonText(decodedYAML<SpacesConfig>("labels: {2: Mail, 1: Code, 10: ''}\n")),
          R"({"labels":{"1":"Code","10":"","2":"Mail"}})"},
     };
     for (const auto& [encoded, expected] : cases) EXPECT_EQ(encoded, expected);
@@ -218,10 +218,10 @@ TEST(SectionBlocks, WrongKindsFailTheBlock) {
         return std::unexpected(result.error());
     };
     const Case cases[] = {
-        {"flag that is no flag", ok(fromYaml<DockConfig>("showLabels: maybe\n")), "showLabels"},
-        {"labels as a list", ok(fromYaml<SpacesConfig>("labels: [Work]\n")), "labels"},
-        {"label that is a mapping", ok(fromYaml<SpacesConfig>("labels: {1: {a: b}}\n")), "labels.1"},
-        {"browser block as text", ok(fromYaml<BrowserTabsConfig>("safari: compact\n")), "safari"},
+        {"flag that is no flag", ok(fromYAML<DockConfig>("showLabels: maybe\n")), "showLabels"},
+        {"labels as a list", ok(fromYAML<SpacesConfig>("labels: [Work]\n")), "labels"},
+        {"label that is a mapping", ok(fromYAML<SpacesConfig>("labels: {1: {a: b}}\n")), "labels.1"},
+        {"browser block as text", ok(fromYAML<BrowserTabsConfig>("safari: compact\n")), "safari"},
         {"JSON flag as text", ok(fromJSON<UIConfig>(R"({"compact":"true"})")), "compact"},
         {"JSON style as number", ok(fromJSON<BackgroundConfig>(R"({"style":1})")), "style"},
         {"JSON columns as float", ok(fromJSON<GridConfig>(R"({"columns":3.0})")), "columns"},
@@ -242,7 +242,8 @@ TEST(SectionBlocks, ChoiceEnumerationsDecodeStrictlyOnTheirOwn) {
 }
 
 TEST(SpacesLabels, LabelForNumber) {
-    const SpacesConfig labelled{std::map<std::string, std::string>{{"3", ""}, {"01", "One"}, {"2", "Mail"}, {"-1", "Minus"}}};
+    const SpacesConfig labelled{
+        std::map<std::string, std::string>{{"3", ""}, {"01", "One"}, {"2", "Mail"}, {"-1", "Minus"}}};
     struct Case {
         const SpacesConfig& config;
         std::int64_t space;
@@ -251,11 +252,13 @@ TEST(SpacesLabels, LabelForNumber) {
     const SpacesConfig unlabelled;
     const SpacesConfig emptyLabels{std::map<std::string, std::string>{}};
     const Case cases[] = {
-        {labelled, 3, ""},     {labelled, 1, "1"},      {labelled, 2, "Mail"},
-        {labelled, -1, "Minus"}, {labelled, 0, "0"},    {unlabelled, 7, "7"},
+        {labelled, 3, ""},       {labelled, 1, "1"},
+        {labelled, 2, "Mail"},   {labelled, -1, "Minus"},
+        {labelled, 0, "0"},      {unlabelled, 7, "7"},
         {emptyLabels, 12, "12"}, {unlabelled, INT64_MIN, "-9223372036854775808"},
     };
-    for (const Case& testCase : cases) EXPECT_EQ(testCase.config.labelFor(testCase.space), testCase.expected) << testCase.space;
+    for (const Case& testCase : cases)
+        EXPECT_EQ(testCase.config.labelFor(testCase.space), testCase.expected) << testCase.space;
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(TranscriptionData, RoundTripsInKeyOrder) {
     ASSERT_TRUE(history) << history.error().describe();
     EXPECT_EQ(jsonText(*history), json);
     EXPECT_EQ(history->entries[1].id(), "2024-05-01_09-00-00");
-    expectYamlRoundTrip(*history);
+    expectYAMLRoundTrip(*history);
 }
 
 TEST(TranscriptionData, MissingOrMistypedKeysFail) {
@@ -32,11 +32,12 @@ TEST(TranscriptionData, MissingOrMistypedKeysFail) {
     EXPECT_EQ(noDate.error().kind, Kind::KeyNotFound);
     EXPECT_EQ(noDate.error().key, "date");
 
-    auto badEntry = fromJSON<TranscriptionData>(R"({"buttonId":"b","entries":[{"timestamp":1,"date":"d","text":"x"}]})");
+    auto badEntry =
+        fromJSON<TranscriptionData>(R"({"buttonId":"b","entries":[{"timestamp":1,"date":"d","text":"x"}]})");
     ASSERT_FALSE(badEntry);
     EXPECT_EQ(badEntry.error().pathText(), "entries.0.timestamp");
 
-    auto noEntries = fromYaml<TranscriptionData>("buttonId: b\naccentColor: red\n");
+    auto noEntries = fromYAML<TranscriptionData>("buttonId: b\naccentColor: red\n");
     ASSERT_FALSE(noEntries);
     EXPECT_EQ(noEntries.error().key, "entries");
 }

@@ -12,7 +12,7 @@ using namespace coding_test;
 using Kind = codec::DecodingError::Kind;
 
 TEST(Trigger, AreaEncodesExactlyItsKeysInOrder) {
-    auto trigger = fromYaml<Trigger>("radius: 150\nlng: 13.4\ntype: location\nlat: 52.5\nnote: ignored\n");
+    auto trigger = fromYAML<Trigger>("radius: 150\nlng: 13.4\ntype: location\nlat: 52.5\nnote: ignored\n");
     ASSERT_TRUE(trigger) << trigger.error().describe();
     EXPECT_EQ(jsonText(*trigger), R"({"type":"location","lat":52.5,"lng":13.4,"radius":150.0})");
 }
@@ -24,7 +24,7 @@ TEST(Trigger, EveryKeyRoundTrips) {
     auto trigger = fromJSON<Trigger>(json);
     ASSERT_TRUE(trigger) << trigger.error().describe();
     EXPECT_EQ(jsonText(*trigger), json);
-    expectYamlRoundTrip(*trigger);
+    expectYAMLRoundTrip(*trigger);
 }
 
 TEST(Trigger, DecodingFailures) {
@@ -51,19 +51,19 @@ TEST(Trigger, DecodingFailures) {
 }
 
 TEST(Trigger, NullKeysAreAbsent) {
-    auto trigger = fromYaml<Trigger>("type: app\nmatch: ~\nproximity:\n");
+    auto trigger = fromYAML<Trigger>("type: app\nmatch: ~\nproximity:\n");
     ASSERT_TRUE(trigger);
     EXPECT_EQ(*trigger, Trigger{.type = "app"});
     EXPECT_EQ(jsonText(*trigger), R"({"type":"app"})");
 }
 
 TEST(Trigger, AFailingTriggerFailsItsPageAndGroup) {
-    auto page = fromYaml<ConfigPage>("id: p\nbuttons: []\ntriggers:\n  - type: app\n  - match: Xcode\n");
+    auto page = fromYAML<ConfigPage>("id: p\nbuttons: []\ntriggers:\n  - type: app\n  - match: Xcode\n");
     ASSERT_FALSE(page);
     EXPECT_EQ(page.error().kind, Kind::KeyNotFound);
     EXPECT_EQ(page.error().pathText(), "triggers.1");
 
-    auto group = fromYaml<ConfigPage>("id: p\nbuttons:\n  - group: {id: g, buttons: [], triggers: [ {lat: 1} ]}\n");
+    auto group = fromYAML<ConfigPage>("id: p\nbuttons:\n  - group: {id: g, buttons: [], triggers: [ {lat: 1} ]}\n");
     ASSERT_FALSE(group);
     EXPECT_EQ(group.error().pathText(), "buttons.0.group.triggers.0");
 }

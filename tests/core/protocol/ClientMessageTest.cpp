@@ -4,6 +4,8 @@
 #include "core/protocol/EditPickerDataResult.h"
 #include "core/protocol/RPCEnvelope.h"
 
+#include "tests/support/CodingTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -50,7 +52,9 @@ std::expected<ClientMessage, ClientRequestError> decodeFrame(const std::string& 
 
 Refused invalid(std::string details) { return {ClientRequestError::Kind::invalidParams, std::move(details)}; }
 
-EditOperation deleteButton(std::string id) { return EditOperation::delete_(EditTarget{EditItemKind::button, std::move(id)}); }
+EditOperation deleteButton(std::string id) {
+    return EditOperation::delete_(EditTarget{EditItemKind::button, std::move(id)});
+}
 
 const FrameCase kFrames[] = {
     // One frame per phone method.
@@ -73,8 +77,9 @@ const FrameCase kFrames[] = {
      M{M::RequestChildren{"p", "g", "b", "20"}}},
     {"client.execute_action",
      R"({"pageId":"p","groupId":"g","actionId":"merge","context":{"n":{"type":"int","value":2},"x":{"type":"null"}}})",
-     M{M::ExecuteAction{"p", "g", std::nullopt, "merge",
-                        std::map<std::string, ActionValue>{{"n", ActionValue::integer(2)}, {"x", ActionValue::null()}}}}},
+     M{M::ExecuteAction{
+         "p", "g", std::nullopt, "merge",
+         std::map<std::string, ActionValue>{{"n", ActionValue::integer(2)}, {"x", ActionValue::null()}}}}},
     {"client.load_test_config", R"({"path":"/tmp/deck.yaml"})", M{M::LoadTestConfig{"/tmp/deck.yaml"}}},
     {"client.cancel_request", R"({"requestId":"r0"})", M{M::CancelRequest{"r0"}}},
     {"client.resync_state", "", M{M::ResyncState{}}},
@@ -96,12 +101,14 @@ const FrameCase kFrames[] = {
 
     // The method alone decides the case: a "type" in the params is not looked at.
     {"client.execute", R"({"type":"ping","buttonId":"b1"})", M{M::Execute{"b1"}}},
-    {"client.execute", R"({"type":"ping"})", invalid("key not found at <root>: No value associated with key 'buttonId'.")},
+    {"client.execute", R"({"type":"ping"})",
+     invalid("key not found at <root>: No value associated with key 'buttonId'.")},
     {"client.ping", R"({"type":"execute","buttonId":"b1"})", M{M::Ping{}}},
     {"client.update_button", R"({"type":17,"buttonId":"b1","updates":{}})", M{M::UpdateButton{"b1"}}},
 
     // Methods are matched exactly: the legacy camelCase tags are no method names.
-    {"client.updateButton", R"({"buttonId":"b1","updates":{}})", Refused{ClientRequestError::Kind::methodNotFound, "client.updateButton"}},
+    {"client.updateButton", R"({"buttonId":"b1","updates":{}})",
+     Refused{ClientRequestError::Kind::methodNotFound, "client.updateButton"}},
     {"client.Execute", R"({"buttonId":"b1"})", Refused{ClientRequestError::Kind::methodNotFound, "client.Execute"}},
     {"execute", R"({"buttonId":"b1"})", Refused{ClientRequestError::Kind::methodNotFound, "execute"}},
     {"event.pong", "", Refused{ClientRequestError::Kind::methodNotFound, "event.pong"}},
@@ -116,13 +123,17 @@ const FrameCase kFrames[] = {
      invalid("type mismatch at index: Expected to decode Int but found a string instead.")},
     {"client.media_put_init", R"({"kind":"Image","mimeType":"a","sizeBytes":1,"sha256":"x"})",
      invalid("data corrupted at kind: Cannot initialize MediaKind from invalid String value Image")},
-    {"client.update_button", R"({"buttonId":"b1"})", invalid("key not found at <root>: No value associated with key 'updates'.")},
+    {"client.update_button", R"({"buttonId":"b1"})",
+     invalid("key not found at <root>: No value associated with key 'updates'.")},
     {"client.update_group", R"({"groupId":"g","updates":{"collapsed":"yes"}})",
      invalid("type mismatch at updates.collapsed: Expected to decode Bool but found a string instead.")},
-    {"client.apply_edits", R"({"editId":"e1"})", invalid("key not found at <root>: No value associated with key 'operations'.")},
-    {"client.apply_edits", R"({"editId":"e1","operations":[{"op":"delete","target":{"kind":"button","id":"b"}},{"op":"rename"}]})",
+    {"client.apply_edits", R"({"editId":"e1"})",
+     invalid("key not found at <root>: No value associated with key 'operations'.")},
+    {"client.apply_edits",
+     R"({"editId":"e1","operations":[{"op":"delete","target":{"kind":"button","id":"b"}},{"op":"rename"}]})",
      invalid("data corrupted at operations.1.op: Cannot initialize Op from invalid String value rename")},
-    {"client.execute_action", R"({"pageId":"p","groupId":"g","actionId":"a","context":{"n":{"type":"float","value":1}}})",
+    {"client.execute_action",
+     R"({"pageId":"p","groupId":"g","actionId":"a","context":{"n":{"type":"float","value":1}}})",
      invalid("data corrupted at context.n: Unknown ActionValue type: float")},
 };
 
@@ -134,11 +145,11 @@ TEST(ClientMessageTest, InboundFrames) {
         auto decoded = decodeFrame(frame);
         if (const auto* message = std::get_if<ClientMessage>(&c.expected)) {
             ASSERT_TRUE(decoded) << decoded.error().details();
-            EXPECT_EQ(*decoded, *message) << toJSONText(*decoded);
+            EXPECT_EQ(*decoded, *message) << coding_test::jsonText(*decoded);
             casesReached.insert(decoded->type());
         } else {
             const auto& refused = std::get<Refused>(c.expected);
-            ASSERT_FALSE(decoded) << toJSONText(*decoded);
+            ASSERT_FALSE(decoded) << coding_test::jsonText(*decoded);
             EXPECT_EQ(decoded.error().kind, refused.kind);
             EXPECT_EQ(decoded.error().method, c.method);
             EXPECT_EQ(decoded.error().details(), refused.details);
@@ -211,20 +222,21 @@ TEST(ClientMessageTest, FlatObjects) {
 }
 
 TEST(ClientMessageTest, EncodesTheFlatForm) {
-    EXPECT_EQ(toJSONText(M{M::ScanBarcode{"123"}}), R"({"type":"scanBarcode","code":"123"})");
-    EXPECT_EQ(toJSONText(M{ApplyEditsParams{"e1"}}), R"({"type":"apply_edits","editId":"e1","operations":[]})");
-    EXPECT_EQ(toJSONText(M{M::ExecuteAction{"p", "g", "b", "a"}}),
+    EXPECT_EQ(coding_test::jsonText(M{M::ScanBarcode{"123"}}), R"({"type":"scanBarcode","code":"123"})");
+    EXPECT_EQ(coding_test::jsonText(M{ApplyEditsParams{"e1"}}),
+              R"({"type":"apply_edits","editId":"e1","operations":[]})");
+    EXPECT_EQ(coding_test::jsonText(M{M::ExecuteAction{"p", "g", "b", "a"}}),
               R"({"type":"execute_action","pageId":"p","groupId":"g","buttonId":"b","actionId":"a"})");
-    EXPECT_EQ(toJSONText(M{M::UpdateButton{"b1", ButtonUpdate{.label = "Hi"}}}),
+    EXPECT_EQ(coding_test::jsonText(M{M::UpdateButton{"b1", ButtonUpdate{.label = "Hi"}}}),
               R"({"type":"updateButton","buttonId":"b1","updates":{"label":"Hi"}})");
-    EXPECT_EQ(toJSONText(M{M::GetConfig{}}), R"({"type":"get_config"})");
+    EXPECT_EQ(coding_test::jsonText(M{M::GetConfig{}}), R"({"type":"get_config"})");
 }
 
 TEST(ClientMessageTest, EveryFrameCaseRoundTrips) {
     for (const FrameCase& c : kFrames) {
         const auto* message = std::get_if<ClientMessage>(&c.expected);
         if (message == nullptr) continue;
-        SCOPED_TRACE(toJSONText(*message));
+        SCOPED_TRACE(coding_test::jsonText(*message));
         auto flat = ClientMessage::decode(encode(*message));
         ASSERT_TRUE(flat) << flat.error().describe();
         EXPECT_EQ(*flat, *message);

@@ -48,11 +48,13 @@ TEST(MediaRecordsTest, Descriptor) {
     EXPECT_FALSE(plain->durationMs || plain->width || plain->height);
     EXPECT_EQ(jsonText(*plain), std::string(kDescriptor) + "}");
 
-    auto video = fromJSON<MediaDescriptor>(std::string(kDescriptor) + R"(,"durationMs":1500,"width":640,"height":480})");
+    auto video =
+        fromJSON<MediaDescriptor>(std::string(kDescriptor) + R"(,"durationMs":1500,"width":640,"height":480})");
     ASSERT_TRUE(video);
     EXPECT_EQ(video->durationMs, 1500);
-    EXPECT_EQ(jsonText(*video), std::string(kDescriptor).substr(0, std::string(kDescriptor).find(R"(,"expiresAt")")) +
-                                    R"(,"durationMs":1500,"width":640,"height":480,"expiresAt":"2024-05-01T10:00:00Z"})");
+    EXPECT_EQ(jsonText(*video),
+              std::string(kDescriptor).substr(0, std::string(kDescriptor).find(R"(,"expiresAt")")) +
+                  R"(,"durationMs":1500,"width":640,"height":480,"expiresAt":"2024-05-01T10:00:00Z"})");
 
     auto noExpiry = fromJSON<MediaDescriptor>(
         R"({"mediaId":"m1","kind":"image","mimeType":"a","sizeBytes":1,"sha256":"x","transport":"binary_ws"})");
@@ -87,9 +89,15 @@ TEST(MediaRecordsTest, MethodResults) {
 
 TEST(ProtocolHelloTest, Coding) {
     ProtocolHelloEvent hello{"1.0", true, false,
-                             ProtocolHelloFeatures{1000000, 32, 262144, 10485760,
+                             ProtocolHelloFeatures{1000000,
+                                                   32,
+                                                   262144,
+                                                   10485760,
                                                    {MediaTransport::inlineBase64, MediaTransport::chunkedJSON},
-                                                   {"image/png"}, "local_host", {}, {}}};
+                                                   {"image/png"},
+                                                   "local_host",
+                                                   {},
+                                                   {}}};
     const char* expected =
         R"({"protocolVersion":"1.0","rpcEnabled":true,"legacyEnabled":false,"features":{"maxMessageBytes":1000000,)"
         R"("maxInFlightRequests":32,"maxInlineMediaBytes":262144,"maxMediaBytes":10485760,)"
@@ -125,8 +133,9 @@ TEST(EditMessagesTest, ApplyEditsParams) {
     ASSERT_TRUE(noSession);
     EXPECT_EQ(*noSession, ApplyEditsParams{"e1"});
     EXPECT_EQ(jsonText(*noSession), R"({"editId":"e1","operations":[]})");
-    EXPECT_EQ(jsonText(ApplyEditsParams{"e1", "s1", {EditOperation::delete_(EditTarget{EditItemKind::page, "p2"})}}),
-              R"({"editId":"e1","editSessionId":"s1","operations":[{"op":"delete","target":{"kind":"page","id":"p2"}}]})");
+    EXPECT_EQ(
+        jsonText(ApplyEditsParams{"e1", "s1", {EditOperation::delete_(EditTarget{EditItemKind::page, "p2"})}}),
+        R"({"editId":"e1","editSessionId":"s1","operations":[{"op":"delete","target":{"kind":"page","id":"p2"}}]})");
     auto missing = fromJSON<ApplyEditsParams>(R"({"editId":"e1"})");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().key, "operations");
@@ -142,18 +151,21 @@ TEST(EditMessagesTest, Results) {
 }
 
 TEST(EditMessagesTest, RejectionTravelsAsRPCErrorAndComesBack) {
-    EditRejection missing{EditRejection::Code::targetMissing, "That button no longer exists. Nothing was changed.", "b1"};
+    EditRejection missing{EditRejection::Code::targetMissing, "That button no longer exists. Nothing was changed.",
+                          "b1"};
     RPCResponse reply = RPCResponse::withError("r1", rpcError(missing));
-    EXPECT_EQ(toJSONText(reply),
-              R"({"jsonrpc":"2.0","id":"r1","error":{"code":-32030,"message":"That button no longer exists. Nothing was changed.",)"
-              R"("data":{"domainCode":"target_missing","details":"b1"}}})");
-    auto received = RPCResponse::decode(*parseJSON(toJSONText(reply)));
+    EXPECT_EQ(
+        coding_test::jsonText(reply),
+        R"({"jsonrpc":"2.0","id":"r1","error":{"code":-32030,"message":"That button no longer exists. Nothing was changed.",)"
+        R"("data":{"domainCode":"target_missing","details":"b1"}}})");
+    auto received = RPCResponse::decode(*parseJSON(coding_test::jsonText(reply)));
     ASSERT_TRUE(received && received->error);
     EXPECT_EQ(editRejection(*received->error), missing);
 
     EditRejection failed{EditRejection::Code::checkFailed, "m", std::string()};
     RPCError noDetails = rpcError(failed);
-    EXPECT_EQ(toJSONText(encode(noDetails)), R"({"code":-32030,"message":"m","data":{"domainCode":"check_failed"}})");
+    EXPECT_EQ(coding_test::jsonText(encode(noDetails)),
+              R"({"code":-32030,"message":"m","data":{"domainCode":"check_failed"}})");
     EXPECT_EQ(editRejection(noDetails), (EditRejection{EditRejection::Code::checkFailed, "m", std::nullopt}));
 
     EXPECT_FALSE(editRejection(RPCError::make(-32602, "Invalid params", JSONObject{{"domainCode", "invalid_params"}})));

@@ -1,5 +1,7 @@
 #include "core/protocol/RPCEnvelope.h"
 
+#include "tests/support/CodingTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,14 +31,14 @@ TEST(RPCEncodingTest, RecordsWriteTheirKeysAndLeaveAbsentFieldsOut) {
         {"error without data", RPCResponse::withError("7", RPCError::make(-32601, "Method not found")),
          R"({"jsonrpc":"2.0","id":"7","error":{"code":-32601,"message":"Method not found"}})"},
         {"error with data",
-         RPCResponse::withError("7", RPCError::make(-32600, "Invalid request",
-                                                    JSONObject{{"domainCode", "invalid_request"}})),
+         RPCResponse::withError(
+             "7", RPCError::make(-32600, "Invalid request", JSONObject{{"domainCode", "invalid_request"}})),
          R"({"jsonrpc":"2.0","id":"7","error":{"code":-32600,"message":"Invalid request",)"
          R"("data":{"domainCode":"invalid_request"}}})"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(toJSONText(c.envelope), c.text) << c.name;
-        EXPECT_EQ(toJSONText(encode(c.envelope)), c.text) << c.name;
+        EXPECT_EQ(coding_test::jsonText(c.envelope), c.text) << c.name;
+        EXPECT_EQ(coding_test::jsonText(encode(c.envelope)), c.text) << c.name;
 
         auto decoded = decodeEnvelope(c.text);
         ASSERT_TRUE(decoded.has_value()) << c.name << ": " << decoded.error().describe();
@@ -49,8 +51,8 @@ TEST(RPCEncodingTest, EachRecordEncodesAlone) {
     EXPECT_EQ(request.jsonrpc, RPCRequest::version);
     EXPECT_EQ(RPCNotification::version, "2.0");
     EXPECT_EQ(RPCResponse::version, "2.0");
-    EXPECT_EQ(toJSONText(request), R"({"jsonrpc":"2.0","id":"1","method":"m"})");
-    EXPECT_EQ(toJSONText(RPCError::make(3, "x", JSONArray{})), R"({"code":3,"message":"x","data":[]})");
+    EXPECT_EQ(coding_test::jsonText(request), R"({"jsonrpc":"2.0","id":"1","method":"m"})");
+    EXPECT_EQ(coding_test::jsonText(RPCError::make(3, "x", JSONArray{})), R"({"code":3,"message":"x","data":[]})");
     EXPECT_EQ(encode(RPCNotification::make("n")), JSONValue(JSONObject{{"method", "n"}, {"jsonrpc", "2.0"}}));
 }
 

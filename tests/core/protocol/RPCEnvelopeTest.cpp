@@ -133,7 +133,8 @@ const FrameCase kFrames[] = {
     {"version 2.00", R"({"jsonrpc":"2.00","method":"m"})",
      corrupted("Unsupported jsonrpc version '2.00' (expected '2.0')")},
     {"version as a number", R"({"jsonrpc":2.0,"id":"7","result":1})",
-     ExpectedError{Kind::TypeMismatch, "jsonrpc", "Expected to decode String but found a floating-point number instead."}},
+     ExpectedError{Kind::TypeMismatch, "jsonrpc",
+                   "Expected to decode String but found a floating-point number instead."}},
 };
 
 void expectOutcome(const FrameCase& c, const std::expected<RPCEnvelope, codec::DecodingError>& decoded,

@@ -5,6 +5,8 @@
 #include "core/protocol/RPCNotification.h"
 #include "core/protocol/RPCResponse.h"
 
+#include "tests/support/CodingTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,7 +77,7 @@ TEST(ServerMessageTest, EncodesEachCaseWithItsTagAndKeys) {
         {S{S::SpacesData{}}, R"({"type":"spaces_data","spaces":[]})"},
     };
     for (const auto& [message, expected] : cases) {
-        EXPECT_EQ(toJSONText(message), expected);
+        EXPECT_EQ(coding_test::jsonText(message), expected);
         auto decoded = ServerMessage::decode(encode(message));
         ASSERT_TRUE(decoded) << decoded.error().describe() << "\n" << expected;
         EXPECT_EQ(*decoded, message) << expected;
@@ -84,34 +86,37 @@ TEST(ServerMessageTest, EncodesEachCaseWithItsTagAndKeys) {
 
 TEST(ServerMessageTest, TravelsAsResultOrEventNotification) {
     ServerMessage pong{S::Pong{}};
-    EXPECT_EQ(toJSONText(pong.response("7")), R"({"jsonrpc":"2.0","id":"7","result":{}})");
-    EXPECT_EQ(toJSONText(pong.notification()), R"({"jsonrpc":"2.0","method":"event.pong"})");
+    EXPECT_EQ(coding_test::jsonText(pong.response("7")), R"({"jsonrpc":"2.0","id":"7","result":{}})");
+    EXPECT_EQ(coding_test::jsonText(pong.notification()), R"({"jsonrpc":"2.0","method":"event.pong"})");
 
     ServerMessage result{S::Result{"b1", true, std::nullopt, std::vector<ResultDetail>{}}};
-    EXPECT_EQ(toJSONText(result.response("r1")),
+    EXPECT_EQ(coding_test::jsonText(result.response("r1")),
               R"({"jsonrpc":"2.0","id":"r1","result":{"buttonId":"b1","success":true,"warnings":[]}})");
 
-    ServerMessage diff{S::ConfigDiff{ConfigDiff{1, std::vector<PathChange>{{PathOp::remove, "/pages/main/buttons/b1"}}}}};
+    ServerMessage diff{
+        S::ConfigDiff{ConfigDiff{1, std::vector<PathChange>{{PathOp::remove, "/pages/main/buttons/b1"}}}}};
     EXPECT_EQ(diff.eventMethod(), "event.config_diff");
-    EXPECT_EQ(toJSONText(diff.notification()),
-              R"({"jsonrpc":"2.0","method":"event.config_diff","params":{"diff":{"schemaVersion":1,"changes":[{"op":"remove","path":"/pages/main/buttons/b1"}]}}})");
+    EXPECT_EQ(
+        coding_test::jsonText(diff.notification()),
+        R"({"jsonrpc":"2.0","method":"event.config_diff","params":{"diff":{"schemaVersion":1,"changes":[{"op":"remove","path":"/pages/main/buttons/b1"}]}}})");
 
     ServerMessage auth{S::AuthResult{false, "Locked"}};
-    EXPECT_EQ(toJSONText(auth.notification()),
+    EXPECT_EQ(coding_test::jsonText(auth.notification()),
               R"({"jsonrpc":"2.0","method":"event.auth_result","params":{"success":false,"error":"Locked"}})");
 }
 
 TEST(ServerMessageTest, WholeDecksGoOutWithoutAccessKeys) {
     Config deck = deckWithSecrets();
     ASSERT_TRUE(deck.ai && deck.ai->hasSecrets());
-    ASSERT_NE(toJSONText(codec::encodeJSON(deck)).find("sk-secret"), std::string::npos);  // the deck file's form
+    ASSERT_NE(coding_test::jsonText(codec::encodeJSON(deck)).find("sk-secret"),
+              std::string::npos);  // the deck file's form
     const ServerMessage messages[] = {S{S::Config{deck}}, S{S::ConfigUpdated{deck}},
                                       S{S::Manifest{deck.buildManifest()}},
                                       S{S::ManifestUpdated{deck.buildManifest()}}};
     for (const ServerMessage& message : messages) {
-        std::string flat = toJSONText(message);
-        std::string notification = toJSONText(message.notification());
-        std::string response = toJSONText(message.response("1"));
+        std::string flat = coding_test::jsonText(message);
+        std::string notification = coding_test::jsonText(message.notification());
+        std::string response = coding_test::jsonText(message.response("1"));
         for (const std::string* text : {&flat, &notification, &response}) {
             EXPECT_EQ(text->find("apiKey"), std::string::npos) << *text;
             EXPECT_EQ(text->find("sk-"), std::string::npos) << *text;

@@ -98,8 +98,8 @@ TEST(ButtonDispatchTest, RouteEqualityAndCaseLists) {
     };
     using Texts = std::vector<std::string_view>;
     EXPECT_EQ(texts(codec::allCases<Mutation>()), (Texts{"toggle", "incrementCounter", "cycleForward"}));
-    EXPECT_EQ(texts(codec::allCases<LocalHandler>()),
-              (Texts{"forgetPin", "runShortcutOnDevice", "scanBarcode", "chain", "dictation", "speakdown", "transcribe"}));
+    EXPECT_EQ(texts(codec::allCases<LocalHandler>()), (Texts{"forgetPin", "runShortcutOnDevice", "scanBarcode", "chain",
+                                                             "dictation", "speakdown", "transcribe"}));
     EXPECT_EQ(texts(codec::allCases<ChainStepRejection>()),
               (Texts{"opensModalUI", "terminatesSession", "nestedChain", "leavesApp"}));
     EXPECT_EQ(codec::enumFromRawText<LocalHandler>("Chain"), std::nullopt);

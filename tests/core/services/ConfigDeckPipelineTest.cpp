@@ -8,6 +8,8 @@
 #include "core/services/ConfigValidator.h"
 #include "core/yaml/Parser.h"
 
+#include "tests/support/CodingTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -34,7 +36,7 @@ protected:
         auto document = yaml::parse(text_);
         ASSERT_TRUE(document) << document.error().describe();
         document_ = std::move(*document);
-        auto config = codec::decodeYaml<Config>(document_->root());
+        auto config = codec::decodeYAML<Config>(document_->root());
         ASSERT_TRUE(config) << config.error().describe();
         config_ = std::move(*config);
     }
@@ -78,9 +80,7 @@ TEST_F(ConfigDeckPipelineTest, DecodesEverySettingAsWritten) {
     EXPECT_EQ((*discovery)->providers.size(), 1u);
 }
 
-TEST_F(ConfigDeckPipelineTest, Validates) {
-    EXPECT_TRUE(ConfigValidator::validate(config_));
-}
+TEST_F(ConfigDeckPipelineTest, Validates) { EXPECT_TRUE(ConfigValidator::validate(config_)); }
 
 TEST_F(ConfigDeckPipelineTest, ManifestListsEveryPageWithItsShownButtons) {
     ConfigManifest manifest = config_.buildManifest();
@@ -98,12 +98,12 @@ TEST_F(ConfigDeckPipelineTest, ManifestListsEveryPageWithItsShownButtons) {
 }
 
 TEST_F(ConfigDeckPipelineTest, DeckFileEncodingRoundTripsWithItsAccessKeys) {
-    auto yamlText = codec::encodeYamlText(config_);
+    auto yamlText = codec::encodeYAMLText(config_);
     ASSERT_TRUE(yamlText) << yamlText.error().describe();
     EXPECT_NE(yamlText->find("sk-live-0123456789abcdef"), std::string::npos);
     auto document = yaml::parse(*yamlText);
     ASSERT_TRUE(document) << document.error().describe();
-    auto again = codec::decodeYaml<Config>((*document)->root());
+    auto again = codec::decodeYAML<Config>((*document)->root());
     ASSERT_TRUE(again) << again.error().describe() << "\n" << *yamlText;
     EXPECT_EQ(*again, config_);
 
@@ -113,18 +113,18 @@ TEST_F(ConfigDeckPipelineTest, DeckFileEncodingRoundTripsWithItsAccessKeys) {
 }
 
 TEST_F(ConfigDeckPipelineTest, NothingPhoneBoundCarriesAnAccessKey) {
-    expectNoSecrets(toJSONText(config_.phoneJSON()), "deck snapshot");
-    expectNoSecrets(toJSONText(codec::encodeJSON(config_.buildManifest())), "manifest");
+    expectNoSecrets(coding_test::jsonText(config_.phoneJSON()), "deck snapshot");
+    expectNoSecrets(coding_test::jsonText(codec::encodeJSON(config_.buildManifest())), "manifest");
     auto tree = ConfigDiffEngine::canonicalTree(config_);
     ASSERT_TRUE(tree);
-    expectNoSecrets(toJSONText(*tree), "canonical tree");
+    expectNoSecrets(coding_test::jsonText(*tree), "canonical tree");
 
     // A diff that carries the whole "ai" block, and one that replaces every page.
     Config withoutAI = config_;
     withoutAI.ai.reset();
     auto aiAdded = ConfigDiffEngine::diff(withoutAI, config_);
     ASSERT_TRUE(aiAdded && aiAdded->hasTreeChanges());
-    expectNoSecrets(toJSONText(codec::encodeJSON(*aiAdded)), "diff adding the ai block");
+    expectNoSecrets(coding_test::jsonText(codec::encodeJSON(*aiAdded)), "diff adding the ai block");
 
     Config reordered = config_;
     std::swap(reordered.pages[0], reordered.pages[2]);
@@ -132,7 +132,7 @@ TEST_F(ConfigDeckPipelineTest, NothingPhoneBoundCarriesAnAccessKey) {
     auto replaced = ConfigDiffEngine::diff(config_, reordered);
     ASSERT_TRUE(replaced);
     EXPECT_EQ(replaced->changes->size(), 2u);
-    expectNoSecrets(toJSONText(codec::encodeJSON(*replaced)), "diff replacing the pages");
+    expectNoSecrets(coding_test::jsonText(codec::encodeJSON(*replaced)), "diff replacing the pages");
 }
 
 TEST_F(ConfigDeckPipelineTest, AnEditedDeckDiffsToItsEdit) {

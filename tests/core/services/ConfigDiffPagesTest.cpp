@@ -48,7 +48,7 @@ pages:
     buttons: [{id: l1, label: L1}, {id: l2, label: L2}]
 )";
 
-Config baseDeck() { return coding_test::decodedYaml<Config>(deckText); }
+Config baseDeck() { return coding_test::decodedYAML<Config>(deckText); }
 
 ConfigPage& middle(Config& config) { return config.pages.at(1); }
 ButtonConfig& entry(Config& config, std::size_t index) { return *middle(config).buttons.at(index).button(); }
@@ -70,7 +70,8 @@ const std::vector<Change>& changesAnywhereOnAPage() {
         {"page sort order", [](Config& c) { middle(c).sortOrder = "alpha"; }},
         {"page visible", [](Config& c) { middle(c).visible = false; }},
         {"page enabled", [](Config& c) { middle(c).enabled = false; }},
-        {"page transcriptions", [](Config& c) { middle(c).transcriptions = std::vector<TranscriptionData>{{.buttonId = "a"}}; }},
+        {"page transcriptions",
+         [](Config& c) { middle(c).transcriptions = std::vector<TranscriptionData>{{.buttonId = "a"}}; }},
         {"first entry label", [](Config& c) { entry(c, 0).label = "A2"; }},
         {"first entry keystroke", [](Config& c) { entry(c, 0).keystroke = "cmd+y"; }},
         {"entry header", [](Config& c) { entry(c, 1).httpHeaders->at("Accept") = "text/html"; }},
@@ -130,7 +131,8 @@ TEST(ConfigDiffPagesTest, InfiniteNumbersOnUnchangedPagesGiveNoDiff) {
         {"first entry", [=](Config& c) { entry(c, 0).silenceTimeout = infinity; }},
         {"last entry", [=](Config& c) { entry(c, 3).silenceTimeout = -infinity; }},
         {"group member", [=](Config& c) { member(c, 2).silenceTimeout = infinity; }},
-        {"group trigger", [=](Config& c) { group(c).triggers = std::vector<Trigger>{{.type = "area", .radius = infinity}}; }},
+        {"group trigger",
+         [=](Config& c) { group(c).triggers = std::vector<Trigger>{{.type = "area", .radius = infinity}}; }},
         {"page trigger", [=](Config& c) { middle(c).triggers->at(0).proximity = infinity; }},
     };
     for (const Change& placement : placements) {

@@ -19,7 +19,7 @@ namespace {
 
 using ConfigDiffEngine::Path;
 
-Config deck(std::string_view text) { return coding_test::decodedYaml<Config>(text); }
+Config deck(std::string_view text) { return coding_test::decodedYAML<Config>(text); }
 
 constexpr std::string_view baseDeck = R"(version: 1
 grid: {columns: 3}
@@ -98,7 +98,7 @@ TEST(ConfigDiffEngineTest, IdenticalDecksGiveAnEmptyDiff) {
     EXPECT_EQ(diff, ConfigDiff::empty());
     EXPECT_FALSE(diff.hasChanges());
     EXPECT_FALSE(diff.hasManifestAffectingChanges());
-    EXPECT_EQ(toJSONText(codec::encodeJSON(diff)), R"({"schemaVersion":1})");
+    EXPECT_EQ(coding_test::jsonText(codec::encodeJSON(diff)), R"({"schemaVersion":1})");
 }
 
 TEST(ConfigDiffEngineTest, LiveListsAreNeverCompared) {
@@ -202,7 +202,7 @@ pages:
 )");
     Config newConfig = oldConfig;
     group(newConfig, 0, 0).buttons = {ButtonConfig{.id = "y", .label = "Y2"}, ButtonConfig{.id = "x", .label = "X2"},
-                                       ButtonConfig{.id = "d"}, ButtonConfig{.id = "c"}};
+                                      ButtonConfig{.id = "d"}, ButtonConfig{.id = "c"}};
     EXPECT_EQ(summary(diffOf(oldConfig, newConfig)),
               (Lines{"remove /pages/p/buttons/g/group/buttons/a", "remove /pages/p/buttons/g/group/buttons/b",
                      "add /pages/p/buttons/g/group/buttons/c", "add /pages/p/buttons/g/group/buttons/d",
@@ -331,7 +331,7 @@ pages: []
 )");
     auto tree = ConfigDiffEngine::canonicalTree(oldConfig);
     ASSERT_TRUE(tree);
-    EXPECT_EQ(toJSONText(*tree).find("apiKey"), std::string::npos) << toJSONText(*tree);
+    EXPECT_EQ(coding_test::jsonText(*tree).find("apiKey"), std::string::npos) << coding_test::jsonText(*tree);
 
     Config newKeys = oldConfig;
     newKeys.ai->llm.apiKey = "new-llm-key";
@@ -342,7 +342,7 @@ pages: []
     noAI.ai.reset();
     ConfigDiff removed = diffOf(noAI, oldConfig);
     EXPECT_EQ(summary(removed), Lines{"add /ai"});
-    EXPECT_EQ(toJSONText(codec::encodeJSON(removed)).find("key"), std::string::npos);
+    EXPECT_EQ(coding_test::jsonText(codec::encodeJSON(removed)).find("key"), std::string::npos);
 }
 
 TEST(ConfigDiffEngineTest, CanonicalTreeSortsKeysAndReadsWholeNumbersAsIntegers) {
@@ -354,7 +354,7 @@ pages: [{id: p, buttons: [{id: b, silenceTimeout: 3}]}]
 )");
     auto tree = ConfigDiffEngine::canonicalTree(config);
     ASSERT_TRUE(tree);
-    EXPECT_EQ(toJSONText(*tree),
+    EXPECT_EQ(coding_test::jsonText(*tree),
               R"({"ai":{"llm":{"imageJpegQuality":0.5,"model":"m","provider":"p","temperature":2}},)"
               R"("grid":{"columns":3},"pages":[{"buttons":[{"icon":"","id":"b","label":"","silenceTimeout":3}],)"
               R"("id":"p"}],"server":{"port":9100},"version":1})");
@@ -530,8 +530,8 @@ TEST(ConfigDiffTest, Coding) {
                                            PathChange{PathOp::remove, "/b", std::nullopt}},
                     .pageButtonCounts = std::map<std::string, std::int64_t>{{"p", 3}}};
     JSONValue encoded = codec::encodeJSON(diff);
-    EXPECT_EQ(toJSONText(encoded), R"({"schemaVersion":1,"changes":[{"op":"add","path":"/a","value":1.5},)"
-                                   R"({"op":"remove","path":"/b"}],"pageButtonCounts":{"p":3}})");
+    EXPECT_EQ(coding_test::jsonText(encoded), R"({"schemaVersion":1,"changes":[{"op":"add","path":"/a","value":1.5},)"
+                                              R"({"op":"remove","path":"/b"}],"pageButtonCounts":{"p":3}})");
     auto decoded = codec::decodeJSON<ConfigDiff>(encoded);
     ASSERT_TRUE(decoded) << decoded.error().describe();
     EXPECT_EQ(*decoded, diff);

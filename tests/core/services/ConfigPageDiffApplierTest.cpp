@@ -93,35 +93,59 @@ const ApplierCase kCases[] = {
 
     // Lists of texts.
     {"replace by index", PathOp::replace, "/pages/main/buttons/b1/context/1", R"("z")",
-     [](ConfigPage& p) { entryButton(p, 0).context = std::vector<std::string>{"a", "z"}; }},
+     [](ConfigPage& p) {
+         entryButton(p, 0).context = std::vector<std::string>{"a", "z"};
+     }},
     {"index out of range", PathOp::replace, "/pages/main/buttons/b1/context/5", R"("z")", {}},
     {"negative index", PathOp::replace, "/pages/main/buttons/b1/context/-1", R"("z")", {}},
     {"index with sign", PathOp::replace, "/pages/main/buttons/b1/context/+0", R"("z")",
-     [](ConfigPage& p) { entryButton(p, 0).context = std::vector<std::string>{"z", "b"}; }},
+     [](ConfigPage& p) {
+         entryButton(p, 0).context = std::vector<std::string>{"z", "b"};
+     }},
     {"index with garbage", PathOp::replace, "/pages/main/buttons/b1/context/1x", R"("z")", {}},
     {"append", PathOp::add, "/pages/main/buttons/b1/context/-", R"("c")",
-     [](ConfigPage& p) { entryButton(p, 0).context = std::vector<std::string>{"a", "b", "c"}; }},
+     [](ConfigPage& p) {
+         entryButton(p, 0).context = std::vector<std::string>{"a", "b", "c"};
+     }},
     {"insert at the front", PathOp::add, "/pages/main/buttons/b1/context/0", R"("c")",
-     [](ConfigPage& p) { entryButton(p, 0).context = std::vector<std::string>{"c", "a", "b"}; }},
+     [](ConfigPage& p) {
+         entryButton(p, 0).context = std::vector<std::string>{"c", "a", "b"};
+     }},
     {"insert at the length", PathOp::add, "/pages/main/buttons/b1/context/2", R"("c")",
-     [](ConfigPage& p) { entryButton(p, 0).context = std::vector<std::string>{"a", "b", "c"}; }},
+     [](ConfigPage& p) {
+         entryButton(p, 0).context = std::vector<std::string>{"a", "b", "c"};
+     }},
     {"insert beyond the length", PathOp::add, "/pages/main/buttons/b1/context/3", R"("c")", {}},
     {"remove by index", PathOp::remove, "/pages/main/buttons/b1/context/0", nullptr,
      [](ConfigPage& p) { entryButton(p, 0).context = std::vector<std::string>{"b"}; }},
 
     // Lists of identified elements keep their ids.
-    {"add identified", PathOp::add, "/pages/main/buttons/b1/providerActions/-",
-     R"({"id":"y","label":"Y","destructive":false})", {}},
-    {"add identified by its id", PathOp::add, "/pages/main/buttons/b1/providerActions/y",
-     R"({"id":"y","label":"Y","destructive":false})", {}},
-    {"add a taken id", PathOp::add, "/pages/main/buttons/b1/providerActions/x",
-     R"({"id":"x","label":"Y","destructive":false})", {}},
+    {"add identified",
+     PathOp::add,
+     "/pages/main/buttons/b1/providerActions/-",
+     R"({"id":"y","label":"Y","destructive":false})",
+     {}},
+    {"add identified by its id",
+     PathOp::add,
+     "/pages/main/buttons/b1/providerActions/y",
+     R"({"id":"y","label":"Y","destructive":false})",
+     {}},
+    {"add a taken id",
+     PathOp::add,
+     "/pages/main/buttons/b1/providerActions/x",
+     R"({"id":"x","label":"Y","destructive":false})",
+     {}},
     {"remove identified", PathOp::remove, "/pages/main/buttons/b1/providerActions/x", nullptr, {}},
-    {"replace changing the id", PathOp::replace, "/pages/main/buttons/b1/providerActions/x",
-     R"({"id":"z","label":"X","destructive":false})", {}},
+    {"replace changing the id",
+     PathOp::replace,
+     "/pages/main/buttons/b1/providerActions/x",
+     R"({"id":"z","label":"X","destructive":false})",
+     {}},
     {"replace keeping the id", PathOp::replace, "/pages/main/buttons/b1/providerActions/x",
      R"({"id":"x","label":"Merge","destructive":true})",
-     [](ConfigPage& p) { (*entryButton(p, 0).providerActions)[0] = ProviderAction{"x", "Merge", std::nullopt, true}; }},
+     [](ConfigPage& p) {
+         (*entryButton(p, 0).providerActions)[0] = ProviderAction{"x", "Merge", std::nullopt, true};
+     }},
     {"member of an identified element", PathOp::replace, "/pages/main/buttons/b1/providerActions/x/label", R"("L")",
      [](ConfigPage& p) { (*entryButton(p, 0).providerActions)[0].label = "L"; }},
     {"renaming inside an element", PathOp::replace, "/pages/main/buttons/b1/providerActions/x/id", R"("w")", {}},
@@ -135,13 +159,13 @@ TEST(ConfigPageDiffApplierTest, SingleChanges) {
         if (c.value != nullptr) change.value = *parseJSON(c.value);
         auto result = applyingSingleButtonPropertyChange(change, page);
         if (!c.expected) {
-            EXPECT_FALSE(result) << toJSONText(codec::encodeJSON(*result));
+            EXPECT_FALSE(result) << coding_test::jsonText(codec::encodeJSON(*result));
             continue;
         }
         ConfigPage expected = page;
         c.expected(expected);
         ASSERT_TRUE(result);
-        EXPECT_EQ(*result, expected) << toJSONText(codec::encodeJSON(*result));
+        EXPECT_EQ(*result, expected) << coding_test::jsonText(codec::encodeJSON(*result));
     }
     EXPECT_EQ(page, fixturePage());
 }
@@ -164,7 +188,7 @@ TEST(ConfigPageDiffApplierTest, AppliesTheDiffEnginesChanges) {
     ConfigPage phonePage = before.pages[0];
     for (const PathChange& change : *diff->changes) {
         auto applied = applyingSingleButtonPropertyChange(change, phonePage);
-        ASSERT_TRUE(applied) << change.path << " " << toJSONText(codec::encodeJSON(change));
+        ASSERT_TRUE(applied) << change.path << " " << coding_test::jsonText(codec::encodeJSON(change));
         phonePage = std::move(*applied);
     }
     EXPECT_EQ(phonePage, after.pages[0]);

@@ -13,7 +13,7 @@ namespace corvane {
 namespace {
 
 Config deck(std::string_view pagesAndNav) {
-    return coding_test::decodedYaml<Config>("version: 1\ngrid: {columns: 3}\n" + std::string(pagesAndNav));
+    return coding_test::decodedYAML<Config>("version: 1\ngrid: {columns: 3}\n" + std::string(pagesAndNav));
 }
 
 struct ValidationCase {
@@ -59,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
   - {id: main, buttons: [{id: a}]}
 )",
                        E::duplicatePageId("main")},
-        ValidationCase{"EmptyPageIdWithLabel", "pages: [{id: '', label: Home, buttons: []}]\n",
-                       E::emptyPageId("Home")},
+        ValidationCase{"EmptyPageIdWithLabel", "pages: [{id: '', label: Home, buttons: []}]\n", E::emptyPageId("Home")},
         ValidationCase{"EmptyPageIdWithoutLabel", "pages: [{id: '', buttons: []}]\n", E::emptyPageId(std::nullopt)},
         ValidationCase{"SecondEmptyPageIdIsEmptyNotDuplicate",
                        "pages: [{id: '', label: A, buttons: []}, {id: '', label: B, buttons: []}]\n",
@@ -81,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 )",
                        E::duplicateGroupId("g")},
         ValidationCase{"EmptyGroupBeforeItsEmptyMembers",
-                       "pages: [{id: p, buttons: [{group: {id: '', buttons: [{id: ''}]}}]}]\n",
-                       E::emptyGroupId("p")},
+                       "pages: [{id: p, buttons: [{group: {id: '', buttons: [{id: ''}]}}]}]\n", E::emptyGroupId("p")},
         ValidationCase{"EmptyMemberId", "pages: [{id: p, buttons: [{group: {id: g, buttons: [{id: ''}]}}]}]\n",
                        E::emptyButtonId("p")},
         ValidationCase{"EmptyEntryId", "pages: [{id: p, buttons: [{id: ok}, {id: ''}]}]\n", E::emptyButtonId("p")},

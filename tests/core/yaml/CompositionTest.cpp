@@ -22,21 +22,21 @@ std::ostream& operator<<(std::ostream& out, const PairView& pair) {
 std::vector<PairView> view(std::span<const Pair> pairs) {
     std::vector<PairView> views;
     for (const Pair& pair : pairs) {
-        views.push_back({std::string(pair.key->resolved().scalar()), std::string(pair.value->resolved().scalar()),
-                         pair.merged});
+        views.push_back(
+            {std::string(pair.key->resolved().scalar()), std::string(pair.value->resolved().scalar()), pair.merged});
     }
     return views;
 }
 
-YamlError failure(std::string_view text, const ParseLimits& limits = {}) {
+YAMLError failure(std::string_view text, const ParseLimits& limits = {}) {
     auto document = parse(text, limits);
     EXPECT_FALSE(document.has_value()) << text;
-    return document ? YamlError{} : document.error();
+    return document ? YAMLError{} : document.error();
 }
 
 // ---- Merge keys ----
 
-TEST(YamlMergeKeys, ExpandAsTheMergeTypeDefines) {
+TEST(YAMLMergeKeys, ExpandAsTheMergeTypeDefines) {
     struct Case {
         const char* name;
         const char* text;
@@ -44,15 +44,17 @@ TEST(YamlMergeKeys, ExpandAsTheMergeTypeDefines) {
     };
     const char* anchors = "s1: &s1 {a: s1, x: s1}\ns2: &s2 {a: s2, y: s2, x: s2}\n";
     const Case cases[] = {
-        {"single alias, written keys win", "m: {<<: *s1, x: own, c: own}",
+        {"single alias, written keys win",
+         "m: {<<: *s1, x: own, c: own}",
          {{"x", "own", false}, {"c", "own", false}, {"a", "s1", true}}},
-        {"written keys win even after the merge key", "m: {x: own, <<: *s1}",
-         {{"x", "own", false}, {"a", "s1", true}}},
-        {"earlier mappings of a list win", "m: {<<: [*s1, *s2], own: 0}",
+        {"written keys win even after the merge key", "m: {x: own, <<: *s1}", {{"x", "own", false}, {"a", "s1", true}}},
+        {"earlier mappings of a list win",
+         "m: {<<: [*s1, *s2], own: 0}",
          {{"own", "0", false}, {"a", "s1", true}, {"x", "s1", true}, {"y", "s2", true}}},
         {"later list order", "m: {<<: [*s2, *s1]}", {{"a", "s2", true}, {"y", "s2", true}, {"x", "s2", true}}},
         {"inline mapping", "m: {<<: {k: inline}, j: own}", {{"j", "own", false}, {"k", "inline", true}}},
-        {"inline mapping in a list", "m: {<<: [{k: first}, *s1, {k: last}]}",
+        {"inline mapping in a list",
+         "m: {<<: [{k: first}, *s1, {k: last}]}",
          {{"k", "first", true}, {"a", "s1", true}, {"x", "s1", true}}},
         {"merge tag", "m: {!!merge <<: *s1}", {{"a", "s1", true}, {"x", "s1", true}}},
         {"quoted key is a text", "m: {'<<': *s1}", {{"<<", "", false}}},
@@ -67,7 +69,7 @@ TEST(YamlMergeKeys, ExpandAsTheMergeTypeDefines) {
     }
 }
 
-TEST(YamlMergeKeys, WrittenPairsKeepTheMergeKeyAndFindSeesMergedKeys) {
+TEST(YAMLMergeKeys, WrittenPairsKeepTheMergeKeyAndFindSeesMergedKeys) {
     auto document = parse("base: &b {label: Base, icon: star}\nbutton:\n  id: one\n  <<: *b\n  label: Own\n");
     ASSERT_TRUE(document) << document.error().describe();
     const Node* button = (*document)->root().find("button");
@@ -79,14 +81,14 @@ TEST(YamlMergeKeys, WrittenPairsKeepTheMergeKeyAndFindSeesMergedKeys) {
     EXPECT_EQ(button->find("<<"), nullptr);
 }
 
-TEST(YamlMergeKeys, MergedMappingsBringTheirOwnMergedPairs) {
+TEST(YAMLMergeKeys, MergedMappingsBringTheirOwnMergedPairs) {
     auto document = parse("base: &base {a: 1}\nmid: &mid {<<: *base, m: 2}\ntop: {<<: *mid, t: 3}\n");
     ASSERT_TRUE(document) << document.error().describe();
     EXPECT_EQ(view((*document)->root().find("top")->pairs()),
               (std::vector<PairView>{{"t", "3", false}, {"m", "2", true}, {"a", "1", true}}));
 }
 
-TEST(YamlMergeKeys, ValuesThatAreNotMappingsAreRefused) {
+TEST(YAMLMergeKeys, ValuesThatAreNotMappingsAreRefused) {
     const char* cases[] = {
         "m: {<<: 1}",
         "s: &s text\nm: {<<: *s}",
@@ -97,8 +99,8 @@ TEST(YamlMergeKeys, ValuesThatAreNotMappingsAreRefused) {
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
-        const YamlError error = failure(text);
-        EXPECT_EQ(error.kind, YamlError::Kind::Composer);
+        const YAMLError error = failure(text);
+        EXPECT_EQ(error.kind, YAMLError::Kind::Composer);
         EXPECT_NE(error.problem.find("for merging"), std::string::npos) << error.problem;
         ASSERT_TRUE(error.problemMark);
     }
@@ -107,7 +109,7 @@ TEST(YamlMergeKeys, ValuesThatAreNotMappingsAreRefused) {
 
 // ---- Duplicate keys ----
 
-TEST(YamlDuplicateKeys, AreRefusedWithTheirScalarTextsAndCount) {
+TEST(YAMLDuplicateKeys, AreRefusedWithTheirScalarTextsAndCount) {
     struct Case {
         const char* name;
         std::string text;
@@ -130,8 +132,8 @@ TEST(YamlDuplicateKeys, AreRefusedWithTheirScalarTextsAndCount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const YamlError error = failure(c.text);
-        EXPECT_EQ(error.kind, YamlError::Kind::DuplicateKeys);
+        const YAMLError error = failure(c.text);
+        EXPECT_EQ(error.kind, YAMLError::Kind::DuplicateKeys);
         EXPECT_EQ(error.duplicateScalarKeys, c.scalarKeys);
         EXPECT_EQ(error.duplicateCount, c.count);
         EXPECT_TRUE(error.problemMark);
@@ -139,13 +141,10 @@ TEST(YamlDuplicateKeys, AreRefusedWithTheirScalarTextsAndCount) {
     EXPECT_EQ(failure("id: 1\nlabel: x\nid: 2\n").problemMark, (Mark{3, 1, 15}));
 }
 
-TEST(YamlDuplicateKeys, DifferentStructuresAreDifferentKeys) {
+TEST(YAMLDuplicateKeys, DifferentStructuresAreDifferentKeys) {
     const char* cases[] = {
-        "? [x, y]\n: 1\n? [y, x]\n: 2\n",
-        "? {p: 1}\n: 1\n? {p: 2}\n: 2\n",
-        "? [x]\n: 1\n? x\n: 2\n",
-        "? [[x]]\n: 1\n? [x]\n: 2\n",
-        "a: 1\nA: 2\n'a ': 3\n",
+        "? [x, y]\n: 1\n? [y, x]\n: 2\n", "? {p: 1}\n: 1\n? {p: 2}\n: 2\n", "? [x]\n: 1\n? x\n: 2\n",
+        "? [[x]]\n: 1\n? [x]\n: 2\n",     "a: 1\nA: 2\n'a ': 3\n",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
@@ -156,7 +155,7 @@ TEST(YamlDuplicateKeys, DifferentStructuresAreDifferentKeys) {
 
 // ---- Documents, aliases and limits ----
 
-TEST(YamlComposition, ASecondDocumentIsRefusedAtItsStart) {
+TEST(YAMLComposition, ASecondDocumentIsRefusedAtItsStart) {
     struct Case {
         const char* text;
         Mark mark;
@@ -169,56 +168,54 @@ TEST(YamlComposition, ASecondDocumentIsRefusedAtItsStart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const YamlError error = failure(c.text);
-        EXPECT_EQ(error.kind, YamlError::Kind::Composer);
+        const YAMLError error = failure(c.text);
+        EXPECT_EQ(error.kind, YAMLError::Kind::Composer);
         EXPECT_EQ(error.problem, "but found another document");
         EXPECT_EQ(error.problemMark, c.mark);
     }
     EXPECT_TRUE(parse("--- a\n...\n"));
 }
 
-TEST(YamlComposition, UnknownAndRecursiveAliasesAreRefused) {
-    const YamlError unknown = failure("a: 1\nb: *nowhere\n");
-    EXPECT_EQ(unknown.kind, YamlError::Kind::Composer);
+TEST(YAMLComposition, UnknownAndRecursiveAliasesAreRefused) {
+    const YAMLError unknown = failure("a: 1\nb: *nowhere\n");
+    EXPECT_EQ(unknown.kind, YAMLError::Kind::Composer);
     EXPECT_EQ(unknown.problem, "found undefined alias 'nowhere'");
     EXPECT_EQ(unknown.problemMark, (Mark{2, 4, 8}));
 
-    EXPECT_EQ(failure("b: *later\nc: &later 1\n").kind, YamlError::Kind::Composer);
+    EXPECT_EQ(failure("b: *later\nc: &later 1\n").kind, YAMLError::Kind::Composer);
 
     for (const char* text : {"&a [*a]", "&m {k: *m}", "&m {<<: *m}", "&o [x, {y: [*o]}]"}) {
         SCOPED_TRACE(text);
-        const YamlError recursive = failure(text);
-        EXPECT_EQ(recursive.kind, YamlError::Kind::Composer);
+        const YAMLError recursive = failure(text);
+        EXPECT_EQ(recursive.kind, YAMLError::Kind::Composer);
         EXPECT_NE(recursive.problem.find("recursive alias"), std::string::npos);
     }
 }
 
-TEST(YamlComposition, NestingDeeperThanTheLimitIsRefused) {
-    const auto nested = [](std::size_t depth) {
-        return std::string(depth, '[') + std::string(depth, ']');
-    };
+TEST(YAMLComposition, NestingDeeperThanTheLimitIsRefused) {
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
     EXPECT_TRUE(parse(nested(256)));
-    const YamlError error = failure(nested(257));
-    EXPECT_EQ(error.kind, YamlError::Kind::Composer);
+    const YAMLError error = failure(nested(257));
+    EXPECT_EQ(error.kind, YAMLError::Kind::Composer);
     EXPECT_EQ(error.problem, "exceeded the maximum nesting depth of 256");
     EXPECT_EQ(error.problemMark, (Mark{1, 257, 256}));
 
     EXPECT_TRUE(parse("a: {b: [c]}", {.maxDepth = 3}));
-    EXPECT_EQ(failure("a: {b: [[c]]}", {.maxDepth = 3}).kind, YamlError::Kind::Composer);
+    EXPECT_EQ(failure("a: {b: [[c]]}", {.maxDepth = 3}).kind, YAMLError::Kind::Composer);
 }
 
-TEST(YamlComposition, DepthBombsOfAMegabyteFailCleanly) {
+TEST(YAMLComposition, DepthBombsOfAMegabyteFailCleanly) {
     const std::size_t megabyte = 1 << 20;
     std::string dashes;
     for (std::size_t i = 0; dashes.size() < megabyte; ++i) dashes += "- ";
     for (const std::string& text : {std::string(megabyte, '['), std::string(megabyte, '{'), dashes}) {
-        const YamlError error = failure(text);
-        EXPECT_EQ(error.kind, YamlError::Kind::Composer);
+        const YAMLError error = failure(text);
+        EXPECT_EQ(error.kind, YAMLError::Kind::Composer);
         EXPECT_EQ(error.problem, "exceeded the maximum nesting depth of 256");
     }
 }
 
-TEST(YamlComposition, BillionLaughsIsRefused) {
+TEST(YAMLComposition, BillionLaughsIsRefusedByItsNodes) {
     const std::string laughs =
         "a: &a [lol, lol, lol, lol, lol, lol, lol, lol, lol]\n"
         "b: &b [*a, *a, *a, *a, *a, *a, *a, *a, *a]\n"
@@ -229,8 +226,10 @@ TEST(YamlComposition, BillionLaughsIsRefused) {
         "g: &g [*f, *f, *f, *f, *f, *f, *f, *f, *f]\n"
         "h: &h [*g, *g, *g, *g, *g, *g, *g, *g, *g]\n"
         "i: &i [*h, *h, *h, *h, *h, *h, *h, *h, *h]\n";
-    const YamlError error = failure(laughs);
-    EXPECT_EQ(error.kind, YamlError::Kind::Composer);
+    // The short texts would reach the limit of repeated text first; lift it to see the nodes'.
+    const ParseLimits nodesOnly{.minRepeatedText = SIZE_MAX, .maxRepeatedText = SIZE_MAX};
+    const YAMLError error = failure(laughs, nodesOnly);
+    EXPECT_EQ(error.kind, YAMLError::Kind::Composer);
     EXPECT_NE(error.problem.find("4000000"), std::string::npos) << error.problem;
     ASSERT_TRUE(error.problemMark);
     EXPECT_EQ(error.problemMark->line, 7u);
@@ -240,8 +239,46 @@ TEST(YamlComposition, BillionLaughsIsRefused) {
     ASSERT_TRUE(small);
     EXPECT_EQ((*small)->expandedSize(), 1 + 2 + 10 + 1 + 9 * 10);
 
+    EXPECT_EQ(failure(laughs).problem, "the document repeats more than 65536 bytes of text through its aliases");
+
     EXPECT_TRUE(parse("a: &a [x, x]\nb: [*a, *a]\n", {.maxExpandedNodes = 13}));
-    EXPECT_EQ(failure("a: &a [x, x]\nb: [*a, *a]\n", {.maxExpandedNodes = 12}).kind, YamlError::Kind::Composer);
+    EXPECT_EQ(failure("a: &a [x, x]\nb: [*a, *a]\n", {.maxExpandedNodes = 12}).kind, YAMLError::Kind::Composer);
+}
+
+// A few aliases of one long text: each node is counted once, but the text is repeated.
+TEST(YAMLComposition, TextRepeatedThroughAliasesIsBoundedByTheInput) {
+    const std::string text(10'000, 'x');
+    auto deck = [&](int aliases, std::string_view before = "") {
+        std::string yaml = std::string(before) + "prompt: &p " + text + "\nuses:\n";
+        for (int i = 0; i < aliases; ++i) yaml += "  - *p\n";
+        return yaml;
+    };
+    // Sixteen times the input is allowed: the input is about 10 kB, so 16 aliases pass …
+    const ParseLimits proportional{.minRepeatedText = 0};
+    EXPECT_TRUE(parse(deck(16), proportional));
+    // … and about 30 do not, while the default floor of 64 KiB lets six through.
+    const YAMLError beyond = failure(deck(30), proportional);
+    EXPECT_EQ(beyond.kind, YAMLError::Kind::Composer);
+    EXPECT_EQ(beyond.problemMark->line, 19u) << "the seventeenth alias: " << beyond.problem;
+    EXPECT_TRUE(parse(deck(6)));
+
+    // An alias inside an anchor repeats what it names each time the anchor is repeated.
+    const ParseLimits small{.minRepeatedText = 0, .maxRepeatedText = 60'000};
+    EXPECT_TRUE(parse("t: &t " + text + "\npair: &pair [*t, *t]\nuses: [*pair, *pair]\n", small));
+    EXPECT_FALSE(parse("t: &t " + text + "\npair: &pair [*t, *t]\nuses: [*pair, *pair, *pair]\n", small));
+    // So does a merge key.
+    EXPECT_FALSE(parse("base: &b {prompt: " + text + "}\nitems: [{<<: *b}, {<<: *b}]\n",
+                       {.minRepeatedText = 0, .maxRepeatedText = 15'000}));
+}
+
+// The case that exhausted memory: a deck of some 160 kB whose aliases repeat one 100 kB text
+// two thousand times (200 MB) is refused before anything is copied.
+TEST(YAMLComposition, AliasBombsOfLongTextsFailCleanly) {
+    std::string yaml = "prompt: &p " + std::string(100'000, 'x') + "\nbuttons:\n";
+    for (int i = 0; i < 2'000; ++i) yaml += "  - {id: b" + std::to_string(i) + ", prompt: *p}\n";
+    const YAMLError error = failure(yaml);
+    EXPECT_EQ(error.kind, YAMLError::Kind::Composer);
+    EXPECT_NE(error.problem.find("bytes of text through its aliases"), std::string::npos) << error.problem;
 }
 
 }  // namespace

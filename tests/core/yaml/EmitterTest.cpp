@@ -21,32 +21,87 @@ DocumentPtr parsed(std::string_view text) {
     return document ? *document : nullptr;
 }
 
-TEST(YamlPlainScalarNeedsQuotes, TextsThatReadAsAnotherType) {
+TEST(YAMLPlainScalarNeedsQuotes, TextsThatReadAsAnotherType) {
     const char* typed[] = {
         // null
-        "", "~", "null", "Null", "NULL",
+        "",
+        "~",
+        "null",
+        "Null",
+        "NULL",
         // booleans, YAML 1.1 and 1.2
-        "y", "Y", "yes", "Yes", "YES", "n", "N", "no", "No", "NO", "true", "True", "TRUE", "false", "False", "FALSE",
-        "on", "On", "ON", "off", "Off", "OFF",
+        "y",
+        "Y",
+        "yes",
+        "Yes",
+        "YES",
+        "n",
+        "N",
+        "no",
+        "No",
+        "NO",
+        "true",
+        "True",
+        "TRUE",
+        "false",
+        "False",
+        "FALSE",
+        "on",
+        "On",
+        "ON",
+        "off",
+        "Off",
+        "OFF",
         // integers
-        "0", "123", "-17", "+5", "0777", "0x1F", "0X1f", "0o17", "0b1010", "-0b11", "1_000", "+1_000_000",
+        "0",
+        "123",
+        "-17",
+        "+5",
+        "0777",
+        "0x1F",
+        "0X1f",
+        "0o17",
+        "0b1010",
+        "-0b11",
+        "1_000",
+        "+1_000_000",
         // sexagesimal
-        "1:20", "190:20:30", "-1:30.5",
+        "1:20",
+        "190:20:30",
+        "-1:30.5",
         // floats
-        "1.5", ".5", "1.", "-1.5e3", "1e3", "1E-3", "6.8523015e+5", "1_000.5", ".inf", "-.Inf", "+.INF", ".nan",
-        ".NaN", ".NAN",
+        "1.5",
+        ".5",
+        "1.",
+        "-1.5e3",
+        "1e3",
+        "1E-3",
+        "6.8523015e+5",
+        "1_000.5",
+        ".inf",
+        "-.Inf",
+        "+.INF",
+        ".nan",
+        ".NaN",
+        ".NAN",
         // timestamps
-        "2001-12-14", "2002-1-2", "2001-12-14t21:59:43.10-05:00", "2001-12-14 21:59:43.10 -5",
+        "2001-12-14",
+        "2002-1-2",
+        "2001-12-14t21:59:43.10-05:00",
+        "2001-12-14 21:59:43.10 -5",
         "2001-12-14T21:59:43Z",
         // merge and value keys
-        "<<", "=",
+        "<<",
+        "=",
     };
     for (const char* text : typed) EXPECT_TRUE(plainScalarNeedsQuotes(text)) << "'" << text << "'";
 
     const char* texts[] = {
-        "hello", "yes please", "True story", "nulls", "none", "NaN", "Infinity", "inf", "0x", "0xZZ", "0b", "0b2",
-        "e3", "1e", "12ab", "v1.2", "1 000", "-", "+", ".", "_", "1:a", "on-call", "2001-12-14 is a date",
-        "2001-12", "cmd+z", "#FF8800", "<", "==", "<<<", "~~", "Yes!", "1.0.0-beta",
+        "hello",      "yes please", "True story", "nulls", "none", "NaN", "Infinity", "inf",
+        "0x",         "0xZZ",       "0b",         "0b2",   "e3",   "1e",  "12ab",     "v1.2",
+        "1 000",      "-",          "+",          ".",     "_",    "1:a", "on-call",  "2001-12-14 is a date",
+        "2001-12",    "cmd+z",      "#FF8800",    "<",     "==",   "<<<", "~~",       "Yes!",
+        "1.0.0-beta",
     };
     for (const char* text : texts) EXPECT_FALSE(plainScalarNeedsQuotes(text)) << "'" << text << "'";
 }
@@ -54,31 +109,93 @@ TEST(YamlPlainScalarNeedsQuotes, TextsThatReadAsAnotherType) {
 // Texts that tempt an emitter into writing something that reads back differently.
 const std::vector<std::string>& trickyTexts() {
     static const std::vector<std::string> texts{
-        "true", "123", "~", "", "yes", "No", "0x1F", "1e3", ".inf", "1:20", "2001-12-14", "<<", "=",
-        " leading space", "trailing space ", "  both  ", " ",
-        "- a", "a: b", "#x", "key:", "? q", "[brackets]", "{braces}", "&anchor", "*alias", "!tag", "%percent",
-        "@at", "`tick", "|pipe", ">gt", ", comma", "---", "...", "a #comment", "url: http://x/y?z=1#f",
-        "'single'", "\"double\"", "quote ' and \" both", "back\\slash",
-        "multi\nline", "ends with newline\n", "two trailing\n\n", "\nstarts with newline", "\n",
-        "line one  \nline two\n", "  indented first\nsecond", "a\n  b\n    c",
-        "😀", "😀 emoji first", "emoji last 🚀", "naïve café ✓", "日本語のテキスト", "mixed 😀\nlines ✓\n",
-        "tab\there", "\ttab first", "tab last\t", "control\x01char", "bell\x07", "escape\x1B[0m", "del\x7F",
-        "cr\r\nlf", "lone\rcr", "trailing cr\r", "nel\xC2\x85x", "ls\xE2\x80\xA8x", "ps\xE2\x80\xA9x",
-        "nbsp\xC2\xA0x", "bom\xEF\xBB\xBFinside", "private \xEE\x80\x80 use and 😀",
+        "true",
+        "123",
+        "~",
+        "",
+        "yes",
+        "No",
+        "0x1F",
+        "1e3",
+        ".inf",
+        "1:20",
+        "2001-12-14",
+        "<<",
+        "=",
+        " leading space",
+        "trailing space ",
+        "  both  ",
+        " ",
+        "- a",
+        "a: b",
+        "#x",
+        "key:",
+        "? q",
+        "[brackets]",
+        "{braces}",
+        "&anchor",
+        "*alias",
+        "!tag",
+        "%percent",
+        "@at",
+        "`tick",
+        "|pipe",
+        ">gt",
+        ", comma",
+        "---",
+        "...",
+        "a #comment",
+        "url: http://x/y?z=1#f",
+        "'single'",
+        "\"double\"",
+        "quote ' and \" both",
+        "back\\slash",
+        "multi\nline",
+        "ends with newline\n",
+        "two trailing\n\n",
+        "\nstarts with newline",
+        "\n",
+        "line one  \nline two\n",
+        "  indented first\nsecond",
+        "a\n  b\n    c",
+        "😀",
+        "😀 emoji first",
+        "emoji last 🚀",
+        "naïve café ✓",
+        "日本語のテキスト",
+        "mixed 😀\nlines ✓\n",
+        "tab\there",
+        "\ttab first",
+        "tab last\t",
+        "control\x01char",
+        "bell\x07",
+        "escape\x1B[0m",
+        "del\x7F",
+        "cr\r\nlf",
+        "lone\rcr",
+        "trailing cr\r",
+        "nel\xC2\x85x",
+        "ls\xE2\x80\xA8x",
+        "ps\xE2\x80\xA9x",
+        "nbsp\xC2\xA0x",
+        "bom\xEF\xBB\xBFinside",
+        "private \xEE\x80\x80 use and 😀",
         std::string(600, 'w') + " a very long line without breaks",
     };
     return texts;
 }
 
-TEST(YamlEmitter, TrickyTextsRoundTripAsTextsInEveryPosition) {
+TEST(YAMLEmitter, TrickyTextsRoundTripAsTextsInEveryPosition) {
     for (const std::string& text : trickyTexts()) {
         SCOPED_TRACE("'" + text + "'");
         DocumentBuilder builder;
         const Node* scalar = builder.scalar(text);
         const Node* other = builder.scalar("value");
-        const Node* root = builder.mapping({{scalar, other}, {builder.scalar("k"), scalar},
-                                            {builder.scalar("list"), builder.sequence({scalar, scalar})},
-                                            {builder.scalar("flow"), builder.sequence({scalar}, CollectionStyle::Flow)}});
+        const Node* root =
+            builder.mapping({{scalar, other},
+                             {builder.scalar("k"), scalar},
+                             {builder.scalar("list"), builder.sequence({scalar, scalar})},
+                             {builder.scalar("flow"), builder.sequence({scalar}, CollectionStyle::Flow)}});
         auto document = builder.finish(root);
         const std::string output = emitted(document->root());
         auto readBack = parsed(output);
@@ -96,14 +213,14 @@ TEST(YamlEmitter, TrickyTextsRoundTripAsTextsInEveryPosition) {
     }
 }
 
-TEST(YamlEmitter, KeepsUnicodeAsWritten) {
+TEST(YAMLEmitter, KeepsUnicodeAsWritten) {
     DocumentBuilder builder;
-    auto document = builder.finish(builder.sequence(
-        {builder.scalar("😀 Smile"), builder.scalar("naïve café"), builder.scalar("🚀\n✓ done\n")}));
+    auto document = builder.finish(
+        builder.sequence({builder.scalar("😀 Smile"), builder.scalar("naïve café"), builder.scalar("🚀\n✓ done\n")}));
     EXPECT_EQ(emitted(document->root()), "- 😀 Smile\n- naïve café\n- |\n  🚀\n  ✓ done\n");
 }
 
-TEST(YamlEmitter, ChoosesStyles) {
+TEST(YAMLEmitter, ChoosesStyles) {
     struct Case {
         const char* text;
         ScalarStyle style;
@@ -135,7 +252,7 @@ TEST(YamlEmitter, ChoosesStyles) {
     }
 }
 
-TEST(YamlEmitter, SortsKeysByCodePointsWhenAsked) {
+TEST(YAMLEmitter, SortsKeysByCodePointsWhenAsked) {
     DocumentBuilder builder;
     auto mapping = [&](std::vector<std::string> keys) {
         std::vector<Pair> pairs;
@@ -148,12 +265,11 @@ TEST(YamlEmitter, SortsKeysByCodePointsWhenAsked) {
 
     EXPECT_EQ(emitted(document->root(), {.sortKeys = true}),
               "'10': v\n'9': v\nC: v\na: v\nb: v\nnested:\n  p: v\n  q: v\nz: v\né: v\n");
-    EXPECT_EQ(emitted(document->root()),
-              "b: v\né: v\na: v\n'10': v\nC: v\n'9': v\nz: v\nnested:\n  q: v\n  p: v\n");
+    EXPECT_EQ(emitted(document->root()), "b: v\né: v\na: v\n'10': v\nC: v\n'9': v\nz: v\nnested:\n  q: v\n  p: v\n");
     EXPECT_EQ(emitted(document->root(), {.sortKeys = true, .indent = 4}).find("nested:\n    p: v"), 30u);
 }
 
-TEST(YamlEmitter, WritesParsedDocumentsWithAnchorsAliasesAndMergeKeys) {
+TEST(YAMLEmitter, WritesParsedDocumentsWithAnchorsAliasesAndMergeKeys) {
     const std::string text =
         "base: &b\n  label: Base\n  icon: star\nbutton:\n  <<: *b\n  id: one\nagain: *b\nlist: &l [x, 'y']\n"
         "copy: *l\n'<<': text key\n";
@@ -171,7 +287,7 @@ TEST(YamlEmitter, WritesParsedDocumentsWithAnchorsAliasesAndMergeKeys) {
     EXPECT_EQ(readBack->root().find("<<")->scalar(), "text key");
 }
 
-TEST(YamlEmitter, ABuiltMergeKeyTextIsQuoted) {
+TEST(YAMLEmitter, ABuiltMergeKeyTextIsQuoted) {
     DocumentBuilder builder;
     const Node* target = builder.mapping({{builder.scalar("k"), builder.scalar("v")}});
     auto document = builder.finish(builder.mapping({{builder.scalar("<<"), target}}));
@@ -180,7 +296,7 @@ TEST(YamlEmitter, ABuiltMergeKeyTextIsQuoted) {
     EXPECT_EQ(parsed(output)->root().find("<<")->find("k")->scalar(), "v");
 }
 
-TEST(YamlEmitter, KeepsTagsAndEmptyCollections) {
+TEST(YAMLEmitter, KeepsTagsAndEmptyCollections) {
     DocumentBuilder builder;
     auto document = builder.finish(builder.mapping({
         {builder.scalar("tagged"), builder.scalar("123", ScalarStyle::Any, "!!str")},
@@ -194,12 +310,12 @@ TEST(YamlEmitter, KeepsTagsAndEmptyCollections) {
     EXPECT_EQ(readBack->root().find("tagged")->tag(), "tag:yaml.org,2002:str");
 }
 
-TEST(YamlEmitter, VerificationRefusesTextThatReadsBackDifferently) {
+TEST(YAMLEmitter, VerificationRefusesTextThatReadsBackDifferently) {
     // Sorting puts the alias before its anchor, which cannot be read back.
     auto document = parsed("b: &x 1\na: *x\n");
     auto sorted = emit(document->root(), {.sortKeys = true});
     ASSERT_FALSE(sorted);
-    EXPECT_EQ(sorted.error().kind, YamlError::Kind::Emitter);
+    EXPECT_EQ(sorted.error().kind, YAMLError::Kind::Emitter);
 
     auto unchecked = emit(document->root(), {.sortKeys = true, .verify = false});
     ASSERT_TRUE(unchecked);
@@ -214,12 +330,12 @@ TEST(YamlEmitter, VerificationRefusesTextThatReadsBackDifferently) {
     EXPECT_EQ(moved.error().problem, "the written text reads back as a different document");
 }
 
-TEST(YamlEmitter, RefusesWhatHasNoYamlForm) {
+TEST(YAMLEmitter, RefusesWhatHasNoYAMLForm) {
     DocumentBuilder builder;
     auto invalid = builder.finish(builder.scalar("bad \xFF byte"));
     auto written = emit(invalid->root());
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().kind, YamlError::Kind::Representer);
+    EXPECT_EQ(written.error().kind, YAMLError::Kind::Representer);
 
     const Node* atLimit = builder.scalar("bottom");
     for (int i = 0; i < 256; ++i) atLimit = builder.sequence({atLimit});
@@ -231,14 +347,15 @@ TEST(YamlEmitter, RefusesWhatHasNoYamlForm) {
     auto tooDeep = builder.finish(deep);
     auto deepWritten = emit(tooDeep->root());
     ASSERT_FALSE(deepWritten);
-    EXPECT_EQ(deepWritten.error().kind, YamlError::Kind::Representer);
+    EXPECT_EQ(deepWritten.error().kind, YAMLError::Kind::Representer);
 }
 
-TEST(YamlDocumentBuilder, BuildsDocumentsWithoutPositions) {
+TEST(YAMLDocumentBuilder, BuildsDocumentsWithoutPositions) {
     DocumentBuilder builder;
     const std::string key = "key";
     const Node* keyNode = builder.scalar(key);
-    auto document = builder.finish(builder.mapping({{keyNode, builder.scalar("!!not a tag", ScalarStyle::Literal, "!!str")}}));
+    auto document =
+        builder.finish(builder.mapping({{keyNode, builder.scalar("!!not a tag", ScalarStyle::Literal, "!!str")}}));
     EXPECT_TRUE(document->hasDocument());
     EXPECT_EQ(document->expandedSize(), 3u);
     const Node& root = document->root();

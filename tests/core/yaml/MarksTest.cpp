@@ -49,7 +49,7 @@ struct BreakKind {
 };
 
 const BreakKind breakKinds[] = {
-    {"LF", "\n"},  {"CR LF", "\r\n"}, {"CR", "\r"}, {"NEL", "\xC2\x85"}, {"LS", "\xE2\x80\xA8"}, {"PS", "\xE2\x80\xA9"},
+    {"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}, {"NEL", "\xC2\x85"}, {"LS", "\xE2\x80\xA8"}, {"PS", "\xE2\x80\xA9"},
 };
 
 // A deck-like text whose lines end with `lineBreak`, with wide characters before, inside
@@ -73,7 +73,7 @@ std::string sampleText(std::string_view lineBreak, bool withBom) {
     return text;
 }
 
-TEST(YamlMarks, EveryNodeAgreesWithReferenceCountingForEveryBreakKind) {
+TEST(YAMLMarks, EveryNodeAgreesWithReferenceCountingForEveryBreakKind) {
     for (const BreakKind& kind : breakKinds) {
         for (bool withBom : {false, true}) {
             SCOPED_TRACE(std::string(kind.name) + (withBom ? " with BOM" : ""));
@@ -94,7 +94,7 @@ TEST(YamlMarks, EveryNodeAgreesWithReferenceCountingForEveryBreakKind) {
     }
 }
 
-TEST(YamlMarks, StartsAtTheExpectedLinesColumnsAndBytes) {
+TEST(YAMLMarks, StartsAtTheExpectedLinesColumnsAndBytes) {
     const std::string text = std::string(bom) + "é: [ü, \"😀\"]\r\nnext:\n  - |\n    x\n  - &a {k: v}\n  - *a\n";
     auto document = parse(text);
     ASSERT_TRUE(document) << document.error().describe();

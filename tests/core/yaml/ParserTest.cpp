@@ -20,7 +20,7 @@ std::vector<std::string> keysOf(const Node& mapping) {
     return keys;
 }
 
-TEST(YamlParse, BuildsMappingsAndSequencesInDocumentOrder) {
+TEST(YAMLParse, BuildsMappingsAndSequencesInDocumentOrder) {
     auto document = parsed("zeta: 1\nalpha:\n  - one\n  - [two, three]\nmid: {x: y}\n");
     const Node& root = document->root();
     ASSERT_TRUE(root.isMapping());
@@ -40,7 +40,7 @@ TEST(YamlParse, BuildsMappingsAndSequencesInDocumentOrder) {
     EXPECT_EQ(document->expandedSize(), 13u);
 }
 
-TEST(YamlParse, KeepsScalarStylesTagsAndAnchors) {
+TEST(YAMLParse, KeepsScalarStylesTagsAndAnchors) {
     struct Case {
         const char* text;
         ScalarStyle style;
@@ -68,7 +68,7 @@ TEST(YamlParse, KeepsScalarStylesTagsAndAnchors) {
     }
 }
 
-TEST(YamlParse, AliasesStayAliasNodes) {
+TEST(YAMLParse, AliasesStayAliasNodes) {
     auto document = parsed("base: &b {k: v}\nname: &n text\nuse: *b\nagain: [*n, *b]\n");
     const Node& root = document->root();
     EXPECT_EQ(root.find("base")->anchor(), "b");
@@ -86,12 +86,12 @@ TEST(YamlParse, AliasesStayAliasNodes) {
     EXPECT_EQ(document->expandedSize(), 17u);
 }
 
-TEST(YamlParse, AnAliasRefersToTheLatestAnchorOfItsName) {
+TEST(YAMLParse, AnAliasRefersToTheLatestAnchorOfItsName) {
     auto document = parsed("a: &x first\nb: &x second\nc: *x\n");
     EXPECT_EQ(document->root().find("c")->resolved().scalar(), "second");
 }
 
-TEST(YamlParse, EmptyStreamGivesEmptyPlainScalarWithoutDocument) {
+TEST(YAMLParse, EmptyStreamGivesEmptyPlainScalarWithoutDocument) {
     for (const char* text : {"", "# only a comment\n\n# and another\n", "\xEF\xBB\xBF", "   \n"}) {
         SCOPED_TRACE(text);
         auto document = parsed(text);
@@ -106,10 +106,11 @@ TEST(YamlParse, EmptyStreamGivesEmptyPlainScalarWithoutDocument) {
     EXPECT_EQ(explicitEmpty->root().scalar(), "");
 }
 
-TEST(YamlParse, NullScalars) {
+TEST(YAMLParse, NullScalars) {
     auto document = parsed(
-        "- ''\n- ~\n- null\n- Null\n- NULL\n- \n- 'null'\n- \"~\"\n- nil\n- NuLL\n- !!null x\n- ! null\n- !!str ~\n- |\n");
-    const std::vector<bool> expected{false, true, true,  true, true, true,  false,
+        "- ''\n- ~\n- null\n- Null\n- NULL\n- \n- 'null'\n- \"~\"\n- nil\n- NuLL\n- !!null x\n- ! null\n- !!str ~\n- "
+        "|\n");
+    const std::vector<bool> expected{false, true,  true,  true, true,  true,  false,
                                      false, false, false, true, false, false, false};
     const auto items = document->root().items();
     ASSERT_EQ(items.size(), expected.size());
@@ -119,7 +120,7 @@ TEST(YamlParse, NullScalars) {
     EXPECT_FALSE(document->root().isNullScalar());
 }
 
-TEST(YamlParse, LargeDocumentsKeepTheirContentWhileOthersComeAndGo) {
+TEST(YAMLParse, LargeDocumentsKeepTheirContentWhileOthersComeAndGo) {
     // Large enough for the arena's mapped blocks, which are reused once a document is gone.
     std::string text;
     for (int i = 0; i < 40000; ++i) text += "- item " + std::to_string(i) + "\n";
@@ -135,7 +136,7 @@ TEST(YamlParse, LargeDocumentsKeepTheirContentWhileOthersComeAndGo) {
     }
 }
 
-TEST(YamlParse, FindLooksUpScalarKeysOnly) {
+TEST(YAMLParse, FindLooksUpScalarKeysOnly) {
     auto document = parsed("? [a]\n: list\n\"a\": quoted\n&k key: anchored\n");
     const Node& root = document->root();
     EXPECT_EQ(root.find("a")->scalar(), "quoted");

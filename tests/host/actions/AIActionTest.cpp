@@ -10,8 +10,8 @@
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/LogCapture.h"
 
-#include <QtNetwork/QNetworkAccessManager>
 #include <gtest/gtest.h>
+#include <QtNetwork/QNetworkAccessManager>
 
 namespace corvane {
 namespace {
@@ -54,9 +54,8 @@ protected:
         return run(action.executeAI(button, std::nullopt));
     }
 
-    FakeHttpServer server{[](const FakeHttpRequest&) {
-        return FakeHttpReply::json(200, R"({"message":{"content":"Answer"}})");
-    }};
+    FakeHttpServer server{
+        [](const FakeHttpRequest&) { return FakeHttpReply::json(200, R"({"message":{"content":"Answer"}})"); }};
     QNetworkAccessManager network;
     host_test::SimulatedKeyboardDesk desk;
     SimulatedScreenCapture screen;
@@ -140,20 +139,19 @@ TEST_P(AIActionOutputTest, DeliversTheAnswerByTheOutputSetting) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, AIActionOutputTest,
-    ::testing::Values(
-        OutputCase{"inject", true, true, true, success, true, false},
-        OutputCase{"inject", true, false, true, pasteFailed, true, false},
-        OutputCase{std::nullopt, true, true, true, success, false, true},
-        OutputCase{"Both", true, true, true, success, false, true},
-        OutputCase{"speak", true, true, false, std::unexpected(speechFailed), false, true},
-        OutputCase{"speak", false, true, true, std::unexpected(notConfigured), false, false},
-        OutputCase{"both", true, true, true, success, true, true},
-        OutputCase{"both", true, false, true, success, true, true},
-        OutputCase{"both", true, true, false, success, true, true},
-        OutputCase{"both", false, true, true, success, true, false},
-        // Neither way delivered the answer: the paste's error.
-        OutputCase{"both", true, false, false, pasteFailed, true, true},
-        OutputCase{"both", false, false, true, pasteFailed, true, false}));
+    ::testing::Values(OutputCase{"inject", true, true, true, success, true, false},
+                      OutputCase{"inject", true, false, true, pasteFailed, true, false},
+                      OutputCase{std::nullopt, true, true, true, success, false, true},
+                      OutputCase{"Both", true, true, true, success, false, true},
+                      OutputCase{"speak", true, true, false, std::unexpected(speechFailed), false, true},
+                      OutputCase{"speak", false, true, true, std::unexpected(notConfigured), false, false},
+                      OutputCase{"both", true, true, true, success, true, true},
+                      OutputCase{"both", true, false, true, success, true, true},
+                      OutputCase{"both", true, true, false, success, true, true},
+                      OutputCase{"both", false, true, true, success, true, false},
+                      // Neither way delivered the answer: the paste's error.
+                      OutputCase{"both", true, false, false, pasteFailed, true, true},
+                      OutputCase{"both", false, false, true, pasteFailed, true, false}));
 
 }  // namespace
 }  // namespace corvane

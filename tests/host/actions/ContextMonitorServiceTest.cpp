@@ -11,10 +11,10 @@
 #include "tests/host/support/FakeNetworkManager.h"
 #include "tests/host/support/PrivateSoundServer.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
-#include <gtest/gtest.h>
 
 #include <net/if.h>
 
@@ -32,7 +32,8 @@ InterfaceAddress named(const std::string& name) { return InterfaceAddress::witho
 // A monitor over a simulated desktop with the given Wi-Fi and output sources, and what it
 // published.
 struct MonitoredDesk {
-    MonitoredDesk(KeptNameSource& wifi, KeptNameSource& audio) : monitor({windows, applications, screens, wifi, audio, interfaces}) {
+    MonitoredDesk(KeptNameSource& wifi, KeptNameSource& audio)
+        : monitor({windows, applications, screens, wifi, audio, interfaces}) {
         windows.setWindows({editor, terminal});
         applications.set("Gnome-text-editor", {"org.gnome.TextEditor", "Text Editor"});
         interfaces.setAddresses(std::vector<InterfaceAddress>{named("lo"), named("enp3s0")});
@@ -131,10 +132,10 @@ bool sourceServicesInstalled() {
     return host_test::FakeNetworkManager::installed() && host_test::PrivateSoundServer::installed();
 }
 
-#define REQUIRE_SOURCE_SERVICES()                                                           \
-    if (!sourceServicesInstalled()) {                                                       \
+#define REQUIRE_SOURCE_SERVICES()                                                            \
+    if (!sourceServicesInstalled()) {                                                        \
         if (!qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP")) FAIL() << "not installed"; \
-        GTEST_SKIP() << "needs python3-dbusmock and pulseaudio";                            \
+        GTEST_SKIP() << "needs python3-dbusmock and pulseaudio";                             \
     }
 
 // The real Wi-Fi and output sources, the rest simulated; the editor is in front.
@@ -163,7 +164,8 @@ TEST(ContextMonitorSourcesTest, FollowsTheNetworkAndTheDefaultOutput) {
 
     SourcesAndDesk real(network.connect(), sound.address());
     // The output's name arrives as a change of its own, which builds the context again.
-    ASSERT_TRUE(host_test::waitUntil([&] { return !real.desk.published.empty() && real.desk.published.back().audioOutputDevice == "Desk"; }));
+    ASSERT_TRUE(host_test::waitUntil(
+        [&] { return !real.desk.published.empty() && real.desk.published.back().audioOutputDevice == "Desk"; }));
     ASSERT_TRUE(host_test::waitUntil([&] { return real.wifi.name() == "Home Net"; }));
     real.desk.screens.setScreens({"eDP-1", "HDMI-1"});
     EXPECT_EQ(real.desk.published.back().networkSSID, "Home Net");

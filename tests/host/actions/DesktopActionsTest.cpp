@@ -12,8 +12,8 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
 
-#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QtCore/QTemporaryDir>
 
 namespace corvane {
 namespace {
@@ -32,7 +32,8 @@ TEST(ApplicationActionsTest, LaunchesOrReportsWhatFailed) {
     EXPECT_EQ(launcher.launched(), std::vector<std::string>{"org.example.Editor"});
 
     host_test::LogCapture log;
-    EXPECT_EQ(run(actions.executeLaunchApp("org.example.Missing")).error(), InjectionError::appNotFound("org.example.Missing"));
+    EXPECT_EQ(run(actions.executeLaunchApp("org.example.Missing")).error(),
+              InjectionError::appNotFound("org.example.Missing"));
     EXPECT_TRUE(log.contains("App not found: org.example.Missing"));
     EXPECT_EQ(run(actions.executeLaunchApp("org.example.Broken")).error(),
               InjectionError::launchFailed("Failed to execute child process"));
@@ -73,7 +74,8 @@ protected:
 TEST_F(TabSwitchActionTest, SearchesAndTellsTheUser) {
     EXPECT_TRUE(run(action.executeSwitchTab(tabButton("github.com/pulls", "startsWith"))));
     EXPECT_TRUE(run(action.executeSwitchTab(tabButton("mail", "Exact"))));
-    EXPECT_EQ(tabs.switches(), (std::vector<std::string>{"pattern startsWith github.com/pulls", "pattern contains mail"}));
+    EXPECT_EQ(tabs.switches(),
+              (std::vector<std::string>{"pattern startsWith github.com/pulls", "pattern contains mail"}));
     EXPECT_EQ(notifications.shown().front(), (SimulatedNotifications::Shown{"Searching for tab", "github.com/pulls"}));
     EXPECT_EQ(notifications.shown()[1], (SimulatedNotifications::Shown{"Tab Found", "Switched to github.com/pulls"}));
 }
@@ -107,7 +109,8 @@ TEST(ShortcutActionTest, MapsEveryEndOfARun) {
     EXPECT_EQ(runner.names(), std::vector<std::string>{"Morning routine"});
 
     host_test::LogCapture log;
-    for (const auto outcome : {ShortcutRun::Outcome::notStarted, ShortcutRun::Outcome::failed, ShortcutRun::Outcome::timedOut}) {
+    for (const auto outcome :
+         {ShortcutRun::Outcome::notStarted, ShortcutRun::Outcome::failed, ShortcutRun::Outcome::timedOut}) {
         runner.setAnswer({outcome, 1, "boom"});
         EXPECT_EQ(run(action.executeRunShortcut(button)).error(), InjectionError::shortcutFailed("Morning routine"));
     }
@@ -128,7 +131,8 @@ TEST(SystemActionExecutorTest, RunsTheActionsScriptAndReportsItsError) {
 
     EXPECT_TRUE(run(executor.executeSystemAction(SystemAction::spotlight)));
     ASSERT_EQ(scripts.scripts().size(), 1u);
-    EXPECT_EQ(scripts.scripts().front(), "    tell application \"System Events\"\n        key code 49 using command down\n    end tell");
+    EXPECT_EQ(scripts.scripts().front(),
+              "    tell application \"System Events\"\n        key code 49 using command down\n    end tell");
 
     host_test::LogCapture log;
     scripts.setAnswer(std::unexpected(std::string("Not authorized to send Apple events")));

@@ -12,7 +12,8 @@ using Event = SimulatedKeyEvents::Event;
 
 class DictationActionTest : public ::testing::Test {
 protected:
-    ActionOutcome dictate(std::optional<std::string> prompt, std::optional<PromptReplacement::Replacements> replacements,
+    ActionOutcome dictate(std::optional<std::string> prompt,
+                          std::optional<PromptReplacement::Replacements> replacements,
                           InjectionConfig injection = InjectionConfig(InjectionMode::keystrokes, true, true, 0)) {
         ButtonConfig button;
         button.id = "dict";
@@ -42,7 +43,8 @@ TEST_F(DictationActionTest, APromptReceivesTheTranscriptAsAnInjection) {
 TEST_F(DictationActionTest, WithoutPromptTheTranscriptIsPastedWhateverTheMode) {
     EXPECT_TRUE(dictate(std::nullopt, PromptReplacement::Replacements{{"__dictation__", "buy milk"}}));
     EXPECT_EQ(desk.clipboard.data("text/plain"), "buy milk");
-    EXPECT_EQ(desk.keys.events(), (std::vector<Event>{KeyCombination{9, ModifierFlag::control}, KeyCombination{36, 0}}));
+    EXPECT_EQ(desk.keys.events(),
+              (std::vector<Event>{KeyCombination{9, ModifierFlag::control}, KeyCombination{36, 0}}));
 
     // No Return after a failed paste.
     desk.keys.clear();

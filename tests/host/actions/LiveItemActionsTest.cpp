@@ -7,8 +7,8 @@
 #include "host/platform/SimulatedDesktopOpener.h"
 #include "tests/host/support/EventLoop.h"
 
-#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QtCore/QTemporaryDir>
 
 namespace corvane {
 namespace {

@@ -9,20 +9,20 @@ namespace corvane {
 namespace {
 
 TEST(LiveServiceErrorsTest, Descriptions) {
-    EXPECT_EQ(BrowserError::tabNotFound("Tab at window 3, tab 1").description(),
+    EXPECT_EQ(BrowserError::tabNotFound("Tab at window 3, tab 1").describe(),
               "No tab found matching 'Tab at window 3, tab 1' in Safari or Chrome.");
-    EXPECT_EQ(BrowserError::appleScriptFailed("Unexpected result: X").description(),
+    EXPECT_EQ(BrowserError::appleScriptFailed("Unexpected result: X").describe(),
               "Browser automation failed: Unexpected result: X");
-    EXPECT_EQ(BrowserError::noBrowserRunning().description(), "No browser is running. Open Safari or Chrome first.");
-    EXPECT_EQ(BrowserError::noWindowsOpen().description(), "No browser windows are open.");
+    EXPECT_EQ(BrowserError::noBrowserRunning().describe(), "No browser is running. Open Safari or Chrome first.");
+    EXPECT_EQ(BrowserError::noWindowsOpen().describe(), "No browser windows are open.");
 
-    EXPECT_EQ(VSCodeError::windowNotFound(2).description(), "VS Code window 2 not found.");
-    EXPECT_EQ(VSCodeError::appleScriptFailed("denied").description(), "VS Code automation failed: denied");
-    EXPECT_EQ(VSCodeError::notRunning().description(), "VS Code is not running.");
+    EXPECT_EQ(VSCodeError::windowNotFound(2).describe(), "VS Code window 2 not found.");
+    EXPECT_EQ(VSCodeError::appleScriptFailed("denied").describe(), "VS Code automation failed: denied");
+    EXPECT_EQ(VSCodeError::notRunning().describe(), "VS Code is not running.");
 
-    EXPECT_EQ(SpacesError::invalidSpaceNumber(12).description(),
+    EXPECT_EQ(SpacesError::invalidSpaceNumber(12).describe(),
               "Invalid space number: 12. Only spaces 1-9 are supported via keyboard shortcuts.");
-    EXPECT_EQ(SpacesError::switchFailed("timeout").description(),
+    EXPECT_EQ(SpacesError::switchFailed("timeout").describe(),
               "Failed to switch space: timeout. Make sure 'Switch to Desktop N' shortcuts are enabled in System "
               "Settings \u2192 Keyboard \u2192 Keyboard Shortcuts \u2192 Mission Control.");
 }

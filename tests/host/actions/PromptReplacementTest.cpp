@@ -42,7 +42,8 @@ ButtonConfig buttonWithPrompt(std::optional<std::string> prompt) {
 }
 
 TEST(PromptReplacementTest, PromptIsRequiredAndLimitedInUtf8BytesAfterReplacement) {
-    EXPECT_EQ(TextInjector::preparedPrompt(buttonWithPrompt(std::nullopt), {}).error(), InjectionError::missingPrompt("b1"));
+    EXPECT_EQ(TextInjector::preparedPrompt(buttonWithPrompt(std::nullopt), {}).error(),
+              InjectionError::missingPrompt("b1"));
     EXPECT_EQ(TextInjector::preparedPrompt(buttonWithPrompt(""), {}).error(), InjectionError::missingPrompt("b1"));
 
     EXPECT_TRUE(TextInjector::preparedPrompt(buttonWithPrompt(std::string(100000, 'x')), {}));
@@ -59,7 +60,8 @@ TEST(PromptReplacementTest, PromptIsRequiredAndLimitedInUtf8BytesAfterReplacemen
               InjectionError::promptTooLarge(100002));
 
     // Emptied by replacement: no further check.
-    const auto emptied = TextInjector::preparedPrompt(buttonWithPrompt("{{gone}}"), PromptReplacement::Replacements{{"gone", ""}});
+    const auto emptied =
+        TextInjector::preparedPrompt(buttonWithPrompt("{{gone}}"), PromptReplacement::Replacements{{"gone", ""}});
     ASSERT_TRUE(emptied);
     EXPECT_EQ(*emptied, "");
 }

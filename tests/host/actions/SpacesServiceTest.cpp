@@ -8,8 +8,8 @@
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/PrivateDesktop.h"
 
-#include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
+#include <QtCore/QRegularExpression>
 
 namespace corvane {
 namespace {
@@ -18,13 +18,17 @@ using namespace std::chrono_literals;
 using Step = SpacesService::Step;
 using Kind = SpacesService::Step::Kind;
 
-MacSpace space(std::int64_t number) { return MacSpace{MacSpace::runtimeID(number), number, std::to_string(number), false, 0, ""}; }
+MacSpace space(std::int64_t number) {
+    return MacSpace{MacSpace::runtimeID(number), number, std::to_string(number), false, 0, ""};
+}
 
 // A switch the test lets run while it moves the clock.
 struct PendingSwitch {
     std::optional<std::expected<void, SpacesError>> result;
 
-    void start(SpacesService& spaces, MacSpace target) { host_test::keepResult(spaces.switchToSpace(std::move(target)), result); }
+    void start(SpacesService& spaces, MacSpace target) {
+        host_test::keepResult(spaces.switchToSpace(std::move(target)), result);
+    }
 };
 
 class SpacesServiceTest : public ::testing::Test {
@@ -101,10 +105,10 @@ TEST_F(SpacesServiceTest, PlansSwitchesLikeTheShortcutsTheyStandFor) {
         {7, 4, {jump(4)}},
         {1, 9, {jump(9)}},
         {12, 1, {jump(1)}},
-        {1, 10, {jump(9, 300ms), right(10)}},            // arrow 9 against jump 2
-        {9, 10, {right(10)}},                            // arrow 1 against jump 2
+        {1, 10, {jump(9, 300ms), right(10)}},                  // arrow 9 against jump 2
+        {9, 10, {right(10)}},                                  // arrow 1 against jump 2
         {8, 12, {right(9), right(10), right(11), right(12)}},  // a tie takes the arrows
-        {14, 11, {left(13), left(12), left(11)}},        // arrow 3 against jump 3
+        {14, 11, {left(13), left(12), left(11)}},              // arrow 3 against jump 3
         {2, 14, {jump(9, 300ms), right(10), right(11), right(12), right(13), right(14)}},
         {12, 12, {}},
     };
@@ -124,7 +128,7 @@ TEST_F(SpacesServiceTest, ANumberWithoutAShortcutIsRefused) {
         EXPECT_EQ(spaces.planSwitch(space(number)).error(), SpacesError::invalidSpaceNumber(number));
         EXPECT_EQ(host_test::run(spaces.switchToSpace(space(number))).error(), SpacesError::invalidSpaceNumber(number));
     }
-    EXPECT_EQ(SpacesError::invalidSpaceNumber(0).description(),
+    EXPECT_EQ(SpacesError::invalidSpaceNumber(0).describe(),
               "Invalid space number: 0. Only spaces 1-9 are supported via keyboard shortcuts.");
     EXPECT_TRUE(windows.operations().empty());
 }
@@ -155,7 +159,8 @@ TEST_F(SpacesServiceTest, StepsPauseAfterEveryRequest) {
     clock.advance(1ms);
     ASSERT_TRUE(pending.result);
     EXPECT_TRUE(*pending.result);
-    EXPECT_EQ(arrivals, (std::vector<std::pair<std::uint32_t, std::chrono::milliseconds>>{{8, 0ms}, {9, 300ms}, {10, 600ms}}));
+    EXPECT_EQ(arrivals,
+              (std::vector<std::pair<std::uint32_t, std::chrono::milliseconds>>{{8, 0ms}, {9, 300ms}, {10, 600ms}}));
 }
 
 TEST_F(SpacesServiceTest, FailsWhenTheDesktopDoesNotBecomeCurrentWithinASecond) {
@@ -168,7 +173,8 @@ TEST_F(SpacesServiceTest, FailsWhenTheDesktopDoesNotBecomeCurrentWithinASecond) 
     // The window manager gets there late: too late.
     clock.advance(1ms);
     ASSERT_TRUE(pending.result);
-    EXPECT_EQ(*pending.result, std::unexpected(SpacesError::switchFailed("desktop 3 did not become current within a second")));
+    EXPECT_EQ(*pending.result,
+              std::unexpected(SpacesError::switchFailed("desktop 3 did not become current within a second")));
 
     // A desktop that arrives within the second ends the wait at once.
     PendingSwitch late;
@@ -184,7 +190,8 @@ TEST_F(SpacesServiceTest, FailsWithoutAWindowManager) {
     PendingSwitch pending;
     pending.start(spaces, space(2));
     ASSERT_TRUE(pending.result);
-    EXPECT_EQ(*pending.result, std::unexpected(SpacesError::switchFailed("no window manager took the desktop request")));
+    EXPECT_EQ(*pending.result,
+              std::unexpected(SpacesError::switchFailed("no window manager took the desktop request")));
 }
 
 TEST_F(SpacesServiceTest, AlreadyOnTheDesktopNeedsNoRequest) {
@@ -195,7 +202,8 @@ TEST_F(SpacesServiceTest, AlreadyOnTheDesktopNeedsNoRequest) {
 
 // Real switches on a desktop of its own, under openbox with a dozen desktops.
 TEST(SpacesServiceDesktopTest, SwitchesOpenboxDesktops) {
-    if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP")) GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
+    if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP"))
+        GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
     host_test::PrivateDesktop desktop;
     ASSERT_FALSE(desktop.displayName().isEmpty());
     ASSERT_TRUE(desktop.run(QStringLiteral("wmctrl"), {QStringLiteral("-n"), QStringLiteral("12")}));
@@ -222,7 +230,7 @@ TEST(SpacesServiceDesktopTest, SwitchesOpenboxDesktops) {
     for (const std::int64_t target : {4, 10, 12, 11, 1}) {
         SCOPED_TRACE(target);
         const auto switched = host_test::run(spaces.switchToSpace(space(target)));
-        ASSERT_TRUE(switched) << switched.error().description();
+        ASSERT_TRUE(switched) << switched.error().describe();
         EXPECT_EQ(wmctrlCurrent(), target);
         EXPECT_EQ(spaces.getCurrentSpaceNumber(), target);
     }

@@ -1,10 +1,10 @@
 #include "host/actions/TerminalContextReader.h"
 #include "tests/host/support/TemporaryHome.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
-#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
@@ -44,7 +44,8 @@ TEST(TerminalTitleTest, RunningProgramFromTheTitle) {
         {"broken (paren", nullopt},
         {"", nullopt},
     };
-    for (const auto& [title, process] : titles) EXPECT_EQ(parseRunningProcess(title), process) << title.value_or("(none)");
+    for (const auto& [title, process] : titles)
+        EXPECT_EQ(parseRunningProcess(title), process) << title.value_or("(none)");
 }
 
 class GitBranchTest : public ::testing::Test {
@@ -65,11 +66,12 @@ protected:
         QProcess process;
         process.setWorkingDirectory(root.filePath(folder));
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral("git"), QStringList{QStringLiteral("-c"), QStringLiteral("user.name=t"),
-                                                         QStringLiteral("-c"), QStringLiteral("user.email=t@t"),
-                                                         QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"),
-                                                         QStringLiteral("-c"), QStringLiteral("init.defaultBranch=main")} +
-                                                 arguments);
+        process.start(QStringLiteral("git"),
+                      QStringList{QStringLiteral("-c"), QStringLiteral("user.name=t"), QStringLiteral("-c"),
+                                  QStringLiteral("user.email=t@t"), QStringLiteral("-c"),
+                                  QStringLiteral("protocol.file.allow=always"), QStringLiteral("-c"),
+                                  QStringLiteral("init.defaultBranch=main")} +
+                          arguments);
         const bool done = process.waitForFinished(30000) && process.exitCode() == 0;
         if (!done) ADD_FAILURE() << process.readAll().toStdString();
         return done;
@@ -98,7 +100,8 @@ TEST_F(GitBranchTest, ReadsTheHeadOfTheNearestRepository) {
 
 TEST_F(GitBranchTest, FollowsAGitFileToItsHead) {
     make(QStringLiteral("main/.git/worktrees/wt/HEAD"), "ref: refs/heads/topic\n");
-    make(QStringLiteral("wt/.git"), "gitdir: " + root.filePath(QStringLiteral("main/.git/worktrees/wt")).toUtf8() + "\n");
+    make(QStringLiteral("wt/.git"),
+         "gitdir: " + root.filePath(QStringLiteral("main/.git/worktrees/wt")).toUtf8() + "\n");
     EXPECT_EQ(getGitBranch(at(QStringLiteral("wt/lib"))), "topic");
 
     make(QStringLiteral("main/.git/modules/sub/HEAD"), "fedcba9876543210fedcba9876543210fedcba98\n");
@@ -116,13 +119,16 @@ TEST_F(GitBranchTest, WorktreesAndSubmodulesThatGitMade) {
     QDir(root.path()).mkpath(QStringLiteral("lib"));
     QDir(root.path()).mkpath(QStringLiteral("app"));
     ASSERT_TRUE(git(QStringLiteral("lib"), {QStringLiteral("init"), QStringLiteral("-q")}));
-    ASSERT_TRUE(git(QStringLiteral("lib"), {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
-                                            QStringLiteral("-m"), QStringLiteral("lib")}));
+    ASSERT_TRUE(
+        git(QStringLiteral("lib"), {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+                                    QStringLiteral("-m"), QStringLiteral("lib")}));
     ASSERT_TRUE(git(QStringLiteral("app"), {QStringLiteral("init"), QStringLiteral("-q")}));
-    ASSERT_TRUE(git(QStringLiteral("app"), {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
-                                            QStringLiteral("-m"), QStringLiteral("app")}));
-    ASSERT_TRUE(git(QStringLiteral("app"), {QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"),
-                                            QStringLiteral("-b"), QStringLiteral("feature/wt"), QStringLiteral("../app-wt")}));
+    ASSERT_TRUE(
+        git(QStringLiteral("app"), {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+                                    QStringLiteral("-m"), QStringLiteral("app")}));
+    ASSERT_TRUE(
+        git(QStringLiteral("app"), {QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"),
+                                    QStringLiteral("-b"), QStringLiteral("feature/wt"), QStringLiteral("../app-wt")}));
     ASSERT_TRUE(git(QStringLiteral("app"), {QStringLiteral("submodule"), QStringLiteral("add"), QStringLiteral("-q"),
                                             root.filePath(QStringLiteral("lib")), QStringLiteral("vendor/lib")}));
 

@@ -28,7 +28,8 @@ ButtonConfig inject(const QString& prompt) {
 
 // One test, because the keyboard focus and the keyboard mapping are the display's, not ours.
 TEST(TextInjectionDesktopTest, TypesAndPastesIntoAnotherProgram) {
-    if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP")) GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
+    if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP"))
+        GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
     host_test::LineEditProbe probe;
     ASSERT_TRUE(probe.start());
 

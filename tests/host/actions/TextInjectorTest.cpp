@@ -1,8 +1,8 @@
 #include "tests/host/actions/SimulatedKeyboardDesk.h"
 #include "tests/host/support/EventLoop.h"
 
-#include <QtCore/QTimer>
 #include <gtest/gtest.h>
+#include <QtCore/QTimer>
 
 namespace corvane {
 namespace {
@@ -34,10 +34,11 @@ TEST_F(TextInjectorTest, TypesEachCharacterWholeThenReturn) {
     // "e" with a combining accent and a family emoji are one character each.
     const std::string text = "Hi e\u0301 \U0001F468\u200D\U0001F469\u200D\U0001F467!";
     ASSERT_TRUE(run(desk.injector.executeTextInjection(inject(text), settings(InjectionMode::keystrokes, true), {})));
-    const std::vector<Event> expected = {QStringLiteral("H"), QStringLiteral("i"), QStringLiteral(" "),
-                                         QString::fromUtf8("e\u0301"), QStringLiteral(" "),
-                                         QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467"),
-                                         QStringLiteral("!"), returnKey};
+    const std::vector<Event> expected = {
+        QStringLiteral("H"), QStringLiteral("i"),
+        QStringLiteral(" "), QString::fromUtf8("e\u0301"),
+        QStringLiteral(" "), QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467"),
+        QStringLiteral("!"), returnKey};
     EXPECT_EQ(desk.keys.events(), expected);
     EXPECT_TRUE(desk.clipboard.writes().empty());
 }
@@ -50,7 +51,8 @@ TEST_F(TextInjectorTest, AppliesReplacementsBeforeTyping) {
 
 TEST_F(TextInjectorTest, TypingStopsAtAKeyDownThatCannotBeMade) {
     desk.keys.failTypingFrom(2);
-    const auto outcome = run(desk.injector.executeTextInjection(inject("abcd"), settings(InjectionMode::keystrokes, true), {}));
+    const auto outcome =
+        run(desk.injector.executeTextInjection(inject("abcd"), settings(InjectionMode::keystrokes, true), {}));
     EXPECT_EQ(outcome.error(), InjectionError::keystrokeFailed());
     // The first two stay typed and no Return follows a failure.
     EXPECT_EQ(desk.keys.events(), (std::vector<Event>{QStringLiteral("a"), QStringLiteral("b")}));
@@ -65,7 +67,8 @@ TEST_F(TextInjectorTest, EmptiedPromptTypesNothingButReturn) {
 TEST_F(TextInjectorTest, RefusedPromptsTouchNothing) {
     EXPECT_EQ(run(desk.injector.executeTextInjection(inject(""), settings(InjectionMode::clipboard), {})).error(),
               InjectionError::missingPrompt("b1"));
-    EXPECT_EQ(run(desk.injector.executeTextInjection(inject(std::string(100001, 'x')), settings(InjectionMode::clipboard), {}))
+    EXPECT_EQ(run(desk.injector.executeTextInjection(inject(std::string(100001, 'x')),
+                                                     settings(InjectionMode::clipboard), {}))
                   .error(),
               InjectionError::promptTooLarge(100001));
     EXPECT_TRUE(desk.keys.events().empty());
@@ -73,7 +76,8 @@ TEST_F(TextInjectorTest, RefusedPromptsTouchNothing) {
 }
 
 TEST_F(TextInjectorTest, PastesPlainOrRichThenReturnAtOnce) {
-    ASSERT_TRUE(run(desk.injector.executeTextInjection(inject("rich"), settings(InjectionMode::clipboard, true, false), {})));
+    ASSERT_TRUE(
+        run(desk.injector.executeTextInjection(inject("rich"), settings(InjectionMode::clipboard, true, false), {})));
     EXPECT_EQ(desk.clipboard.writes().front(),
               (ClipboardSnapshot{{{QStringLiteral("text/rtf"), "rich"}, {QStringLiteral("text/plain"), "rich"}}}));
     EXPECT_EQ(desk.keys.events(), (std::vector<Event>{ctrlV, returnKey}));
@@ -92,9 +96,11 @@ TEST_F(TextInjectorTest, TerminalsPasteWithShift) {
 
 TEST_F(TextInjectorTest, KeyCombinations) {
     ASSERT_TRUE(run(desk.injector.executeKeystroke("cmd+shift+k")));
-    EXPECT_EQ(desk.keys.events(), (std::vector<Event>{KeyCombination{40, ModifierFlag::command | ModifierFlag::shift}}));
+    EXPECT_EQ(desk.keys.events(),
+              (std::vector<Event>{KeyCombination{40, ModifierFlag::command | ModifierFlag::shift}}));
 
-    EXPECT_EQ(run(desk.injector.executeKeystroke("hyper+k")).error(), InjectionError::invalidKeystroke("unknown modifier 'hyper'"));
+    EXPECT_EQ(run(desk.injector.executeKeystroke("hyper+k")).error(),
+              InjectionError::invalidKeystroke("unknown modifier 'hyper'"));
     desk.keys.setKeyEventsFail(true);
     EXPECT_EQ(run(desk.injector.executeKeystroke("f5")).error(), InjectionError::eventCreationFailed());
     EXPECT_EQ(desk.keys.events().size(), 1u);

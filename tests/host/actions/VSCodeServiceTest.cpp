@@ -10,9 +10,9 @@
 #include "tests/host/support/TemporaryHome.h"
 #include "tests/host/support/X11TestWindow.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
@@ -44,12 +44,9 @@ TEST(VSCodeStoredWindowsTest, MatchesWithinThreeInPlaceAndTwentyInSize) {
         bool matches;
     };
     const std::vector<Case> cases = {
-        {102.9, 97.5, 1219, 781, true},   // truncated: 2, 3, 19, 19
-        {103.99, 103, 1220, 820, true},
-        {104, 100, 1200, 800, false},
-        {100, 96.9, 1200, 800, false},     // 96 is 4 away
-        {100, 100, 1221, 800, false},
-        {100, 100, 1200, 779.5, false},    // 779 is 21 away
+        {102.9, 97.5, 1219, 781, true},  // truncated: 2, 3, 19, 19
+        {103.99, 103, 1220, 820, true}, {104, 100, 1200, 800, false},   {100, 96.9, 1200, 800, false},  // 96 is 4 away
+        {100, 100, 1221, 800, false},   {100, 100, 1200, 779.5, false},  // 779 is 21 away
     };
     for (const Case& c : cases) {
         VSCodeStoredWindows windows({stored("file:///home/me/src/my%20app", frame)});
@@ -123,8 +120,8 @@ TEST_F(VSCodeServiceTest, ListsWindowsFrontToBackWithTitlesThenStoredFoldersThen
     DesktopWindow dialog = codeWindow(5, "Open Folder");
     dialog.type = WindowType::dialog;
     windows.setWindows({
-        codeWindow(1, "", {900, 900, 1200, 800}),                                  // bottom: third
-        codeWindow(2, "", {41, 42, 1190, 790}),                                    // stored api
+        codeWindow(1, "", {900, 900, 1200, 800}),  // bottom: third
+        codeWindow(2, "", {41, 42, 1190, 790}),    // stored api
         DesktopWindow{3, "", "firefox", "firefox", "Docs - Mozilla Firefox"},
         codeWindow(4, "index.ts - web - Visual Studio Code", {600, 0, 1200, 800}),  // top: first
         dialog,
@@ -164,7 +161,7 @@ TEST_F(VSCodeServiceTest, FocusByTitleRaisesTheFirstWindowThatNamesTheProject) {
 
     host_test::LogCapture log;
     EXPECT_EQ(run(service.focusWindow(std::nullopt, "missing")).error(), VSCodeError::windowNotFound(0));
-    EXPECT_EQ(VSCodeError::windowNotFound(0).description(), "VS Code window 0 not found.");
+    EXPECT_EQ(VSCodeError::windowNotFound(0).describe(), "VS Code window 0 not found.");
     EXPECT_TRUE(log.contains("VS Code window not found for project: missing"));
 }
 
@@ -188,7 +185,8 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     QByteArray recordArguments() {
-        return "for a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + tools.filePath(QStringLiteral("args")).toUtf8() + "'";
+        return "for a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + tools.filePath(QStringLiteral("args")).toUtf8() +
+               "'";
     }
 
     void SetUp() override {
@@ -214,7 +212,7 @@ TEST_F(VSCodeCLITest, ReportsHowTheToolEnded) {
     stub("exit 1");
     const auto failed = run(service.focusWindow("/p", "p"));
     EXPECT_EQ(failed.error(), VSCodeError::appleScriptFailed("CLI exit code: 1"));
-    EXPECT_EQ(failed.error().description(), "VS Code automation failed: CLI exit code: 1");
+    EXPECT_EQ(failed.error().describe(), "VS Code automation failed: CLI exit code: 1");
     EXPECT_TRUE(log.contains("VS Code CLI failed with status 1"));
 
     stub("exec /nonexistent/interpreter");
@@ -269,7 +267,8 @@ TEST_F(VSCodeCLITest, TheToolIsFoundOnPathFirst) {
 
 // A real window of class "Code" on a desktop of its own, under openbox, raised by its title.
 TEST(VSCodeServiceDesktopTest, RaisesAWindowOfClassCodeByItsTitle) {
-    if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP")) GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
+    if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP"))
+        GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
     host_test::PrivateDesktop desktop;
     ASSERT_FALSE(desktop.displayName().isEmpty());
     const std::string display = desktop.displayName().toStdString();
@@ -279,7 +278,8 @@ TEST(VSCodeServiceDesktopTest, RaisesAWindowOfClassCodeByItsTitle) {
     // wmctrl lists the two with their class once openbox manages them.
     ASSERT_TRUE(host_test::waitUntil([&] {
         const auto listing = desktop.run(QStringLiteral("wmctrl"), {QStringLiteral("-l"), QStringLiteral("-x")});
-        return listing && listing->count(QStringLiteral("code.Code")) == 2 && listing->contains(QStringLiteral("gedit.Gedit"));
+        return listing && listing->count(QStringLiteral("code.Code")) == 2 &&
+               listing->contains(QStringLiteral("gedit.Gedit"));
     }));
 
     X11WindowLayer windows(display);

@@ -8,8 +8,8 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/TemporaryHome.h"
 
-#include <QtCore/QFileInfo>
 #include <gtest/gtest.h>
+#include <QtCore/QFileInfo>
 
 namespace corvane {
 namespace {
@@ -62,7 +62,8 @@ TEST_F(CorvaneHostAppTest, ALoadedDeckIsServedWatchedAndBackedUpUnderTheDataFold
     EXPECT_EQ(app.configState().effective()->pages, app.configState().configured()->pages);
     ASSERT_NE(app.snapshotStore(), nullptr);
     EXPECT_EQ(app.snapshotStore()->backupsDirectory(), home.filePath(".local/share/Corvane/ConfigBackups"));
-    const auto backup = app.snapshotStore()->snapshotIfNeeded("session", app.configService().store().documentPath(), "x");
+    const auto backup =
+        app.snapshotStore()->snapshotIfNeeded("session", app.configService().store().documentPath(), "x");
     ASSERT_TRUE(backup && *backup);
     EXPECT_TRUE(QFileInfo(**backup).path().startsWith(home.filePath(".local/share/Corvane/ConfigBackups/buttons-")));
 }

@@ -5,9 +5,9 @@
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/TemporaryHome.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QDirIterator>
 #include <QtCore/QProcess>
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <map>
@@ -68,9 +68,8 @@ TEST_F(CorvaneHostProgramTest, OnAnEmptyHomeItCreatesTheStarterDeckAndLoadsIt) {
 
 TEST_F(CorvaneHostProgramTest, TheStarterEndpointIsAUserSetting) {
     const QByteArray starter = "version: 1\ngrid:\n  columns: 2\npages:\n  - id: only\n    buttons:\n      - id: one\n";
-    host_test::FakeHttpServer server([&](const host_test::FakeHttpRequest&) {
-        return host_test::FakeHttpReply::text(200, starter);
-    });
+    host_test::FakeHttpServer server(
+        [&](const host_test::FakeHttpRequest&) { return host_test::FakeHttpReply::text(200, starter); });
     home.writeFile(".config/Corvane/Corvane Host.conf",
                    "[General]\nstarterDeckURL=" + server.url("/starter.yaml").toEncoded() + "\n");
     const QString output = runUntilReady();
@@ -84,8 +83,9 @@ TEST_F(CorvaneHostProgramTest, OnABrokenDeckItPrintsTheSentenceAndWritesNothing)
     const auto before = snapshotOf(home.path());
     const QString output = runUntilReady();
     EXPECT_TRUE(output.contains("Deck: " + home.filePath(".corvane/buttons.yaml"))) << output.toStdString();
-    EXPECT_TRUE(output.contains("Deck not loaded: Invalid YAML config: Invalid type for pages \u2192 #1 \u2192 buttons: "
-                                "expected a YAML list (line 6). Check syntax at ~/.corvane/buttons.yaml."))
+    EXPECT_TRUE(
+        output.contains("Deck not loaded: Invalid YAML config: Invalid type for pages \u2192 #1 \u2192 buttons: "
+                        "expected a YAML list (line 6). Check syntax at ~/.corvane/buttons.yaml."))
         << output.toStdString();
     EXPECT_EQ(snapshotOf(home.path()), before);
 }

@@ -17,14 +17,15 @@
 #include "tests/host/support/RecordingDeliveryTransport.h"
 #include "tests/host/support/TemporaryHome.h"
 
-#include <QtCore/QFile>
 #include <gtest/gtest.h>
+#include <QtCore/QFile>
 
 namespace corvane {
 namespace {
 
 QByteArray deck(const QByteArray& label, const QByteArray& secondButton = "") {
-    return "version: 1\ngrid:\n  columns: 3\nai:\n  llm:\n    provider: openai\n    model: gpt-4o-mini\n    apiKey: sk-secret-in-the-deck\n"
+    return "version: 1\ngrid:\n  columns: 3\nai:\n  llm:\n    provider: openai\n    model: gpt-4o-mini\n    apiKey: "
+           "sk-secret-in-the-deck\n"
            "pages:\n  - id: home\n    buttons:\n      - id: b1\n        label: " +
            label + "\n" + secondButton + "  - id: work\n    buttons:\n      - id: w1\n";
 }

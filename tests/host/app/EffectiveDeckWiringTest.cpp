@@ -17,8 +17,9 @@ using Types = std::vector<std::string>;
 
 // A deck whose first page shows every live row; the blocks of `rest` enable them.
 std::string liveDeck(const std::string& label, const std::string& rest) {
-    return deckText("  - id: home\n    chrome: true\n    buttons:\n      - id: b1\n        label: " + label + "\n"
-                    "      - id: b2\n  - id: work\n    buttons:\n      - id: w1\n",
+    return deckText("  - id: home\n    chrome: true\n    buttons:\n      - id: b1\n        label: " + label +
+                        "\n"
+                        "      - id: b2\n  - id: work\n    buttons:\n      - id: w1\n",
                     rest);
 }
 
@@ -99,8 +100,8 @@ TEST_F(EffectiveDeckWiringTest, StartUpComposesTheFirstDeckWithTheDockThenLoadsT
     EXPECT_EQ(effective.vscodeWindows, std::vector{host_test::vscodeWindow(0)});
     EXPECT_EQ(effective.macSpaces, std::vector{host_test::macSpace(1)});
     EXPECT_EQ(dock.loads(), 1);
-    EXPECT_EQ(trace(), (Types{"follower:dock_data", "follower:tabs_data", "follower:vscode_data",
-                              "follower:spaces_data"}));
+    EXPECT_EQ(trace(),
+              (Types{"follower:dock_data", "follower:tabs_data", "follower:vscode_data", "follower:spaces_data"}));
 }
 
 TEST_F(EffectiveDeckWiringTest, AChangedConfiguredDeckIsServedWithTheLiveListsItHad) {
@@ -129,9 +130,9 @@ TEST_F(EffectiveDeckWiringTest, ALabelEditIsOneDiffAndANewButtonBringsEveryPhone
 
     transport.clearDeliveries();
     editDeck(liveDeck("Renamed\n      - id: b3", allBlocks));
-    EXPECT_EQ(trace(), (Types{"a:manifest_updated", "a:page_content", "a:dock_data", "a:tabs_data", "a:vscode_data",
-                              "a:spaces_data", "b:manifest_updated", "b:page_content", "a:config_diff",
-                              "b:config_diff"}));
+    EXPECT_EQ(trace(),
+              (Types{"a:manifest_updated", "a:page_content", "a:dock_data", "a:tabs_data", "a:vscode_data",
+                     "a:spaces_data", "b:manifest_updated", "b:page_content", "a:config_diff", "b:config_diff"}));
 }
 
 TEST_F(EffectiveDeckWiringTest, APortChangeTakesEffectOnlyAtTheNextStart) {

@@ -82,17 +82,17 @@ TEST_F(ChromeSectionDataLoaderTest, ANewlyShownRowOfALoadedKindOnlyServesThePhon
     const QUuid lacking = transport.open(true);
     startWith(deck({page("home", {}), page("work", {})}, {SectionType::vscode}));
     // A new page showing tabs and dock counts for nothing; the kept page's new row does.
-    change(deck({page("home", {}, PageChrome{SectionType::vscode}), page("work", {}),
-                  page("new", {}, PageChrome(true))},
-                 {SectionType::vscode}));
+    change(
+        deck({page("home", {}, PageChrome{SectionType::vscode}), page("work", {}), page("new", {}, PageChrome(true))},
+             {SectionType::vscode}));
     EXPECT_EQ(vscode.loads(), 0);
     EXPECT_TRUE(typesTo(follower).empty());
     EXPECT_EQ(typesTo(lacking), Types{"vscode_data"});
 
     transport.clearDeliveries();
-    change(deck({page("home", {}, PageChrome{SectionType::vscode}), page("work", {}),
-                  page("newer", {}, PageChrome(true))},
-                 {SectionType::vscode, SectionType::dock}));
+    change(
+        deck({page("home", {}, PageChrome{SectionType::vscode}), page("work", {}), page("newer", {}, PageChrome(true))},
+             {SectionType::vscode, SectionType::dock}));
     EXPECT_EQ(dock.loads(), 1) << "dock is newly enabled";
 }
 

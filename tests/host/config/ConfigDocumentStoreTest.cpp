@@ -1,10 +1,10 @@
 #include "host/config/ConfigDocumentStore.h"
 #include "tests/host/support/TemporaryHome.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -42,12 +42,21 @@ TEST_F(ConfigDocumentStoreTest, LaunchOverride) {
     } cases[] = {
         {"none", {"corvane-host"}, std::nullopt, defaultDeck(), {deckFolder()}},
         {"last argument", {"corvane-host", "--config"}, std::nullopt, defaultDeck(), {deckFolder()}},
-        {"relative path", {"corvane-host", "--config", "decks/mine.yaml"}, "decks/mine.yaml",
-         home.filePath("decks/mine.yaml"), {deckFolder(), home.filePath("decks")}},
-        {"first one decides", {"corvane-host", "--config", "--config", "other.yaml"}, "--config",
-         home.filePath("--config"), {deckFolder(), home.path()}},
-        {"absolute, case-sensitive flag", {"corvane-host", "--Config", "x", "--config", "/srv/deck.yaml"},
-         "/srv/deck.yaml", "/srv/deck.yaml", {deckFolder(), "/srv"}},
+        {"relative path",
+         {"corvane-host", "--config", "decks/mine.yaml"},
+         "decks/mine.yaml",
+         home.filePath("decks/mine.yaml"),
+         {deckFolder(), home.filePath("decks")}},
+        {"first one decides",
+         {"corvane-host", "--config", "--config", "other.yaml"},
+         "--config",
+         home.filePath("--config"),
+         {deckFolder(), home.path()}},
+        {"absolute, case-sensitive flag",
+         {"corvane-host", "--Config", "x", "--config", "/srv/deck.yaml"},
+         "/srv/deck.yaml",
+         "/srv/deck.yaml",
+         {deckFolder(), "/srv"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

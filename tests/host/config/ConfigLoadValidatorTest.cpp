@@ -57,13 +57,14 @@ protected:
     ConfigLoadValidator validator{secrets};
 };
 
-TEST_F(ConfigLoadValidatorTest, YamlLayerFailuresAreOneSentenceWithTheirPosition) {
+TEST_F(ConfigLoadValidatorTest, YAMLLayerFailuresAreOneSentenceWithTheirPosition) {
     const struct {
         std::string text;
         std::string message;
     } cases[] = {
         {"version: 1\nname: \"open\n", "YAML syntax error at line 3, column 1: found unexpected end of stream"},
-        {"version: 1\n  grid: 2\n", "YAML syntax error at line 2, column 7: mapping values are not allowed in this context"},
+        {"version: 1\n  grid: 2\n",
+         "YAML syntax error at line 2, column 7: mapping values are not allowed in this context"},
         {"- a\nb: c\n", "YAML structure error at line 2, column 1: did not find expected '-' indicator"},
         {"version: 1\n---\nversion: 2\n", "YAML composition error at line 2, column 1: but found another document"},
         {"pages:\n  - id: a\n    id: b\n", "Duplicate keys in YAML: 'id'"},
@@ -73,13 +74,15 @@ TEST_F(ConfigLoadValidatorTest, YamlLayerFailuresAreOneSentenceWithTheirPosition
     for (const auto& c : cases) {
         LogCapture log;
         EXPECT_EQ(parseFailure(c.text), c.message) << c.text;
-        EXPECT_EQ(log.messages("ConfigService"), std::vector<QString>{"YAML parsing error: " + QString::fromStdString(c.message)});
+        EXPECT_EQ(log.messages("ConfigService"),
+                  std::vector<QString>{"YAML parsing error: " + QString::fromStdString(c.message)});
     }
 }
 
 TEST_F(ConfigLoadValidatorTest, DecodingFailuresNameThePathAndLine) {
     const std::string misindentedGroup = deck(
-        "  - id: p1\n    buttons:\n      - id: b1\n      - id: b2\n      - group:\n        id: g\n        buttons: []\n");
+        "  - id: p1\n    buttons:\n      - id: b1\n      - id: b2\n      - group:\n        id: g\n        buttons: "
+        "[]\n");
     const struct {
         std::string text;
         std::string message;
@@ -114,7 +117,8 @@ TEST_F(ConfigLoadValidatorTest, LocationsOfPathsThatLeaveTheDocument) {
         {CodingKey::key("pages"), CodingKey::at(5), CodingKey::key("label")}, "Bad");
     EXPECT_EQ(ConfigLoadMessages::decodingError(pastTheEnd, **document),
               "Invalid data at pages \u2192 #6 \u2192 label: Bad (near line 3)");
-    const auto unknownKey = codec::DecodingError::dataCorrupted({CodingKey::key("nav"), CodingKey::key("items")}, "Bad");
+    const auto unknownKey =
+        codec::DecodingError::dataCorrupted({CodingKey::key("nav"), CodingKey::key("items")}, "Bad");
     EXPECT_EQ(ConfigLoadMessages::decodingError(unknownKey, **document), "Invalid data at nav \u2192 items: Bad");
     const auto rootFault = codec::DecodingError::dataCorrupted({}, "Bad");
     EXPECT_EQ(ConfigLoadMessages::decodingError(rootFault, **document), "Invalid data: Bad (line 1)");
@@ -137,9 +141,12 @@ TEST_F(ConfigLoadValidatorTest, SectionOrderFollowsTheTopLevelKeys) {
         std::vector<SectionType> order;
         QString logged;
     } cases[] = {
-        {"tabs: {}\nPAGES\ndock: {}\n", {SectionType::tabs, SectionType::dock, SectionType::buttons}, "tabs, dock, buttons"},
+        {"tabs: {}\nPAGES\ndock: {}\n",
+         {SectionType::tabs, SectionType::dock, SectionType::buttons},
+         "tabs, dock, buttons"},
         {"PAGES\n", {SectionType::buttons}, "buttons"},
-        {"buttons: []\nPAGES\nsectionOrder: [spaces]\ndock: {}\n", {SectionType::buttons, SectionType::dock},
+        {"buttons: []\nPAGES\nsectionOrder: [spaces]\ndock: {}\n",
+         {SectionType::buttons, SectionType::dock},
          "buttons, dock"},
     };
     for (const auto& c : cases) {
@@ -201,8 +208,8 @@ TEST_F(ConfigLoadValidatorTest, RulesApplyInOrderAndTheFirstFailureWins) {
         EXPECT_EQ(validationFailure(c.text), c.error);
     }
     for (const char* port : {"1024", "65535"}) {
-        const auto decoded =
-            validator.decode(std::string(header) + "server:\n  port: " + port + "\npages:\n  - id: a\n    buttons: []\n");
+        const auto decoded = validator.decode(std::string(header) + "server:\n  port: " + port +
+                                              "\npages:\n  - id: a\n    buttons: []\n");
         ASSERT_TRUE(decoded);
         EXPECT_TRUE(validator.validate(*decoded)) << port;
     }

@@ -279,7 +279,8 @@ TEST_F(ConfigPublicationCoordinatorTest, AButtonChangeEchoesItsTransactionToTheO
 
     EXPECT_EQ(trace(), (Strings{"origin:button_updated", "other:button_updated"}));
     EXPECT_EQ(onlyPayloadTo<ServerMessage::ButtonUpdated>(origin), (ServerMessage::ButtonUpdated{changed, "tx-1"}));
-    EXPECT_EQ(onlyPayloadTo<ServerMessage::ButtonUpdated>(other), (ServerMessage::ButtonUpdated{changed, std::nullopt}));
+    EXPECT_EQ(onlyPayloadTo<ServerMessage::ButtonUpdated>(other),
+              (ServerMessage::ButtonUpdated{changed, std::nullopt}));
     EXPECT_EQ(log.messages("ConfigPublication"), std::vector<QString>{"Broadcasted button update: a to 1 clients"});
 
     transport.clearDeliveries();
@@ -325,11 +326,13 @@ TEST_F(ConfigPublicationCoordinatorTest, TranscriptionsReachEveryAuthenticatedPh
     const QUuid a = phone("a");
     phone("b");
     phone("stranger", false);
-    const TranscriptionData data{.buttonId = "memo", .entries = {{"1", "2024-05-01", "hello"}, {"2", "2024-05-02", "again"}}};
+    const TranscriptionData data{.buttonId = "memo",
+                                 .entries = {{"1", "2024-05-01", "hello"}, {"2", "2024-05-02", "again"}}};
     LogCapture log;
     coordinator.publishTranscriptions("memo", data);
     EXPECT_EQ(trace(), (Strings{"a:transcriptions_updated", "b:transcriptions_updated"}));
-    EXPECT_EQ(onlyPayloadTo<ServerMessage::TranscriptionsUpdated>(a), (ServerMessage::TranscriptionsUpdated{"memo", data}));
+    EXPECT_EQ(onlyPayloadTo<ServerMessage::TranscriptionsUpdated>(a),
+              (ServerMessage::TranscriptionsUpdated{"memo", data}));
     EXPECT_EQ(log.messages("ConfigPublication"),
               std::vector<QString>{"Broadcasting transcription update for 'memo' to 2 clients (2 entries)"});
 }

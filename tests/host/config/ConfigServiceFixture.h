@@ -57,7 +57,9 @@ protected:
     }
 
     // Writes the deck file (before start, or as an outside edit).
-    void writeDeck(const std::string& text) { home.writeFile(".corvane/buttons.yaml", QByteArray::fromStdString(text)); }
+    void writeDeck(const std::string& text) {
+        home.writeFile(".corvane/buttons.yaml", QByteArray::fromStdString(text));
+    }
 
     // Makes the service unless the test made it, runs its setup to readiness and then records
     // what it announces.

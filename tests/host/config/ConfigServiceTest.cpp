@@ -5,9 +5,9 @@
 #include "tests/host/config/TestDecks.h"
 #include "tests/host/support/LogCapture.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
@@ -247,8 +247,9 @@ protected:
         const std::string pages = "  - id: home\n    buttons:\n      - id: b1\n        label: " + label +
                                   "\n        action: transcribe\n      - id: b2\n"
                                   "  - id: work\n    buttons:\n      - id: w1\n";
-        const std::string block = "discovery:\n  providers:\n    - type: git\n"
-                                  "    - type: transcriptions\n      buttonId: b1\n      accentColor: \"#FF0000\"\n";
+        const std::string block =
+            "discovery:\n  providers:\n    - type: git\n"
+            "    - type: transcriptions\n      buttonId: b1\n      accentColor: \"#FF0000\"\n";
         return deckText(pages, withDiscovery ? block : "");
     }
 
@@ -340,7 +341,8 @@ TEST_F(ConfigServiceDiscoveryTest, AReloadOfADeckWithoutItsBlockGetsTheCachedHis
 
 TEST_F(ConfigServiceDiscoveryTest, TranscriptionSourcesOnlyReachButtonsThatPagesShow) {
     const std::string pages =
-        "  - id: home\n    buttons:\n      - id: \"..\"\n      - id: shown\n      - id: hidden\n        visible: false\n"
+        "  - id: home\n    buttons:\n      - id: \"..\"\n      - id: shown\n      - id: hidden\n        visible: "
+        "false\n"
         "  - id: other\n    buttons:\n      - id: second\n";
     const std::string block =
         "discovery:\n  providers:\n    - type: transcriptions\n      buttonId: \"..\"\n"
@@ -444,8 +446,9 @@ TEST_F(ConfigServiceTest, EveryLoadLooksTheLaunchButtonsIconsUpAgain) {
     QImage icon(16, 16, QImage::Format_ARGB32);
     icon.fill(Qt::red);
     icons.install("org.example.Editor", icon);
-    writeDeck(deckText("  - id: home\n    buttons:\n      - id: editor\n        action: launchApp\n"
-                       "        bundleId: org.example.Editor\n"));
+    writeDeck(
+        deckText("  - id: home\n    buttons:\n      - id: editor\n        action: launchApp\n"
+                 "        bundleId: org.example.Editor\n"));
     startService();
     EXPECT_TRUE(state.configured()->pages[0].buttons[0].button()->appIconData);
     icons.uninstall("org.example.Editor");
@@ -473,7 +476,8 @@ TEST_F(ConfigServiceTest, DictationsAreArchivedAndAFailureIsAWarning) {
 
 class RecordingMutations final : public ConfigMutating {
 public:
-    QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(std::string buttonId, ButtonUpdate updates) override {
+    QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(std::string buttonId,
+                                                                       ButtonUpdate updates) override {
         ButtonConfig button = host_test::button(buttonId, updates.label.value_or(""));
         co_return button;
     }

@@ -47,8 +47,11 @@ TEST(EffectiveConfigComposerTest, APageShowsTheEnabledKindsItsChromeShowsInTheDe
         {"rows of a kind not enabled", PageChrome{tabs}, {dock}, std::nullopt, {}},
         {"rows", PageChrome{vscode, tabs}, allLiveKinds, std::nullopt, {tabs, vscode}},
         {"empty rows", PageChrome::fromRows({}), allLiveKinds, std::nullopt, {}},
-        {"kind left out of the section order", PageChrome(true), allLiveKinds,
-         std::vector{SectionType::buttons, dock}, {dock}},
+        {"kind left out of the section order",
+         PageChrome(true),
+         allLiveKinds,
+         std::vector{SectionType::buttons, dock},
+         {dock}},
     };
     for (const Case& c : cases) {
         Config config = deck({page("a", {button("x")}, c.chrome)}, c.enabled);

@@ -5,10 +5,10 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -29,8 +29,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         write(deck(), "version: 1\n");
-        watcher = std::make_unique<FileWatcher>(QStringList{folder.path()}, [this] { ++changes; },
-                                                std::make_unique<InotifyFileEventSource>(), clock);
+        watcher = std::make_unique<FileWatcher>(
+            QStringList{folder.path()}, [this] { ++changes; }, std::make_unique<InotifyFileEventSource>(), clock);
         watcher->start();
         ASSERT_TRUE(watcher->isRunning());
     }
@@ -114,22 +114,25 @@ TEST(FileWatcher, StartsOnceAndNotWithoutFolders) {
     SimulatedClock clock;
     SimulatedFileEvents events;
     LogCapture log;
-    FileWatcher none({}, [] {}, events.factory()(), clock);
+    FileWatcher none(
+        {}, [] {}, events.factory()(), clock);
     none.start();
     EXPECT_FALSE(none.isRunning());
     EXPECT_EQ(log.messages("FileWatcher"), std::vector<QString>{"No directories configured for file watcher"});
 
     log.clear();
-    FileWatcher watcher({"/deck"}, [] {}, events.factory()(), clock);
+    FileWatcher watcher(
+        {"/deck"}, [] {}, events.factory()(), clock);
     watcher.start();
     watcher.start();
-    EXPECT_EQ(log.messages("FileWatcher"), (std::vector<QString>{"Starting file watcher for: /deck",
-                                                                 "File watcher started successfully",
-                                                                 "File watcher already running"}));
+    EXPECT_EQ(log.messages("FileWatcher"),
+              (std::vector<QString>{"Starting file watcher for: /deck", "File watcher started successfully",
+                                    "File watcher already running"}));
     EXPECT_EQ(events.runningSources().size(), 1u);
 
     events.setStartsFail(true);
-    FileWatcher failing({"/deck"}, [] {}, events.factory()(), clock);
+    FileWatcher failing(
+        {"/deck"}, [] {}, events.factory()(), clock);
     failing.start();
     EXPECT_FALSE(failing.isRunning());
     EXPECT_TRUE(log.contains("Failed to start file watcher"));
@@ -139,7 +142,8 @@ TEST(FileWatcher, ChangesOfTheWatchedFoldersOnlyCount) {
     SimulatedClock clock;
     SimulatedFileEvents events;
     int changes = 0;
-    FileWatcher watcher({"/home/u/.corvane"}, [&] { ++changes; }, events.factory()(), clock);
+    FileWatcher watcher(
+        {"/home/u/.corvane"}, [&] { ++changes; }, events.factory()(), clock);
     watcher.start();
     EXPECT_EQ(events.report("/home/u/.corvane-other/x"), 0u);
     EXPECT_EQ(events.report("/home/u/.corvane/dictate/2026-01/x.md", FileEvent::Kind::created), 1u);

@@ -22,14 +22,14 @@ TEST(HostConfigStateTest, InstallsAnnounceTheNewDeckBeforeStoringIt) {
 
     std::vector<std::string> events;
     QObject::connect(&state, &HostConfigState::configuredWillChange, [&](const Config& newValue) {
-        events.push_back("configured will change to " + newValue.pages[0].id + ", stored: " +
-                         (state.configured() ? state.configured()->pages[0].id : "none"));
+        events.push_back("configured will change to " + newValue.pages[0].id +
+                         ", stored: " + (state.configured() ? state.configured()->pages[0].id : "none"));
     });
     QObject::connect(&state, &HostConfigState::configuredChanged,
                      [&] { events.push_back("configured changed to " + state.configured()->pages[0].id); });
     QObject::connect(&state, &HostConfigState::effectiveWillChange, [&](const Config& newValue) {
-        events.push_back("effective will change to " + newValue.pages[0].id + ", stored: " +
-                         (state.effective() ? state.effective()->pages[0].id : "none"));
+        events.push_back("effective will change to " + newValue.pages[0].id +
+                         ", stored: " + (state.effective() ? state.effective()->pages[0].id : "none"));
     });
     QObject::connect(&state, &HostConfigState::effectiveChanged,
                      [&] { events.push_back("effective changed to " + state.effective()->pages[0].id); });

@@ -2,8 +2,8 @@
 #include "host/platform/SimulatedApplicationIcons.h"
 #include "tests/host/config/TestDecks.h"
 
-#include <QtGui/QImage>
 #include <gtest/gtest.h>
+#include <QtGui/QImage>
 
 namespace corvane {
 namespace {
@@ -12,7 +12,8 @@ using host_test::deck;
 using host_test::hiddenPage;
 using host_test::page;
 
-ButtonConfig launcher(std::string id, std::optional<std::string> bundleId, std::optional<std::string> action = "launchApp") {
+ButtonConfig launcher(std::string id, std::optional<std::string> bundleId,
+                      std::optional<std::string> action = "launchApp") {
     ButtonConfig made = host_test::button(std::move(id));
     made.action = std::move(action);
     made.bundleId = std::move(bundleId);

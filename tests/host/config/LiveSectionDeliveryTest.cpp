@@ -20,11 +20,10 @@ const Kinds allLiveKinds{dock, tabs, vscode, spaces};
 using LiveSectionDeliveryTest = host_test::PublicationTest;
 
 TEST_F(LiveSectionDeliveryTest, ADeliveredPageBringsOnlyTheKindsThePhoneLacks) {
-    const Config served = withLiveLists(deck({page("home", {button("a")}, PageChrome(true)),
-                                              page("rows", {button("b")}, PageChrome{spaces, dock}),
-                                              page("plain", {button("c")}), page("off", {}, PageChrome(false)),
-                                              page("none", {}, PageChrome::fromRows({}))},
-                                             allLiveKinds));
+    const Config served = withLiveLists(deck(
+        {page("home", {button("a")}, PageChrome(true)), page("rows", {button("b")}, PageChrome{spaces, dock}),
+         page("plain", {button("c")}), page("off", {}, PageChrome(false)), page("none", {}, PageChrome::fromRows({}))},
+        allLiveKinds));
     serve(served);
     transport.setRunning(false);  // the server calls this while it answers a page request
     const QUuid p = phone("p", true, {dock});
@@ -88,8 +87,8 @@ TEST_F(LiveSectionDeliveryTest, NewLiveDataReachesTheAuthenticatedPhonesThatHold
     coordinator.publishTabsData({host_test::browserTab(1), host_test::browserTab(2)}, counts);
     coordinator.publishVSCodeData({});
     coordinator.publishDockData({host_test::dockApp("com.apple.finder")});
-    EXPECT_EQ(trace(), (Strings{"all:spaces_data", "all:tabs_data", "all:vscode_data", "all:dock_data",
-                                "dock-only:dock_data"}));
+    EXPECT_EQ(trace(),
+              (Strings{"all:spaces_data", "all:tabs_data", "all:vscode_data", "all:dock_data", "dock-only:dock_data"}));
     EXPECT_EQ(transport.messagesTo(all)[1],
               (ServerMessage{ServerMessage::TabsData{{host_test::browserTab(1), host_test::browserTab(2)}, counts}}));
 

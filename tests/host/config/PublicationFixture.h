@@ -6,8 +6,8 @@
 #include "tests/host/config/TestDecks.h"
 #include "tests/host/support/RecordingDeliveryTransport.h"
 
-#include <QtCore/QUuid>
 #include <gtest/gtest.h>
+#include <QtCore/QUuid>
 
 #include <map>
 #include <set>

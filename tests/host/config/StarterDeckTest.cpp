@@ -9,9 +9,9 @@
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/TemporaryHome.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
@@ -22,8 +22,9 @@ using host_test::FakeHttpRequest;
 using host_test::FakeHttpServer;
 using host_test::LogCapture;
 
-const QByteArray downloadedDeck = "# From the endpoint\nversion: 1   # kept as written\ngrid:\n  columns: 4\npages:\n"
-                                  "  - id: home\n    buttons:\n      - id: hello\n        label: Hello\n";
+const QByteArray downloadedDeck =
+    "# From the endpoint\nversion: 1   # kept as written\ngrid:\n  columns: 4\npages:\n"
+    "  - id: home\n    buttons:\n      - id: hello\n        label: Hello\n";
 
 class StarterDeckTest : public ::testing::Test {
 protected:
@@ -100,7 +101,8 @@ TEST_F(StarterDeckTest, ADownloadThatTakesTooLongGivesWayToTheTemplate) {
     FakeHttpServer server([](const FakeHttpRequest&) { return FakeHttpReply::stalled(); });
     StarterDeck starter(store, validator, http, server.url("/starter.yaml"));
     std::optional<std::expected<void, FileError>> result;
-    [](StarterDeck& starter, auto& result) -> QCoro::Task<> { result = co_await starter.ensureConfigFile(); }(starter, result);
+    [](StarterDeck& starter, auto& result) -> QCoro::Task<> { result = co_await starter.ensureConfigFile(); }(starter,
+                                                                                                              result);
     ASSERT_TRUE(host_test::waitUntil([&] { return server.requests().size() == 1; }));
     LogCapture log;
     clock.advance(StarterDeck::downloadTimeout);
@@ -145,8 +147,9 @@ TEST_F(StarterDeckTest, TheTemplateLoadsAsTwoPagesOfThreeButtons) {
     EXPECT_FALSE(injection.appendNewline);
     EXPECT_EQ(injection.cooldownMs, 250);
     const ButtonConfig& review = *config.pages[0].buttons[0].button();
-    EXPECT_EQ(review.prompt,
-              "Review this code for bugs, security issues, and improvements.\nBe thorough and suggest specific fixes.\n");
+    EXPECT_EQ(
+        review.prompt,
+        "Review this code for bugs, security issues, and improvements.\nBe thorough and suggest specific fixes.\n");
     EXPECT_EQ(review.color, "#3B82F6");
     for (const ButtonConfig& button : config.allButtons()) EXPECT_TRUE(button.isValidIcon()) << button.icon;
     EXPECT_FALSE(StarterDeck::templateText().ends_with('\n'));

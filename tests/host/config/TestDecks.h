@@ -58,8 +58,8 @@ inline BrowserTab browserTab(std::int64_t tabIndex) {
 }
 
 inline VSCodeWindow vscodeWindow(std::int64_t index) {
-    return VSCodeWindow{.id = VSCodeWindow::runtimeID(index), .title = "project", .projectName = "project",
-                        .windowIndex = index};
+    return VSCodeWindow{
+        .id = VSCodeWindow::runtimeID(index), .title = "project", .projectName = "project", .windowIndex = index};
 }
 
 inline MacSpace macSpace(std::int64_t number) {

@@ -2,11 +2,11 @@
 #include "host/platform/SimulatedClock.h"
 #include "tests/host/support/LogCapture.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
@@ -61,12 +61,13 @@ TEST_F(TranscriptionFilesTest, AHistoryListsTheMarkdownFilesNewestFirst) {
     put("transcriptions/b1/open.md", "---\ndate: never closed\ntext");
     const auto history = transcriptions.readHistory("b1");
     EXPECT_TRUE(history.folderExists);
-    EXPECT_EQ(history.entries, (std::vector<TranscriptionEntry>{
-                                   {"open", "open", "---\ndate: never closed\ntext"},
-                                   {"hello", "hello", "Hi"},
-                                   {"20260105-090000", "January 5, 2026 at 9:00\u202fAM", "Later note without front matter"},
-                                   {"20260104-090000", "yesterday", "Earlier note"},
-                               }));
+    EXPECT_EQ(history.entries,
+              (std::vector<TranscriptionEntry>{
+                  {"open", "open", "---\ndate: never closed\ntext"},
+                  {"hello", "hello", "Hi"},
+                  {"20260105-090000", "January 5, 2026 at 9:00\u202fAM", "Later note without front matter"},
+                  {"20260104-090000", "yesterday", "Earlier note"},
+              }));
     EXPECT_FALSE(transcriptions.readHistory("b2").folderExists);
 }
 
@@ -87,15 +88,16 @@ TEST_F(TranscriptionFilesTest, DeletingRemovesTheFileOrSaysItIsNotThere) {
     EXPECT_TRUE(files().isEmpty());
     const auto missing = transcriptions.remove("b1", "20260105-150405");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(std::get<ConfigError>(missing.error()), ConfigError::parseError("Transcription file not found: 20260105-150405.md"));
+    EXPECT_EQ(std::get<ConfigError>(missing.error()),
+              ConfigError::parseError("Transcription file not found: 20260105-150405.md"));
 }
 
 TEST_F(TranscriptionFilesTest, NamesThatAreNotOnePlainComponentNeverReachTheFileSystem) {
     put("victim.md", "keep");
     put("transcriptions/victim.md", "keep");
     const std::string nul("a\0b", 3);
-    for (const std::string& bad : {std::string(), std::string("."), std::string(".."), std::string("../x"),
-                                   std::string("a/b"), nul}) {
+    for (const std::string& bad :
+         {std::string(), std::string("."), std::string(".."), std::string("../x"), std::string("a/b"), nul}) {
         EXPECT_FALSE(transcriptions.save("text", bad, "20260105-150405")) << bad;
         EXPECT_FALSE(transcriptions.save("text", "b1", bad)) << bad;
         const auto removed = transcriptions.remove(bad, "victim");
@@ -112,7 +114,8 @@ TEST_F(TranscriptionFilesTest, DictationsGoIntoMonthFoldersAndASecondOneInTheSam
     // 23:59:59 on 31 January in Berlin, then a second later 1 February.
     clock.setWallNow(sys_days{year{2026} / 1 / 31} + hours{22} + minutes{59} + seconds{59});
     ASSERT_EQ(transcriptions.archiveDictation("first", false), folder.filePath("dictate/2026-01/20260131-235959.md"));
-    ASSERT_EQ(transcriptions.archiveDictation("second", false), folder.filePath("dictate/2026-01/20260131-235959-2.md"));
+    ASSERT_EQ(transcriptions.archiveDictation("second", false),
+              folder.filePath("dictate/2026-01/20260131-235959-2.md"));
     clock.advance(seconds{1});
     ASSERT_TRUE(transcriptions.archiveDictation("spoken", true));
     EXPECT_EQ(files(), (QStringList{"dictate/2026-01/20260131-235959-2.md", "dictate/2026-01/20260131-235959.md",

@@ -38,7 +38,7 @@ struct Secrets {
 
     QString missing(const std::string& name) const {
         const SecretResolutionError error{SecretResolutionError::Kind::missingSecret, name, store.service()};
-        return QString::fromStdString("Apple provider failed to resolve tokens: " + error.description());
+        return QString::fromStdString("Apple provider failed to resolve tokens: " + error.describe());
     }
 };
 

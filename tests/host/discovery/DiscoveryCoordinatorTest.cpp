@@ -81,16 +81,16 @@ TEST_F(DiscoveryCoordinatorTest, ARescanThatChangesNothingCallsNoOne) {
     clock.advance(1s);
     EXPECT_EQ(alpha->discoverCalls.size(), 2u);
     EXPECT_TRUE(changes.empty());
-    EXPECT_EQ(coordinatorLog(), (std::vector<QString>{"Initialized with 1 page(s) of discovery groups",
-                                                      "Subscribed to push provider: alpha",
-                                                      "Provider alpha signaled change",
-                                                      "Flushing changes for 1 provider(s): alpha",
-                                                      "Discovery re-scan complete \u2014 no changes detected"}));
+    EXPECT_EQ(
+        coordinatorLog(),
+        (std::vector<QString>{"Initialized with 1 page(s) of discovery groups", "Subscribed to push provider: alpha",
+                              "Provider alpha signaled change", "Flushing changes for 1 provider(s): alpha",
+                              "Discovery re-scan complete \u2014 no changes detected"}));
 }
 
 TEST_F(DiscoveryCoordinatorTest, RescannedGroupsGoLastAndOtherGroupsKeepTheirPlaces) {
-    const DiscoveryConfig config{{entry("beta", "home"), entry("alpha", "home"), entry("fixed", "home"),
-                                  entry("alpha", "solo", "lone")}};
+    const DiscoveryConfig config{
+        {entry("beta", "home"), entry("alpha", "home"), entry("fixed", "home"), entry("alpha", "solo", "lone")}};
     DiscoveredGroups groups = service.runDiscovery(config);
     groups["home"].insert(groups["home"].begin() + 1, groupEntry("other-x"));
     coordinator.initialize(groups);

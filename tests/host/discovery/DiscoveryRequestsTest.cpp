@@ -5,9 +5,9 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
@@ -91,9 +91,10 @@ TEST_F(DiscoveryRequestsTest, NextPagesKeepTheOverridesResolvedAtDiscovery) {
     stub->defaults["g"] = GroupDefaults{"G", "#000000", "default.icon", "default {{name}}", std::nullopt};
     stub->more = [](const std::string&, const std::string& cursor) {
         // Items of another group key on the page still belong to the paged group.
-        return DiscoveryPage{{item("b", "elsewhere")}, cursor == "c1" ? std::map<std::string, std::string>{{"g", "c2"}}
-                                                                      : std::map<std::string, std::string>{},
-                             {}};
+        return DiscoveryPage{
+            {item("b", "elsewhere")},
+            cursor == "c1" ? std::map<std::string, std::string>{{"g", "c2"}} : std::map<std::string, std::string>{},
+            {}};
     };
     GroupTypeConfig override;
     override.icon = "override.icon";
@@ -152,9 +153,9 @@ TEST_F(DiscoveryRequestsTest, ChildrenTwoLevelsDeepAndNoDeeper) {
     const auto children =
         service.fetchChildrenForItem(itemsGroup, "discovery-test-pagination-items-test-3", std::nullopt, 20);
     ASSERT_TRUE(children);
-    EXPECT_EQ(buttonIds(children->buttons),
-              (Strings{"discovery-test-pagination-items-test-3/details", "discovery-test-pagination-items-test-3/history",
-                       "discovery-test-pagination-items-test-3/related"}));
+    EXPECT_EQ(buttonIds(children->buttons), (Strings{"discovery-test-pagination-items-test-3/details",
+                                                     "discovery-test-pagination-items-test-3/history",
+                                                     "discovery-test-pagination-items-test-3/related"}));
     EXPECT_EQ(children->buttons[0].groupId, itemsGroup);
     EXPECT_EQ(children->buttons[0].icon, "doc.text");
     EXPECT_EQ(children->buttons[0].prompt, "Test item test-3/details");
@@ -176,8 +177,9 @@ TEST_F(DiscoveryRequestsTest, ChildrenTwoLevelsDeepAndNoDeeper) {
     EXPECT_TRUE(deeper->buttons.empty());
     EXPECT_FALSE(deeper->hasMore);
     EXPECT_TRUE(log.contains("fetchChildren called at unexpected depth 3 for itemId: test-3/history/leaf-0"));
-    EXPECT_TRUE(log.contains("fetchChildren for discovery-test-pagination-items-test-3/history/leaf-0 in "
-                             "test-pagination-items: 0 children, hasMore=false"));
+    EXPECT_TRUE(
+        log.contains("fetchChildren for discovery-test-pagination-items-test-3/history/leaf-0 in "
+                     "test-pagination-items: 0 children, hasMore=false"));
 }
 
 TEST_F(DiscoveryRequestsTest, ChildrenRequestsPassTheirArgumentsThrough) {
@@ -269,8 +271,8 @@ TEST_F(DiscoveryRequestsTest, ActionsRunOnAWorkerWithTheirArgumentsAndAnswerOnTh
     };
     service.runDiscovery(DiscoveryConfig{{entry("stub", "p")}});
 
-    const ActionResult result = host_test::run(
-        service.executeActionForItem("stub-g", "discovery-stub-g-a", "go", ActionContext{{"n", ActionValue::integer(3)}}));
+    const ActionResult result = host_test::run(service.executeActionForItem(
+        "stub-g", "discovery-stub-g-a", "go", ActionContext{{"n", ActionValue::integer(3)}}));
     EXPECT_TRUE(result.success) << "the provider got the action, group key, item id and context";
     EXPECT_EQ(result.refresh, RefreshScope::item);
     EXPECT_NE(workerThread.load(), nullptr);

@@ -97,9 +97,9 @@ TEST_F(DiscoveryServiceTest, GroupsAndButtonsCarryTheirItemsAndSettings) {
     EXPECT_EQ(first.color, std::nullopt) << "the group colour is not copied";
     EXPECT_EQ(first.action, "inject");
     EXPECT_EQ(first.groupId, "git-branch");
-    EXPECT_EQ(first.metadata, (std::map<std::string, std::string>{
-                                  {"sha", "abc"}, {"_provider", "git"}, {"_group", "branch"},
-                                  {"_description", "default branch"}}));
+    EXPECT_EQ(first.metadata,
+              (std::map<std::string, std::string>{
+                  {"sha", "abc"}, {"_provider", "git"}, {"_group", "branch"}, {"_description", "default branch"}}));
     EXPECT_EQ(first.enabled, false);
     EXPECT_EQ(first.hasChildren, true);
     EXPECT_EQ(first.providerActions, main.actions);
@@ -140,15 +140,23 @@ TEST_F(DiscoveryServiceTest, SettingsFallBackToTheProviderAndTheKey) {
 
 TEST(DiscoveredGroupSettings, TitleCaseAndProjectFolderName) {
     const std::pair<const char*, const char*> titles[] = {
-        {"in-progress", "In Progress"}, {"in_progress", "In_progress"}, {"branch", "Branch"},
-        {"--a--bC-", "A BC"},           {"", ""},                       {"\u00e9lan-\u00df", "\u00c9lan SS"},
+        {"in-progress", "In Progress"},
+        {"in_progress", "In_progress"},
+        {"branch", "Branch"},
+        {"--a--bC-", "A BC"},
+        {"", ""},
+        {"\u00e9lan-\u00df", "\u00c9lan SS"},
     };
     for (const auto& [key, title] : titles) EXPECT_EQ(DiscoveredGroupSettings::titleCase(key), title) << key;
 
     host_test::TemporaryHome home;
     const std::pair<const char*, std::string> folders[] = {
-        {"~/code/shop", "shop"}, {"/srv/repo/", "repo"}, {"relative/dir", "dir"}, {"plain", "plain"},
-        {"/", "/"},              {"~", home.path().section('/', -1).toStdString()},
+        {"~/code/shop", "shop"},
+        {"/srv/repo/", "repo"},
+        {"relative/dir", "dir"},
+        {"plain", "plain"},
+        {"/", "/"},
+        {"~", home.path().section('/', -1).toStdString()},
         {"~other/x", "x"},
     };
     for (const auto& [dir, name] : folders) EXPECT_EQ(DiscoveredGroupSettings::projectFolderName(dir), name) << dir;
@@ -194,8 +202,9 @@ TEST_F(DiscoveryServiceTest, GroupOrderDecidesWhichGroupsAppearAndHowOften) {
     const Case cases[] = {
         {std::nullopt, {"git-branch"}},
         {Strings{"changes", "*"}, {"git-changes", "git-branch", "git-commits", "git-stashes"}},
-        {Strings{"*", "*"}, {"git-branch", "git-changes", "git-commits", "git-stashes", "git-branch", "git-changes",
-                             "git-commits", "git-stashes"}},
+        {Strings{"*", "*"},
+         {"git-branch", "git-changes", "git-commits", "git-stashes", "git-branch", "git-changes", "git-commits",
+          "git-stashes"}},
         {Strings{"missing", "commits"}, {"git-commits"}},
     };
     auto service = makeService();
@@ -264,8 +273,9 @@ TEST_F(DiscoveryServiceTest, RepeatedProviderIdsAreLoggedAndAllDiscovered) {
     auto service = makeService();
     const auto groups = service.runDiscovery(
         deck({entry("git", "one"), entry("git", "two"), entry("beads", "one", "a"), entry("git", "one", "a")}));
-    EXPECT_EQ(log.messages("DiscoveryService").front(),
-              "Duplicate provider IDs: a, git. Use the 'id' field to disambiguate multiple providers of the same type.");
+    EXPECT_EQ(
+        log.messages("DiscoveryService").front(),
+        "Duplicate provider IDs: a, git. Use the 'id' field to disambiguate multiple providers of the same type.");
     EXPECT_EQ(entryIds(groups, "one"), (Strings{"git-branch", "a-open", "a-branch"}));
     EXPECT_EQ(entryIds(groups, "two"), Strings{"git-branch"});
     EXPECT_EQ(service.providerRouting().at("git-branch").config.targetPage, "two") << "the later entry's route wins";

@@ -86,7 +86,8 @@ public:
     ActionResult execute(const std::string& actionId, const std::string& groupKey,
                          const std::optional<std::string>& itemId,
                          const std::optional<ActionContext>& context) const override {
-        return action ? action(actionId, groupKey, itemId, context) : Base::execute(actionId, groupKey, itemId, context);
+        return action ? action(actionId, groupKey, itemId, context)
+                      : Base::execute(actionId, groupKey, itemId, context);
     }
 };
 
@@ -125,7 +126,8 @@ inline ProviderConfig entry(std::string type, std::optional<std::string> targetP
 inline std::vector<std::string> entryIds(const DiscoveredGroups& groups, const std::string& pageId) {
     std::vector<std::string> ids;
     if (auto page = groups.find(pageId); page != groups.end()) {
-        for (const ButtonItem& entry : page->second) ids.push_back(entry.group() ? entry.group()->id : entry.button()->id);
+        for (const ButtonItem& entry : page->second)
+            ids.push_back(entry.group() ? entry.group()->id : entry.button()->id);
     }
     return ids;
 }

@@ -84,7 +84,8 @@ TEST(GitHubOutput, AnyBadValueFailsTheWholeDocument) {
     const auto issues = &decodeOnly<std::vector<Output::GHIssue>>;
     const auto project = &decodeOnly<Output::GHProjectResponse>;
     const char* goodRun = R"({"databaseId":1,"displayTitle":"a","status":"s","createdAt":"c"})";
-    const std::string runWithoutTitle = std::string("[") + goodRun + R"(,{"databaseId":2,"status":"s","createdAt":"c"}])";
+    const std::string runWithoutTitle =
+        std::string("[") + goodRun + R"(,{"databaseId":2,"status":"s","createdAt":"c"}])";
     const Case cases[] = {
         {"not JSON", repo, "gh: not logged in", Kind::DataCorrupted, ""},
         {"empty output", repo, "", Kind::DataCorrupted, ""},

@@ -87,8 +87,12 @@ TEST_F(TestPaginationProviderTest, FurtherPagesFollowTheDecimalOffsetCursor) {
         {"items", "0", max, range(0, 75), std::nullopt, true},
         // The 64-bit ends: no arithmetic may overflow.
         {"items", std::to_string(max), max, {}, std::nullopt, true},
-        {"items", std::to_string(min), 2, {"test-" + std::to_string(min), "test-" + std::to_string(min + 1)},
-         std::to_string(min + 2), true},
+        {"items",
+         std::to_string(min),
+         2,
+         {"test-" + std::to_string(min), "test-" + std::to_string(min + 1)},
+         std::to_string(min + 2),
+         true},
         {"items", std::to_string(min), 0, {}, std::to_string(min), true},
         {"items", "9223372036854775808", 20, {}, std::nullopt, false},
         {"items", "-9223372036854775809", 20, {}, std::nullopt, false},
@@ -185,10 +189,11 @@ TEST_F(TestPaginationProviderTest, ChildrenGoTwoLevelsDeep) {
     EXPECT_EQ(leaf.hasChildren, false);
     EXPECT_EQ(leaf.actions, (std::vector<ProviderAction>{{"star", "Star", "star", false, std::nullopt},
                                                          {"delete", "Delete", "trash", true, std::nullopt}}));
-    EXPECT_EQ(leaf.detailFields, (std::vector<DetailField>{{"type", "Type", "History", "tag", std::nullopt},
-                                                           {"status", "Status", "Active", "circle.fill", std::nullopt},
-                                                           {"created", "Created", "2026-03-01", "calendar", std::nullopt},
-                                                           {"id", "ID", "test-4/history/leaf-0", "number", std::nullopt}}));
+    EXPECT_EQ(leaf.detailFields,
+              (std::vector<DetailField>{{"type", "Type", "History", "tag", std::nullopt},
+                                        {"status", "Status", "Active", "circle.fill", std::nullopt},
+                                        {"created", "Created", "2026-03-01", "calendar", std::nullopt},
+                                        {"id", "ID", "test-4/history/leaf-0", "number", std::nullopt}}));
     EXPECT_EQ(leaves.items[1].detailFields->at(1).value, "Archived");
     EXPECT_EQ(leaves.items[2].detailFields->at(1).value, "Archived");
 
@@ -219,8 +224,8 @@ TEST_F(TestPaginationProviderTest, ActionsAlwaysSucceedAndChangeNothing) {
     EXPECT_EQ(onItem.refresh, RefreshScope::group);
     const ActionResult onGroup = provider.execute("edit", "items", std::nullopt, ActionContext{});
     EXPECT_EQ(onGroup.message, "'edit' completed on group");
-    EXPECT_EQ(log.messages("TestPaginationProvider"),
-              (std::vector<QString>{"Test action 'delete' on test-3 in items", "Test action 'edit' on group in items"}));
+    EXPECT_EQ(log.messages("TestPaginationProvider"), (std::vector<QString>{"Test action 'delete' on test-3 in items",
+                                                                            "Test action 'edit' on group in items"}));
     EXPECT_EQ(names(provider.discover(config)), range(0, 20)) << "delete deleted nothing";
 }
 

@@ -10,8 +10,8 @@
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/LogCapture.h"
 
-#include <QtNetwork/QNetworkAccessManager>
 #include <gtest/gtest.h>
+#include <QtNetwork/QNetworkAccessManager>
 #include <nlohmann/json.hpp>
 
 namespace corvane {
@@ -77,8 +77,8 @@ protected:
     SecretResolver resolver{secrets};
     SimulatedAudioPlayer player;
     SimulatedSpeechSynthesizer synthesizer;
-    AIService ai{screen, selection, resolver, network, clock, player, synthesizer,
-                 AIService::ServiceHosts{server.url(), server.url()}};
+    AIService ai{screen, selection, resolver,    network,
+                 clock,  player,    synthesizer, AIService::ServiceHosts{server.url(), server.url()}};
 };
 
 TEST(AIServiceSystemMessageTest, HoldsThePromptAndTheContextLinesTheKindsAskFor) {
@@ -101,19 +101,29 @@ TEST(AIServiceSystemMessageTest, HoldsThePromptAndTheContextLinesTheKindsAskFor)
         std::optional<std::string> prompt;
         std::string system;
     } cases[] = {
-        {mac, {"app", "network"}, "Be brief.",
+        {mac,
+         {"app", "network"},
+         "Be brief.",
          "Be brief.\n\nMac Context:\n- Active app: Safari\n- Network: Home (VPN inactive)"},
-        {mac, {"network", "app", "app", "App", "screen"}, std::nullopt,
+        {mac,
+         {"network", "app", "app", "App", "screen"},
+         std::nullopt,
          "Mac Context:\n- Active app: Safari\n- Network: Home (VPN inactive)"},
         {mac, {}, "Be brief.", "Be brief."},
         {mac, {"APP", "terminal"}, "", ""},
         {std::nullopt, {"app", "network"}, "Be brief.", "Be brief."},
         {std::nullopt, {"app"}, std::nullopt, ""},
-        {terminal(std::nullopt, "main", std::nullopt), {"terminal"}, std::nullopt,
+        {terminal(std::nullopt, "main", std::nullopt),
+         {"terminal"},
+         std::nullopt,
          "Mac Context:\n- Terminal: (branch: main)"},
-        {terminal("/src", "main", "vim"), {"terminal"}, std::nullopt,
+        {terminal("/src", "main", "vim"),
+         {"terminal"},
+         std::nullopt,
          "Mac Context:\n- Terminal: /src (branch: main) running: vim"},
-        {terminal(std::nullopt, std::nullopt, std::nullopt), {"terminal", "network"}, std::nullopt,
+        {terminal(std::nullopt, std::nullopt, std::nullopt),
+         {"terminal", "network"},
+         std::nullopt,
          "Mac Context:\n- Terminal:"},
     };
     for (const auto& c : cases) EXPECT_EQ(AIService::buildSystemMessage(c.context, c.kinds, c.prompt), c.system);

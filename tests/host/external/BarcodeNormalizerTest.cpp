@@ -53,7 +53,7 @@ TEST(BarcodeNormalizerTest, OtherLengthsAreRefusedWithTheirCount) {
         SCOPED_TRACE(scanned);
         EXPECT_EQ(normalize(scanned), std::unexpected(NormalizationError::invalidLength(count)));
     }
-    EXPECT_EQ(normalize("12345-67890").error().description(),
+    EXPECT_EQ(normalize("12345-67890").error().describe(),
               "Invalid barcode length: 10 digits (expected 8, 11, 12, or 13)");
 }
 
@@ -61,7 +61,7 @@ TEST(BarcodeNormalizerTest, UPCEWithANonASCIIRuleDigitIsAnInvalidPayload) {
     const auto result = normalize("012345５7");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), NormalizationError::invalidFormat("Invalid UPC-E payload"));
-    EXPECT_EQ(result.error().description(), "Invalid barcode format: Invalid UPC-E payload");
+    EXPECT_EQ(result.error().describe(), "Invalid barcode format: Invalid UPC-E payload");
     EXPECT_EQ(BarcodeNormalizer::expandUPCE("0123456"),
               std::unexpected(NormalizationError::invalidFormat("UPC-E must be 8 digits")));
 }

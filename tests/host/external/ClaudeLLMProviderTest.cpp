@@ -16,12 +16,12 @@ protected:
 };
 
 TEST_F(ClaudeLLMProviderTest, PostsTheConversationWithTheSystemTextApart) {
-    const LLMResult result = complete(provider,
-                                      {turn(Role::system, {text("Be brief.")}),
-                                       turn(Role::user, {text("What is this?"), jpeg()}),
-                                       turn(Role::assistant, {text("A photo.")})},
-                                      "claude-x", 512, 0.7);
-    ASSERT_TRUE(result) << result.error().description();
+    const LLMResult result =
+        complete(provider,
+                 {turn(Role::system, {text("Be brief.")}), turn(Role::user, {text("What is this?"), jpeg()}),
+                  turn(Role::assistant, {text("A photo.")})},
+                 "claude-x", 512, 0.7);
+    ASSERT_TRUE(result) << result.error().describe();
 
     const FakeHttpRequest& request = onlyRequest();
     EXPECT_EQ(request.method, "POST");
@@ -85,8 +85,8 @@ TEST_F(ClaudeLLMProviderTest, CountsThatAreMissingOrNotIntegersStayAbsent) {
     EXPECT_EQ(complete(provider, {turn(Role::user, {text("q")})}), (LLMResponse{"é!", 5, std::nullopt}));
     EXPECT_TRUE(log.contains("Claude response: 2 chars, input: 5, output: 0 tokens"));
 
-    for (const char* usage : {R"("usage":{"input_tokens":5.5,"output_tokens":"7"})", R"("usage":[1,2])",
-                              R"("other":1)"}) {
+    for (const char* usage :
+         {R"("usage":{"input_tokens":5.5,"output_tokens":"7"})", R"("usage":[1,2])", R"("other":1)"}) {
         answer(200, QByteArray(R"({"content":[{"text":"a"}],)") + usage + "}");
         EXPECT_EQ(complete(provider, {turn(Role::user, {text("q")})}), (LLMResponse{"a", std::nullopt, std::nullopt}))
             << usage;

@@ -3,8 +3,8 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
 
-#include <QtNetwork/QNetworkAccessManager>
 #include <gtest/gtest.h>
+#include <QtNetwork/QNetworkAccessManager>
 
 #include <optional>
 

@@ -14,10 +14,13 @@ TEST(JSONRequestBodyTest, WritesWhatTheJSONWriterWrites) {
     const std::string base64(300000, 'Q');
     const std::string quoted = std::string(5000, 'a') + "\"\\\n" + std::string(5000, 'b');
     // A text holding what stands in for a long text while the body is written.
-    const std::string lookalike = "\x01" "corvane-set-aside-0";
+    const std::string lookalike =
+        "\x01"
+        "corvane-set-aside-0";
     const Json bodies[] = {
         Json{{"model", "m"}, {"temperature", 0.25}, {"text", "h\u00e9llo \"you\""}},
-        Json{{"messages", Json::array({Json{{"images", Json::array({base64, base64 + "=="})}}, Json{{"data", base64}}})}},
+        Json{{"messages",
+              Json::array({Json{{"images", Json::array({base64, base64 + "=="})}}, Json{{"data", base64}}})}},
         Json{{"long", quoted}, {"data", base64}, {"short", std::string(10, '/')}},
         Json{{"data", base64}, {"prompt", lookalike}},
         Json{{"data", base64}, {"other", base64}, {"prompt", std::string(4096, '+') + lookalike}},

@@ -81,7 +81,8 @@ TEST(KeychainHelperTest, RemovingSucceedsAlsoWithoutAnItem) {
 TEST(SecretsStoreTest, ListsItsOwnNamesInCodePointOrder) {
     SimulatedSecretStore store;
     SecretsStore secrets(store);
-    for (const char* name : {"zeta", "alpha", "Zulu", "Émile", "Alpha", "openai-key"}) ASSERT_TRUE(secrets.saveSecret(name, "v"));
+    for (const char* name : {"zeta", "alpha", "Zulu", "Émile", "Alpha", "openai-key"})
+        ASSERT_TRUE(secrets.saveSecret(name, "v"));
     store.setItem("dev.corvane.host", "savedPairingCode", "123456");
     EXPECT_EQ(secrets.listStoredSecretNames(),
               (std::vector<std::string>{"Alpha", "Zulu", "alpha", "openai-key", "zeta", "Émile"}));

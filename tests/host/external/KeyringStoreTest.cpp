@@ -5,10 +5,10 @@
 #include "host/external/SecretsStore.h"
 #include "host/platform/LibsecretStore.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 #include <QtCore/QUuid>
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -45,12 +45,11 @@ protected:
         return output;
     }
 
-    QByteArray searchAll() const {
-        return secretTool({"search", "--all", "service", QString::fromStdString(service)});
-    }
+    QByteArray searchAll() const { return secretTool({"search", "--all", "service", QString::fromStdString(service)}); }
 
     // Each test has a service of its own, so tests running at once do not meet.
-    const std::string service = "dev.corvane.host.test." + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    const std::string service =
+        "dev.corvane.host.test." + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
     LibsecretStore keyring;
 };
 

@@ -8,8 +8,8 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
 
-#include <QtNetwork/QNetworkAccessManager>
 #include <gtest/gtest.h>
+#include <QtNetwork/QNetworkAccessManager>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -39,8 +39,8 @@ protected:
         server.setHandler([status, body](const FakeHttpRequest&) { return FakeHttpReply::json(status, body); });
     }
 
-    LLMResult complete(const LLMProvider& provider, std::vector<LLMMessage> messages,
-                       std::string model = "test-model", std::int64_t maxTokens = 256, double temperature = 0.25) {
+    LLMResult complete(const LLMProvider& provider, std::vector<LLMMessage> messages, std::string model = "test-model",
+                       std::int64_t maxTokens = 256, double temperature = 0.25) {
         return run(provider.complete(std::move(messages), std::move(model), maxTokens, temperature));
     }
 

@@ -12,11 +12,12 @@ TEST(LLMErrorTest, DescriptionsAreTheUserTexts) {
         {LLMError::networkError("The request timed out"),
          "Network error: The request timed out. Check your internet connection."},
         {LLMError::apiError(503, "busy"), "API error (503): busy"},
-        {LLMError::responseParsingFailed("Invalid JSON response"), "Failed to parse LLM response: Invalid JSON response"},
+        {LLMError::responseParsingFailed("Invalid JSON response"),
+         "Failed to parse LLM response: Invalid JSON response"},
         {LLMError::providerUnavailable("Ollama is not running. Start it with: ollama serve"),
          "Ollama is not running. Start it with: ollama serve"},
     };
-    for (const auto& [error, description] : cases) EXPECT_EQ(error.description(), description);
+    for (const auto& [error, description] : cases) EXPECT_EQ(error.describe(), description);
 }
 
 TEST(LLMErrorTest, RolesHaveExactRawTexts) {

@@ -51,11 +51,12 @@ ClientCase ollama() {
             [](FakeHttpServer& server, QNetworkAccessManager& network, Clock& clock) {
                 return std::make_unique<OllamaLLMProvider>(server.baseAddress().toStdString(), network, clock);
             },
-            "OllamaLLM", "Ollama error ", [](const HttpTransportError& error) {
+            "OllamaLLM", "Ollama error ",
+            [](const HttpTransportError& error) {
                 if (error.kind == HttpTransportError::Kind::networkConnectionLost) {
                     return std::string("Ollama is not running. Start it with: ollama serve");
                 }
-                return LLMError::networkError(error.description).description();
+                return LLMError::networkError(error.description).describe();
             }};
 }
 
@@ -73,13 +74,13 @@ TEST_P(LLMRequestProcedureTest, AnyStatusButOKIsAnAPIErrorWithTheBodyText) {
         const LLMResult result = ask();
         ASSERT_FALSE(result) << status;
         EXPECT_EQ(result.error(), LLMFailure(LLMError::apiError(status, "{\"error\":\"overloaded\"}")));
-        EXPECT_EQ(result.error().description(),
-                  "API error (" + std::to_string(status) + "): {\"error\":\"overloaded\"}");
+        EXPECT_EQ(result.error().describe(), "API error (" + std::to_string(status) + "): {\"error\":\"overloaded\"}");
         const auto lines = log.lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back().type, QtCriticalMsg);
         EXPECT_EQ(lines.back().category, GetParam().logCategory);
-        EXPECT_EQ(lines.back().message, GetParam().errorLine + QString::number(status) + ": {\"error\":\"overloaded\"}");
+        EXPECT_EQ(lines.back().message,
+                  GetParam().errorLine + QString::number(status) + ": {\"error\":\"overloaded\"}");
     }
 }
 
@@ -94,7 +95,7 @@ TEST_P(LLMRequestProcedureTest, AnOKReplyMustBeAJSONObject) {
     ASSERT_FALSE(notJSON);
     // The JSON reader's own error, not one of the client's.
     EXPECT_TRUE(std::holds_alternative<LLMFailure::JSONError>(notJSON.error().cause));
-    EXPECT_FALSE(notJSON.error().description().empty());
+    EXPECT_FALSE(notJSON.error().describe().empty());
 
     for (const QByteArray body : {"[{\"text\":\"hi\"}]", "\"hi\"", "42", "null"}) {
         answer(200, body);
@@ -125,7 +126,7 @@ TEST_P(LLMRequestProcedureTest, TimesOutAfter120SecondsWithoutAReply) {
     ASSERT_TRUE(waitUntil([&] { return task.isReady(); }));
     const LLMResult result = run(std::move(task));
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().description(),
+    EXPECT_EQ(result.error().describe(),
               GetParam().transportDescription({HttpTransportError::Kind::timedOut, "The request timed out"}));
 }
 
@@ -133,9 +134,9 @@ TEST_P(LLMRequestProcedureTest, ADroppedConnectionIsATransportFailure) {
     server.setHandler([](const FakeHttpRequest&) { return FakeHttpReply::dropped(); });
     const LLMResult result = ask();
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().description(), GetParam().transportDescription(
-                                                 {HttpTransportError::Kind::networkConnectionLost,
-                                                  "The network connection was lost"}));
+    EXPECT_EQ(result.error().describe(),
+              GetParam().transportDescription(
+                  {HttpTransportError::Kind::networkConnectionLost, "The network connection was lost"}));
     // No retry: the request may have reached the model.
     EXPECT_EQ(server.requests().size(), 1u);
 }
@@ -150,12 +151,12 @@ TEST_P(LLMKeyedClientTest, TheAPIKeyReachesNoLogLineAndNoErrorText) {
     answer(401, QByteArray("{\"error\":\"Incorrect API key provided: ") + apiKey + "\"}");
     const LLMResult rejected = ask();
     ASSERT_FALSE(rejected);
-    EXPECT_EQ(rejected.error().description(), "API error (401): {\"error\":\"Incorrect API key provided: [redacted]\"}");
+    EXPECT_EQ(rejected.error().describe(), "API error (401): {\"error\":\"Incorrect API key provided: [redacted]\"}");
 
     answer(200, QByteArray("{\"echo\": ") + apiKey + "}");
     const LLMResult unreadable = ask();
     ASSERT_FALSE(unreadable);
-    EXPECT_EQ(unreadable.error().description().find(apiKey), std::string::npos);
+    EXPECT_EQ(unreadable.error().describe().find(apiKey), std::string::npos);
 
     EXPECT_FALSE(log.lines().empty());
     EXPECT_FALSE(log.contains(QString::fromLatin1(apiKey)));

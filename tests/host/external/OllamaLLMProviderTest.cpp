@@ -29,12 +29,12 @@ protected:
 };
 
 TEST_F(OllamaLLMProviderTest, PostsEachTurnAsOneTextWithItsImagesApart) {
-    const LLMResult result = complete(provider,
-                                      {turn(Role::system, {text("Be brief.")}),
-                                       turn(Role::user, {text("Look"), jpeg(), text(" here"), jpeg()}),
-                                       turn(Role::assistant, {}), turn(Role::user, {jpeg()})},
-                                      "llama-x", 128, 0.5);
-    ASSERT_TRUE(result) << result.error().description();
+    const LLMResult result = complete(
+        provider,
+        {turn(Role::system, {text("Be brief.")}), turn(Role::user, {text("Look"), jpeg(), text(" here"), jpeg()}),
+         turn(Role::assistant, {}), turn(Role::user, {jpeg()})},
+        "llama-x", 128, 0.5);
+    ASSERT_TRUE(result) << result.error().describe();
 
     const FakeHttpRequest& request = onlyRequest();
     EXPECT_EQ(request.method, "POST");

@@ -20,7 +20,7 @@ TEST_F(OpenAILLMProviderTest, PostsEveryTurnWithSingleTextsAsPlainStrings) {
                                       {turn(Role::system, {text("Be brief.")}), turn(Role::user, {text("Hi")}),
                                        turn(Role::assistant, {text("Hello.")})},
                                       "gpt-x", 300, 1.0);
-    ASSERT_TRUE(result) << result.error().description();
+    ASSERT_TRUE(result) << result.error().describe();
 
     const FakeHttpRequest& request = onlyRequest();
     EXPECT_EQ(request.method, "POST");
@@ -44,10 +44,9 @@ TEST_F(OpenAILLMProviderTest, TurnsWithImagesOrSeveralPartsAreSentAsPartLists) {
 }
 
 TEST_F(OpenAILLMProviderTest, AnEmptyTurnFailsBeforeAnythingIsSent) {
-    const LLMResult result =
-        complete(provider, {turn(Role::system, {text("Be brief.")}), turn(Role::user, {})});
+    const LLMResult result = complete(provider, {turn(Role::system, {text("Be brief.")}), turn(Role::user, {})});
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().description(), "Failed to parse LLM response: Empty content array in message");
+    EXPECT_EQ(result.error().describe(), "Failed to parse LLM response: Empty content array in message");
     EXPECT_EQ(server.connectionCount(), 0);
 }
 
@@ -65,9 +64,9 @@ TEST_F(OpenAILLMProviderTest, ReadsTheFirstChoiceAndTheUsageCounts) {
 }
 
 TEST_F(OpenAILLMProviderTest, AReplyWithoutAFirstChoiceTextIsMissingIt) {
-    for (const char* reply : {R"({"choices":[]})", R"({"choices":[{"message":{"content":null}}]})",
-                              R"({"choices":[{"message":"text"}]})", R"({"choices":[{"text":"a"}]})",
-                              R"({"choices":[{"message":{"content":"a"}}, 1]})"}) {
+    for (const char* reply :
+         {R"({"choices":[]})", R"({"choices":[{"message":{"content":null}}]})", R"({"choices":[{"message":"text"}]})",
+          R"({"choices":[{"text":"a"}]})", R"({"choices":[{"message":{"content":"a"}}, 1]})"}) {
         answer(200, reply);
         EXPECT_EQ(complete(provider, {turn(Role::user, {text("q")})}).error(),
                   LLMFailure(LLMError::responseParsingFailed("Missing choices[0].message.content in response")))

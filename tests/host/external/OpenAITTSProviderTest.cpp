@@ -108,12 +108,13 @@ TEST_F(OpenAITTSProviderTest, AnyStatusButOkIsAnAPIErrorWithTheBodyText) {
     const TTSResult refused =
         answered(FakeHttpReply::json(401, R"({"error":{"message":"Incorrect API key provided: sk-tts-789"}})"));
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().description(),
+    EXPECT_EQ(refused.error().describe(),
               R"(TTS API error (401): {"error":{"message":"Incorrect API key provided: [redacted]"}})");
     EXPECT_EQ(log.messages("OpenAITTS").back(),
               R"(OpenAI TTS error 401: {"error":{"message":"Incorrect API key provided: [redacted]"}})");
 
-    EXPECT_EQ(answered(FakeHttpReply::text(500, "\xff\xfe")).error(), TTSFailure(TTSError::apiError(500, "Unknown error")));
+    EXPECT_EQ(answered(FakeHttpReply::text(500, "\xff\xfe")).error(),
+              TTSFailure(TTSError::apiError(500, "Unknown error")));
     EXPECT_EQ(answered(FakeHttpReply::text(201, "created")).error(), TTSFailure(TTSError::apiError(201, "created")));
     EXPECT_TRUE(player.started().empty());
 }
@@ -121,7 +122,7 @@ TEST_F(OpenAITTSProviderTest, AnyStatusButOkIsAnAPIErrorWithTheBodyText) {
 TEST_F(OpenAITTSProviderTest, TransportFailuresArePassedOnAndTheRequestTimesOutAfterSixtySeconds) {
     const TTSResult dropped = answered(FakeHttpReply::dropped());
     ASSERT_FALSE(dropped);
-    EXPECT_TRUE(std::holds_alternative<HttpTransportError>(dropped.error().cause)) << dropped.error().description();
+    EXPECT_TRUE(std::holds_alternative<HttpTransportError>(dropped.error().cause)) << dropped.error().describe();
 
     server.setHandler([](const FakeHttpRequest&) { return FakeHttpReply::stalled(); });
     auto speech = start(provider, "Hello");
@@ -146,7 +147,7 @@ TEST_F(OpenAITTSProviderTest, AudioThatCannotBePlayedFailsPlayback) {
     player.endNextAtStart(PlaybackEnd::failedToStart("Could not determine type of stream."));
     const TTSResult result = answered(FakeHttpReply::text(200, "<html>not audio</html>", "text/html"));
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().description(), "Audio playback failed: Could not determine type of stream.");
+    EXPECT_EQ(result.error().describe(), "Audio playback failed: Could not determine type of stream.");
 }
 
 TEST_F(OpenAITTSProviderTest, EndsThatStillCountAsPlayed) {
@@ -165,7 +166,7 @@ TEST_F(OpenAITTSProviderTest, AudioStillPlayingLongPastWhatTheTextNeedsIsStopped
     clock.advance(1ms);
     const TTSResult result = resultOf(speech);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().description(),
+    EXPECT_EQ(result.error().describe(),
               "Audio playback failed: the speech was still playing after 13 s, long past what the text needs");
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(player.cancelledCount(), 1);

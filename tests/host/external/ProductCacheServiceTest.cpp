@@ -3,9 +3,9 @@
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/TemporaryHome.h"
 
-#include <QtCore/QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <QtCore/QFileInfo>
 
 #include <string>
 #include <vector>
@@ -32,11 +32,15 @@ std::vector<Row> rowsOf(const std::string& path) {
     std::vector<Row> rows;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, "SELECT barcode, product_name, source, cached_at, expires_at FROM product_cache ORDER BY barcode",
-                           -1, &statement, nullptr);
+        sqlite3_prepare_v2(
+            db, "SELECT barcode, product_name, source, cached_at, expires_at FROM product_cache ORDER BY barcode", -1,
+            &statement, nullptr);
         while (statement && sqlite3_step(statement) == SQLITE_ROW) {
-            const auto text = [&](int column) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column))); };
-            rows.push_back({text(0), text(1), text(2), sqlite3_column_int64(statement, 3), sqlite3_column_int64(statement, 4)});
+            const auto text = [&](int column) {
+                return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
+            };
+            rows.push_back(
+                {text(0), text(1), text(2), sqlite3_column_int64(statement, 3), sqlite3_column_int64(statement, 4)});
         }
         sqlite3_finalize(statement);
     }

@@ -8,9 +8,9 @@
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/LogCapture.h"
 
+#include <gtest/gtest.h>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
-#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
@@ -42,7 +42,7 @@ protected:
         ASSERT_TRUE(host_test::waitUntil([&] { return task.isReady(); }));
         const Result result = host_test::run(std::move(task));
         ASSERT_FALSE(result);
-        ASSERT_NE(result.error().as<HttpFailure>(), nullptr) << result.error().description();
+        ASSERT_NE(result.error().as<HttpFailure>(), nullptr) << result.error().describe();
         EXPECT_EQ(result.error().as<HttpFailure>()->kind, HttpFailure::Kind::timeout);
     }
 
@@ -91,9 +91,12 @@ TEST_F(ProductLookupServiceTest, ABarcodeThatCannotBeNormalisedIsSentAsScanned) 
 
 TEST_F(ProductLookupServiceTest, MapsStatusesToErrors) {
     const std::pair<int, LookupError> cases[] = {
-        {400, LookupError::of(Kind::invalidBarcode)}, {401, LookupError::of(Kind::invalidAPIKey)},
-        {403, LookupError::of(Kind::invalidAPIKey)},  {404, LookupError::of(Kind::notFound)},
-        {201, LookupError::apiError(201)},            {429, LookupError::apiError(429)},
+        {400, LookupError::of(Kind::invalidBarcode)},
+        {401, LookupError::of(Kind::invalidAPIKey)},
+        {403, LookupError::of(Kind::invalidAPIKey)},
+        {404, LookupError::of(Kind::notFound)},
+        {201, LookupError::apiError(201)},
+        {429, LookupError::apiError(429)},
         {500, LookupError::apiError(500)},
     };
     for (const auto& [status, error] : cases) {
@@ -101,8 +104,8 @@ TEST_F(ProductLookupServiceTest, MapsStatusesToErrors) {
         server.setHandler([status](const FakeHttpRequest&) { return FakeHttpReply::json(status, "{}"); });
         EXPECT_EQ(lookupErrorOf(lookup("012345678905")), error);
     }
-    EXPECT_EQ(ProductLookupError{LookupError::apiError(429)}.description(), "API error: HTTP 429");
-    EXPECT_EQ(LookupError::of(Kind::invalidAPIKey).description(),
+    EXPECT_EQ(ProductLookupError{LookupError::apiError(429)}.describe(), "API error: HTTP 429");
+    EXPECT_EQ(LookupError::of(Kind::invalidAPIKey).describe(),
               "Invalid UPC API key. Update it via menu bar → Manage Secrets.");
 }
 
@@ -128,7 +131,7 @@ TEST_F(ProductLookupServiceTest, DecodesTheReply) {
         server.setHandler([body](const FakeHttpRequest&) { return FakeHttpReply::json(200, body); });
         const Result result = lookup("012345678905");
         ASSERT_FALSE(result);
-        EXPECT_NE(result.error().as<codec::DecodingError>(), nullptr) << result.error().description();
+        EXPECT_NE(result.error().as<codec::DecodingError>(), nullptr) << result.error().describe();
     }
 }
 
@@ -177,7 +180,8 @@ TEST(ProductNameTest, CleansWhiteSpaceLineBreaksAndControlCharacters) {
         {" \t\r\n ", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& [title, expected] : cases) EXPECT_EQ(ProductLookupService::sanitizedProductName(title), expected) << title;
+    for (const auto& [title, expected] : cases)
+        EXPECT_EQ(ProductLookupService::sanitizedProductName(title), expected) << title;
 }
 
 }  // namespace

@@ -2,14 +2,14 @@
 #include "host/external/RestApiService.h"
 #include "host/external/SecretResolver.h"
 #include "host/external/SecretsStore.h"
-#include "host/platform/SimulatedSecretStore.h"
 #include "host/platform/SimulatedClock.h"
+#include "host/platform/SimulatedSecretStore.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/LogCapture.h"
 
-#include <QtNetwork/QTcpServer>
 #include <gtest/gtest.h>
+#include <QtNetwork/QTcpServer>
 
 #include <deque>
 #include <string>
@@ -117,7 +117,7 @@ TEST_F(RestApiServiceTest, SendsTheUpperCasedMethodAndABodyOnlyWhereItBelongs) {
         server.clearRequests();
         LogCapture log;
         const Result result = execute(method, "/hook", body);
-        ASSERT_TRUE(result) << result.error().description();
+        ASSERT_TRUE(result) << result.error().describe();
         ASSERT_EQ(server.requests().size(), 1u);
         EXPECT_EQ(server.requests()[0].method, sentMethod);
         EXPECT_EQ(server.requests()[0].body, sentBody);
@@ -144,7 +144,7 @@ TEST_F(RestApiServiceTest, RefusesOtherMethodsAndURLsBeforeSending) {
         const Result result = execute(method, "/hook");
         EXPECT_EQ(result, std::unexpected(RestApiError::invalidHTTPMethod(method)));
     }
-    EXPECT_EQ(execute("trace", "/").error().description(),
+    EXPECT_EQ(execute("trace", "/").error().describe(),
               "Invalid HTTP method: trace. Must be GET, POST, PUT, PATCH, or DELETE.");
     for (const std::string url : {"ftp://127.0.0.1/file", "no scheme at all", "", "http://[::1"}) {
         SCOPED_TRACE(url);
@@ -167,7 +167,7 @@ TEST_F(RestApiServiceTest, AcceptsAMillionBytesAndNoMore) {
     answerInTurn({FakeHttpReply::text(200, QByteArray(1'000'001, 'a'))});
     const Result overLimit = execute("GET", "/big");
     EXPECT_EQ(overLimit, std::unexpected(RestApiError::responseTooLarge(1'000'001)));
-    EXPECT_EQ(overLimit.error().description(), "Response too large: 1000001 bytes (max 1MB)");
+    EXPECT_EQ(overLimit.error().describe(), "Response too large: 1000001 bytes (max 1MB)");
 }
 
 TEST_F(RestApiServiceTest, StatusesOfFourHundredAndMoreAreErrorsWithTheirDetails) {
@@ -184,7 +184,7 @@ TEST_F(RestApiServiceTest, StatusesOfFourHundredAndMoreAreErrorsWithTheirDetails
     const Result unavailable = execute("GET", "/");
     ASSERT_FALSE(unavailable);
     EXPECT_EQ(unavailable.error().as<RestApiError::HttpError>()->detail, accented.substr(0, 400));
-    EXPECT_EQ(unavailable.error().description().substr(0, 9), "HTTP 503:");
+    EXPECT_EQ(unavailable.error().describe().substr(0, 9), "HTTP 503:");
 }
 
 TEST_F(RestApiServiceTest, StatusesBelowFourHundredSucceed) {
@@ -223,15 +223,15 @@ TEST_F(RestApiServiceTest, AfterALostConnectionOnlyIdempotentMethodsAreSentAgain
         answerInTurn({FakeHttpReply::dropped(), FakeHttpReply::text(200, "second time")});
         const Result result = execute(method, "/flaky", "body");
         if (RestApiRetryPolicy::isIdempotent(method)) {
-            ASSERT_TRUE(result) << result.error().description();
+            ASSERT_TRUE(result) << result.error().describe();
             EXPECT_EQ(result->body, "second time");
             EXPECT_EQ(server.requests().size(), 2u);
         } else {
             ASSERT_FALSE(result);
             const auto* network = result.error().as<RestApiError::NetworkError>();
-            ASSERT_NE(network, nullptr) << result.error().description();
+            ASSERT_NE(network, nullptr) << result.error().describe();
             EXPECT_EQ(network->error.kind, HttpTransportError::Kind::networkConnectionLost);
-            EXPECT_EQ(result.error().description(), "Network error: The network connection was lost");
+            EXPECT_EQ(result.error().describe(), "Network error: The network connection was lost");
             EXPECT_EQ(server.requests().size(), 1u);
         }
     }
@@ -245,7 +245,7 @@ TEST_F(RestApiServiceTest, ABodyIsSentAgainAfterARedirect) {
         return redirect;
     });
     const Result result = execute("POST", "/old", "payload");
-    ASSERT_TRUE(result) << result.error().description();
+    ASSERT_TRUE(result) << result.error().describe();
     EXPECT_EQ(result->body, "arrived: payload");
 }
 
@@ -254,9 +254,9 @@ TEST_F(RestApiServiceTest, AnIdempotentRequestLosingEveryConnectionFailsAfterIts
     LogCapture log;
     const Result result = execute("GET", "/flaky");
     ASSERT_FALSE(result);
-    ASSERT_NE(result.error().as<RestApiError::NetworkError>(), nullptr) << result.error().description();
-    EXPECT_EQ(attemptLines(log), (std::vector<QString>{"Transport failure: attempt=1", "Retrying once:",
-                                                        "Transport failure: attempt=2"}));
+    ASSERT_NE(result.error().as<RestApiError::NetworkError>(), nullptr) << result.error().describe();
+    EXPECT_EQ(attemptLines(log),
+              (std::vector<QString>{"Transport failure: attempt=1", "Retrying once:", "Transport failure: attempt=2"}));
 }
 
 TEST_F(RestApiServiceTest, RetriesIdempotentMethodsOnceWhenTheConnectionIsRefused) {
@@ -270,7 +270,7 @@ TEST_F(RestApiServiceTest, RetriesIdempotentMethodsOnceWhenTheConnectionIsRefuse
         const Result result = host_test::run(start(method, {url, url}));
         ASSERT_FALSE(result);
         const auto* network = result.error().as<RestApiError::NetworkError>();
-        ASSERT_NE(network, nullptr) << result.error().description();
+        ASSERT_NE(network, nullptr) << result.error().describe();
         EXPECT_EQ(network->error.kind, HttpTransportError::Kind::cannotConnectToHost);
         EXPECT_EQ(attemptLines(log).size(), attempts == 2 ? 3u : 1u);
     }
@@ -305,10 +305,10 @@ TEST_F(RestApiServiceTest, BothAttemptsTimingOutTakeTwiceTheTimeOut) {
     EXPECT_FALSE(task.isReady());
     const Result result = finish(task);
     EXPECT_EQ(result, std::unexpected(RestApiError::timeout(url.unresolved, 5)));
-    EXPECT_EQ(result.error().description(), "Request to '" + url.unresolved + "' timed out after 5 seconds");
+    EXPECT_EQ(result.error().describe(), "Request to '" + url.unresolved + "' timed out after 5 seconds");
 
-    EXPECT_EQ(attemptLines(log), (std::vector<QString>{"Transport failure: attempt=1", "Retrying once:",
-                                                        "Transport failure: attempt=2"}));
+    EXPECT_EQ(attemptLines(log),
+              (std::vector<QString>{"Transport failure: attempt=1", "Retrying once:", "Transport failure: attempt=2"}));
 }
 
 TEST_F(RestApiServiceTest, ATimeOutThatHasNotPassedKeepsWaiting) {
@@ -347,17 +347,19 @@ TEST_F(RestApiServiceTest, ResolvedValuesReachTheServerButNoLogLineOrErrorText) 
 
     for (const Result& failure : {dropped, timedOut}) {
         ASSERT_FALSE(failure);
-        EXPECT_EQ(failure.error().description().find(secret), std::string::npos) << failure.error().description();
+        EXPECT_EQ(failure.error().describe().find(secret), std::string::npos) << failure.error().describe();
     }
-    EXPECT_NE(timedOut.error().description().find("$secret{token}"), std::string::npos);
-    for (const auto& line : log.lines()) EXPECT_FALSE(line.message.contains(QString::fromStdString(secret))) << line.message.toStdString();
+    EXPECT_NE(timedOut.error().describe().find("$secret{token}"), std::string::npos);
+    for (const auto& line : log.lines())
+        EXPECT_FALSE(line.message.contains(QString::fromStdString(secret))) << line.message.toStdString();
     EXPECT_TRUE(log.contains("$secret{token}"));
 }
 
 TEST(RestApiScrubbingTest, TransportTextsShowTheUnresolvedURLAndHost) {
     const RestApiURL url{"https://api.k-77.example/v1?key=k%2077", "https://$env{API_HOST}/v1?key=$secret{key}"};
-    EXPECT_EQ(RestApiService::scrubbed("Error transferring https://api.k-77.example/v1?key=k%2077 - server replied: x", url),
-              "Error transferring https://$env{API_HOST}/v1?key=$secret{key} - server replied: x");
+    EXPECT_EQ(
+        RestApiService::scrubbed("Error transferring https://api.k-77.example/v1?key=k%2077 - server replied: x", url),
+        "Error transferring https://$env{API_HOST}/v1?key=$secret{key} - server replied: x");
     EXPECT_EQ(RestApiService::scrubbed("Host api.k-77.example not found", url), "Host unknown not found");
     const RestApiURL plain{"https://example.org/", "https://example.org/"};
     EXPECT_EQ(RestApiService::scrubbed("Host example.org not found", plain), "Host example.org not found");

@@ -6,8 +6,8 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/WindowProbe.h"
 
-#include <QtGui/QImage>
 #include <gtest/gtest.h>
+#include <QtGui/QImage>
 
 namespace corvane {
 namespace {
@@ -17,7 +17,8 @@ using host_test::run;
 class ScreenCaptureDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP")) GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
+        if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP"))
+            GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
     }
 
     bool makeActive(std::uint32_t window) {
@@ -58,13 +59,13 @@ TEST_F(ScreenCaptureDesktopTest, TheFrontApplicationsLargestStandardWindowIsCapt
     ASSERT_TRUE(makeActive(*side));
 
     const auto screenshot = run(service.captureActiveWindow(1536, 0.9));
-    ASSERT_TRUE(screenshot) << screenshot.error().description();
+    ASSERT_TRUE(screenshot) << screenshot.error().describe();
     EXPECT_EQ(screenshot->mediaType, "image/jpeg");
     const QImage image = decoded(*screenshot);
     ASSERT_EQ(image.size(), QSize(640, 400));
     for (const QPoint point : {QPoint(4, 4), QPoint(320, 200), QPoint(635, 395)})
-        EXPECT_TRUE(nearly(image.pixelColor(point), Qt::red)) << point.x() << "," << point.y() << ": "
-                                                              << image.pixelColor(point).name().toStdString();
+        EXPECT_TRUE(nearly(image.pixelColor(point), Qt::red))
+            << point.x() << "," << point.y() << ": " << image.pixelColor(point).name().toStdString();
 
     // Scaled to the longest side asked for.
     const auto scaled = run(service.captureActiveWindow(320, 0.8));

@@ -4,8 +4,8 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
 
-#include <QtGui/QImage>
 #include <gtest/gtest.h>
+#include <QtGui/QImage>
 
 namespace corvane {
 namespace {
@@ -35,8 +35,8 @@ TEST(ScreenCapturePixelSizeTest, ScalesDownToTheLongestSideAndRounds) {
 }
 
 TEST(ScreenCaptureErrorTest, Descriptions) {
-    EXPECT_EQ(ScreenCaptureError::captureFailed("no display").description(), "Screen capture failed: no display");
-    EXPECT_EQ(ScreenCaptureError::noActiveWindow().description(), "No active window found to capture.");
+    EXPECT_EQ(ScreenCaptureError::captureFailed("no display").describe(), "Screen capture failed: no display");
+    EXPECT_EQ(ScreenCaptureError::noActiveWindow().describe(), "No active window found to capture.");
 }
 
 // The front application (process 100) with windows of every standing, and a larger window
@@ -90,7 +90,7 @@ protected:
 TEST_F(ScreenCaptureServiceTest, CapturesTheFrontApplicationsLargestStandardWindowAsJpeg) {
     host_test::LogCapture log;
     const auto screenshot = capture();
-    ASSERT_TRUE(screenshot) << screenshot.error().description();
+    ASSERT_TRUE(screenshot) << screenshot.error().describe();
     EXPECT_EQ(grabber.grabs(), std::vector<std::uint32_t>{editor});
     EXPECT_EQ(screenshot->mediaType, "image/jpeg");
     const QImage image = decoded(*screenshot);

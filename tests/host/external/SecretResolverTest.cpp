@@ -3,8 +3,8 @@
 #include "host/platform/SimulatedSecretStore.h"
 #include "tests/host/support/LogCapture.h"
 
-#include <QtCore/QDir>
 #include <gtest/gtest.h>
+#include <QtCore/QDir>
 
 namespace corvane {
 namespace {
@@ -66,7 +66,8 @@ TEST_F(SecretResolutionTest, ReplacesPlaceholdersAndKeepsEverythingElse) {
         {"region=$secret{chained}", "region=eu-west"},
         {"$env{CORVANE_TEST_LOOKS_SECRET}", "$secret{api-key}"},
         {"[$env{CORVANE_TEST_EMPTY}]", "[]"},
-        {"$env{A.B} $env{A-B} $secret{} $Secret{a} $ENV{HOME} ${a}", "$env{A.B} $env{A-B} $secret{} $Secret{a} $ENV{HOME} ${a}"},
+        {"$env{A.B} $env{A-B} $secret{} $Secret{a} $ENV{HOME} ${a}",
+         "$env{A.B} $env{A-B} $secret{} $Secret{a} $ENV{HOME} ${a}"},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(resolver.resolve(text), expected) << text;
     qunsetenv("CORVANE_TEST_LOOKS_SECRET");
@@ -76,16 +77,19 @@ TEST_F(SecretResolutionTest, ReplacesPlaceholdersAndKeepsEverythingElse) {
 TEST_F(SecretResolutionTest, MissingSecretsAndVariablesNameTheLastOneAndHowToAddIt) {
     store("present", "value");
     host_test::LogCapture log;
-    const auto missingSecret = resolver.resolve("$secret{first} $secret{present} $secret{second} $env{CORVANE_TEST_UNSET}");
-    EXPECT_EQ(missingSecret, std::unexpected(SecretResolutionError{Kind::missingSecret, "second", "dev.corvane.host.secrets"}));
-    EXPECT_EQ(missingSecret.error().description(),
+    const auto missingSecret =
+        resolver.resolve("$secret{first} $secret{present} $secret{second} $env{CORVANE_TEST_UNSET}");
+    EXPECT_EQ(missingSecret,
+              std::unexpected(SecretResolutionError{Kind::missingSecret, "second", "dev.corvane.host.secrets"}));
+    EXPECT_EQ(missingSecret.error().describe(),
               "Secret 'second' not found in Keychain. Add it via menu bar → Manage Secrets, or: secret-tool store "
               "--label=\"second\" service \"dev.corvane.host.secrets\" account \"second\"");
     EXPECT_TRUE(log.contains("Secret 'second' not found in Keychain"));
 
-    const auto missingVariable = resolver.resolve("$env{CORVANE_TEST_UNSET_A} $secret{present} $env{CORVANE_TEST_UNSET}");
+    const auto missingVariable =
+        resolver.resolve("$env{CORVANE_TEST_UNSET_A} $secret{present} $env{CORVANE_TEST_UNSET}");
     EXPECT_EQ(missingVariable, std::unexpected(SecretResolutionError{Kind::missingEnvVar, "CORVANE_TEST_UNSET", {}}));
-    EXPECT_EQ(missingVariable.error().description(),
+    EXPECT_EQ(missingVariable.error().describe(),
               "Environment variable 'CORVANE_TEST_UNSET' is not set. Set it via: systemctl --user set-environment "
               "CORVANE_TEST_UNSET=<value>");
     EXPECT_FALSE(log.contains("value"));
@@ -104,7 +108,8 @@ TEST_F(SecretResolutionTest, ResolvesHeaderValuesButNotTheirNames) {
     store("token", "t-1");
     EXPECT_EQ(resolver.resolveHeaders(std::nullopt).value(), std::nullopt);
     EXPECT_EQ(resolver.resolveHeaders(Headers{}).value(), Headers{});
-    EXPECT_EQ(resolver.resolveHeaders(Headers{{"Authorization", "Bearer $secret{token}"}, {"$secret{token}", "plain"}}).value(),
+    EXPECT_EQ(resolver.resolveHeaders(Headers{{"Authorization", "Bearer $secret{token}"}, {"$secret{token}", "plain"}})
+                  .value(),
               (Headers{{"Authorization", "Bearer t-1"}, {"$secret{token}", "plain"}}));
     EXPECT_EQ(resolver.resolveHeaders(Headers{{"A", "ok"}, {"B", "$secret{absent}"}}).error().name, "absent");
 }

@@ -10,8 +10,8 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/WindowProbe.h"
 
-#include <QtCore/QElapsedTimer>
 #include <gtest/gtest.h>
+#include <QtCore/QElapsedTimer>
 
 namespace corvane {
 namespace {
@@ -22,7 +22,8 @@ using host_test::run;
 class SelectionCaptureDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP")) GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
+        if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP"))
+            GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
         ASSERT_TRUE(keys.isTrusted());
     }
 

@@ -65,8 +65,8 @@ protected:
     Text selected;
     std::chrono::milliseconds copyDelay = 30ms;
     std::unique_ptr<ScheduledCall> copy;
-    SelectionCaptureService service{windows, primary, clipboard,
-                                    [this](KeyCombination keys) { return press(keys); }, clock};
+    SelectionCaptureService service{windows, primary, clipboard, [this](KeyCombination keys) { return press(keys); },
+                                    clock};
 };
 
 const KeyCombination ctrlC{8, ModifierFlag::control};
@@ -124,7 +124,8 @@ TEST_F(SelectionCaptureServiceTest, BlankCopiedTextIsNoSelection) {
 }
 
 TEST_F(SelectionCaptureServiceTest, NoCtrlCForATerminalOrAnUnknownFrontWindow) {
-    for (const std::optional<std::uint32_t> front : {std::optional<std::uint32_t>(terminal), std::optional<std::uint32_t>()}) {
+    for (const std::optional<std::uint32_t> front :
+         {std::optional<std::uint32_t>(terminal), std::optional<std::uint32_t>()}) {
         windows.setActive(front);
         selected = "would interrupt";
         host_test::LogCapture log;

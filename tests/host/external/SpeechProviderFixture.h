@@ -16,7 +16,7 @@
 
 namespace corvane {
 
-inline void PrintTo(const TTSFailure& failure, std::ostream* out) { *out << failure.description(); }
+inline void PrintTo(const TTSFailure& failure, std::ostream* out) { *out << failure.describe(); }
 
 }  // namespace corvane
 

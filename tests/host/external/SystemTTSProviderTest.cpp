@@ -36,11 +36,8 @@ TEST_F(SystemTTSProviderTest, SpeaksWithTheDefaultVoiceAndReturnsWhenTheSpeechHa
 TEST_F(SystemTTSProviderTest, AVoiceIsTheFirstWhoseNameContainsTheTextInAnyCase) {
     const std::vector<SpeechVoice> installed = synthesizer.voices();
     const std::vector<std::pair<std::string, std::optional<SpeechVoice>>> cases = {
-        {"samantha", installed[1]},
-        {"ENHANCED", installed[3]},
-        {"glish (Am", installed[0]},
-        {"", installed[0]},
-        {"Klingon", std::nullopt},
+        {"samantha", installed[1]}, {"ENHANCED", installed[3]}, {"glish (Am", installed[0]},
+        {"", installed[0]},         {"Klingon", std::nullopt},
     };
     for (const auto& [name, voice] : cases) EXPECT_EQ(SystemTTSProvider::matchingVoice(installed, name), voice) << name;
 }
@@ -49,8 +46,8 @@ TEST_F(SystemTTSProviderTest, PassesTheChosenVoiceAndTheSpeed) {
     LogCapture log;
     auto matched = start(provider, "Hallo", "germ", 2.0);
     auto unmatched = start(provider, "Hi", "Klingon", 0.5);
-    EXPECT_EQ(synthesizer.started(), (std::vector<Utterance>{{"Hallo", SpeechVoice{"German", "de_DE"}, 2.0},
-                                                             {"Hi", std::nullopt, 0.5}}));
+    EXPECT_EQ(synthesizer.started(),
+              (std::vector<Utterance>{{"Hallo", SpeechVoice{"German", "de_DE"}, 2.0}, {"Hi", std::nullopt, 0.5}}));
     EXPECT_EQ(log.messages("SystemTTS"),
               (std::vector<QString>{"System TTS: 5 chars, voice: germ", "System TTS: 2 chars, voice: Klingon"}));
     synthesizer.end(PlaybackEnd::finished());
@@ -83,8 +80,8 @@ TEST_F(SystemTTSProviderTest, SpeechStillGoingLongPastWhatTheTextNeedsIsStoppedA
         const char* shown;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, 25s, "25"}, {1.0, 25s, "25"},         {2.0, 17500ms, "18"},
-        {0.5, 40s, "40"},          {0.1, 70s, "70"},          {std::nan(""), 70s, "70"},
+        {std::nullopt, 25s, "25"}, {1.0, 25s, "25"}, {2.0, 17500ms, "18"},
+        {0.5, 40s, "40"},          {0.1, 70s, "70"}, {std::nan(""), 70s, "70"},
     };
     for (const Case& each : cases) {
         auto speech = start(provider, text, std::nullopt, each.speed);
@@ -93,8 +90,8 @@ TEST_F(SystemTTSProviderTest, SpeechStillGoingLongPastWhatTheTextNeedsIsStoppedA
         clock.advance(1ms);
         const TTSResult result = resultOf(speech);
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().description(), std::string("Audio playback failed: the speech was still playing after ") +
-                                                    each.shown + " s, long past what the text needs");
+        EXPECT_EQ(result.error().describe(), std::string("Audio playback failed: the speech was still playing after ") +
+                                                 each.shown + " s, long past what the text needs");
         EXPECT_FALSE(synthesizer.isPlaying());
     }
     EXPECT_EQ(synthesizer.cancelledCount(), static_cast<int>(cases.size()));

@@ -19,7 +19,7 @@ TEST(TTSErrorTest, DescriptionsAreTheUserTexts) {
         {TTSFailure::JSONError{"Invalid number value (not finite) in JSON write"},
          "Invalid number value (not finite) in JSON write"},
     };
-    for (const auto& [failure, description] : cases) EXPECT_EQ(failure.description(), description);
+    for (const auto& [failure, description] : cases) EXPECT_EQ(failure.describe(), description);
 }
 
 TEST(SimulatedTTSProviderTest, RecordsEachSpeechAndEndsItWithTheResultSet) {
@@ -29,8 +29,8 @@ TEST(SimulatedTTSProviderTest, RecordsEachSpeechAndEndsItWithTheResultSet) {
     provider.setResult(std::unexpected(TTSError::audioPlaybackFailed("no output")));
     EXPECT_EQ(host_test::run(provider.speak("Two", "nova", std::nullopt)),
               TTSResult(std::unexpected(TTSError::audioPlaybackFailed("no output"))));
-    EXPECT_EQ(provider.spoken(), (std::vector<SimulatedTTSProvider::Speech>{{"One", std::nullopt, 1.0},
-                                                                           {"Two", "nova", std::nullopt}}));
+    EXPECT_EQ(provider.spoken(),
+              (std::vector<SimulatedTTSProvider::Speech>{{"One", std::nullopt, 1.0}, {"Two", "nova", std::nullopt}}));
 }
 
 }  // namespace

@@ -24,10 +24,10 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QWidget>
 
+#include <unistd.h>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -113,9 +113,8 @@ private:
         if (kind == "minimized") {
             window->showMinimized();
             // A minimized window is not painted on screen; it is there once mapped and iconic.
-            QTimer::singleShot(300, window.get(), [name, id = window->winId()] {
-                say("window " + name + " " + QByteArray::number(id));
-            });
+            QTimer::singleShot(300, window.get(),
+                               [name, id = window->winId()] { say("window " + name + " " + QByteArray::number(id)); });
         } else {
             window->show();
         }

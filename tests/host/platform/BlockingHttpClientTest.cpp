@@ -2,8 +2,8 @@
 
 #include "tests/host/support/ThreadedFakeHttpServer.h"
 
-#include <QtCore/QThread>
 #include <gtest/gtest.h>
+#include <QtCore/QThread>
 
 #include <memory>
 

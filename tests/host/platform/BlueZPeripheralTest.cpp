@@ -3,9 +3,9 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/PrivateDBus.h"
 
+#include <gtest/gtest.h>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
@@ -83,8 +83,9 @@ TEST_F(BlueZPeripheralTest, OnlyBluetoothdCanReleaseTheAdvertisement) {
     ASSERT_TRUE(advertise(*peripheral, "Ada's Laptop"));
 
     // Taken for a release by bluetoothd, this would skip unregistering before registering again.
-    auto release = QDBusMessage::createMethodCall(client.baseService(), QString::fromLatin1(BlueZPeripheral::advertisementPath),
-                                                  QStringLiteral("org.bluez.LEAdvertisement1"), QStringLiteral("Release"));
+    auto release =
+        QDBusMessage::createMethodCall(client.baseService(), QString::fromLatin1(BlueZPeripheral::advertisementPath),
+                                       QStringLiteral("org.bluez.LEAdvertisement1"), QStringLiteral("Release"));
     QDBusPendingCallWatcher released(bus.connect().asyncCall(release, 5000));
     ASSERT_TRUE(host_test::waitUntil([&] { return released.isFinished(); }));
     EXPECT_FALSE(released.isError());

@@ -16,7 +16,8 @@ TEST(SimulatedClockTest, RunsDueCallsInOrderAtTheirOwnTimes) {
     SimulatedClock clock;
     const auto start = clock.monotonicNow();
     std::vector<std::string> log;
-    auto late = clock.schedule(300ms, [&] { log.push_back("late@" + std::to_string((clock.monotonicNow() - start) / 1ms)); });
+    auto late =
+        clock.schedule(300ms, [&] { log.push_back("late@" + std::to_string((clock.monotonicNow() - start) / 1ms)); });
     auto early = clock.schedule(100ms, [&] {
         log.push_back("early@" + std::to_string((clock.monotonicNow() - start) / 1ms));
         // Scheduled while advancing and due inside the span: runs in the same advance.

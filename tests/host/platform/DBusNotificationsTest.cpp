@@ -1,11 +1,11 @@
 #include "host/platform/DBusNotifications.h"
 #include "tests/host/support/EventLoop.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QUuid>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
-#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
@@ -37,7 +37,8 @@ std::vector<std::pair<QString, QString>> notifiedSoFar() {
 }
 
 TEST(DBusNotificationsTest, NotifiesTheSessionsNotificationService) {
-    if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP")) GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
+    if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP"))
+        GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
     DBusNotifications notifications;
     EXPECT_EQ(run(notifications.requestPermission()), true);
 

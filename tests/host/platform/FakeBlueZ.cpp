@@ -30,8 +30,9 @@ void FakeBlueZ::start() { bus_.registerService(QStringLiteral("org.bluez")); }
 
 void FakeBlueZ::setPowered(bool powered) {
     powered_ = powered;
-    auto signal = QDBusMessage::createSignal(QString::fromLatin1(adapterPath), QStringLiteral("org.freedesktop.DBus.Properties"),
-                                             QStringLiteral("PropertiesChanged"));
+    auto signal =
+        QDBusMessage::createSignal(QString::fromLatin1(adapterPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
     signal << adapterInterface << QVariantMap{{QStringLiteral("Powered"), powered}} << QStringList{};
     bus_.send(signal);
 }
@@ -67,7 +68,8 @@ bool FakeBlueZ::handleMessage(const QDBusMessage& message, const QDBusConnection
     if (member == u"UnregisterAdvertisement") {
         const QString path = qvariant_cast<QDBusObjectPath>(message.arguments().value(0)).path();
         if (active_.erase(path) == 0) {
-            connection.send(message.createErrorReply(QStringLiteral("org.bluez.Error.DoesNotExist"), QStringLiteral("Does Not Exist")));
+            connection.send(message.createErrorReply(QStringLiteral("org.bluez.Error.DoesNotExist"),
+                                                     QStringLiteral("Does Not Exist")));
         } else {
             connection.send(message.createReply());
         }
@@ -79,28 +81,31 @@ bool FakeBlueZ::handleMessage(const QDBusMessage& message, const QDBusConnection
 void FakeBlueZ::registerAdvertisement(const QDBusMessage& message, QDBusConnection connection) {
     const QString path = qvariant_cast<QDBusObjectPath>(message.arguments().value(0)).path();
     if (active_.contains(path)) {
-        connection.send(message.createErrorReply(QStringLiteral("org.bluez.Error.AlreadyExists"), QStringLiteral("Already Exists")));
+        connection.send(message.createErrorReply(QStringLiteral("org.bluez.Error.AlreadyExists"),
+                                                 QStringLiteral("Already Exists")));
         return;
     }
     message.setDelayedReply(true);
-    auto read = QDBusMessage::createMethodCall(message.service(), path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                               QStringLiteral("GetAll"));
+    auto read = QDBusMessage::createMethodCall(
+        message.service(), path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
     read << QStringLiteral("org.bluez.LEAdvertisement1");
     auto* watcher = new QDBusPendingCallWatcher(connection.asyncCall(read, 5000), this);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [this, message, connection, path](QDBusPendingCallWatcher* finished) {
-        finished->deleteLater();
-        const QDBusPendingReply<QVariantMap> reply = *finished;
-        if (reply.isError()) {
-            connection.send(message.createErrorReply(QStringLiteral("org.bluez.Error.Failed"), reply.error().message()));
-            return;
-        }
-        const QVariantMap properties = reply.value();
-        registrations_.push_back({path, properties.value(QStringLiteral("Type")).toString(),
-                                  properties.value(QStringLiteral("ServiceUUIDs")).toStringList(),
-                                  properties.value(QStringLiteral("LocalName")).toString()});
-        active_.insert(path);
-        connection.send(message.createReply());
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [this, message, connection, path](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         const QDBusPendingReply<QVariantMap> reply = *finished;
+                         if (reply.isError()) {
+                             connection.send(message.createErrorReply(QStringLiteral("org.bluez.Error.Failed"),
+                                                                      reply.error().message()));
+                             return;
+                         }
+                         const QVariantMap properties = reply.value();
+                         registrations_.push_back({path, properties.value(QStringLiteral("Type")).toString(),
+                                                   properties.value(QStringLiteral("ServiceUUIDs")).toStringList(),
+                                                   properties.value(QStringLiteral("LocalName")).toString()});
+                         active_.insert(path);
+                         connection.send(message.createReply());
+                     });
 }
 
 }  // namespace corvane::host_test

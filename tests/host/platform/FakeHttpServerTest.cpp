@@ -1,17 +1,16 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
 
+#include <gtest/gtest.h>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
-#include <gtest/gtest.h>
 
 namespace corvane::host_test {
 namespace {
 
 TEST(FakeHttpServerTest, RecordsRequestsAndAnswersFromTheHandler) {
-    FakeHttpServer server([](const FakeHttpRequest& request) {
-        return FakeHttpReply::json(201, "{\"got\":\"" + request.body + "\"}");
-    });
+    FakeHttpServer server(
+        [](const FakeHttpRequest& request) { return FakeHttpReply::json(201, "{\"got\":\"" + request.body + "\"}"); });
     QNetworkAccessManager manager;
     QNetworkRequest request(server.url("/items?kind=a%20b"));
     request.setRawHeader("X-Token", "t1");

@@ -1,9 +1,9 @@
 #include "host/platform/FileSystem.h"
 #include "tests/host/support/TemporaryHome.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -24,8 +24,8 @@ TEST(FileSystemTest, ReplacingKeepsThePermissionBitsAndLeavesNoTemporaryFile) {
     home.writeFile("deck.yaml", "old");
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0600), 0);
 
-    ASSERT_TRUE(FileSystem::writeAtomically(target, home.filePath(".deck.tmp"), "new",
-                                            FileSystem::WriteMode::replaceExisting));
+    ASSERT_TRUE(
+        FileSystem::writeAtomically(target, home.filePath(".deck.tmp"), "new", FileSystem::WriteMode::replaceExisting));
     EXPECT_EQ(home.readFile("deck.yaml"), "new");
     EXPECT_EQ(permissions(target), 0600u);
     EXPECT_FALSE(QFileInfo::exists(home.filePath(".deck.tmp")));
@@ -58,7 +58,7 @@ TEST(FileSystemTest, ReadingRefusesTextThatIsNotUTF8) {
     const auto text = FileSystem::readText(home.filePath("latin1.yaml"));
     ASSERT_FALSE(text);
     EXPECT_EQ(text.error().code, EILSEQ);
-    EXPECT_NE(text.error().description().find("not UTF-8"), std::string::npos);
+    EXPECT_NE(text.error().describe().find("not UTF-8"), std::string::npos);
 
     const auto missing = FileSystem::readText(home.filePath("missing.yaml"));
     ASSERT_FALSE(missing);

@@ -2,9 +2,9 @@
 #include "tests/host/platform/SoundCapture.h"
 #include "tests/host/support/EventLoop.h"
 
-#include <QtCore/QFile>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <QtCore/QFile>
 
 #include <optional>
 

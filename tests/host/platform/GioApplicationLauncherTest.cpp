@@ -4,8 +4,8 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/TemporaryHome.h"
 
-#include <QtCore/QFile>
 #include <gtest/gtest.h>
+#include <QtCore/QFile>
 
 #include <memory>
 
@@ -21,17 +21,23 @@ protected:
     static void SetUpTestSuite() {
         home = std::make_unique<host_test::TemporaryHome>();
         home->writeFile(QStringLiteral("launch.sh"), "#!/bin/sh\necho \"$@\" >> \"$HOME/launched\"\n");
-        QFile::setPermissions(home->filePath(QStringLiteral("launch.sh")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        entry("org.corvane.Probe", "Exec=" + home->filePath(QStringLiteral("launch.sh")).toUtf8() + " probe\nStartupWMClass=CorvaneProbe\n");
+        QFile::setPermissions(home->filePath(QStringLiteral("launch.sh")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        entry("org.corvane.Probe",
+              "Exec=" + home->filePath(QStringLiteral("launch.sh")).toUtf8() + " probe\nStartupWMClass=CorvaneProbe\n");
         entry("org.corvane.Uninstalled", "Exec=/nonexistent/corvane-program\n");
     }
     static void TearDownTestSuite() { home.reset(); }
 
     static void entry(const QByteArray& id, const QByteArray& lines) {
-        home->writeFile(QStringLiteral(".local/share/applications/") + QString::fromUtf8(id) + QStringLiteral(".desktop"),
-                        "[Desktop Entry]\nType=Application\nName=" + id + "\n" + lines);
+        home->writeFile(
+            QStringLiteral(".local/share/applications/") + QString::fromUtf8(id) + QStringLiteral(".desktop"),
+            "[Desktop Entry]\nType=Application\nName=" + id + "\n" + lines);
     }
-    static QByteArray launches() { return QFile::exists(home->filePath(QStringLiteral("launched"))) ? home->readFile(QStringLiteral("launched")) : QByteArray(); }
+    static QByteArray launches() {
+        return QFile::exists(home->filePath(QStringLiteral("launched"))) ? home->readFile(QStringLiteral("launched"))
+                                                                         : QByteArray();
+    }
 
     static inline std::unique_ptr<host_test::TemporaryHome> home;
     SimulatedWindowLayer windows;
@@ -46,7 +52,8 @@ TEST_F(GioApplicationLauncherTest, LaunchesAnEntryByItsId) {
 }
 
 TEST_F(GioApplicationLauncherTest, AnOpenWindowIsRaisedInstead) {
-    windows.setWindows({{5, "", "other", "Other", ""}, {6, "", "corvane-probe", "CorvaneProbe", ""}, {7, "", "x", "X", ""}});
+    windows.setWindows(
+        {{5, "", "other", "Other", ""}, {6, "", "corvane-probe", "CorvaneProbe", ""}, {7, "", "x", "X", ""}});
     const QByteArray before = launches();
     ASSERT_TRUE(run(launcher.launch("org.corvane.Probe")));
     EXPECT_EQ(windows.operations(), std::vector<std::string>{"activate 6"});

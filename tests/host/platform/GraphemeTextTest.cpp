@@ -19,7 +19,8 @@ TEST(GraphemeTextTest, CountsAndCutsUserPerceivedCharacters) {
         {"ascii", "abc", 3, "ab"},
         {"empty", "", 0, ""},
         {"combining mark", "e\u0301x", 2, "e\u0301x"},
-        {"family emoji", "\U0001F468\u200D\U0001F469\u200D\U0001F467!", 2, "\U0001F468\u200D\U0001F469\u200D\U0001F467!"},
+        {"family emoji", "\U0001F468\u200D\U0001F469\u200D\U0001F467!", 2,
+         "\U0001F468\u200D\U0001F469\u200D\U0001F467!"},
         {"flag", "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7x", 3, "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7"},
         {"crlf", "a\r\nb", 3, "a\r\n"},
     };

@@ -1,10 +1,10 @@
 #include "host/platform/InotifyFileEventSource.h"
 #include "tests/host/support/EventLoop.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -47,7 +47,8 @@ TEST_F(InotifyFileEventSourceTest, ReportsEachKindOfChangeWithItsPath) {
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
     EXPECT_EQ(take(), std::vector{(FileEvent{file, Kind::attributesChanged})});
     ASSERT_TRUE(QFile::rename(file, folder.filePath("moved.yaml")));
-    EXPECT_EQ(take(), (std::vector{FileEvent{file, Kind::movedAway}, FileEvent{folder.filePath("moved.yaml"), Kind::movedHere}}));
+    EXPECT_EQ(take(), (std::vector{FileEvent{file, Kind::movedAway},
+                                   FileEvent{folder.filePath("moved.yaml"), Kind::movedHere}}));
     ASSERT_TRUE(QFile::remove(folder.filePath("moved.yaml")));
     EXPECT_EQ(take(), std::vector{(FileEvent{folder.filePath("moved.yaml"), Kind::removed})});
 

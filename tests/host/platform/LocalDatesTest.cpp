@@ -25,7 +25,8 @@ TEST(LocalDates, StampsAreLocalTimeInPlainDigits) {
 
 TEST(LocalDates, OnlyAWholeValidStampParses) {
     const LocalDates dates("en_US", "Europe/Berlin");
-    for (const char* text : {"hello", "", "20260105-150405x", "20261305-150405", "20260105-250405", "20260105 150405"}) {
+    for (const char* text :
+         {"hello", "", "20260105-150405x", "20261305-150405", "20260105-250405", "20260105 150405"}) {
         EXPECT_FALSE(dates.parseStamp(text)) << text;
     }
 }

@@ -22,7 +22,8 @@ DefaultLanguage "en"
 LogLevel 3
 )";
 
-constexpr const char* moduleConfiguration = R"(GenericExecuteSynth "printf %s \'$DATA\' | espeak-ng -v $VOICE -s $RATE -p $PITCH --stdin --stdout | $PLAY_COMMAND"
+constexpr const char* moduleConfiguration =
+    R"(GenericExecuteSynth "printf %s \'$DATA\' | espeak-ng -v $VOICE -s $RATE -p $PITCH --stdin --stdout | $PLAY_COMMAND"
 GenericCmdDependency "espeak-ng"
 GenericLanguage "en" "en" "utf-8"
 AddVoice "en" "MALE1" "en"

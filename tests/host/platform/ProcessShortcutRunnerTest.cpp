@@ -2,10 +2,10 @@
 #include "host/platform/SimulatedClock.h"
 #include "tests/host/support/EventLoop.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QFile>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <csignal>
 

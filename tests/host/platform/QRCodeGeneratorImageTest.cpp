@@ -2,9 +2,9 @@
 #include "host/platform/QRCodeGenerator.h"
 #include "tests/host/support/LogCapture.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>

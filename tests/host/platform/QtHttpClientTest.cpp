@@ -3,9 +3,9 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
 
+#include <gtest/gtest.h>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>

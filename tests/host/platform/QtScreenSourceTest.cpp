@@ -1,8 +1,8 @@
 #include "host/platform/QtScreenSource.h"
 
+#include <gtest/gtest.h>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
-#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {

@@ -16,8 +16,8 @@ const std::string sentence = "Hello there, this is a test of the speech output o
 
 TEST(QtSpeechSynthesizerRateTest, SpeedsMapOntoTheEnginesRateAroundTheNormalOne) {
     const std::vector<std::pair<double, double>> cases = {
-        {1.0, 0.0}, {2.0, 170.0 / 279.0}, {449.0 / 170.0, 1.0}, {10.0, 1.0},
-        {0.5, -85.0 / 90.0}, {80.0 / 170.0, -1.0}, {0.0, -1.0}, {std::nan(""), 0.0},
+        {1.0, 0.0},          {2.0, 170.0 / 279.0}, {449.0 / 170.0, 1.0}, {10.0, 1.0},
+        {0.5, -85.0 / 90.0}, {80.0 / 170.0, -1.0}, {0.0, -1.0},          {std::nan(""), 0.0},
     };
     for (const auto& [speed, rate] : cases) EXPECT_NEAR(QtSpeechSynthesizer::rateFor(speed), rate, 1e-9) << speed;
 }
@@ -83,7 +83,8 @@ TEST_F(QtSpeechSynthesizerTest, ATextWithNothingToSayEndsAtOnce) {
 
 TEST_F(QtSpeechSynthesizerTest, ANewTextStopsTheOneStillSpeaking) {
     std::optional<PlaybackEnd> firstEnd;
-    const auto first = synthesizer->speak({sentence, std::nullopt, std::nullopt}, [&](PlaybackEnd end) { firstEnd = end; });
+    const auto first =
+        synthesizer->speak({sentence, std::nullopt, std::nullopt}, [&](PlaybackEnd end) { firstEnd = end; });
     EXPECT_EQ(say({"Second.", std::nullopt, std::nullopt}), PlaybackEnd::finished());
     EXPECT_EQ(firstEnd, PlaybackEnd::stopped());
 }
@@ -92,7 +93,8 @@ TEST_F(QtSpeechSynthesizerTest, WithoutSpeechDispatcherNothingStarts) {
     const PrivateSpeechDispatcher::Unreachable unreachable;
     QtSpeechSynthesizer elsewhere;
     std::optional<PlaybackEnd> end;
-    const auto speech = elsewhere.speak({sentence, std::nullopt, std::nullopt}, [&](PlaybackEnd ended) { end = ended; });
+    const auto speech =
+        elsewhere.speak({sentence, std::nullopt, std::nullopt}, [&](PlaybackEnd ended) { end = ended; });
     ASSERT_TRUE(waitUntil([&] { return end.has_value(); }));
     EXPECT_EQ(end->kind, PlaybackEnd::Kind::failedToStart);
     EXPECT_FALSE(end->message.empty());

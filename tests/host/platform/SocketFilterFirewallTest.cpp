@@ -1,8 +1,8 @@
 #include "host/platform/SocketFilterFirewall.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
@@ -71,8 +71,9 @@ TEST(SocketFilterOutputTest, ApplicationState) {
         {"", 0, Access::unknown},
     };
     for (const auto& example : cases) {
-        EXPECT_EQ(SocketFilterFirewall::firewallApplicationAccess(QString::fromUtf8(example.output), example.exitStatus),
-                  example.expected)
+        EXPECT_EQ(
+            SocketFilterFirewall::firewallApplicationAccess(QString::fromUtf8(example.output), example.exitStatus),
+            example.expected)
             << example.output;
     }
 }
@@ -110,12 +111,14 @@ esac
     EXPECT_EQ(firewall.blockAllStatus(), BlockAll::notBlockingAll);
     const std::string application = folder.filePath(QStringLiteral("calls")).toStdString();
     EXPECT_EQ(firewall.applicationAccess(application), Access::blocked);  // read from standard error too
-    EXPECT_EQ(calls(), "--getglobalstate\n--getblockall\n--getappblocked " + QByteArray::fromStdString(application) + "\n");
+    EXPECT_EQ(calls(),
+              "--getglobalstate\n--getblockall\n--getappblocked " + QByteArray::fromStdString(application) + "\n");
 }
 
 TEST_F(SocketFilterToolTest, MissingApplicationIsNotAskedAbout) {
     const SocketFilterFirewall firewall(writeTool("echo 'Incoming connection to the application is permitted.'\n"));
-    EXPECT_EQ(firewall.applicationAccess(folder.filePath(QStringLiteral("missing.app")).toStdString()), Access::unknown);
+    EXPECT_EQ(firewall.applicationAccess(folder.filePath(QStringLiteral("missing.app")).toStdString()),
+              Access::unknown);
     EXPECT_EQ(calls(), "");
 }
 

@@ -2,10 +2,10 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/PrivateDBus.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QSysInfo>
 #include <QtDBus/QDBusAbstractAdaptor>
 #include <QtDBus/QDBusMessage>
-#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {

@@ -6,9 +6,9 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/WindowProbe.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
-#include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
 
@@ -20,7 +20,8 @@ using host_test::run;
 class X11PrimarySelectionDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP")) GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
+        if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP"))
+            GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
     }
 
     SystemClock clock;

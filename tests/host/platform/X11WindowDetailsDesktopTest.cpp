@@ -10,7 +10,8 @@ namespace corvane {
 namespace {
 
 TEST(X11WindowDetailsDesktopTest, ProcessSizeTypeAndStandingOfAnotherProgramsWindows) {
-    if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP")) GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
+    if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP"))
+        GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
     host_test::WindowProbe probe;
     ASSERT_TRUE(probe.start());
     const auto main = probe.window("main", 640, 400, "#ff0000", 40, 40);

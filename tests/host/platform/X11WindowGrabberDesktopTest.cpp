@@ -3,9 +3,9 @@
 #include "host/platform/X11WindowGrabber.h"
 #include "tests/host/support/WindowProbe.h"
 
+#include <gtest/gtest.h>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
-#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
@@ -16,7 +16,8 @@ bool nearly(QColor actual, QColor expected) {
 }
 
 TEST(X11WindowGrabberDesktopTest, ReadsWindowsWhollyAndPartlyOnTheScreen) {
-    if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP")) GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
+    if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP"))
+        GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
     host_test::WindowProbe probe;
     ASSERT_TRUE(probe.start());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -26,12 +27,14 @@ TEST(X11WindowGrabberDesktopTest, ReadsWindowsWhollyAndPartlyOnTheScreen) {
 
     X11WindowGrabber grabber;
     ASSERT_TRUE(grabber.display());
-    for (const auto& [window, colour] : {std::pair{*inside, QColor("#336699")}, std::pair{*across, QColor("#996633")}}) {
+    for (const auto& [window, colour] :
+         {std::pair{*inside, QColor("#336699")}, std::pair{*across, QColor("#996633")}}) {
         const auto grabbed = grabber.grab(window);
         ASSERT_TRUE(grabbed) << grabbed.error();
         EXPECT_EQ(grabbed->image.size(), QSize(320, 200));
         EXPECT_EQ(grabbed->devicePixelRatio, 1.0);
-        EXPECT_TRUE(nearly(grabbed->image.pixelColor(10, 10), colour)) << grabbed->image.pixelColor(10, 10).name(QColor::HexArgb).toStdString();
+        EXPECT_TRUE(nearly(grabbed->image.pixelColor(10, 10), colour))
+            << grabbed->image.pixelColor(10, 10).name(QColor::HexArgb).toStdString();
         EXPECT_TRUE(nearly(grabbed->image.pixelColor(150, 190), colour));
     }
     // Grabbing again reuses what the first grab set up.

@@ -26,7 +26,8 @@ TEST(X11WindowLayerTest, WithoutADisplayThereIsNothing) {
 class X11WindowLayerDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP")) GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
+        if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP"))
+            GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
         ASSERT_FALSE(desktop.displayName().isEmpty());
         windows = std::make_unique<X11WindowLayer>(desktop.displayName().toStdString());
         observation = windows->observe([this](WindowLayerChange change) { changes.push_back(change); });
@@ -89,7 +90,8 @@ TEST_F(X11WindowLayerDesktopTest, CountsAndSwitchesDesktops) {
     EXPECT_EQ(windows->desktops().current, 4u);
     const auto listing = desktop.run(QStringLiteral("wmctrl"), {QStringLiteral("-d")});
     ASSERT_TRUE(listing);
-    EXPECT_TRUE(listing->split(QLatin1Char('\n')).value(4).startsWith(QStringLiteral("4  *"))) << listing->toStdString();
+    EXPECT_TRUE(listing->split(QLatin1Char('\n')).value(4).startsWith(QStringLiteral("4  *")))
+        << listing->toStdString();
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 #include "host/platform/XdgApplicationIcons.h"
 #include "tests/host/support/TemporaryHome.h"
 
+#include <gtest/gtest.h>
 #include <QtCore/QBuffer>
 #include <QtGui/QImage>
-#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
@@ -35,8 +35,9 @@ protected:
 };
 
 TEST_F(XdgApplicationIconsTest, ANamedIconComesFromTheHicolorThemeAtTheNearestSizeAbove) {
-    entry("org.example.Editor", "# comment\n[Desktop Entry]\nName=Editor\nIcon = org.example.Editor\n"
-                                "[Desktop Action new]\nIcon=other\n");
+    entry("org.example.Editor",
+          "# comment\n[Desktop Entry]\nName=Editor\nIcon = org.example.Editor\n"
+          "[Desktop Action new]\nIcon=other\n");
     home.writeFile(".local/share/icons/hicolor/32x32/apps/org.example.Editor.png", png({32, 32}, Qt::blue));
     home.writeFile(".local/share/icons/hicolor/64x64/apps/org.example.Editor.png", png({64, 64}, Qt::red));
     home.writeFile(".local/share/icons/hicolor/256x256/apps/org.example.Editor.png", png({256, 256}, Qt::green));

@@ -4,12 +4,12 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/PrivateDBus.h"
 
-#include <QtCore/QProcess>
-#include <QtCore/QTemporaryDir>
-#include <QtNetwork/QTcpSocket>
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <unistd.h>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QTcpSocket>
 
 #include <iostream>
 
@@ -23,9 +23,7 @@ const QString serviceType = QStringLiteral("_corvane._tcp");
 
 // Each test program shares the responder with the others running at the same time, so every
 // test advertises under a name of its own.
-std::string uniqueName(const std::string& label) {
-    return "Corvane Test " + label + " " + std::to_string(getpid());
-}
+std::string uniqueName(const std::string& label) { return "Corvane Test " + label + " " + std::to_string(getpid()); }
 
 // The host's advertiser with the real Avahi client, on the system bus the test sees.
 struct AvahiAdvertising {
@@ -81,7 +79,8 @@ TEST_F(BonjourAvahiTest, ANewPairingCodeRegistersAgainWithoutTheCode) {
         return found.txtRecord.contains("port") && found.txtRecord.at("port") == "9200";
     });
     ASSERT_TRUE(service);
-    const std::map<std::string, std::string> expected = {{"vers", "1"}, {"port", "9200"}, {"proto", "ws"}, {"name", name}};
+    const std::map<std::string, std::string> expected = {
+        {"vers", "1"}, {"port", "9200"}, {"proto", "ws"}, {"name", name}};
     EXPECT_EQ(service->txtRecord, expected);
     EXPECT_EQ(host.advertiser.advertisedName(), name);
     EXPECT_TRUE(host.advertiser.isAdvertising());
@@ -91,8 +90,10 @@ TEST_F(BonjourAvahiTest, ANameInUseTakesAvahisAlternative) {
     const std::string name = uniqueName("Collision");
     AvahiServicePublisher other;
     bool otherRegistered = false;
-    other.setHandlers({.ready = {}, .registered = [&](const std::string&) { otherRegistered = true; }, .removed = {}, .failed = {}});
-    other.publish({.name = name, .type = "_corvane._tcp", .domain = "local", .port = 4000, .txtRecord = {{"vers", "1"}}});
+    other.setHandlers(
+        {.ready = {}, .registered = [&](const std::string&) { otherRegistered = true; }, .removed = {}, .failed = {}});
+    other.publish(
+        {.name = name, .type = "_corvane._tcp", .domain = "local", .port = 4000, .txtRecord = {{"vers", "1"}}});
     ASSERT_TRUE(host_test::waitUntil([&] { return otherRegistered; }));
 
     AvahiAdvertising host(name);
@@ -126,7 +127,8 @@ int advertiseWithoutResponder() {
     // It goes away: no longer advertising, and waiting for it again.
     responder.terminate();
     responder.waitForFinished(5000);
-    if (!host_test::waitUntil([&] { return !host.advertiser.isAdvertising() && host.advertiser.lastError(); })) return 4;
+    if (!host_test::waitUntil([&] { return !host.advertiser.isAdvertising() && host.advertiser.lastError(); }))
+        return 4;
     std::cerr << "after the responder stopped: " << *host.advertiser.lastError() << '\n';
 
     // And comes back.

@@ -1,9 +1,9 @@
 #include "host/server/BonjourAdvertiser.h"
 #include "tests/host/support/LogCapture.h"
 
-#include <QtNetwork/QTcpServer>
 #include <gtest/gtest.h>
 #include <net/if.h>
+#include <QtNetwork/QTcpServer>
 
 namespace corvane {
 namespace {
@@ -26,14 +26,16 @@ TEST_F(BonjourAdvertiserTest, PublishesTheAdvertisingListenerWithTheTXTRecord) {
     advertiser.startAdvertising(9100, "123456");
     ASSERT_EQ(publisher.published.size(), 1u);
     ASSERT_TRUE(advertiser.listenerPort());
-    EXPECT_EQ(lastPublished(), (ServiceRegistration{
-                                   .name = "Ada's Laptop",
-                                   .type = "_corvane._tcp",
-                                   .domain = "local",
-                                   .port = *advertiser.listenerPort(),
-                                   .txtRecord = {{"vers", "1"}, {"port", "9100"}, {"proto", "ws"}, {"name", "Ada's Laptop"},
-                                                 {"ip", "192.168.77.5"}},
-                               }));
+    EXPECT_EQ(
+        lastPublished(),
+        (ServiceRegistration{
+            .name = "Ada's Laptop",
+            .type = "_corvane._tcp",
+            .domain = "local",
+            .port = *advertiser.listenerPort(),
+            .txtRecord =
+                {{"vers", "1"}, {"port", "9100"}, {"proto", "ws"}, {"name", "Ada's Laptop"}, {"ip", "192.168.77.5"}},
+        }));
     EXPECT_NE(*advertiser.listenerPort(), 9100);
     EXPECT_EQ(advertiser.advertisedName(), "Ada's Laptop");
     EXPECT_FALSE(advertiser.isAdvertising());  // until the responder reports the registration
@@ -43,7 +45,8 @@ TEST_F(BonjourAdvertiserTest, WithoutAddressOrNameTheRecordHasNoIPAndTheProductN
     interfaces.setAddresses(std::vector<InterfaceAddress>{});
     computerName.setName(std::nullopt);
     advertiser.startAdvertising(9100, "123456");
-    const BonjourAdvertiser::TXTRecord expected = {{"vers", "1"}, {"port", "9100"}, {"proto", "ws"}, {"name", "Corvane Host"}};
+    const BonjourAdvertiser::TXTRecord expected = {
+        {"vers", "1"}, {"port", "9100"}, {"proto", "ws"}, {"name", "Corvane Host"}};
     EXPECT_EQ(lastPublished().txtRecord, expected);
     EXPECT_EQ(lastPublished().name, "Corvane Host");
 }

@@ -39,32 +39,33 @@ TEST_P(DuplicateAddressTest, WarnsOnlyWhenAPointToPointLinkSharesTheAddress) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DuplicateAddressTest,
-    testing::Values(
-        DuplicateCase{"two physical interfaces sharing an address are a valid setup",
-                      {v4("eth0", "192.168.1.5", physical), v4("wlan0", "192.168.1.5", physical)},
-                      {}},
-        DuplicateCase{"a physical interface and a tunnel with one address",
-                      {v4("en0", "10.0.0.5", physical), v4("wlan0", "10.0.0.6", physical),
-                       v4("utun2", "10.0.0.5", pointToPoint)},
-                      {NetworkWarning::duplicateIP("10.0.0.5", {"en0", "utun2"})}},
-        DuplicateCase{"link-local addresses never count",
-                      {v4("en0", "169.254.3.4", physical), v4("ppp0", "169.254.3.4", pointToPoint)},
-                      {}},
-        DuplicateCase{"loopback interfaces never count",
-                      {v4("lo", "127.0.0.1", loopback), v4("tun0", "127.0.0.1", pointToPoint)},
-                      {}},
-        DuplicateCase{"one interface carrying the address twice counts twice",
-                      {v4("tun0", "10.8.0.2", pointToPoint), v4("tun0", "10.8.0.2", pointToPoint)},
-                      {NetworkWarning::duplicateIP("10.8.0.2", {"tun0", "tun0"})}},
-        DuplicateCase{"IPv6 and entries without an address are not looked at",
-                      {InterfaceAddress::ipv6("en0", "fe80::1", physical), InterfaceAddress::ipv6("tun0", "fe80::1", pointToPoint),
-                       InterfaceAddress::withoutAddress("en0", physical)},
-                      {}},
-        DuplicateCase{"several duplicates in the order their addresses are listed",
-                      {v4("en0", "10.1.0.1", physical), v4("en1", "10.2.0.1", physical), v4("tun1", "10.2.0.1", pointToPoint),
-                       v4("tun0", "10.1.0.1", pointToPoint), v4("en2", "10.1.0.1", physical)},
-                      {NetworkWarning::duplicateIP("10.1.0.1", {"en0", "tun0", "en2"}),
-                       NetworkWarning::duplicateIP("10.2.0.1", {"en1", "tun1"})}}));
+    testing::Values(DuplicateCase{"two physical interfaces sharing an address are a valid setup",
+                                  {v4("eth0", "192.168.1.5", physical), v4("wlan0", "192.168.1.5", physical)},
+                                  {}},
+                    DuplicateCase{"a physical interface and a tunnel with one address",
+                                  {v4("en0", "10.0.0.5", physical), v4("wlan0", "10.0.0.6", physical),
+                                   v4("utun2", "10.0.0.5", pointToPoint)},
+                                  {NetworkWarning::duplicateIP("10.0.0.5", {"en0", "utun2"})}},
+                    DuplicateCase{"link-local addresses never count",
+                                  {v4("en0", "169.254.3.4", physical), v4("ppp0", "169.254.3.4", pointToPoint)},
+                                  {}},
+                    DuplicateCase{"loopback interfaces never count",
+                                  {v4("lo", "127.0.0.1", loopback), v4("tun0", "127.0.0.1", pointToPoint)},
+                                  {}},
+                    DuplicateCase{"one interface carrying the address twice counts twice",
+                                  {v4("tun0", "10.8.0.2", pointToPoint), v4("tun0", "10.8.0.2", pointToPoint)},
+                                  {NetworkWarning::duplicateIP("10.8.0.2", {"tun0", "tun0"})}},
+                    DuplicateCase{"IPv6 and entries without an address are not looked at",
+                                  {InterfaceAddress::ipv6("en0", "fe80::1", physical),
+                                   InterfaceAddress::ipv6("tun0", "fe80::1", pointToPoint),
+                                   InterfaceAddress::withoutAddress("en0", physical)},
+                                  {}},
+                    DuplicateCase{"several duplicates in the order their addresses are listed",
+                                  {v4("en0", "10.1.0.1", physical), v4("en1", "10.2.0.1", physical),
+                                   v4("tun1", "10.2.0.1", pointToPoint), v4("tun0", "10.1.0.1", pointToPoint),
+                                   v4("en2", "10.1.0.1", physical)},
+                                  {NetworkWarning::duplicateIP("10.1.0.1", {"en0", "tun0", "en2"}),
+                                   NetworkWarning::duplicateIP("10.2.0.1", {"en1", "tun1"})}}));
 
 TEST(NetworkDiagnosticsTest, DuplicateWarningsAreLoggedAndComeBeforeTheFirewallWarning) {
     SimulatedApplicationFirewall firewall;
@@ -73,8 +74,9 @@ TEST(NetworkDiagnosticsTest, DuplicateWarningsAreLoggedAndComeBeforeTheFirewallW
     firewall.accessAnswer = Firewall::ApplicationAccess::blocked;
     host_test::LogCapture log;
 
-    const auto warnings = diagnose(
-        std::vector<InterfaceAddress>{v4("en0", "10.0.0.5", physical), v4("utun2", "10.0.0.5", pointToPoint)}, firewall);
+    const auto warnings =
+        diagnose(std::vector<InterfaceAddress>{v4("en0", "10.0.0.5", physical), v4("utun2", "10.0.0.5", pointToPoint)},
+                 firewall);
 
     EXPECT_EQ(warnings, (std::vector<NetworkWarning>{NetworkWarning::duplicateIP("10.0.0.5", {"en0", "utun2"}),
                                                      NetworkWarning::firewallBlocked()}));
@@ -94,7 +96,8 @@ TEST(NetworkDiagnosticsTest, FailedInterfaceQueryGivesNoDuplicates) {
     host_test::LogCapture log;
     EXPECT_EQ(diagnose(std::nullopt), std::vector<NetworkWarning>{});
     EXPECT_EQ(log.messages("NetworkDiagnostics"),
-              (std::vector<QString>{"Failed to get network interfaces via getifaddrs()", "macOS Application Firewall is disabled"}));
+              (std::vector<QString>{"Failed to get network interfaces via getifaddrs()",
+                                    "macOS Application Firewall is disabled"}));
 }
 
 struct FirewallCase {
@@ -125,13 +128,14 @@ using A = Firewall::ApplicationAccess;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FirewallWarningTest,
-    testing::Values(FirewallCase{S::disabled, B::blockingAll, A::blocked, std::nullopt, 1},
-                    FirewallCase{S::unknown, B::notBlockingAll, A::permitted, NetworkWarning::firewallAccessUnknown(), 1},
-                    FirewallCase{S::enabled, B::blockingAll, A::permitted, NetworkWarning::firewallBlockAll(), 2},
-                    FirewallCase{S::enabled, B::unknown, A::permitted, NetworkWarning::firewallAccessUnknown(), 2},
-                    FirewallCase{S::enabled, B::notBlockingAll, A::permitted, std::nullopt, 3},
-                    FirewallCase{S::enabled, B::notBlockingAll, A::blocked, NetworkWarning::firewallBlocked(), 3},
-                    FirewallCase{S::enabled, B::notBlockingAll, A::unknown, NetworkWarning::firewallAccessUnknown(), 3}));
+    testing::Values(
+        FirewallCase{S::disabled, B::blockingAll, A::blocked, std::nullopt, 1},
+        FirewallCase{S::unknown, B::notBlockingAll, A::permitted, NetworkWarning::firewallAccessUnknown(), 1},
+        FirewallCase{S::enabled, B::blockingAll, A::permitted, NetworkWarning::firewallBlockAll(), 2},
+        FirewallCase{S::enabled, B::unknown, A::permitted, NetworkWarning::firewallAccessUnknown(), 2},
+        FirewallCase{S::enabled, B::notBlockingAll, A::permitted, std::nullopt, 3},
+        FirewallCase{S::enabled, B::notBlockingAll, A::blocked, NetworkWarning::firewallBlocked(), 3},
+        FirewallCase{S::enabled, B::notBlockingAll, A::unknown, NetworkWarning::firewallAccessUnknown(), 3}));
 
 }  // namespace
 }  // namespace corvane

@@ -3,10 +3,10 @@
 // Waiting in tests: run the event loop until something happened, with a bound so a fault
 // fails the test instead of hanging it.
 
+#include <qcoro/qcorotask.h>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QEventLoop>
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <optional>
@@ -41,9 +41,8 @@ T run(QCoro::Task<T> task) {
 // and keeps its value in `result` once it ends.
 template <class T>
 void keepResult(QCoro::Task<T> task, std::optional<T>& result) {
-    [](QCoro::Task<T> task, std::optional<T>& result) -> QCoro::Task<> {
-        result = co_await std::move(task);
-    }(std::move(task), result);
+    [](QCoro::Task<T> task, std::optional<T>& result) -> QCoro::Task<> { result = co_await std::move(task); }(
+                                                          std::move(task), result);
 }
 
 }  // namespace corvane::host_test

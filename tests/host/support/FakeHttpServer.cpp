@@ -42,9 +42,7 @@ QString FakeHttpRequest::query(const QString& item) const {
     return QUrlQuery(QUrl(QString::fromUtf8(target))).queryItemValue(item, QUrl::FullyDecoded);
 }
 
-FakeHttpReply FakeHttpReply::json(int status, const QByteArray& body) {
-    return text(status, body, "application/json");
-}
+FakeHttpReply FakeHttpReply::json(int status, const QByteArray& body) { return text(status, body, "application/json"); }
 
 FakeHttpReply FakeHttpReply::text(int status, const QByteArray& body, const QByteArray& contentType) {
     FakeHttpReply reply;
@@ -116,13 +114,9 @@ void FakeHttpServer::readFrom(QTcpSocket* socket) {
 void FakeHttpServer::answer(QTcpSocket* socket, const FakeHttpRequest& request) {
     const FakeHttpReply reply = handler_ ? handler_(request) : FakeHttpReply::text(404, "not found");
     switch (reply.behaviour) {
-        case FakeHttpReply::Behaviour::stall:
-            return;
-        case FakeHttpReply::Behaviour::drop:
-            socket->abort();
-            return;
-        case FakeHttpReply::Behaviour::answer:
-            break;
+        case FakeHttpReply::Behaviour::stall: return;
+        case FakeHttpReply::Behaviour::drop: socket->abort(); return;
+        case FakeHttpReply::Behaviour::answer: break;
     }
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     for (const auto& [name, value] : reply.headers) bytes += name + ": " + value + "\r\n";

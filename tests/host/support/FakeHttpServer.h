@@ -18,7 +18,7 @@ namespace corvane::host_test {
 
 struct FakeHttpRequest {
     QByteArray method;
-    QByteArray target;  // path and query as sent
+    QByteArray target;                         // path and query as sent
     std::map<QByteArray, QByteArray> headers;  // names in lower case
     QByteArray body;
 

@@ -49,7 +49,8 @@ FakeNetworkManager::FakeNetworkManager() : control_(bus_.connect()) {
     service_.start(python, {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
                             QStringLiteral("networkmanager")});
     if (!service_.waitForStarted(10000)) return;
-    running_ = waitUntil([&] { return control_.interface()->isServiceRegistered(service).value(); }, std::chrono::seconds{15});
+    running_ =
+        waitUntil([&] { return control_.interface()->isServiceRegistered(service).value(); }, std::chrono::seconds{15});
 }
 
 FakeNetworkManager::~FakeNetworkManager() { stop(service_); }
@@ -73,10 +74,10 @@ QString FakeNetworkManager::addWiFiDevice(const QString& interfaceName) {
 }
 
 QString FakeNetworkManager::addAccessPoint(const QString& device, const QString& name, const QString& ssid) {
-    const QDBusMessage reply = call(QStringLiteral("/org/freedesktop/NetworkManager"), mockInterface,
-                                    QStringLiteral("AddAccessPoint"),
-                                    {device, name, ssid, QStringLiteral("11:22:33:44:55:66"), 2u, 2437u, 54000u,
-                                     QVariant::fromValue(static_cast<uchar>(80)), 0u});
+    const QDBusMessage reply =
+        call(QStringLiteral("/org/freedesktop/NetworkManager"), mockInterface, QStringLiteral("AddAccessPoint"),
+             {device, name, ssid, QStringLiteral("11:22:33:44:55:66"), 2u, 2437u, 54000u,
+              QVariant::fromValue(static_cast<uchar>(80)), 0u});
     return reply.arguments().value(0).toString();
 }
 

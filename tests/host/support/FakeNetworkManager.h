@@ -37,7 +37,8 @@ public:
     void thaw();
 
 private:
-    QDBusMessage call(const QString& path, const QString& interface, const QString& method, const QVariantList& arguments);
+    QDBusMessage call(const QString& path, const QString& interface, const QString& method,
+                      const QVariantList& arguments);
 
     PrivateDBus bus_;
     QDBusConnection control_;

@@ -1,7 +1,7 @@
 // Runs window and widget tests inside a widget application. Without a display chosen by the
 // environment they run on the offscreen platform.
-#include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
+#include <QtWidgets/QApplication>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -26,9 +26,9 @@ PrivateDesktop::PrivateDesktop() {
     if (!dir_.isValid()) return;
     // The server writes its display number to standard output once it accepts clients.
     server_.setStandardErrorFile(QProcess::nullDevice());
-    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                           QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                           QStringLiteral("tcp")});
+    server_.start(QStringLiteral("Xvfb"),
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                   QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!server_.waitForStarted(startTimeoutMs)) return;
     while (!server_.canReadLine() && server_.waitForReadyRead(startTimeoutMs)) {
     }

@@ -5,7 +5,7 @@
 
 namespace corvane::host_test {
 
-std::string RecordingDeliveryTransport::Delivery::text() const { return toJSONText(message.notification()); }
+std::string RecordingDeliveryTransport::Delivery::text() const { return toJSONText(message.notification()).value(); }
 
 RecordingDeliveryTransport::RecordingDeliveryTransport() = default;
 

@@ -44,8 +44,8 @@ public:
 
     // A window filled with the colour at the given place; its X window id once painted.
     // Kinds: "normal", "dialog", "utility", "minimized".
-    std::optional<std::uint32_t> window(const QByteArray& name, int width, int height, const QByteArray& colour,
-                                        int x, int y, const QByteArray& kind = "normal") {
+    std::optional<std::uint32_t> window(const QByteArray& name, int width, int height, const QByteArray& colour, int x,
+                                        int y, const QByteArray& kind = "normal") {
         send("window " + name + " " + QByteArray::number(width) + " " + QByteArray::number(height) + " " +
              colour.toPercentEncoding() + " " + QByteArray::number(x) + " " + QByteArray::number(y) + " " + kind);
         return windowId(name);

@@ -1,0 +1,63 @@
+#include "core/deckedit/internal/SharingRules.h"
+
+#include "core/codec/EnumCoding.h"
+#include "core/deckedit/ConfigYAMLEditError.h"
+
+#include <string>
+
+namespace corvane::SharingRules {
+
+namespace {
+
+constexpr std::string_view changeOnTheMac = "; change it in buttons.yaml on your Mac.";
+
+std::string lineNumber(int line) { return std::to_string(line + 1); }
+
+// "The button 'b' (line 4)".
+std::string place(const ConfigYAMLIndex::Item& item) {
+    return "The " + std::string(codec::rawText(item.kind)) + " '" + item.id + "' (line " + lineNumber(item.firstLine) +
+           ")";
+}
+
+[[noreturn]] void refuse(const std::string& sentence) { throw ConfigYAMLEditError::unsupportedLayout(sentence); }
+
+std::string sharedWith(int aliasLine) {
+    return " is shared with line " + lineNumber(aliasLine) + " through an anchor" + std::string(changeOnTheMac);
+}
+
+}  // namespace
+
+void requireKeysEditable(const ConfigYAMLIndex::Item& item) {
+    if (item.sharing.keysReadAt) refuse(place(item) + sharedWith(*item.sharing.keysReadAt));
+    if (item.key("<<")) {
+        refuse(place(item) + " takes keys from another item through '<<'" + std::string(changeOnTheMac));
+    }
+}
+
+void requireValueEditable(const ConfigYAMLIndex::Key& key) {
+    if (key.readAt) refuse("The '" + key.name + "' value at line " + lineNumber(key.line) + sharedWith(*key.readAt));
+}
+
+void requireRemovable(const ConfigYAMLIndex::Item& item) {
+    if (item.sharing.insideReadAt) {
+        refuse(place(item) + " holds an anchor that line " + lineNumber(*item.sharing.insideReadAt) + " refers to" +
+               std::string(changeOnTheMac));
+    }
+}
+
+void requireMovable(const ConfigYAMLIndex::Item& item) {
+    requireRemovable(item);
+    if (item.sharing.readsAt) {
+        refuse(place(item) + " refers to an anchor through the alias at line " + lineNumber(*item.sharing.readsAt) +
+               "; move it in buttons.yaml on your Mac.");
+    }
+}
+
+void requireListEditable(const ConfigYAMLIndex::Collection& list) {
+    if (list.readAt) {
+        refuse(ConfigYAMLIndex::listDescription(list.parent) + " (line " + lineNumber(list.keyLine) + ")" +
+               sharedWith(*list.readAt));
+    }
+}
+
+}  // namespace corvane::SharingRules

@@ -1,0 +1,301 @@
+// A deck text and a batch of edit operations, run as the checked write runs them: the chrome-row
+// expansions, the edit operation applier and the verification rules refuse or let the batch
+// through, then the deck editor writes it into the text. The edited text must decode to exactly
+// the deck that the applier and the edits' stated effects give, or the editor must refuse the
+// batch; a text that means another deck aborts.
+//
+// Input: the deck text up to the first NUL byte (YAML text holds none), then the bytes that
+// choose the batch. A deck alone, as the seeds from the test fixtures are, chooses its batch
+// from a generator seeded with its own text.
+
+#include "core/codec/Coding.h"
+#include "core/codec/JSONText.h"
+#include "core/deckedit/ChromeRowProvisioner.h"
+#include "core/deckedit/ChromeRowSettingsEdit.h"
+#include "core/deckedit/ConfigDeletionRules.h"
+#include "core/deckedit/ConfigDocumentEdit.h"
+#include "core/deckedit/ConfigItemIDRules.h"
+#include "core/deckedit/ConfigVisibilityRules.h"
+#include "core/deckedit/ConfigYAMLEditor.h"
+#include "core/editing/ButtonFieldDescriptors.h"
+#include "core/editing/ChromeRowFieldDescriptors.h"
+#include "core/editing/EditOperation.h"
+#include "core/editing/EditOperationApplier.h"
+#include "core/editing/PageFieldDescriptors.h"
+#include "core/editing/SectionFieldDescriptors.h"
+#include "core/model/Config.h"
+#include "core/yaml/Parser.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace corvane;
+
+// Texts that are easy to write wrongly as YAML.
+const std::vector<std::string> texts = {"",
+                                        "A",
+                                        "yes",
+                                        "123",
+                                        "1.5",
+                                        "null",
+                                        "~",
+                                        "two\nlines",
+                                        "trailing\n",
+                                        "kept\n\n",
+                                        "\n",
+                                        "  lead",
+                                        "tail  ",
+                                        "# hash",
+                                        "a: b",
+                                        "- dash",
+                                        "'single'",
+                                        "\"double\"",
+                                        "&anchor",
+                                        "*alias",
+                                        "!tag",
+                                        "{x}",
+                                        "[y]",
+                                        "%",
+                                        "@at",
+                                        "ümlaut ✓",
+                                        "😀 party",
+                                        "tab\there",
+                                        "cr\r\nlf",
+                                        "p\nq\n",
+                                        "indented\n  x",
+                                        "line1\nline2",
+                                        "...",
+                                        "---",
+                                        "key: |",
+                                        std::string(150, 'w')};
+
+class BatchChooser {
+public:
+    BatchChooser(FuzzedDataProvider& choices, const Config& deck) : choices_(choices), deck_(deck) {
+        for (const ConfigPage& page : deck.pages) {
+            pages_.push_back(page.id);
+            for (const ButtonItem& entry : page.buttons) {
+                if (const ButtonGroup* group = entry.group()) {
+                    sections_.push_back({page.id, group->id});
+                    for (const ButtonConfig& member : group->buttons) buttons_.push_back(member.id);
+                } else {
+                    buttons_.push_back(entry.button()->id);
+                }
+            }
+        }
+    }
+
+    std::vector<EditOperation> batch() {
+        std::vector<EditOperation> operations;
+        const int count = choices_.ConsumeIntegralInRange(1, 3);
+        for (int i = 0; i < count; ++i) operations.push_back(operation());
+        return operations;
+    }
+
+private:
+    EditOperation operation() {
+        switch (choices_.ConsumeIntegralInRange(0, 6)) {
+            case 0: return EditOperation::insert(newItem(), destination(newKind_));
+            case 1: return EditOperation::delete_(target());
+            case 2: {
+                const EditTarget moved = target();
+                return EditOperation::move(moved, destination(moved.kind));
+            }
+            case 3: {
+                static const std::vector<std::string> rows = {"dock", "tabs", "vscode", "spaces", "buttons"};
+                const std::string row = pick(rows);
+                const auto kind = codec::enumFromRawText<SectionType>(row).value_or(SectionType::dock);
+                return EditOperation::update({EditItemKind::chromeRow, row},
+                                             fields(ChromeRowFieldDescriptors::fields(kind)));
+            }
+            default: {
+                const EditTarget updated = target();
+                return EditOperation::update(updated, fields(descriptorsOf(updated.kind)));
+            }
+        }
+    }
+
+    EditItem newItem() {
+        const std::string id = "fz" + std::to_string(++counter_);
+        switch (choices_.ConsumeIntegralInRange(0, 3)) {
+            case 0: newKind_ = EditItemKind::page; return ConfigPage{.id = id, .label = pick(texts)};
+            case 1: newKind_ = EditItemKind::section; return ButtonGroup{.id = id, .label = pick(texts)};
+            default:
+                newKind_ = EditItemKind::button;
+                return ButtonConfig{.id = id, .label = pick(texts), .prompt = pick(texts), .action = "inject"};
+        }
+    }
+
+    EditTarget target() {
+        switch (choices_.ConsumeIntegralInRange(0, 5)) {
+            case 0: return {EditItemKind::page, pickOr(pages_)};
+            case 1: return {EditItemKind::section, sections_.empty() ? "none" : pick(sections_).second};
+            default: return {EditItemKind::button, pickOr(buttons_)};
+        }
+    }
+
+    EditDestination destination(EditItemKind kind) {
+        const auto position = [&](std::size_t count) {
+            return choices_.ConsumeIntegralInRange<std::int64_t>(0, static_cast<std::int64_t>(count) + 1);
+        };
+        if (kind == EditItemKind::page || deck_.pages.empty())
+            return {std::nullopt, std::nullopt, position(pages_.size())};
+        if (kind == EditItemKind::button && !sections_.empty() && choices_.ConsumeBool()) {
+            const auto& [pageId, sectionId] = pick(sections_);
+            return {pageId, sectionId, position(4)};
+        }
+        const ConfigPage& page = deck_.pages[choices_.ConsumeIntegralInRange<std::size_t>(0, deck_.pages.size() - 1)];
+        return {page.id, std::nullopt, position(page.buttons.size())};
+    }
+
+    const std::vector<FieldDescriptor>& descriptorsOf(EditItemKind kind) {
+        if (kind == EditItemKind::page) return PageFieldDescriptors::fields();
+        if (kind == EditItemKind::section) return SectionFieldDescriptors::fields();
+        static const std::vector<ButtonAction> actions = {ButtonAction::inject, ButtonAction::keystroke,
+                                                          ButtonAction::ai,     ButtonAction::chain,
+                                                          ButtonAction::cycle,  ButtonAction::restApi};
+        return ButtonFieldDescriptors::fields(pick(actions));
+    }
+
+    std::map<std::string, EditFieldValue> fields(const std::vector<FieldDescriptor>& descriptors) {
+        std::map<std::string, EditFieldValue> fields;
+        if (descriptors.empty()) return fields;
+        const int count = choices_.ConsumeIntegralInRange(1, 3);
+        for (int i = 0; i < count; ++i) {
+            const FieldDescriptor& descriptor = pick(descriptors);
+            fields.insert_or_assign(descriptor.key, value(descriptor.kind));
+        }
+        return fields;
+    }
+
+    EditFieldValue value(const FieldValueKind& kind) {
+        if (choices_.ConsumeIntegralInRange(0, 7) == 0) return EditFieldValue::remove();
+        switch (kind.tag()) {
+            case FieldValueKind::Case::bool_: return EditFieldValue::boolean(choices_.ConsumeBool());
+            case FieldValueKind::Case::integer: return EditFieldValue::integer(choices_.ConsumeIntegralInRange(-2, 40));
+            case FieldValueKind::Case::number:
+                return EditFieldValue::number(choices_.ConsumeIntegralInRange(-4, 40) / 4.0);
+            case FieldValueKind::Case::enumeration:
+                if (!kind.choices().empty() && choices_.ConsumeBool())
+                    return EditFieldValue::text(pick(kind.choices()).value);
+                return EditFieldValue::text(pick(texts));
+            case FieldValueKind::Case::choiceSet:
+            case FieldValueKind::Case::list: return EditFieldValue::strings({pick(texts), pick(texts)});
+            case FieldValueKind::Case::map: return EditFieldValue::map({{pick(texts), pick(texts)}});
+            default: return EditFieldValue::text(pick(texts));
+        }
+    }
+
+    template <class T>
+    const T& pick(const std::vector<T>& values) {
+        return values[choices_.ConsumeIntegralInRange<std::size_t>(0, values.size() - 1)];
+    }
+    std::string pickOr(const std::vector<std::string>& ids) { return ids.empty() ? "none" : pick(ids); }
+
+    FuzzedDataProvider& choices_;
+    const Config& deck_;
+    std::vector<std::string> pages_;
+    std::vector<std::pair<std::string, std::string>> sections_;
+    std::vector<std::string> buttons_;
+    EditItemKind newKind_ = EditItemKind::button;
+    int counter_ = 0;
+};
+
+[[noreturn]] void fail(const char* what, std::string_view text, std::string_view edited) {
+    std::fprintf(stderr, "deck_edit_fuzz: %s\n---- deck\n%.*s\n---- edited\n%.*s\n", what,
+                 static_cast<int>(text.size()), text.data(), static_cast<int>(edited.size()), edited.data());
+    std::abort();
+}
+
+// The batch's document edits: its operations, then the expansions of each expander in the
+// order the checked write runs them. Nothing when an expander refuses.
+std::optional<std::vector<ConfigDocumentEdit>> documentEdits(const std::vector<EditOperation>& operations,
+                                                             const Config& deck) {
+    std::vector<ConfigDocumentEdit> edits;
+    for (const EditOperation& operation : operations) edits.push_back(ConfigDocumentEdit::client(operation));
+    const ChromeRowProvisioner provisioner;
+    const ChromeRowSettingsEdit settings;
+    for (const ConfigEditExpanding* expander :
+         {static_cast<const ConfigEditExpanding*>(&provisioner), static_cast<const ConfigEditExpanding*>(&settings)}) {
+        auto expansions = expander->expansions(operations, deck);
+        if (!expansions) return std::nullopt;
+        edits.insert(edits.end(), expansions->begin(), expansions->end());
+    }
+    return edits;
+}
+
+// Whether the applier and the verification rules let the batch through.
+bool passesTheRules(const std::vector<EditOperation>& operations, const Config& deck) {
+    auto pages = EditOperationApplier::apply(operations, deck.pages);
+    if (!pages) return false;
+    if (ConfigItemIDRules::rejection(ConfigItemIDRules::newIDs(operations), deck, {}, {})) return false;
+    if (ConfigDeletionRules::rejection(operations, deck, *pages)) return false;
+    return !ConfigVisibilityRules::rejection(operations, deck, *pages);
+}
+
+// The deck the edits ask for: the applier's pages for each operation in turn, the stated
+// effect of every other edit.
+std::optional<Config> intendedDeck(const std::vector<ConfigDocumentEdit>& edits, Config deck) {
+    for (const ConfigDocumentEdit& edit : edits) {
+        if (const EditOperation* operation = edit.clientOperation()) {
+            auto pages = EditOperationApplier::apply({*operation}, deck.pages);
+            if (!pages) return std::nullopt;
+            deck.pages = std::move(*pages);
+        } else {
+            deck = edit.intendedEffect(std::move(deck));
+        }
+    }
+    return deck;
+}
+
+// The bytes that choose the batch: those after the deck, else a stream drawn from its text.
+std::string batchChoices(std::string_view input, std::string_view text) {
+    if (input.size() > text.size() + 1) return std::string(input.substr(text.size() + 1));
+    std::mt19937 generator(static_cast<std::uint32_t>(std::hash<std::string_view>{}(text)));
+    std::string choices(64, '\0');
+    for (char& c : choices) c = static_cast<char>(generator());
+    return choices;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::string_view text = input.substr(0, input.find('\0'));
+    auto document = yaml::parse(text);
+    if (!document) return 0;
+    auto deck = codec::decodeYAML<Config>((*document)->root());
+    if (!deck) return 0;
+
+    const std::string choiceBytes = batchChoices(input, text);
+    FuzzedDataProvider choices(reinterpret_cast<const std::uint8_t*>(choiceBytes.data()), choiceBytes.size());
+    const std::vector<EditOperation> operations = BatchChooser(choices, *deck).batch();
+
+    auto edits = documentEdits(operations, *deck);
+    if (!edits || !passesTheRules(operations, *deck)) return 0;
+    auto edited = ConfigYAMLEditor().applying(*edits, text, (*document)->root());
+    if (!edited) return 0;
+
+    // Applied one operation at a time, as the checked write proves the text; a refusal there
+    // refuses the batch.
+    auto expected = intendedDeck(*edits, *deck);
+    if (!expected) return 0;
+    auto editedDocument = yaml::parse(*edited);
+    if (!editedDocument) fail("the edited text does not parse", text, *edited);
+    auto actual = codec::decodeYAML<Config>((*editedDocument)->root());
+    if (!actual) fail("the edited text does not decode", text, *edited);
+    if (*actual != *expected) fail("the edited text decodes to another deck than the edits ask for", text, *edited);
+    return 0;
+}

@@ -1,0 +1,18 @@
+# Shared by the build scripts; sourced from the checkout's root.
+
+# Compiler launcher arguments for cmake: ccache when it is installed, with paths taken relative
+# to this checkout so that other checkouts share the cache.
+corvane_launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR="$PWD"
+  corvane_launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+# corvane_configure_sanitized <build-dir>
+# One clang-19 build with AddressSanitizer and UndefinedBehaviorSanitizer that holds both the
+# tests and the libFuzzer targets (libFuzzer needs clang; clang 14 cannot compile libstdc++ 12's
+# std::expected). Optimised lightly: the sanitizers and the fuzzers run much faster than at -O0.
+corvane_configure_sanitized() {
+  CC=clang-19 CXX=clang++-19 cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_FUZZ=ON "${corvane_launcher[@]}" >/dev/null
+}
