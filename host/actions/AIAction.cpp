@@ -77,7 +77,7 @@ QCoro::Task<ActionOutcome> AIAction::executeAI(ButtonConfig button, std::optiona
     }
     const auto spoken = co_await ai_.speak(*answer, button, aiConfig);
     if (!spoken) {
-        const std::string description = spoken.error().description();
+        const std::string description = spoken.error().describe();
         qCCritical(lcTextInjection, "AI TTS failed: %s", description.c_str());
         co_return undelivered(output, pasteFailure, InjectionError::aiProviderError("TTS failed: " + description));
     }

@@ -70,8 +70,8 @@ AIService::ServiceHosts AIService::ServiceHosts::standard() {
             QUrl(QString::fromLatin1(OpenAILLMProvider::defaultAPIHost))};
 }
 
-std::string AIService::SpeechFailure::description() const {
-    return std::visit([](const auto& failure) { return failure.description(); }, cause);
+std::string AIService::SpeechFailure::describe() const {
+    return std::visit([](const auto& failure) { return failure.describe(); }, cause);
 }
 
 AIService::AIService(ScreenCapturing& screenCapture, SelectionCapturing& selectionCapture,
@@ -101,12 +101,12 @@ QCoro::Task<std::expected<std::string, AIServiceError>> AIService::execute(Butto
         auto resolved = secrets_.resolve(*llm.apiKey);
         if (!resolved) {
             co_return std::unexpected(
-                AIServiceError::aiProviderError("API key resolution failed: " + resolved.error().description()));
+                AIServiceError::aiProviderError("API key resolution failed: " + resolved.error().describe()));
         }
         apiKey = std::move(*resolved);
     }
     auto chosen = getLLMProvider(llm, apiKey);
-    if (!chosen) co_return std::unexpected(AIServiceError::aiProviderError(chosen.error().description()));
+    if (!chosen) co_return std::unexpected(AIServiceError::aiProviderError(chosen.error().describe()));
     const std::shared_ptr<const LLMProvider> provider = std::move(*chosen);
 
     const std::vector<std::string> kinds = button.resolvedContext();
@@ -119,7 +119,7 @@ QCoro::Task<std::expected<std::string, AIServiceError>> AIService::execute(Butto
         auto screenshot = co_await screenCapture_.captureActiveWindow(
             static_cast<double>(llm.resolvedImageMaxDimension()), llm.resolvedImageJpegQuality());
         if (!screenshot) {
-            const std::string description = screenshot.error().description();
+            const std::string description = screenshot.error().describe();
             qCCritical(lcAIService, "Screen capture failed: %s", description.c_str());
             co_return std::unexpected(AIServiceError::aiScreenCaptureFailed(description));
         }
@@ -141,7 +141,7 @@ QCoro::Task<std::expected<std::string, AIServiceError>> AIService::execute(Butto
     const LLMResult answer =
         co_await provider->complete(std::move(messages), llm.model, llm.resolvedMaxTokens(), llm.resolvedTemperature());
     if (!answer) {
-        const std::string description = answer.error().description();
+        const std::string description = answer.error().describe();
         qCCritical(lcAIService, "LLM call failed: %s", description.c_str());
         co_return std::unexpected(AIServiceError::aiProviderError(description));
     }

@@ -49,7 +49,7 @@ public:
         std::variant<TTSFailure, SecretResolutionError> cause;
 
         bool operator==(const SpeechFailure&) const = default;
-        std::string description() const;
+        std::string describe() const;
     };
 
     // The collaborators must outlive the service.

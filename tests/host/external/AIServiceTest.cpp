@@ -191,7 +191,7 @@ TEST_F(AIServiceTest, EachFailureHasItsTextAndSendsNothing) {
         {emptyPrompt, deck("ollama", "$secret{absent}"), AIServiceError::aiMissingPrompt("ask")},
         // The key is resolved first, even for a provider that uses none.
         {aiButton(), deck("ollama", "$secret{absent}"),
-         AIServiceError::aiProviderError("API key resolution failed: " + missing.description())},
+         AIServiceError::aiProviderError("API key resolution failed: " + missing.describe())},
         {aiButton(), deck("openai", "$env{CORVANE_TEST_EMPTY_KEY}"),
          AIServiceError::aiProviderError("API key missing for OpenAI. Add it via menu bar \u2192 Manage Secrets.")},
         {aiButton(), deck("Claude"),
