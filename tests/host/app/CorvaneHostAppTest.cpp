@@ -203,6 +203,8 @@ TEST_F(CorvaneHostAppTest, TheDecksDiscoveryBlockIsDiscoveredAtLoad) {
 TEST_F(CorvaneHostAppTest, TheDesktopsContextReachesThePhonesWhileTheServerRuns) {
     const std::uint16_t port = writeDeckOnAFreePort();
     windows.setDesktops(3, 1);
+    windows.setWindows({{.id = 3, .appId = "org.example.Editor"}});
+    windows.setActive(3);  // a context is made for the front window
     auto app = makeApp();
     start(*app);
     ASSERT_TRUE(host_test::waitUntil([&] { return app->phoneLink().server().isRunning(); }));
