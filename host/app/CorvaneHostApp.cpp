@@ -1,8 +1,13 @@
 #include "host/app/CorvaneHostApp.h"
 
+#include "core/deckedit/ChromeRowProvisioner.h"
+#include "core/deckedit/ChromeRowSettingsEdit.h"
 #include "host/app/AppLogging.h"
 #include "host/config/FileWatcher.h"
+#include "host/editor/ConfigMutationService.h"
 #include "host/platform/XdgLocations.h"
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -47,9 +52,19 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
                    .serverPort = [this] { return std::int64_t{phoneLink_.server().port()}; }}) {
     connect(&configService_, &ConfigService::readyChanged, this, &CorvaneHostApp::handleInitialSetup);
     phoneLink_.setPublicationCoordinator(&publication_);
+    configService_.setMutationServiceFactory(
+        [this](ConfigDocumentStore& store, HostConfigState& state, ConfigReloading& reloader) {
+            auto made = std::make_unique<ConfigMutationService>(store, state, reloader,
+                                                                configService_.configLoadValidator(), platform_.clock);
+            mutationService_ = made.get();
+            return made;
+        });
 }
 
-CorvaneHostApp::~CorvaneHostApp() { phoneLink_.setPublicationCoordinator(nullptr); }
+CorvaneHostApp::~CorvaneHostApp() {
+    phoneLink_.server().setBarcodeButtons(nullptr);
+    phoneLink_.setPublicationCoordinator(nullptr);
+}
 
 void CorvaneHostApp::start(const QStringList& arguments) {
     qCInfo(lcApp, "Corvane Host launched");
@@ -76,6 +91,7 @@ void CorvaneHostApp::handleInitialSetup() {
     terminal_(QStringLiteral("Deck loaded: %1").arg(deckSummary(*config)));
     deckWiring_.start();
     snapshotStore_.emplace(backupsDirectory(), ConfigSnapshotStore::defaultKeep, platform_.clock);
+    startDeckEditor();
     connect(&deckWiring_, &EffectiveDeckWiring::deckPublished, this, [this](const Config& published) {
         terminal_(QStringLiteral("Deck reloaded: %1").arg(deckSummary(published)));
     });
@@ -85,6 +101,20 @@ void CorvaneHostApp::handleInitialSetup() {
     }
     phoneLink_.start(static_cast<std::uint16_t>(config->server.port));
     Q_EMIT initialSetupFinished();
+}
+
+void CorvaneHostApp::startDeckEditor() {
+    configService_.mutationService();
+    if (!mutationService_) return;
+    mutationService_->configure(
+        {publication_,
+         *snapshotStore_,
+         {std::make_shared<ChromeRowProvisioner>(), std::make_shared<ChromeRowSettingsEdit>()}});
+    // A host that only renders the deck takes no edits.
+    const auto profiles = phoneLink_.server().advertisedCapabilityProfiles();
+    const bool editingAllowed = std::ranges::find(profiles, "ui_render_only") == profiles.end();
+    editRequests_.emplace(*mutationService_, editResults_, editPickerData_, editingAllowed);
+    phoneLink_.server().setBarcodeButtons(&configService_);
 }
 
 void CorvaneHostApp::reportError() {
