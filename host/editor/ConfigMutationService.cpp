@@ -71,7 +71,8 @@ void ConfigMutationService::configure(ConfigEditingCollaborators editing) { edit
 std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits(const ApplyEditsParams& params,
                                                                                  const std::optional<QUuid>& origin) {
     if (!editing_ || !state_.configured()) return std::unexpected(EditRejection::editingUnavailable());
-    const Config configured = *state_.configured();
+    // Read before the reload only, which is the first thing that replaces it.
+    const Config& configured = *state_.configured();
     const auto start = clock_.monotonicNow();
 
     auto latest = readLatest();
@@ -179,9 +180,13 @@ std::expected<DecodedConfigDocument, EditRejection> ConfigMutationService::verif
     const DiscoveredGroups& injectedGroups) const {
     auto decoded = validator_.decodeDocument(edited);
     if (!decoded) return std::unexpected(checkFailed(decoded.error().errorDescription()));
-    Config withGroups = decoded->config;
-    DiscoveryGroupInjection::inject(injectedGroups, withGroups);
-    if (auto valid = validator_.validate(withGroups); !valid) {
+    // Discovered groups take part only so that references to them resolve.
+    std::optional<Config> withGroups;
+    if (!injectedGroups.empty()) {
+        withGroups = decoded->config;
+        DiscoveryGroupInjection::inject(injectedGroups, *withGroups);
+    }
+    if (auto valid = validator_.validate(withGroups ? *withGroups : decoded->config); !valid) {
         return std::unexpected(checkFailed(valid.error().errorDescription()));
     }
 
