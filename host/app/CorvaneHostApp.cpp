@@ -1,9 +1,14 @@
 #include "host/app/CorvaneHostApp.h"
 
+#include "core/deckedit/ChromeRowProvisioner.h"
+#include "core/deckedit/ChromeRowSettingsEdit.h"
 #include "host/app/AppLogging.h"
 #include "host/config/FileWatcher.h"
 #include "host/discovery/DiscoveryProviders.h"
+#include "host/editor/ConfigMutationService.h"
 #include "host/platform/XdgLocations.h"
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -63,9 +68,19 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
     configService_.setDiscoveryService(&discoveryRunner_);
     connect(&configService_, &ConfigService::readyChanged, this, &CorvaneHostApp::handleInitialSetup);
     phoneLink_.setPublicationCoordinator(&publication_);
+    configService_.setMutationServiceFactory(
+        [this](ConfigDocumentStore& store, HostConfigState& state, ConfigReloading& reloader) {
+            auto made = std::make_unique<ConfigMutationService>(store, state, reloader,
+                                                                configService_.configLoadValidator(), platform_.clock);
+            mutationService_ = made.get();
+            return made;
+        });
 }
 
-CorvaneHostApp::~CorvaneHostApp() { phoneLink_.setPublicationCoordinator(nullptr); }
+CorvaneHostApp::~CorvaneHostApp() {
+    phoneLink_.server().setBarcodeButtons(nullptr);
+    phoneLink_.setPublicationCoordinator(nullptr);
+}
 
 void CorvaneHostApp::start(const QStringList& arguments) {
     qCInfo(lcApp, "Corvane Host launched");
@@ -100,6 +115,7 @@ void CorvaneHostApp::handleInitialSetup() {
     };
     contextMonitor_.startMonitoring();
     snapshotStore_.emplace(backupsDirectory(), ConfigSnapshotStore::defaultKeep, platform_.clock);
+    startDeckEditor();
     connect(&deckWiring_, &EffectiveDeckWiring::deckPublished, this, [this](const Config& published) {
         terminal_(QStringLiteral("Deck reloaded: %1").arg(deckSummary(published)));
     });
@@ -109,6 +125,20 @@ void CorvaneHostApp::handleInitialSetup() {
     }
     phoneLink_.start(static_cast<std::uint16_t>(config->server.port));
     Q_EMIT initialSetupFinished();
+}
+
+void CorvaneHostApp::startDeckEditor() {
+    configService_.mutationService();
+    if (!mutationService_) return;
+    mutationService_->configure(
+        {publication_,
+         *snapshotStore_,
+         {std::make_shared<ChromeRowProvisioner>(), std::make_shared<ChromeRowSettingsEdit>()}});
+    // A host that only renders the deck takes no edits.
+    const auto profiles = phoneLink_.server().advertisedCapabilityProfiles();
+    const bool editingAllowed = std::ranges::find(profiles, "ui_render_only") == profiles.end();
+    editRequests_.emplace(*mutationService_, editResults_, editPickerData_, editingAllowed);
+    phoneLink_.server().setBarcodeButtons(&configService_);
 }
 
 void CorvaneHostApp::reportError() {

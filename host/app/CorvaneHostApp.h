@@ -14,6 +14,9 @@
 #include "host/config/ConfigService.h"
 #include "host/config/ConfigSnapshotStore.h"
 #include "host/config/HostConfigState.h"
+#include "host/editor/EditPickerDataProvider.h"
+#include "host/editor/EditRequestAdapter.h"
+#include "host/editor/EditResultCache.h"
 #include "host/platform/DevToolsBrowserAutomation.h"
 #include "host/platform/FileEventSource.h"
 #include "host/platform/FirefoxBrowserAutomation.h"
@@ -91,6 +94,9 @@ public:
     ContextMonitorService& contextMonitor() { return contextMonitor_; }
     // Present once a deck was loaded at start-up.
     ConfigSnapshotStore* snapshotStore() { return snapshotStore_ ? &*snapshotStore_ : nullptr; }
+    // The deck editor's entry for the phones' edit requests; present once a deck was loaded
+    // at start-up.
+    EditRequestAdapter* editRequests() { return editRequests_ ? &*editRequests_ : nullptr; }
 
     // <XDG data folder>/Corvane/ConfigBackups.
     static QString backupsDirectory();
@@ -102,6 +108,7 @@ Q_SIGNALS:
 private:
     void handleInitialSetup();
     void reportError();
+    void startDeckEditor();
 
     HostPlatform platform_;
     TerminalOutput terminal_;
@@ -126,6 +133,11 @@ private:
     ChromeSectionDataLoader chromeSectionDataLoader_;
     EffectiveDeckWiring deckWiring_;
     std::optional<ConfigSnapshotStore> snapshotStore_;
+    // The deck editor: made by the configuration service on first use.
+    ConfigMutationService* mutationService_ = nullptr;
+    EditResultCache editResults_;
+    EditPickerDataProvider editPickerData_{dockService_, browserTabService_};
+    std::optional<EditRequestAdapter> editRequests_;
 };
 
 }  // namespace corvane
