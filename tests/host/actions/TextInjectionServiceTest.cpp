@@ -210,21 +210,19 @@ TEST_F(TextInjectionServiceTest, TheCooldownRefusesDeckPressesTooSoonAndKeepsThe
 TEST_F(TextInjectionServiceTest, DispatchesByTheExactActionName) {
     setCooldown(0);
     launcher.install("org.gnome.Calculator");
-    ButtonConfig launch = button("launch", "launchApp");
-    launch.bundleId = "org.gnome.Calculator";
-    ButtonConfig emptyLaunch = button("noBundle", "launchApp");
-    emptyLaunch.bundleId = "";
-    ButtonConfig system = button("system", "systemAction");
-    system.systemAction = "showDesktop";
-    ButtonConfig unknownSystem = button("badSystem", "systemAction");
-    unknownSystem.systemAction = "ShowDesktop";
-    ButtonConfig keystroke = button("undo", "keystroke");
-    keystroke.keystroke = "cmd+z";
-    ButtonConfig shortcut = button("shortcut", "runShortcut");
-    shortcut.shortcut = "Morning";
-    for (ButtonConfig added : {launch, emptyLaunch, system, unknownSystem, keystroke, button("noKeys", "keystroke"),
-                               shortcut, button("tab", "switchTab"), button("Cased", "Inject", "a"),
-                               button("odd", "launch", "b"), button("toggle", "toggle")})
+    using Field = std::optional<std::string> ButtonConfig::*;
+    const auto with = [](ButtonConfig result, Field field, std::string value) {
+        result.*field = std::move(value);
+        return result;
+    };
+    for (ButtonConfig added :
+         {with(button("launch", "launchApp"), &ButtonConfig::bundleId, "org.gnome.Calculator"),
+          with(button("noBundle", "launchApp"), &ButtonConfig::bundleId, ""),
+          with(button("system", "systemAction"), &ButtonConfig::systemAction, "showDesktop"),
+          with(button("badSystem", "systemAction"), &ButtonConfig::systemAction, "ShowDesktop"),
+          with(button("undo", "keystroke"), &ButtonConfig::keystroke, "cmd+z"), button("noKeys", "keystroke"),
+          with(button("shortcut", "runShortcut"), &ButtonConfig::shortcut, "Morning"), button("tab", "switchTab"),
+          button("Cased", "Inject", "a"), button("odd", "launch", "b"), button("toggle", "toggle")})
         addButton(added);
 
     struct Case {
