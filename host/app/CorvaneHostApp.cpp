@@ -2,6 +2,7 @@
 
 #include "host/app/AppLogging.h"
 #include "host/config/FileWatcher.h"
+#include "host/discovery/DiscoveryProviders.h"
 #include "host/platform/XdgLocations.h"
 
 namespace corvane {
@@ -25,6 +26,8 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
     : QObject(parent),
       platform_(platform),
       terminal_(std::move(terminal)),
+      discoveryService_(
+          makeDiscoveryProviders({.clock = platform.clock, .locale = platform.locale, .secrets = platform.secrets})),
       configService_(configState_, {.http = platform.http,
                                     .secrets = platform.secrets,
                                     .starterEndpoint = std::move(settings.starterDeckURL),
@@ -36,6 +39,18 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
       phoneLink_({platform.clock, platform.http, platform.secrets, configState_}, std::move(phoneLink),
                  std::move(settings.testModePairingCode), terminal_),
       publication_(configState_, &phoneLink_.server()),
+      dockService_(settings.dock, platform.desktopApplications, platform.desktopIcons, platform.windows),
+      firefox_(platform.windows),
+      chromium_(platform.http, platform.clock, settings.devTools),
+      browserTabService_(firefox_, chromium_, platform.http, platform.clock, std::move(settings.favicons)),
+      vscodeService_(platform.windows, platform.clock),
+      spacesService_(platform.windows, platform.screens, platform.clock),
+      contextMonitor_({.windows = platform.windows,
+                       .applications = platform.windowApplications,
+                       .screens = platform.screens,
+                       .wifiNetwork = platform.wifiNetwork,
+                       .audioOutput = platform.audioOutput,
+                       .interfaces = platform.interfaces}),
       chromeSectionDataLoader_(configState_, dockService_, browserTabService_, vscodeService_, spacesService_,
                                publication_),
       deckWiring_({.state = configState_,
@@ -45,6 +60,7 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
                    .dock = dockService_,
                    .spaces = spacesService_,
                    .serverPort = [this] { return std::int64_t{phoneLink_.server().port()}; }}) {
+    configService_.setDiscoveryService(&discoveryRunner_);
     connect(&configService_, &ConfigService::readyChanged, this, &CorvaneHostApp::handleInitialSetup);
     phoneLink_.setPublicationCoordinator(&publication_);
 }
@@ -75,6 +91,14 @@ void CorvaneHostApp::handleInitialSetup() {
     }
     terminal_(QStringLiteral("Deck loaded: %1").arg(deckSummary(*config)));
     deckWiring_.start();
+    dockService_.onDockAppsChanged = [this](const std::vector<DockApp>& apps) { deckWiring_.dockAppsChanged(apps); };
+    spacesService_.onSpaceChanged = [this](const std::vector<MacSpace>& spaces) { deckWiring_.spacesChanged(spaces); };
+    contextMonitor_.getActiveSpaceNumber = [this] { return std::optional(spacesService_.getCurrentSpaceNumber()); };
+    contextMonitor_.onContextChanged = [this](const MacContext& context) {
+        WebSocketServer& server = phoneLink_.server();
+        if (server.isRunning()) server.broadcastContextUpdate(context);
+    };
+    contextMonitor_.startMonitoring();
     snapshotStore_.emplace(backupsDirectory(), ConfigSnapshotStore::defaultKeep, platform_.clock);
     connect(&deckWiring_, &EffectiveDeckWiring::deckPublished, this, [this](const Config& published) {
         terminal_(QStringLiteral("Deck reloaded: %1").arg(deckSummary(published)));
