@@ -1,0 +1,160 @@
+#include "host/actions/TextInjectionService.h"
+
+#include "core/codec/EnumCoding.h"
+#include "core/model/Config.h"
+#include "host/actions/AIActionRunning.h"
+#include "host/actions/ApplicationActions.h"
+#include "host/actions/DictationAction.h"
+#include "host/actions/KeyboardLane.h"
+#include "host/actions/LiveItemActions.h"
+#include "host/actions/RestApiActionRunning.h"
+#include "host/actions/ShortcutAction.h"
+#include "host/actions/SystemActionExecutor.h"
+#include "host/actions/TabSwitchAction.h"
+#include "host/actions/TextInjectionLog.h"
+#include "host/actions/TextInjector.h"
+#include "host/config/HostConfigReading.h"
+#include "host/platform/Notifications.h"
+
+#include <chrono>
+
+namespace corvane {
+
+namespace {
+
+constexpr const char* serviceNotAvailable = "service not available";
+
+}  // namespace
+
+TextInjectionService::TextInjectionService(const HostConfigReading& config, Clock& clock, Notifications& notifications,
+                                           PressActions actions, QObject* parent)
+    : QObject(parent), config_(config), clock_(clock), notifications_(notifications), actions_(actions) {
+    // Not awaited: the answer is only logged when it comes.
+    requestNotificationPermission();
+}
+
+QCoro::Task<void> TextInjectionService::requestNotificationPermission() {
+    const auto granted = co_await notifications_.requestPermission();
+    if (!granted) qCCritical(lcTextInjection, "Notification permission error: %s", granted.error().c_str());
+    else if (*granted) qCInfo(lcTextInjection, "Notification permission granted");
+    else qCInfo(lcTextInjection, "Notification permission denied");
+}
+
+QCoro::Task<ActionOutcome> TextInjectionService::execute(std::string buttonId,
+                                                         std::optional<PromptReplacement::Replacements> replacements) {
+    qCInfo(lcTextInjection, "Executing button: %s", buttonId.c_str());
+    auto accepted = accept(buttonId);
+    if (!accepted) {
+        // A press refused by the cooldown leaves the last press's outcome shown.
+        if (accepted.error().kind == InjectionError::Case::cooldownActive) co_return std::unexpected(accepted.error());
+        co_return finished(std::unexpected(accepted.error()));
+    }
+    const ActionOutcome outcome =
+        co_await run(std::move(accepted->target), accepted->injection, std::move(replacements));
+    co_return finished(outcome);
+}
+
+std::expected<TextInjectionService::Accepted, InjectionError> TextInjectionService::accept(
+    const std::string& buttonId) {
+    if (!actions_.keyboard.isTrusted()) {
+        qCCritical(lcTextInjection, "Accessibility permission denied");
+        return std::unexpected(InjectionError::accessibilityDenied());
+    }
+    const std::optional<Config>& deck = config_.effective();
+    if (!deck) {
+        qCCritical(lcTextInjection, "No config available");
+        return std::unexpected(InjectionError::buttonNotFound(buttonId));
+    }
+    std::optional<PressLookup::Target> target = PressLookup::find(*deck, buttonId);
+    if (!target) {
+        qCCritical(lcTextInjection, "Button not found: %s", buttonId.c_str());
+        return std::unexpected(InjectionError::buttonNotFound(buttonId));
+    }
+    const InjectionConfig injection = deck->resolvedInjection();
+    if (!PressLookup::isButton(*target)) return Accepted{std::move(*target), injection};
+
+    // Measured on the monotonic clock, so a change of the wall clock neither blocks presses
+    // nor lets a double tap through.
+    const Clock::MonotonicTime now = clock_.monotonicNow();
+    if (lastInjectionTime_) {
+        const double elapsedMs = std::chrono::duration<double, std::milli>(now - *lastInjectionTime_).count();
+        if (elapsedMs < static_cast<double>(injection.cooldownMs)) {
+            qCDebug(lcTextInjection, "Cooldown active. Elapsed: %fms, Required: %lldms", elapsedMs,
+                    static_cast<long long>(injection.cooldownMs));
+            return std::unexpected(InjectionError::cooldownActive());
+        }
+    }
+    // Stamped before the action runs, so a second press arriving while this one awaits is
+    // measured against it.
+    lastInjectionTime_ = now;
+    return Accepted{std::move(*target), injection};
+}
+
+QCoro::Task<ActionOutcome> TextInjectionService::run(PressLookup::Target target, InjectionConfig injection,
+                                                     std::optional<PromptReplacement::Replacements> replacements) {
+    if (auto* tab = std::get_if<BrowserTab>(&target)) co_return co_await actions_.liveItems.switchToTab(*tab);
+    if (auto* window = std::get_if<VSCodeWindow>(&target)) co_return co_await actions_.liveItems.focusWindow(*window);
+    if (auto* space = std::get_if<MacSpace>(&target)) co_return co_await actions_.liveItems.switchToSpace(*space);
+    if (auto* item = std::get_if<DockApp>(&target)) co_return co_await actions_.liveItems.openDockItem(*item);
+    co_return co_await runButton(std::get<ButtonConfig>(std::move(target)), injection, std::move(replacements));
+}
+
+QCoro::Task<ActionOutcome> TextInjectionService::runButton(
+    ButtonConfig button, InjectionConfig injection, std::optional<PromptReplacement::Replacements> replacements) {
+    // Only exact case names select an action; anything else is text to inject.
+    const std::optional<ButtonAction> action =
+        button.action ? codec::enumFromRawText<ButtonAction>(*button.action) : std::nullopt;
+    switch (action.value_or(ButtonAction::inject)) {
+        case ButtonAction::inject:
+            co_return co_await actions_.text.executeTextInjection(std::move(button), injection,
+                                                                  std::move(replacements));
+        case ButtonAction::switchTab: co_return co_await actions_.tabs.executeSwitchTab(std::move(button));
+        case ButtonAction::launchApp:
+            if (!button.bundleId || button.bundleId->empty())
+                co_return std::unexpected(InjectionError::missingBundleId(button.id));
+            co_return co_await actions_.applications.executeLaunchApp(*button.bundleId);
+        case ButtonAction::runShortcut: co_return co_await actions_.shortcuts.executeRunShortcut(std::move(button));
+        case ButtonAction::systemAction: {
+            const std::optional<SystemAction> systemAction = button.resolvedSystemAction();
+            if (!systemAction) co_return std::unexpected(InjectionError::missingSystemAction(button.id));
+            co_return co_await actions_.systemActions.executeSystemAction(*systemAction);
+        }
+        case ButtonAction::restApi:
+            if (!restApi_) co_return std::unexpected(InjectionError::restApiRequestFailed(serviceNotAvailable));
+            co_return co_await restApi_->executeRestApi(std::move(button));
+        case ButtonAction::keystroke: {
+            std::optional<std::string> combination = button.resolvedKeystroke();
+            if (!combination) co_return std::unexpected(InjectionError::missingKeystroke(button.id));
+            co_return co_await actions_.text.executeKeystroke(std::move(*combination));
+        }
+        case ButtonAction::ai:
+            if (!ai_) co_return std::unexpected(InjectionError::aiProviderError(serviceNotAvailable));
+            co_return co_await ai_->executeAI(std::move(button), currentContext_);
+        case ButtonAction::dictation:
+            co_return co_await actions_.dictation.executeDictation(std::move(button), injection,
+                                                                   std::move(replacements));
+        case ButtonAction::forgetPin:
+        case ButtonAction::toggle:
+        case ButtonAction::scanBarcode:
+        case ButtonAction::toggleChecked:
+        case ButtonAction::counter:
+        case ButtonAction::cycle:
+        case ButtonAction::chain:
+        case ButtonAction::transcribe:
+            // These run on the phone; a phone that sends one here is at fault.
+            co_return std::unexpected(
+                InjectionError::actionNotHostExecutable(button.id, std::string(codec::rawText(*action))));
+    }
+    co_return co_await actions_.text.executeTextInjection(std::move(button), injection, std::move(replacements));
+}
+
+ActionOutcome TextInjectionService::finished(ActionOutcome outcome) {
+    const std::optional<InjectionError> error = outcome ? std::nullopt : std::optional<InjectionError>(outcome.error());
+    if (error != error_) {
+        error_ = error;
+        Q_EMIT errorChanged();
+    }
+    return outcome;
+}
+
+}  // namespace corvane
