@@ -1,12 +1,17 @@
 // An authenticated "client.ping" round trip through the phone link against a bare QtWebSockets
 // echo of a frame of the same size, with the same client, on 127.0.0.1 in the same run: one
-// phone (median round trip), and ten phones pinging at once (99th percentile).
+// phone (median round trip), and ten phones pinging at once (99th percentile). Also a press
+// ("client.execute") of a button on the last page of a 1000-page deck, with an action that
+// succeeds at once, against the echo of the same frame.
 
+#include "bench/support/DeckGenerator.h"
 #include "bench/support/Ratio.h"
+#include "core/codec/Coding.h"
 #include "core/codec/JSONText.h"
 #include "core/codec/JSONValue.h"
 #include "core/model/Config.h"
 #include "core/model/CryptoHelper.h"
+#include "core/yaml/Parser.h"
 #include "host/config/HostConfigState.h"
 #include "host/external/KeychainHelper.h"
 #include "host/platform/ApplicationFirewall.h"
@@ -53,6 +58,22 @@ std::uint16_t freePort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+// The generated 1000-page deck.
+Config largeDeck() {
+    const std::string text = bench::generateDeck({.pages = 1000, .buttonsPerPage = 20});
+    auto document = yaml::parse(text);
+    if (!document) {
+        std::fprintf(stderr, "the generated deck does not parse\n");
+        std::exit(1);
+    }
+    auto decoded = codec::decodeYAML<Config>((*document)->root());
+    if (!decoded) {
+        std::fprintf(stderr, "the generated deck does not decode\n");
+        std::exit(1);
+    }
+    return *decoded;
 }
 
 // A WebSocket client that times each request until its answer.
@@ -106,10 +127,12 @@ public:
                       .pathMonitors = [](NetworkPathMonitor::Handler) { return nullptr; },
                   },
                   {}) {
-        Config deck;
-        deck.pages.push_back(ConfigPage{.id = "home"});
+        const Config deck = largeDeck();
+        lastButtonId_ = deck.pages.back().allButtonsIncludingHidden().back().id;
         configState_.installConfigured(deck);
         configState_.installEffective(deck);
+        server_.onExecute = [](std::string, std::optional<std::map<std::string, std::string>>)
+            -> QCoro::Task<std::expected<void, ResultDetail>> { co_return {}; };
         server_.start(freePort());
         runUntil([&] { return server_.isRunning() || server_.error(); });
         if (!server_.isRunning()) {
@@ -120,6 +143,7 @@ public:
     }
 
     std::vector<std::unique_ptr<Client>>& phones() { return phones_; }
+    const std::string& lastButtonId() const { return lastButtonId_; }
 
 private:
     std::unique_ptr<Client> pairedPhone() {
@@ -149,6 +173,7 @@ private:
     NetworkDiagnostics diagnostics_{interfaces_, firewall_, "corvane-host"};
     HostConfigState configState_;
     WebSocketServer server_;
+    std::string lastButtonId_;
     std::vector<std::unique_ptr<Client>> phones_;
 };
 
@@ -191,6 +216,15 @@ QString pingFrame() {
         .arg(++next, 9, 10, QLatin1Char('0'));
 }
 
+// A press of the last page's last button with an id never used before.
+QString pressFrame() {
+    static long next = 0;
+    static const QString buttonId = QString::fromStdString(phoneLink().lastButtonId());
+    return QStringLiteral(R"({"jsonrpc":"2.0","id":"x%1","method":"client.execute","params":{"buttonId":"%2"}})")
+        .arg(++next, 9, 10, QLatin1Char('0'))
+        .arg(buttonId);
+}
+
 double percentile(std::vector<double> samples, double fraction) {
     std::sort(samples.begin(), samples.end());
     const auto index = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1) + 0.5);
@@ -199,12 +233,13 @@ double percentile(std::vector<double> samples, double fraction) {
 
 // Each iteration: `roundsPerIteration` rounds in which `count` phones send at once; the
 // iteration's time is the given percentile of all their round trips.
-void runRounds(benchmark::State& state, std::vector<std::unique_ptr<Client>>& phones, int count, double fraction) {
+void runRounds(benchmark::State& state, std::vector<std::unique_ptr<Client>>& phones, int count, double fraction,
+               QString (*frame)() = pingFrame) {
     std::vector<double> samples;
     for (auto _ : state) {
         samples.clear();
         for (int round = 0; round < roundsPerIteration; ++round) {
-            for (int index = 0; index < count; ++index) phones[static_cast<std::size_t>(index)]->send(pingFrame());
+            for (int index = 0; index < count; ++index) phones[static_cast<std::size_t>(index)]->send(frame());
             std::vector<bool> done(static_cast<std::size_t>(count), false);
             int remaining = count;
             runUntil([&] {
@@ -227,10 +262,15 @@ void ws_echo_rtt(benchmark::State& state) { runRounds(state, echoLink().phones()
 void ping_10_phones_p99(benchmark::State& state) { runRounds(state, phoneLink().phones(), phoneCount, 0.99); }
 void ws_echo_10_phones_p99(benchmark::State& state) { runRounds(state, echoLink().phones(), phoneCount, 0.99); }
 
+void press_rtt(benchmark::State& state) { runRounds(state, phoneLink().phones(), 1, 0.5, pressFrame); }
+void ws_echo_press_rtt(benchmark::State& state) { runRounds(state, echoLink().phones(), 1, 0.5, pressFrame); }
+
 BENCHMARK(ping_rtt)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(ws_echo_rtt)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(ping_10_phones_p99)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(ws_echo_10_phones_p99)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(press_rtt)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(ws_echo_press_rtt)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -243,5 +283,6 @@ int main(int argc, char** argv) {
     return corvane::bench::runWithRatios(
         argc, argv,
         {{"ping_rtt_p50_vs_ws_echo", "ping_rtt/manual_time", "ws_echo_rtt/manual_time", 1.3},
-         {"ping_p99_10_phones_vs_ws_echo", "ping_10_phones_p99/manual_time", "ws_echo_10_phones_p99/manual_time", 2}});
+         {"ping_p99_10_phones_vs_ws_echo", "ping_10_phones_p99/manual_time", "ws_echo_10_phones_p99/manual_time", 2},
+         {"press_rtt_vs_ws_echo", "press_rtt/manual_time", "ws_echo_press_rtt/manual_time", 1.3}});
 }

@@ -16,6 +16,7 @@
 #include "host/config/DiscoveryGroupInjection.h"
 #include "host/config/StarterDeck.h"
 #include "host/config/TranscriptionFiles.h"
+#include "host/config/TranscriptionKeeping.h"
 #include "host/platform/FileEventSource.h"
 #include "host/platform/LocalDates.h"
 
@@ -56,7 +57,7 @@ class SecretResolver;
 // whatever the outcome of the setup. The application hears of decks to publish and of the
 // discovery configuration through two callbacks it installs once it has seen readiness.
 // Main thread only.
-class ConfigService final : public QObject, public ConfigReloading, public BarcodeButtons {
+class ConfigService final : public QObject, public ConfigReloading, public BarcodeButtons, public TranscriptionKeeping {
     Q_OBJECT
 public:
     struct Collaborators {
@@ -161,13 +162,13 @@ public:
     // Remembers the pages' histories, given back to reloads of decks without a discovery block.
     void cacheTranscriptionData(const Config& config);
     std::expected<void, FileError> saveTranscription(std::string_view text, const std::string& buttonId,
-                                                     const std::string& timestamp);
+                                                     const std::string& timestamp) override;
     std::expected<void, TranscriptionFiles::DeleteFailure> deleteTranscription(const std::string& buttonId,
-                                                                               const std::string& timestamp);
+                                                                               const std::string& timestamp) override;
     // Reads the button's history again into every page that shows it; absent without a deck.
-    std::optional<TranscriptionData> reloadTranscriptionData(const std::string& buttonId);
+    std::optional<TranscriptionData> reloadTranscriptionData(const std::string& buttonId) override;
     // Absent on success; the "archive_failed" warning otherwise.
-    std::optional<ResultDetail> archiveDictation(std::string_view text, bool isSpeakdown);
+    std::optional<ResultDetail> archiveDictation(std::string_view text, bool isSpeakdown) override;
 
     // ---- Application icons
 

@@ -1,8 +1,12 @@
 // The core's headers use names that Qt defines as macros ("emit", "slots"): include them first.
 #include "core/codec/Coding.h"
+#include "core/codec/JSONText.h"
 #include "core/editing/EditRejection.h"
 #include "core/protocol/CancelRequestResult.h"
 #include "core/protocol/EditRejectionError.h"
+#include "core/protocol/MediaCancelTransferResult.h"
+#include "core/protocol/MediaPutCompleteResult.h"
+#include "core/protocol/MediaReadyEvent.h"
 #include "core/protocol/ResyncStateResult.h"
 #include "core/protocol/ServerMessage.h"
 
@@ -11,6 +15,7 @@
 #include "host/config/BarcodeButtons.h"
 #include "host/config/ConfigPublicationCoordinator.h"
 #include "host/config/HostConfigReading.h"
+#include "host/config/TranscriptionKeeping.h"
 #include "host/external/ProductCacheService.h"
 #include "host/external/ProductLookupService.h"
 #include "host/platform/GraphemeText.h"
@@ -29,6 +34,12 @@ namespace corvane {
 namespace {
 
 using Type = ClientMessage::MessageType;
+
+// The replacement that carries a dictation button's dictated text.
+constexpr std::string_view dictationReplacementKey = "__dictation__";
+constexpr std::string_view updateServiceUnavailable = "Update service not available";
+// Children asked of a provider at once, whatever the phone wants.
+constexpr std::int64_t childrenPageSize = 20;
 
 // The pseudo button id of every answer to "client.load_test_config".
 constexpr std::string_view testConfigButtonId = "__testConfig";
@@ -80,6 +91,15 @@ std::string cut(std::string_view text, std::size_t characters) {
     return std::string(GraphemeText::prefix(text, characters));
 }
 
+std::string describe(const ConfigError& error) { return error.errorDescription(); }
+
+std::string describe(const FileError& error) { return error.describe(); }
+
+template <class Record>
+JSONObject encodeObject(const Record& record) {
+    return std::move(codec::encodeJSON(record).asObject());
+}
+
 template <class Items>
 bool holdsId(const Items& items, std::string_view id) {
     return std::ranges::any_of(items, [&](const auto& item) { return item.id == id; });
@@ -119,93 +139,61 @@ QCoro::Task<> PhoneRequestDispatcher::handleMessage(ClientMessage message, QPoin
             co_await std::move(load);
             break;
         }
-        case Type::execute: handleExecute(phone, std::get<ClientMessage::Execute>(payload).buttonId, requestID); break;
+        case Type::execute: {
+            auto press = handleExecute(std::get<ClientMessage::Execute>(std::move(payload)), connection, requestID);
+            co_await std::move(press);
+            break;
+        }
         case Type::scanBarcode: {
             auto scan =
                 handleScanBarcode(std::get<ClientMessage::ScanBarcode>(std::move(payload)), connection, requestID);
             co_await std::move(scan);
             break;
         }
-        case Type::updateButton:
-            phone.send(
-                unavailable(std::get<ClientMessage::UpdateButton>(payload).buttonId, "Update service not available"),
-                requestID);
-            break;
-        case Type::updateGroup:
-            phone.send(
-                unavailable(std::get<ClientMessage::UpdateGroup>(payload).groupId, "Update service not available"),
-                requestID);
-            break;
-        case Type::saveTranscription: {
-            const auto& save = std::get<ClientMessage::SaveTranscription>(payload);
-            phone.stampActivity();
-            qCInfo(lcWebSocketServer, "Saving transcription for button '%s'", save.buttonId.c_str());
-            qCCritical(lcWebSocketServer, "ConfigService not available, cannot save transcription");
-            phone.send(unavailable(save.buttonId, "Config service not available"), requestID);
+        case Type::updateButton: {
+            auto update =
+                handleUpdateButton(std::get<ClientMessage::UpdateButton>(std::move(payload)), connection, requestID);
+            co_await std::move(update);
             break;
         }
-        case Type::deleteTranscription: {
-            const auto& remove = std::get<ClientMessage::DeleteTranscription>(payload);
-            phone.stampActivity();
-            qCInfo(lcWebSocketServer, "Deleting transcription '%s' for button '%s'", remove.timestamp.c_str(),
-                   remove.buttonId.c_str());
-            qCCritical(lcWebSocketServer, "ConfigService not available, cannot delete transcription");
-            phone.send(unavailable(remove.buttonId, "Config service not available"), requestID);
+        case Type::updateGroup: {
+            auto update =
+                handleUpdateGroup(std::get<ClientMessage::UpdateGroup>(std::move(payload)), connection, requestID);
+            co_await std::move(update);
             break;
         }
-        // Discovery answers as for groups and items that no provider serves.
-        case Type::requestGroupContent: {
-            const auto& request = std::get<ClientMessage::RequestGroupContent>(payload);
-            phone.stampActivity();
-            phone.send({ServerMessage::GroupContent{request.pageId, request.groupId, {}, false, std::nullopt}},
-                       requestID);
+        case Type::saveTranscription:
+            handleSaveTranscription(phone, std::get<ClientMessage::SaveTranscription>(payload), requestID);
             break;
-        }
-        case Type::requestChildren: {
-            const auto& request = std::get<ClientMessage::RequestChildren>(payload);
-            phone.stampActivity();
-            phone.send({ServerMessage::ChildrenContent{
-                           request.pageId, request.groupId, request.buttonId, {}, false, std::nullopt}},
-                       requestID);
+        case Type::deleteTranscription:
+            handleDeleteTranscription(phone, std::get<ClientMessage::DeleteTranscription>(payload), requestID);
             break;
-        }
+        case Type::requestGroupContent:
+            handleRequestGroupContent(phone, std::get<ClientMessage::RequestGroupContent>(payload), requestID);
+            break;
+        case Type::requestChildren:
+            handleRequestChildren(phone, std::get<ClientMessage::RequestChildren>(payload), requestID);
+            break;
         case Type::executeAction: {
-            const auto& request = std::get<ClientMessage::ExecuteAction>(payload);
-            phone.stampActivity();
-            phone.send({ServerMessage::ActionResult{request.pageId, request.groupId, request.buttonId, request.actionId,
-                                                    false, "Unknown group", std::nullopt, std::nullopt}},
-                       requestID);
+            auto action =
+                handleExecuteAction(std::get<ClientMessage::ExecuteAction>(std::move(payload)), connection, requestID);
+            co_await std::move(action);
             break;
         }
-        // Media answers as from a host that holds no transfers and accepts none.
         case Type::mediaPutInit:
-            phone.stampActivity();
-            phone.sendRPCError(requestID, -32602, "Unsupported media transport", "unsupported_media_transport");
-            break;
         case Type::mediaPutChunk:
-            phone.stampActivity();
-            phone.sendRPCError(requestID, -32020, "Transfer not found", "resource_not_found",
-                               std::get<ClientMessage::MediaPutChunk>(payload).transferId);
-            break;
         case Type::mediaPutComplete:
-            phone.stampActivity();
-            phone.sendRPCError(requestID, -32020, "Transfer not found", "resource_not_found",
-                               std::get<ClientMessage::MediaPutComplete>(payload).transferId);
-            break;
         case Type::mediaGet:
-            phone.stampActivity();
-            phone.sendRPCError(requestID, -32020, "Media not found", "resource_not_found",
-                               std::get<ClientMessage::MediaGet>(payload).mediaId);
-            break;
-        case Type::mediaCancelTransfer:
-            phone.stampActivity();
-            phone.sendRPCResult(requestID, JSONObject{{"canceled", false}});
-            break;
+        case Type::mediaCancelTransfer: handleMedia(phone, message, requestID); break;
         case Type::applyEdits:
-        case Type::editPickerData:
             phone.stampActivity();
-            phone.sendRPCError(requestID, rpcError(EditRejection::editingUnavailable()));
+            sendEditResponse(phone, applyEdits(std::get<ApplyEditsParams>(payload), phone.id()), requestID);
             break;
+        case Type::editPickerData: {
+            auto picker = handleEditPickerData(connection, requestID);
+            co_await std::move(picker);
+            break;
+        }
     }
 }
 
@@ -299,16 +287,299 @@ QCoro::Task<> PhoneRequestDispatcher::handleLoadTestConfig(std::string path, QPo
 
 // ---- Button requests
 
-void PhoneRequestDispatcher::handleExecute(ClientConnection& connection, const std::string& buttonId,
-                                           const std::string& requestID) {
+QCoro::Task<> PhoneRequestDispatcher::handleExecute(ClientMessage::Execute press, QPointer<ClientConnection> connection,
+                                                    std::string requestID) {
+    const std::string& buttonId = press.buttonId;
     if (!isValidButtonId(buttonId)) {
         qCCritical(lcWebSocketServer, "[AUDIT] Invalid buttonId attempted: %s", cut(buttonId, 50).c_str());
-        connection.send(result(buttonId, false, ResultDetail{"invalid_button", "Invalid button"}), requestID);
+        connection->send(result(buttonId, false, ResultDetail{"invalid_button", "Invalid button"}), requestID);
+        co_return;
+    }
+    connection->stampActivity();
+    server_.logSecurityEvent("Execute: " + buttonId, connection->id());
+    if (!server_.onExecute) {
+        connection->send(unavailable(buttonId, "Injection service not available"), requestID);
+        co_return;
+    }
+    QPointer<WebSocketServer> server(&server_);
+    auto execute = server_.onExecute(buttonId, press.replacements);
+    const auto executed = co_await std::move(execute);
+    if (!server || !connection) co_return;
+    if (!executed) {
+        connection->send(result(buttonId, false, executed.error()), requestID);
+        co_return;
+    }
+    std::optional<std::vector<ResultDetail>> warnings;
+    if (auto warning = archiveDictation(buttonId, press.replacements)) warnings.emplace({std::move(*warning)});
+    connection->send({ServerMessage::Result{buttonId, true, std::nullopt, std::move(warnings)}}, requestID);
+}
+
+std::optional<ResultDetail> PhoneRequestDispatcher::archiveDictation(
+    const std::string& buttonId, const std::optional<std::map<std::string, std::string>>& replacements) const {
+    if (!replacements) return std::nullopt;
+    const auto text = replacements->find(std::string(dictationReplacementKey));
+    if (text == replacements->end()) return std::nullopt;
+    // Read after the action, so a deck changed meanwhile is the one consulted.
+    const auto& deck = server_.configState().effective();
+    auto* transcriptions = server_.transcriptions();
+    if (!deck || !transcriptions) return std::nullopt;
+    const auto buttons = deck->allButtons();
+    const auto button = std::ranges::find(buttons, buttonId, &ButtonConfig::id);
+    if (button == buttons.end() || button->resolvedAction() != ButtonAction::dictation) return std::nullopt;
+    return transcriptions->archiveDictation(text->second, button->resolvedSpeakdown());
+}
+
+QCoro::Task<> PhoneRequestDispatcher::handleUpdateButton(ClientMessage::UpdateButton update,
+                                                         QPointer<ClientConnection> connection, std::string requestID) {
+    const std::string& buttonId = update.buttonId;
+    const auto* mutations = server_.mutationService();
+    if (!mutations) {
+        connection->send(unavailable(buttonId, updateServiceUnavailable), requestID);
+        co_return;
+    }
+    if (auto rejection = mutations->validateButtonUpdate(buttonId, update.updates)) {
+        connection->send(result(buttonId, false, ResultDetail{rejection->code, rejection->message}), requestID);
+        co_return;
+    }
+    connection->stampActivity();
+    if (!server_.onUpdateButton) {
+        connection->send(unavailable(buttonId, updateServiceUnavailable), requestID);
+        co_return;
+    }
+    QPointer<WebSocketServer> server(&server_);
+    const auto transactionId = update.updates.transactionId;
+    auto write = server_.onUpdateButton(buttonId, std::move(update.updates));
+    const auto written = co_await std::move(write);
+    if (!server || !connection) co_return;
+    if (!written) {
+        connection->send(result(buttonId, false, written.error().resultDetail()), requestID);
+        co_return;
+    }
+    connection->send(result(buttonId, true), requestID);
+    if (auto* coordinator = server_.publicationCoordinator())
+        coordinator->publishButtonEdit(*written, transactionId, connection->id());
+}
+
+QCoro::Task<> PhoneRequestDispatcher::handleUpdateGroup(ClientMessage::UpdateGroup update,
+                                                        QPointer<ClientConnection> connection, std::string requestID) {
+    const std::string& groupId = update.groupId;
+    if (!server_.mutationService()) {
+        connection->send(unavailable(groupId, updateServiceUnavailable), requestID);
+        co_return;
+    }
+    if (!update.updates.collapsed) {
+        const auto noUpdates = ButtonUpdateRejection::noUpdates();
+        connection->send(result(groupId, false, ResultDetail{noUpdates.code, noUpdates.message}), requestID);
+        co_return;
+    }
+    connection->stampActivity();
+    if (!server_.onUpdateGroup) {
+        connection->send(unavailable(groupId, updateServiceUnavailable), requestID);
+        co_return;
+    }
+    QPointer<WebSocketServer> server(&server_);
+    const auto collapsed = update.updates.collapsed;
+    auto write = server_.onUpdateGroup(groupId, std::move(update.updates));
+    const auto written = co_await std::move(write);
+    if (!server || !connection) co_return;
+    if (!written) {
+        connection->send(result(groupId, false, written.error().resultDetail()), requestID);
+        co_return;
+    }
+    connection->send(result(groupId, true), requestID);
+    if (auto* coordinator = server_.publicationCoordinator())
+        coordinator->publishGroupEdit(groupId, collapsed, connection->id());
+}
+
+// ---- Transcriptions
+
+void PhoneRequestDispatcher::handleSaveTranscription(ClientConnection& connection,
+                                                     const ClientMessage::SaveTranscription& save,
+                                                     const std::string& requestID) {
+    connection.stampActivity();
+    qCInfo(lcWebSocketServer, "Saving transcription for button '%s'", save.buttonId.c_str());
+    auto* transcriptions = server_.transcriptions();
+    if (!transcriptions) {
+        qCCritical(lcWebSocketServer, "ConfigService not available, cannot save transcription");
+        connection.send(unavailable(save.buttonId, "Config service not available"), requestID);
         return;
     }
+    if (auto saved = transcriptions->saveTranscription(save.text, save.buttonId, save.timestamp); !saved) {
+        const std::string description = saved.error().describe();
+        qCCritical(lcWebSocketServer, "Failed to save transcription: %s", description.c_str());
+        connection.send(
+            result(save.buttonId, false, ResultDetail{"transcription_save_failed", "Failed to save: " + description}),
+            requestID);
+        return;
+    }
+    connection.send(result(save.buttonId, true), requestID);
+    publishTranscriptions(save.buttonId);
+}
+
+void PhoneRequestDispatcher::handleDeleteTranscription(ClientConnection& connection,
+                                                       const ClientMessage::DeleteTranscription& remove,
+                                                       const std::string& requestID) {
     connection.stampActivity();
-    server_.logSecurityEvent("Execute: " + buttonId, connection.id());
-    connection.send(unavailable(buttonId, "Injection service not available"), requestID);
+    qCInfo(lcWebSocketServer, "Deleting transcription '%s' for button '%s'", remove.timestamp.c_str(),
+           remove.buttonId.c_str());
+    auto* transcriptions = server_.transcriptions();
+    if (!transcriptions) {
+        qCCritical(lcWebSocketServer, "ConfigService not available, cannot delete transcription");
+        connection.send(unavailable(remove.buttonId, "Config service not available"), requestID);
+        return;
+    }
+    if (auto removed = transcriptions->deleteTranscription(remove.buttonId, remove.timestamp); !removed) {
+        const std::string description =
+            std::visit([](const auto& failure) { return describe(failure); }, removed.error());
+        qCCritical(lcWebSocketServer, "Failed to delete transcription: %s", description.c_str());
+        connection.send(result(remove.buttonId, false,
+                               ResultDetail{"transcription_delete_failed", "Failed to delete: " + description}),
+                        requestID);
+        return;
+    }
+    connection.send(result(remove.buttonId, true), requestID);
+    publishTranscriptions(remove.buttonId);
+}
+
+void PhoneRequestDispatcher::publishTranscriptions(const std::string& buttonId) {
+    auto data = server_.transcriptions()->reloadTranscriptionData(buttonId);
+    auto* coordinator = server_.publicationCoordinator();
+    if (data && coordinator) coordinator->publishTranscriptions(buttonId, *data);
+}
+
+// ---- Discovery requests
+
+void PhoneRequestDispatcher::handleRequestGroupContent(ClientConnection& connection,
+                                                       const ClientMessage::RequestGroupContent& request,
+                                                       const std::string& requestID) {
+    connection.stampActivity();
+    auto* discovery = server_.discoveryService();
+    auto items = discovery ? discovery->fetchMoreForGroup(request.groupId) : std::nullopt;
+    if (!items) items.emplace();
+    connection.send({ServerMessage::GroupContent{request.pageId, request.groupId, std::move(items->buttons),
+                                                 items->hasMore, items->totalCount}},
+                    requestID);
+}
+
+void PhoneRequestDispatcher::handleRequestChildren(ClientConnection& connection,
+                                                   const ClientMessage::RequestChildren& request,
+                                                   const std::string& requestID) {
+    connection.stampActivity();
+    auto* discovery = server_.discoveryService();
+    auto children =
+        discovery ? discovery->fetchChildrenForItem(request.groupId, request.buttonId, request.cursor, childrenPageSize)
+                  : std::nullopt;
+    if (!children) children.emplace();
+    connection.send(
+        {ServerMessage::ChildrenContent{request.pageId, request.groupId, request.buttonId, std::move(children->buttons),
+                                        children->hasMore, std::move(children->cursor)}},
+        requestID);
+}
+
+QCoro::Task<> PhoneRequestDispatcher::handleExecuteAction(ClientMessage::ExecuteAction request,
+                                                          QPointer<ClientConnection> connection,
+                                                          std::string requestID) {
+    connection->stampActivity();
+    ActionResult outcome{false, "Unknown group", std::nullopt};
+    if (auto* discovery = server_.discoveryService()) {
+        QPointer<WebSocketServer> server(&server_);
+        auto action =
+            discovery->executeActionForItem(request.groupId, request.buttonId, request.actionId, request.context);
+        outcome = co_await std::move(action);
+        if (!server || !connection) co_return;
+    }
+    connection->send(
+        {ServerMessage::ActionResult{request.pageId, request.groupId, request.buttonId, request.actionId,
+                                     outcome.success, std::move(outcome.message), outcome.refresh, std::nullopt}},
+        requestID);
+}
+
+// ---- Edit requests
+
+std::expected<ApplyEditsResult, EditRejection> PhoneRequestDispatcher::applyEdits(const ApplyEditsParams& params,
+                                                                                  const QUuid& origin) {
+    auto* adapter = server_.editRequestAdapter();
+    if (!adapter) return std::unexpected(EditRejection::editingUnavailable());
+    return adapter->applyEdits(params, origin);
+}
+
+QCoro::Task<> PhoneRequestDispatcher::handleEditPickerData(QPointer<ClientConnection> connection,
+                                                           std::string requestID) {
+    connection->stampActivity();
+    auto* adapter = server_.editRequestAdapter();
+    if (!adapter) {
+        sendEditResponse(
+            *connection,
+            std::expected<EditPickerDataResult, EditRejection>(std::unexpected(EditRejection::editingUnavailable())),
+            requestID);
+        co_return;
+    }
+    QPointer<WebSocketServer> server(&server_);
+    auto picker = adapter->pickerData();
+    auto outcome = co_await std::move(picker);
+    if (!server || !connection) co_return;
+    sendEditResponse(*connection, outcome, requestID);
+}
+
+template <class Value>
+void PhoneRequestDispatcher::sendEditResponse(ClientConnection& connection,
+                                              const std::expected<Value, EditRejection>& outcome,
+                                              const std::string& requestID) {
+    if (!outcome) {
+        connection.sendRPCError(requestID, rpcError(outcome.error()));
+        return;
+    }
+    sendEditValue(connection, codec::encodeJSON(*outcome), requestID);
+}
+
+void PhoneRequestDispatcher::sendEditValue(ClientConnection& connection, JSONValue value,
+                                           const std::string& requestID) {
+    // A value that cannot be written as JSON text (a non-finite number) would otherwise leave
+    // the request unanswered.
+    if (!value.isObject() || !toJSONText(value)) {
+        connection.sendRPCError(requestID, -32603, "Failed to encode RPC response", "rpc_encode_failed");
+        return;
+    }
+    connection.sendRPCResult(requestID, std::move(value.asObject()));
+}
+
+// ---- Media transfers
+
+void PhoneRequestDispatcher::handleMedia(ClientConnection& connection, const ClientMessage& message,
+                                         const std::string& requestID) {
+    connection.stampActivity();
+    const Type type = message.type();
+    if (type != Type::mediaCancelTransfer) server_.cleanupExpiredMediaState();
+    MediaTransfers& media = server_.mediaTransfers();
+    const auto& payload = message.payload;
+    MediaTransfers::Reply reply;
+    std::optional<JSONObject> ready;
+    switch (type) {
+        case Type::mediaPutInit: reply = media.putInit(std::get<ClientMessage::MediaPutInit>(payload)); break;
+        case Type::mediaPutChunk: reply = media.putChunk(std::get<ClientMessage::MediaPutChunk>(payload)); break;
+        case Type::mediaPutComplete: {
+            auto stored = media.putComplete(std::get<ClientMessage::MediaPutComplete>(payload));
+            if (!stored) {
+                reply = std::unexpected(std::move(stored.error()));
+                break;
+            }
+            ready = encodeObject(MediaReadyEvent{*stored, std::nullopt});
+            reply = encodeObject(MediaPutCompleteResult{std::move(*stored)});
+            break;
+        }
+        case Type::mediaGet: reply = media.get(std::get<ClientMessage::MediaGet>(payload)); break;
+        default:
+            reply = encodeObject(MediaCancelTransferResult{
+                media.cancel(std::get<ClientMessage::MediaCancelTransfer>(payload).transferId)});
+            break;
+    }
+    if (!reply) {
+        const auto& failure = reply.error();
+        connection.sendRPCError(requestID, failure.code, failure.message, failure.domainCode, failure.details);
+        return;
+    }
+    connection.sendRPCResult(requestID, std::move(*reply));
+    if (ready) connection.sendRPCNotification("event.media_ready", std::move(*ready));
 }
 
 namespace {

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "core/codec/JSONValue.h"
+#include "core/editing/EditRejection.h"
 #include "core/model/ConfigPage.h"
+#include "core/model/ResultDetail.h"
+#include "core/protocol/ApplyEditsResult.h"
 #include "core/protocol/ClientMessage.h"
 
 #include <qcoro/qcorotask.h>
 #include <QtCore/QPointer>
 
+#include <expected>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,10 +22,9 @@ class ClientConnection;
 class WebSocketServer;
 
 // Where each phone request meets the host: the session gate, the activity stamp, the work and
-// the answer, for all 23 phone methods. Requests whose services this host does not run yet
-// get the answers the phone link gives without them: "service_unavailable" results, the
-// "editing_unavailable" refusal, empty discovery answers, and media answers as for a host
-// that holds no transfers and accepts none.
+// the answer, for all 23 phone methods. Requests whose collaborators the application has not
+// handed over yet get the answers the phone link gives without them: "service_unavailable"
+// results, the "editing_unavailable" refusal and empty discovery answers.
 class PhoneRequestDispatcher {
 public:
     explicit PhoneRequestDispatcher(WebSocketServer& server) : server_(server) {}
@@ -40,7 +45,37 @@ private:
     void handleResyncState(ClientConnection& connection, const std::string& requestID);
     void handleCancelRequest(ClientConnection& connection, const std::string& cancelled, const std::string& requestID);
     QCoro::Task<> handleLoadTestConfig(std::string path, QPointer<ClientConnection> connection, std::string requestID);
-    void handleExecute(ClientConnection& connection, const std::string& buttonId, const std::string& requestID);
+    QCoro::Task<> handleExecute(ClientMessage::Execute press, QPointer<ClientConnection> connection,
+                                std::string requestID);
+    // The warning of a failed archive of a dictation press; nothing when the press was none or
+    // its text was archived.
+    std::optional<ResultDetail> archiveDictation(
+        const std::string& buttonId, const std::optional<std::map<std::string, std::string>>& replacements) const;
+    QCoro::Task<> handleUpdateButton(ClientMessage::UpdateButton update, QPointer<ClientConnection> connection,
+                                     std::string requestID);
+    QCoro::Task<> handleUpdateGroup(ClientMessage::UpdateGroup update, QPointer<ClientConnection> connection,
+                                    std::string requestID);
+    void handleSaveTranscription(ClientConnection& connection, const ClientMessage::SaveTranscription& save,
+                                 const std::string& requestID);
+    void handleDeleteTranscription(ClientConnection& connection, const ClientMessage::DeleteTranscription& remove,
+                                   const std::string& requestID);
+    // The button's history read again, to every authenticated phone.
+    void publishTranscriptions(const std::string& buttonId);
+    void handleRequestGroupContent(ClientConnection& connection, const ClientMessage::RequestGroupContent& request,
+                                   const std::string& requestID);
+    void handleRequestChildren(ClientConnection& connection, const ClientMessage::RequestChildren& request,
+                               const std::string& requestID);
+    QCoro::Task<> handleExecuteAction(ClientMessage::ExecuteAction request, QPointer<ClientConnection> connection,
+                                      std::string requestID);
+    std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params, const QUuid& origin);
+    QCoro::Task<> handleEditPickerData(QPointer<ClientConnection> connection, std::string requestID);
+    // One response frame: the outcome's value as the result, or the refusal as error -32030.
+    template <class Value>
+    void sendEditResponse(ClientConnection& connection, const std::expected<Value, EditRejection>& outcome,
+                          const std::string& requestID);
+    // Error -32603 when the value is not an object.
+    void sendEditValue(ClientConnection& connection, JSONValue value, const std::string& requestID);
+    void handleMedia(ClientConnection& connection, const ClientMessage& message, const std::string& requestID);
     QCoro::Task<> handleScanBarcode(ClientMessage::ScanBarcode scan, QPointer<ClientConnection> connection,
                                     std::string requestID);
     // The session gate has refused or handled the request when this returns false.

@@ -1,6 +1,7 @@
 // The core's headers use names that Qt defines as macros ("emit", "slots"): include them first.
 #include "core/codec/Coding.h"
 #include "core/model/CryptoHelper.h"
+#include "core/protocol/MediaTransferExpiredEvent.h"
 #include "core/protocol/ProtocolHelloEvent.h"
 #include "core/protocol/ServerMessage.h"
 
@@ -58,6 +59,7 @@ WebSocketServer::WebSocketServer(const HostConfigReading& configState, Platform 
       authLimits_(platform_.clock),
       admission_(platform_.clock),
       dispatcher_(std::make_unique<PhoneRequestDispatcher>(*this)),
+      mediaTransfers_(platform_.clock),
       webSocketServer_(
           std::make_unique<QWebSocketServer>(QStringLiteral("Corvane Host"), QWebSocketServer::NonSecureMode)),
       recoveryState_({5s, 15s, 30s}, 60s) {
@@ -524,10 +526,21 @@ std::vector<std::string> WebSocketServer::advertisedCapabilityProfiles() const {
 void WebSocketServer::startSessionCleanup() {
     sessionCleanupTask_ = platform_.clock.schedule(sessionCleanupInterval, [this] {
         cleanupExpiredSessions();
+        cleanupExpiredMediaState();
         if (const auto removed = authLimits_.cleanupExpiredLockouts(); removed > 0)
             qCDebug(lcWebSocketServer, "Cleaned up %ld expired auth lockout entries", static_cast<long>(removed));
         startSessionCleanup();
     });
+}
+
+void WebSocketServer::cleanupExpiredMediaState() {
+    for (const std::string& transferId : mediaTransfers_.cleanupExpiredMediaState()) {
+        const MediaTransferExpiredEvent event{transferId, "expired"};
+        for (auto& [id, connection] : connections_) {
+            connection->sendRPCNotification("event.media_transfer_expired",
+                                            std::move(codec::encodeJSON(event).asObject()));
+        }
+    }
 }
 
 void WebSocketServer::cleanupExpiredSessions() {

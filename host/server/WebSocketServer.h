@@ -7,8 +7,11 @@
 #include "host/platform/TcpListener.h"
 #include "host/server/AuthenticationLimits.h"
 #include "host/server/ConnectionAdmission.h"
+#include "host/server/EditRequestHandling.h"
+#include "host/server/MediaTransfers.h"
 #include "host/server/NetworkWarning.h"
 #include "host/server/PairingCodeStore.h"
+#include "host/server/PhoneLinkCollaborators.h"
 #include "host/server/ServerError.h"
 #include "host/server/ServerRecoveryState.h"
 
@@ -44,6 +47,7 @@ class PhoneRequestDispatcher;
 class ProductCacheService;
 class ProductLookupService;
 class RandomSource;
+class TranscriptionKeeping;
 struct InboundClientMessage;
 struct MacContext;
 
@@ -119,6 +123,18 @@ public:
     BarcodeButtons* barcodeButtons() const { return barcodeButtons_; }
     // Switches the host to another deck file ("client.load_test_config", test mode only).
     LoadTestConfig onLoadTestConfig;
+    ExecuteButton onExecute;
+    UpdateButton onUpdateButton;
+    UpdateGroup onUpdateGroup;
+    // Each is held, not owned, and must outlive the server or be unset first.
+    void setMutationService(const ButtonUpdateValidating* service) { mutationService_ = service; }
+    void setTranscriptions(TranscriptionKeeping* transcriptions) { transcriptions_ = transcriptions; }
+    void setDiscoveryService(DiscoveryRequests* discovery) { discoveryService_ = discovery; }
+    void setEditRequestAdapter(EditRequestHandling* adapter) { editRequestAdapter_ = adapter; }
+    const ButtonUpdateValidating* mutationService() const { return mutationService_; }
+    TranscriptionKeeping* transcriptions() const { return transcriptions_; }
+    DiscoveryRequests* discoveryService() const { return discoveryService_; }
+    EditRequestHandling* editRequestAdapter() const { return editRequestAdapter_; }
 
     // ---- Published state
 
@@ -161,6 +177,11 @@ public:
     // "client.authenticate".
     void handleAuthenticate(ClientConnection& connection, const std::string& response, const std::string& requestID);
     void logSecurityEvent(std::string_view event, const QUuid& connection) const;
+
+    // The uploads and stored media of all phones.
+    MediaTransfers& mediaTransfers() { return mediaTransfers_; }
+    // Drops expired uploads and media; every connection hears of each upload dropped.
+    void cleanupExpiredMediaState();
 
     // The listener's generation, for tests of late events.
     const ServerRecoveryState& recoveryState() const { return recoveryState_; }
@@ -222,6 +243,11 @@ private:
     std::unique_ptr<PhoneRequestDispatcher> dispatcher_;
     BarcodeButtons* barcodeButtons_ = nullptr;
     ConfigPublicationCoordinator* publicationCoordinator_ = nullptr;
+    const ButtonUpdateValidating* mutationService_ = nullptr;
+    TranscriptionKeeping* transcriptions_ = nullptr;
+    DiscoveryRequests* discoveryService_ = nullptr;
+    EditRequestHandling* editRequestAdapter_ = nullptr;
+    MediaTransfers mediaTransfers_;
 
     std::unique_ptr<QWebSocketServer> webSocketServer_;
     std::unique_ptr<TcpListener> listener_;

@@ -1,5 +1,5 @@
 // The phone's requests end to end: deck, page and session requests, the test deck, and the
-// answers of the requests whose services this host does not run yet.
+// answers of the requests whose collaborators the application has not handed over.
 
 #include "core/codec/JSONText.h"
 #include "tests/host/server/PhoneLinkFixture.h"
@@ -196,24 +196,6 @@ TEST_F(PhoneLinkRequestsTest, RequestsWhoseServicesAreMissingGetTheirUnavailable
     EXPECT_EQ(*editingUnavailable.find("code"), JSONValue(-32030));
     EXPECT_EQ(*editingUnavailable.find("data"), JSONValue(JSONObject{{"domainCode", "editing_unavailable"}}));
     EXPECT_EQ(errorOf(ask(*phone, "client.edit_picker_data")), editingUnavailable);
-}
-
-TEST_F(PhoneLinkRequestsTest, MediaRequestsAreAnsweredAsByAHostWithoutTransfers) {
-    auto phone = pairedPhone();
-    EXPECT_EQ(
-        *errorOf(ask(*phone, "client.media_put_init",
-                     JSONObject{{"kind", "image"}, {"mimeType", "image/png"}, {"sizeBytes", 10}, {"sha256", "00"}}))
-             .find("data"),
-        JSONValue(JSONObject{{"domainCode", "unsupported_media_transport"}}));
-    EXPECT_EQ(errorOf(ask(*phone, "client.media_put_chunk",
-                          JSONObject{{"transferId", "xfer_1"}, {"index", 0}, {"dataBase64", ""}})),
-              (JSONObject{{"code", -32020},
-                          {"message", "Transfer not found"},
-                          {"data", JSONObject{{"domainCode", "resource_not_found"}, {"details", "xfer_1"}}}}));
-    EXPECT_EQ(*errorOf(ask(*phone, "client.media_get", JSONObject{{"mediaId", "med_1"}})).find("message"),
-              JSONValue("Media not found"));
-    EXPECT_EQ(resultOf(ask(*phone, "client.media_cancel_transfer", JSONObject{{"transferId", "xfer_1"}})),
-              (JSONObject{{"canceled", false}}));
 }
 
 TEST_F(PhoneLinkRequestsTest, ABarcodeFoundInTheCacheIsNamedWithoutALookup) {
