@@ -1,14 +1,18 @@
 #include "host/platform/QtClipboard.h"
 
+#include "host/platform/X11ServerTime.h"
+
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
 namespace corvane {
 
-QtClipboard::QtClipboard() : clipboard_(QGuiApplication::clipboard()) {
+QtClipboard::QtClipboard() : clipboard_(QGuiApplication::clipboard()), serverTime_(X11ServerTime::forApplication()) {
     connect(clipboard_, &QClipboard::dataChanged, this, &QtClipboard::noteChange);
 }
+
+QtClipboard::~QtClipboard() = default;
 
 void QtClipboard::noteChange() {
     // Our own writes are counted where they are made; the platform may report them again
@@ -29,16 +33,27 @@ ClipboardSnapshot QtClipboard::snapshot() {
 }
 
 bool QtClipboard::write(const ClipboardSnapshot& contents) {
+    // On X11 the claim carries Qt's last seen server time: brought up to date first, it is not
+    // older than another program's copy, and that copy's late notice is not taken for a change
+    // after ours. A copy made between the two steps refuses the claim once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (serverTime_) serverTime_->catchUp();
+        if (claim(contents)) {
+            ++changeCount_;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the clipboard took the data: it hands back our own data only while we own it.
+bool QtClipboard::claim(const ClipboardSnapshot& contents) {
     auto* data = new QMimeData;
     for (const auto& [format, bytes] : contents.formats) data->setData(format, bytes);
     writing_ = true;
     clipboard_->setMimeData(data);
     writing_ = false;
-    ++changeCount_;
-    // The clipboard took the data when it hands back what we wrote.
-    const QMimeData* now = clipboard_->mimeData();
-    if (contents.formats.empty()) return now != nullptr;
-    return now && now->hasFormat(contents.formats.front().first);
+    return clipboard_->mimeData() == data;
 }
 
 }  // namespace corvane
