@@ -88,6 +88,12 @@ std::string BrowserTab::displayDomain() const {
     return std::string(*host);
 }
 
+std::optional<std::string> BrowserTab::urlHost(std::string_view url) {
+    auto host = hostOf(url);
+    if (!host) return std::nullopt;
+    return std::string(*host);
+}
+
 std::string BrowserTab::runtimeID(std::string_view browser, std::int64_t windowIndex, std::int64_t tabIndex) {
     return RuntimeChromeIDs::browserTab(browser, windowIndex, tabIndex);
 }

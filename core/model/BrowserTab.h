@@ -27,6 +27,8 @@ struct BrowserTab {
     // The short site name: the address's host without a leading "www.", or the whole
     // address when it has no host.
     std::string displayDomain() const;
+    // The host of an address parsed as a URL; absent when it does not parse or has no host.
+    static std::optional<std::string> urlHost(std::string_view url);
 
     // "<browser in lower case>-<window>-<tab>".
     static std::string runtimeID(std::string_view browser, std::int64_t windowIndex, std::int64_t tabIndex);

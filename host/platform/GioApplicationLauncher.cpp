@@ -1,4 +1,5 @@
 #include "host/platform/GioApplicationLauncher.h"
+#include "host/platform/ApplicationWindows.h"
 #include "host/platform/WindowLayer.h"
 
 #include <gio/gdesktopappinfo.h>
@@ -22,27 +23,12 @@ struct AppInfoUnref {
 using AppInfo = std::shared_ptr<GDesktopAppInfo>;
 
 // The names an open window of the application may carry.
-std::vector<QString> windowNames(GDesktopAppInfo* info, const std::string& desktopId) {
-    std::vector<QString> names;
-    QString id = QString::fromStdString(desktopId);
-    if (id.endsWith(QLatin1String(".desktop"))) id.chop(8);
-    names.push_back(id);
-    names.push_back(id.section(QLatin1Char('.'), -1));
-    if (const char* wmClass = g_desktop_app_info_get_startup_wm_class(info))
-        names.push_back(QString::fromUtf8(wmClass));
-    if (const char* executable = g_app_info_get_executable(G_APP_INFO(info)))
-        names.push_back(QString::fromUtf8(executable).section(QLatin1Char('/'), -1));
-    return names;
-}
-
-bool belongsTo(const DesktopWindow& window, const std::vector<QString>& names) {
-    for (const std::string& candidate : {window.appId, window.className, window.classInstance}) {
-        if (candidate.empty()) continue;
-        const QString text = QString::fromStdString(candidate);
-        for (const QString& name : names)
-            if (!name.isEmpty() && text.compare(name, Qt::CaseInsensitive) == 0) return true;
-    }
-    return false;
+std::vector<std::string> windowNames(GDesktopAppInfo* info, const std::string& desktopId) {
+    const char* wmClass = g_desktop_app_info_get_startup_wm_class(info);
+    const char* executable = g_app_info_get_executable(G_APP_INFO(info));
+    const std::string program =
+        executable ? QString::fromUtf8(executable).section(QLatin1Char('/'), -1).toStdString() : "";
+    return ApplicationWindows::namesOf(desktopId, wmClass ? wmClass : "", program);
 }
 
 std::optional<std::string> launchEntry(const AppInfo& info) {
@@ -67,7 +53,8 @@ QCoro::Task<std::expected<void, LaunchFailure>> GioApplicationLauncher::launch(s
     const auto windows = windows_.windows();
     // The topmost window of the application comes last in stacking order.
     for (auto window = windows.rbegin(); window != windows.rend(); ++window)
-        if (belongsTo(*window, names) && windows_.activate(window->id)) co_return std::expected<void, LaunchFailure>{};
+        if (ApplicationWindows::belongsTo(*window, names) && windows_.activate(window->id))
+            co_return std::expected<void, LaunchFailure>{};
 
     // Starting a program can stall on a busy system; keep the event loop free meanwhile. The
     // job is made before it is awaited: GCC 12 mishandles a lambda inside a co_await expression.

@@ -1,6 +1,7 @@
 #include "host/platform/IconEncoder.h"
 
 #include <QtCore/QBuffer>
+#include <QtGui/QImageReader>
 #include <QtGui/QPainter>
 
 namespace corvane::IconEncoder {
@@ -20,6 +21,13 @@ std::optional<std::string> encodeAsBase64PNG(const QImage& image, QSize size) {
     buffer.open(QIODevice::WriteOnly);
     if (!canvas.save(&buffer, "PNG")) return std::nullopt;
     return png.toBase64().toStdString();
+}
+
+std::optional<std::string> encodeFileAsBase64PNG(const QString& path, int size) {
+    QImageReader reader(path);
+    const QByteArray format = reader.format();
+    if (format == "svg" || format == "svgz") reader.setScaledSize(QSize(size, size));
+    return encodeAsBase64PNG(reader.read(), QSize(size, size));
 }
 
 }  // namespace corvane::IconEncoder

@@ -18,10 +18,12 @@ bool isWebAddress(const QUrl& url) {
 HttpFailure failure(HttpFailure::Kind kind, std::string description) { return {kind, std::move(description)}; }
 
 // Disposes of a reply however the request ends: nothing it emits afterwards reaches the
-// awaiting flow, and a reply still running is aborted.
+// awaiting flow, and a reply still running is aborted. Only our own connections are cut: the
+// network access manager's own ones carry the abort to its connection to the server, which is
+// otherwise never freed for the next request.
 struct ReplyDisposal {
     void operator()(QNetworkReply* reply) const {
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        QObject::disconnect(reply, nullptr, reply, nullptr);
         reply->abort();
         reply->deleteLater();
     }

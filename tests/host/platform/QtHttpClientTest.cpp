@@ -7,6 +7,7 @@
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -127,6 +128,26 @@ TEST_F(QtHttpClientTest, DestroyingTheClientEndsItsRequestsWithAFailure) {
     ASSERT_FALSE(*pending.result);
     EXPECT_EQ(pending.result->error().kind, HttpFailure::Kind::transport);
     EXPECT_EQ(clock.pendingCalls(), 0u);
+}
+
+TEST_F(QtHttpClientTest, RequestsThatTimedOutLeaveTheServerReachableForTheNextOnes) {
+    int received = 0;
+    FakeHttpServer server([&](const FakeHttpRequest&) {
+        return ++received <= 6 ? FakeHttpReply::stalled() : FakeHttpReply::text(200, "answered");
+    });
+    // As many as the client keeps connections to one server.
+    std::vector<Pending> stalled(6);
+    for (Pending& pending : stalled) pending.start(*client, get(server.url("/slow")));
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 6; }));
+    clock.advance(5s);
+    ASSERT_TRUE(
+        waitUntil([&] { return std::ranges::all_of(stalled, [](const Pending& p) { return p.result.has_value(); }); }));
+
+    Pending next;
+    next.start(*client, get(server.url("/next")));
+    ASSERT_TRUE(waitUntil([&] { return next.result.has_value(); }));
+    ASSERT_TRUE(*next.result) << next.result->error().description;
+    EXPECT_EQ((*next.result)->body, "answered");
 }
 
 }  // namespace

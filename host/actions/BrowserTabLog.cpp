@@ -1,0 +1,3 @@
+#include "host/actions/BrowserTabLog.h"
+
+Q_LOGGING_CATEGORY(lcBrowserTabService, "corvane.BrowserTabService")

@@ -1,0 +1,3 @@
+#include "host/actions/DockLog.h"
+
+Q_LOGGING_CATEGORY(lcDockService, "corvane.DockService")
