@@ -3,10 +3,12 @@
 #include "host/platform/Clipboard.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 
 #include <memory>
 
 class QClipboard;
+class QMimeData;
 
 namespace corvane {
 
@@ -30,6 +32,7 @@ private:
 
     QClipboard* clipboard_;
     std::unique_ptr<X11ServerTime> serverTime_;  // null off X11
+    QPointer<QMimeData> claimed_;                // our last written data, while the clipboard keeps it
     std::uint64_t changeCount_ = 0;
     bool writing_ = false;
 };
