@@ -25,25 +25,26 @@ std::uint8_t sextet(char c) { return decodeTable[static_cast<unsigned char>(c)];
 }  // namespace
 
 std::string encode(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+    // Written in place: appending one character at a time costs more than the encoding
+    // itself, and screenshots run to hundreds of kilobytes.
+    std::string out((bytes.size() + 2) / 3 * 4, '=');
+    char* next = out.data();
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
         const std::uint32_t group =
             (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | std::uint32_t{bytes[i + 2]};
-        out += alphabet[(group >> 18) & 0x3F];
-        out += alphabet[(group >> 12) & 0x3F];
-        out += alphabet[(group >> 6) & 0x3F];
-        out += alphabet[group & 0x3F];
+        *next++ = alphabet[(group >> 18) & 0x3F];
+        *next++ = alphabet[(group >> 12) & 0x3F];
+        *next++ = alphabet[(group >> 6) & 0x3F];
+        *next++ = alphabet[group & 0x3F];
     }
     const std::size_t rest = bytes.size() - i;
     if (rest == 0) return out;
     std::uint32_t group = std::uint32_t{bytes[i]} << 16;
     if (rest == 2) group |= std::uint32_t{bytes[i + 1]} << 8;
-    out += alphabet[(group >> 18) & 0x3F];
-    out += alphabet[(group >> 12) & 0x3F];
-    out += rest == 2 ? alphabet[(group >> 6) & 0x3F] : '=';
-    out += '=';
+    *next++ = alphabet[(group >> 18) & 0x3F];
+    *next++ = alphabet[(group >> 12) & 0x3F];
+    if (rest == 2) *next = alphabet[(group >> 6) & 0x3F];
     return out;
 }
 

@@ -2,8 +2,8 @@
 
 #include "core/model/MacSpace.h"
 #include "core/model/SpacesConfig.h"
-#include "host/actions/SpaceListing.h"
 #include "host/actions/SpaceSwitching.h"
+#include "host/config/SpaceListing.h"
 
 #include <chrono>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "core/model/VSCodeWindow.h"
 #include "host/actions/VSCodeWindowFocusing.h"
-#include "host/actions/VSCodeWindowListing.h"
+#include "host/config/VSCodeWindowListing.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>

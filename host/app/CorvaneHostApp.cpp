@@ -1,8 +1,14 @@
 #include "host/app/CorvaneHostApp.h"
 
+#include "core/deckedit/ChromeRowProvisioner.h"
+#include "core/deckedit/ChromeRowSettingsEdit.h"
 #include "host/app/AppLogging.h"
 #include "host/config/FileWatcher.h"
+#include "host/discovery/DiscoveryProviders.h"
+#include "host/editor/ConfigMutationService.h"
 #include "host/platform/XdgLocations.h"
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -25,6 +31,8 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
     : QObject(parent),
       platform_(platform),
       terminal_(std::move(terminal)),
+      discoveryService_(
+          makeDiscoveryProviders({.clock = platform.clock, .locale = platform.locale, .secrets = platform.secrets})),
       configService_(configState_, {.http = platform.http,
                                     .secrets = platform.secrets,
                                     .starterEndpoint = std::move(settings.starterDeckURL),
@@ -36,6 +44,18 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
       phoneLink_({platform.clock, platform.http, platform.secrets, configState_}, std::move(phoneLink),
                  std::move(settings.testModePairingCode), terminal_),
       publication_(configState_, &phoneLink_.server()),
+      dockService_(settings.dock, platform.desktopApplications, platform.desktopIcons, platform.windows),
+      firefox_(platform.windows),
+      chromium_(platform.http, platform.clock, settings.devTools),
+      browserTabService_(firefox_, chromium_, platform.http, platform.clock, std::move(settings.favicons)),
+      vscodeService_(platform.windows, platform.clock),
+      spacesService_(platform.windows, platform.screens, platform.clock),
+      contextMonitor_({.windows = platform.windows,
+                       .applications = platform.windowApplications,
+                       .screens = platform.screens,
+                       .wifiNetwork = platform.wifiNetwork,
+                       .audioOutput = platform.audioOutput,
+                       .interfaces = platform.interfaces}),
       chromeSectionDataLoader_(configState_, dockService_, browserTabService_, vscodeService_, spacesService_,
                                publication_),
       deckWiring_({.state = configState_,
@@ -45,11 +65,22 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
                    .dock = dockService_,
                    .spaces = spacesService_,
                    .serverPort = [this] { return std::int64_t{phoneLink_.server().port()}; }}) {
+    configService_.setDiscoveryService(&discoveryRunner_);
     connect(&configService_, &ConfigService::readyChanged, this, &CorvaneHostApp::handleInitialSetup);
     phoneLink_.setPublicationCoordinator(&publication_);
+    configService_.setMutationServiceFactory(
+        [this](ConfigDocumentStore& store, HostConfigState& state, ConfigReloading& reloader) {
+            auto made = std::make_unique<ConfigMutationService>(store, state, reloader,
+                                                                configService_.configLoadValidator(), platform_.clock);
+            mutationService_ = made.get();
+            return made;
+        });
 }
 
-CorvaneHostApp::~CorvaneHostApp() { phoneLink_.setPublicationCoordinator(nullptr); }
+CorvaneHostApp::~CorvaneHostApp() {
+    phoneLink_.server().setBarcodeButtons(nullptr);
+    phoneLink_.setPublicationCoordinator(nullptr);
+}
 
 void CorvaneHostApp::start(const QStringList& arguments) {
     qCInfo(lcApp, "Corvane Host launched");
@@ -75,7 +106,16 @@ void CorvaneHostApp::handleInitialSetup() {
     }
     terminal_(QStringLiteral("Deck loaded: %1").arg(deckSummary(*config)));
     deckWiring_.start();
+    dockService_.onDockAppsChanged = [this](const std::vector<DockApp>& apps) { deckWiring_.dockAppsChanged(apps); };
+    spacesService_.onSpaceChanged = [this](const std::vector<MacSpace>& spaces) { deckWiring_.spacesChanged(spaces); };
+    contextMonitor_.getActiveSpaceNumber = [this] { return std::optional(spacesService_.getCurrentSpaceNumber()); };
+    contextMonitor_.onContextChanged = [this](const MacContext& context) {
+        WebSocketServer& server = phoneLink_.server();
+        if (server.isRunning()) server.broadcastContextUpdate(context);
+    };
+    contextMonitor_.startMonitoring();
     snapshotStore_.emplace(backupsDirectory(), ConfigSnapshotStore::defaultKeep, platform_.clock);
+    startDeckEditor();
     connect(&deckWiring_, &EffectiveDeckWiring::deckPublished, this, [this](const Config& published) {
         terminal_(QStringLiteral("Deck reloaded: %1").arg(deckSummary(published)));
     });
@@ -85,6 +125,20 @@ void CorvaneHostApp::handleInitialSetup() {
     }
     phoneLink_.start(static_cast<std::uint16_t>(config->server.port));
     Q_EMIT initialSetupFinished();
+}
+
+void CorvaneHostApp::startDeckEditor() {
+    configService_.mutationService();
+    if (!mutationService_) return;
+    mutationService_->configure(
+        {publication_,
+         *snapshotStore_,
+         {std::make_shared<ChromeRowProvisioner>(), std::make_shared<ChromeRowSettingsEdit>()}});
+    // A host that only renders the deck takes no edits.
+    const auto profiles = phoneLink_.server().advertisedCapabilityProfiles();
+    const bool editingAllowed = std::ranges::find(profiles, "ui_render_only") == profiles.end();
+    editRequests_.emplace(*mutationService_, editResults_, editPickerData_, editingAllowed);
+    phoneLink_.server().setBarcodeButtons(&configService_);
 }
 
 void CorvaneHostApp::reportError() {

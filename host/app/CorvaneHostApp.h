@@ -1,5 +1,11 @@
 #pragma once
 
+#include "host/actions/BrowserTabService.h"
+#include "host/actions/ContextMonitorService.h"
+#include "host/actions/DockService.h"
+#include "host/actions/SpacesService.h"
+#include "host/actions/VSCodeService.h"
+#include "host/app/DiscoveryRunner.h"
 #include "host/app/EffectiveDeckWiring.h"
 #include "host/app/HostSettings.h"
 #include "host/app/PhoneLink.h"
@@ -8,9 +14,14 @@
 #include "host/config/ConfigService.h"
 #include "host/config/ConfigSnapshotStore.h"
 #include "host/config/HostConfigState.h"
-#include "host/config/SimulatedLiveSections.h"
+#include "host/editor/EditPickerDataProvider.h"
+#include "host/editor/EditRequestAdapter.h"
+#include "host/editor/EditResultCache.h"
+#include "host/platform/DevToolsBrowserAutomation.h"
 #include "host/platform/FileEventSource.h"
+#include "host/platform/FirefoxBrowserAutomation.h"
 #include "host/platform/LocalDates.h"
+#include "host/platform/LocaleSettings.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -23,9 +34,16 @@ namespace corvane {
 
 class ApplicationIcons;
 class Clock;
+class DesktopApplications;
+class DesktopIcons;
 class DesktopOpener;
 class HttpClient;
+class KeptNameSource;
+class NetworkInterfaceSource;
+class ScreenSource;
 class SecretResolver;
+class WindowApplications;
+class WindowLayer;
 
 // The platform objects the services run on: the real ones in the program, simulated ones in
 // tests.
@@ -37,6 +55,18 @@ struct HostPlatform {
     const ApplicationIcons& applicationIcons;
     DesktopOpener& opener;
     LocalDates dates;
+    // The desktop the live sections mirror; without a display these list nothing.
+    WindowLayer& windows;
+    ScreenSource& screens;
+    DesktopApplications& desktopApplications;
+    DesktopIcons& desktopIcons;
+    // What the desktop's context is made of besides the windows and screens.
+    WindowApplications& windowApplications;
+    KeptNameSource& wifiNetwork;
+    KeptNameSource& audioOutput;
+    NetworkInterfaceSource& interfaces;
+    // The locale the discovered groups' dates and label order follow.
+    LocaleSettings locale;
 };
 
 // The composition root: builds the host's services in start-up order, passes each its
@@ -59,8 +89,14 @@ public:
     ConfigService& configService() { return configService_; }
     PhoneLink& phoneLink() { return phoneLink_; }
     ConfigPublicationCoordinator& publication() { return publication_; }
+    DockService& dockService() { return dockService_; }
+    SpacesService& spacesService() { return spacesService_; }
+    ContextMonitorService& contextMonitor() { return contextMonitor_; }
     // Present once a deck was loaded at start-up.
     ConfigSnapshotStore* snapshotStore() { return snapshotStore_ ? &*snapshotStore_ : nullptr; }
+    // The deck editor's entry for the phones' edit requests; present once a deck was loaded
+    // at start-up.
+    EditRequestAdapter* editRequests() { return editRequests_ ? &*editRequests_ : nullptr; }
 
     // <XDG data folder>/Corvane/ConfigBackups.
     static QString backupsDirectory();
@@ -72,22 +108,36 @@ Q_SIGNALS:
 private:
     void handleInitialSetup();
     void reportError();
+    void startDeckEditor();
 
     HostPlatform platform_;
     TerminalOutput terminal_;
+    DiscoveryService discoveryService_;
+    DiscoveryRunner discoveryRunner_{discoveryService_};
     HostConfigState configState_;
     ConfigService configService_;
     // The phones' side: the server and its advertising, and the deck's publication through it.
     PhoneLink phoneLink_;
     ConfigPublicationCoordinator publication_;
-    // The live sections' sources, empty until the desktop services are part of the host.
-    SimulatedDockApps dockService_;
-    SimulatedBrowserTabs browserTabService_;
-    SimulatedVSCodeWindows vscodeService_;
-    SimulatedSpaces spacesService_;
+    // The live sections' sources. Of the two browsers the tabs come from, Firefox takes the
+    // first place and a Chromium-family browser reached over DevTools the second.
+    DockService dockService_;
+    FirefoxBrowserAutomation firefox_;
+    DevToolsBrowserAutomation chromium_;
+    BrowserTabService browserTabService_;
+    VSCodeService vscodeService_;
+    SpacesService spacesService_;
+    // Follows the desktop once a deck is served; its contexts go to the phones while the
+    // server runs.
+    ContextMonitorService contextMonitor_;
     ChromeSectionDataLoader chromeSectionDataLoader_;
     EffectiveDeckWiring deckWiring_;
     std::optional<ConfigSnapshotStore> snapshotStore_;
+    // The deck editor: made by the configuration service on first use.
+    ConfigMutationService* mutationService_ = nullptr;
+    EditResultCache editResults_;
+    EditPickerDataProvider editPickerData_{dockService_, browserTabService_};
+    std::optional<EditRequestAdapter> editRequests_;
 };
 
 }  // namespace corvane

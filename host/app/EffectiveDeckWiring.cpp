@@ -35,6 +35,20 @@ void EffectiveDeckWiring::start() {
     };
 }
 
+void EffectiveDeckWiring::dockAppsChanged(const std::vector<DockApp>& apps) {
+    HostConfigState& state = collaborators_.state;
+    if (!state.effective()) return;
+    state.installEffective(EffectiveConfigComposer::replacingDockApps(apps, *state.effective()));
+    collaborators_.publication.publishDockData(apps);
+}
+
+void EffectiveDeckWiring::spacesChanged(const std::vector<MacSpace>& spaces) {
+    HostConfigState& state = collaborators_.state;
+    if (!state.effective()) return;
+    state.installEffective(EffectiveConfigComposer::replacingMacSpaces(spaces, *state.effective()));
+    collaborators_.publication.publishSpacesData(spaces);
+}
+
 void EffectiveDeckWiring::configuredChanged() {
     HostConfigState& state = collaborators_.state;
     if (!state.configured() || !collaborators_.configService.isReady()) return;

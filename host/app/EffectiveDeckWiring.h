@@ -45,6 +45,10 @@ public:
     // The start-up once the configuration service is ready with a deck; installs its
     // configuration-change handler.
     void start();
+    // A changed list of the desktop's Dock or Spaces replaces the effective deck's and goes to
+    // the phones; without an effective deck it is dropped.
+    void dockAppsChanged(const std::vector<DockApp>& apps);
+    void spacesChanged(const std::vector<MacSpace>& spaces);
 
 Q_SIGNALS:
     // A deck the configuration service announced has been published.

@@ -15,6 +15,9 @@ HostSettings HostSettings::load() {
     loaded.starterDeckURL = QUrl(settings.value(QLatin1String(starterDeckURLKey)).toString());
     if (const QVariant code = settings.value(QLatin1String(testModePairingCodeKey)); code.isValid())
         loaded.testModePairingCode = code.toString().toStdString();
+    loaded.dock = DockSettings::fromSettings(settings);
+    loaded.devTools = DevToolsSettings::fromSettings(settings);
+    loaded.favicons = FaviconSettings::fromSettings(settings);
     return loaded;
 }
 

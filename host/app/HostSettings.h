@@ -1,5 +1,8 @@
 #pragma once
 
+#include "host/actions/DockReader.h"
+#include "host/actions/FaviconFetcher.h"
+#include "host/platform/DevToolsBrowserAutomation.h"
 #include "host/server/PairingCodeStore.h"
 
 #include <QtCore/QUrl>
@@ -17,6 +20,10 @@ struct HostSettings {
     QUrl starterDeckURL;
     // The fixed pairing code of test mode ("--test-mode" or CORVANE_TEST_MODE).
     std::string testModePairingCode{PairingCodeStore::defaultTestModeCode};
+    // Where the Dock is read, how the browser's tabs are reached and where their favicons come from.
+    DockSettings dock = {.preferencesPath = DockSettings::defaultPreferencesPath()};
+    DevToolsSettings devTools;
+    FaviconSettings favicons;
 
     static HostSettings load();
 };

@@ -9,19 +9,27 @@
 #include "host/platform/ApplicationFirewall.h"
 #include "host/platform/AvahiServicePublisher.h"
 #include "host/platform/BlueZPeripheral.h"
+#include "host/platform/GioWindowApplications.h"
+#include "host/platform/IconTheme.h"
 #include "host/platform/InotifyFileEventSource.h"
 #include "host/platform/LibsecretStore.h"
 #include "host/platform/LocalDates.h"
+#include "host/platform/NetworkManagerWiFiSource.h"
+#include "host/platform/PulseAudioOutputSource.h"
 #include "host/platform/QtDesktopOpener.h"
 #include "host/platform/QtHttpClient.h"
 #include "host/platform/QtNetworkPathMonitor.h"
+#include "host/platform/QtScreenSource.h"
 #include "host/platform/QtTcpListener.h"
 #include "host/platform/RandomSource.h"
 #include "host/platform/SystemClock.h"
 #include "host/platform/SystemComputerName.h"
 #include "host/platform/SystemNetworkInterfaceSource.h"
+#include "host/platform/ThemeDesktopIcons.h"
 #include "host/platform/UnixSignalWatcher.h"
+#include "host/platform/X11WindowLayer.h"
 #include "host/platform/XdgApplicationIcons.h"
+#include "host/platform/XdgDesktopApplications.h"
 #include "host/platform/XdgLocations.h"
 
 #include <QtCore/QLoggingCategory>
@@ -65,7 +73,7 @@ int main(int argc, char** argv) {
     corvane::SecretsStore secretsStore(keyring);
     const corvane::SecretResolver secrets(secretsStore);
     corvane::SystemRandomSource random;
-    const corvane::SystemNetworkInterfaceSource interfaces;
+    corvane::SystemNetworkInterfaceSource interfaces;
     const corvane::NoApplicationFirewall firewall;
     const corvane::SystemComputerName computerName;
     corvane::AvahiServicePublisher servicePublisher;
@@ -82,13 +90,29 @@ int main(int argc, char** argv) {
     };
     const corvane::XdgApplicationIcons applicationIcons;
     corvane::QtDesktopOpener opener;
+    corvane::X11WindowLayer windows;
+    corvane::QtScreenSource screens;
+    corvane::XdgDesktopApplications desktopApplications;
+    corvane::ThemeDesktopIcons desktopIcons(corvane::IconTheme(corvane::IconTheme::desktopSearch(), clock));
+    corvane::GioWindowApplications windowApplications;
+    corvane::NetworkManagerWiFiSource wifiNetwork;
+    corvane::PulseAudioOutputSource audioOutput(clock);
     corvane::CorvaneHostApp app({.clock = clock,
                                  .http = http,
                                  .secrets = secrets,
                                  .fileEvents = [] { return std::make_unique<corvane::InotifyFileEventSource>(); },
                                  .applicationIcons = applicationIcons,
                                  .opener = opener,
-                                 .dates = corvane::LocalDates::user()},
+                                 .dates = corvane::LocalDates::user(),
+                                 .windows = windows,
+                                 .screens = screens,
+                                 .desktopApplications = desktopApplications,
+                                 .desktopIcons = desktopIcons,
+                                 .windowApplications = windowApplications,
+                                 .wifiNetwork = wifiNetwork,
+                                 .audioOutput = audioOutput,
+                                 .interfaces = interfaces,
+                                 .locale = corvane::LocaleSettings::system()},
                                 phoneLink, corvane::HostSettings::load(), printLine);
     // The pairing code is shown to a person at a terminal, never written to a file or a pipe.
     app.phoneLink().setShowsPairingCode(::isatty(STDOUT_FILENO) == 1);

@@ -73,9 +73,19 @@ std::expected<void, FileError> ConfigDocumentStore::createIfAbsent(std::string_v
     return writeAtomically(text, false);
 }
 
-std::expected<void, FileError> ConfigDocumentStore::write(std::string_view text) {
+std::expected<void, FileError> ConfigDocumentStore::write(std::string_view text) { return replace(text, {}); }
+
+std::expected<void, FileError> ConfigDocumentStore::writeReplacing(std::string_view expected, std::string_view text) {
+    return replace(text, [&] {
+        const auto current = read();
+        return current && *current == expected;
+    });
+}
+
+std::expected<void, FileError> ConfigDocumentStore::replace(std::string_view text,
+                                                            const std::function<bool()>& mayReplace) {
     const auto before = read();
-    if (auto written = writeAtomically(text, true); !written) return written;
+    if (auto written = writeAtomically(text, true, mayReplace); !written) return written;
     if (!baseline_ || (before && *before == *baseline_)) baseline_ = std::string(text);
     return {};
 }
@@ -96,14 +106,14 @@ QString ConfigDocumentStore::configFileForWrites() const {
     return QDir::cleanPath(QFileInfo(documentPath_).path() + '/' + *destination);
 }
 
-std::expected<void, FileError> ConfigDocumentStore::writeAtomically(std::string_view text,
-                                                                    bool replacingExisting) const {
+std::expected<void, FileError> ConfigDocumentStore::writeAtomically(std::string_view text, bool replacingExisting,
+                                                                    const std::function<bool()>& mayReplace) const {
     const QString target = configFileForWrites();
     const QString folder = QFileInfo(target).path();
     if (auto created = FileSystem::createDirectories(folder); !created) return created;
     return FileSystem::writeAtomically(
         target, folder + '/' + fromView(temporaryFileName), text,
-        replacingExisting ? FileSystem::WriteMode::replaceExisting : FileSystem::WriteMode::createNew);
+        replacingExisting ? FileSystem::WriteMode::replaceExisting : FileSystem::WriteMode::createNew, mayReplace);
 }
 
 }  // namespace corvane

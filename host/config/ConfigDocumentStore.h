@@ -7,6 +7,7 @@
 #include <QtCore/QStringList>
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,10 @@ public:
     // it becomes the new text unless the file held something else than the baseline just
     // before (an outside edit that was never loaded), or could not be read.
     std::expected<void, FileError> write(std::string_view text);
+    // Like write(), but only while the file still holds `expected`: it is read again right
+    // before the replacing rename, and a file saved by someone else meanwhile is kept (the
+    // error's code is then ECANCELED).
+    std::expected<void, FileError> writeReplacing(std::string_view expected, std::string_view text);
 
     // The folders to watch, each once: the config folder, the document's folder and the
     // folder of the file that writes go to.
@@ -79,7 +84,9 @@ public:
     QString configFileForWrites() const;
 
 private:
-    std::expected<void, FileError> writeAtomically(std::string_view text, bool replacingExisting) const;
+    std::expected<void, FileError> replace(std::string_view text, const std::function<bool()>& mayReplace);
+    std::expected<void, FileError> writeAtomically(std::string_view text, bool replacingExisting,
+                                                   const std::function<bool()>& mayReplace = {}) const;
 
     QString homeDirectory_;
     std::optional<std::string> baseline_;

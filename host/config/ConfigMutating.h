@@ -1,19 +1,25 @@
 #pragma once
 
+#include "core/editing/EditRejection.h"
 #include "core/model/ButtonConfig.h"
 #include "core/model/ButtonUpdate.h"
 #include "core/model/GroupUpdate.h"
+#include "core/protocol/ApplyEditsParams.h"
+#include "core/protocol/ApplyEditsResult.h"
 #include "host/config/ConfigError.h"
 
 #include <qcoro/qcorotask.h>
+#include <QtCore/QUuid>
 
 #include <expected>
+#include <optional>
 #include <string>
 
 namespace corvane {
 
 // What the configuration service forwards to the deck editor's mutation service: a phone's
-// change of one button's or one group's state, written into the deck text.
+// change of one button's or one group's state, written into the deck text, and the checked
+// write of a batch of edits (the barcode path adds its grocery buttons through it).
 class ConfigMutating {
 public:
     virtual ~ConfigMutating() = default;
@@ -22,6 +28,9 @@ public:
     virtual QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(std::string buttonId,
                                                                                ButtonUpdate updates) = 0;
     virtual QCoro::Task<std::expected<void, ConfigError>> updateGroup(std::string groupId, GroupUpdate updates) = 0;
+    // `origin` is the phone that gets the outcome in its answer; absent, every phone is told.
+    virtual std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
+                                                                      const std::optional<QUuid>& origin) = 0;
 };
 
 }  // namespace corvane

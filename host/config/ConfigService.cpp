@@ -4,6 +4,7 @@
 #include "host/config/ConfigLogging.h"
 #include "host/config/DiscoveryRunning.h"
 #include "host/config/FileWatcher.h"
+#include "host/config/GroceryButtons.h"
 #include "host/config/HostConfigState.h"
 #include "host/config/LaunchButtonIcons.h"
 #include "host/platform/DesktopOpener.h"
@@ -381,6 +382,35 @@ QCoro::Task<std::expected<void, ConfigError>> ConfigService::updateGroup(std::st
     ConfigMutating* mutation = mutationService();
     if (!mutation) co_return std::unexpected(ConfigError::parseError("Update service not available"));
     co_return co_await mutation->updateGroup(std::move(groupId), std::move(updates));
+}
+
+// ---- Barcode grocery buttons
+
+std::optional<ButtonConfig> ConfigService::findButtonByBarcode(std::string_view barcode) const {
+    if (!config()) return std::nullopt;
+    return GroceryButtons::findByBarcode(*config(), barcode);
+}
+
+QCoro::Task<std::expected<ButtonConfig, ConfigService::GroceryFailure>> ConfigService::addGroceryButton(
+    std::optional<std::string> productName, std::string barcode, std::string toPage,
+    std::optional<std::string> toGroupId) {
+    if (auto existing = findButtonByBarcode(barcode)) {
+        qCInfo(lcConfigService, "Button with barcode %s already exists: %s", barcode.c_str(), existing->id.c_str());
+        co_return std::move(*existing);
+    }
+    if (!config()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
+    ConfigMutating* mutation = mutationService();
+    if (!mutation) co_return std::unexpected(ConfigError::parseError("Update service not available"));
+
+    const ButtonConfig button = GroceryButtons::groceryButton(productName, barcode);
+    ApplyEditsParams params{.editId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(),
+                            .editSessionId = std::nullopt,
+                            .operations = GroceryButtons::insertOperations(button, toPage, toGroupId, *config())};
+    if (auto applied = mutation->applyEdits(params, std::nullopt); !applied) co_return std::unexpected(applied.error());
+    auto added = findButtonByBarcode(barcode);
+    if (!added) co_return std::unexpected(ConfigError::parseError("Button not found after creation"));
+    qCInfo(lcConfigService, "Successfully added grocery button: %s", added->label.c_str());
+    co_return std::move(*added);
 }
 
 // ---- Transcriptions and dictation ----------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "core/model/ResultDetail.h"
 #include "core/model/TranscriptionData.h"
 #include "core/services/ConfigDiff.h"
+#include "host/config/BarcodeButtons.h"
 #include "host/config/ConfigDocumentStore.h"
 #include "host/config/ConfigError.h"
 #include "host/config/ConfigLoadValidator.h"
@@ -55,7 +56,7 @@ class SecretResolver;
 // whatever the outcome of the setup. The application hears of decks to publish and of the
 // discovery configuration through two callbacks it installs once it has seen readiness.
 // Main thread only.
-class ConfigService final : public QObject, public ConfigReloading {
+class ConfigService final : public QObject, public ConfigReloading, public BarcodeButtons {
     Q_OBJECT
 public:
     struct Collaborators {
@@ -138,8 +139,19 @@ public:
     // Made on first use; absent without a factory.
     ConfigMutating* mutationService();
     // A phone's state change of one button or group, written by the mutation service.
-    QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(std::string buttonId, ButtonUpdate updates);
+    QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(std::string buttonId,
+                                                                       ButtonUpdate updates) override;
     QCoro::Task<std::expected<void, ConfigError>> updateGroup(std::string groupId, GroupUpdate updates);
+
+    // ---- Barcode grocery buttons
+
+    std::optional<ButtonConfig> findButtonByBarcode(std::string_view barcode) const override;
+    // Adds the button through the mutation service's checked write (no backup, published to
+    // every phone) and gives it as the reloaded deck holds it; a button that already carries
+    // the barcode is given as it is and nothing is written.
+    QCoro::Task<std::expected<ButtonConfig, GroceryFailure>> addGroceryButton(
+        std::optional<std::string> productName, std::string barcode, std::string toPage,
+        std::optional<std::string> toGroupId) override;
 
     // ---- Transcriptions and dictation
 

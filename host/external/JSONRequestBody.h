@@ -12,7 +12,7 @@ namespace corvane {
 // a number that is not finite and on a text that is not UTF-8.
 struct JSONRequestBody {
     // The bytes, or the writer's error message.
-    static std::expected<QByteArray, std::string> write(const nlohmann::ordered_json& body);
+    static std::expected<QByteArray, std::string> write(nlohmann::ordered_json body);
 };
 
 }  // namespace corvane

@@ -10,8 +10,8 @@ namespace corvane {
 
 namespace {
 
-std::expected<QByteArray, LLMFailure> serialize(const nlohmann::ordered_json& body) {
-    auto bytes = JSONRequestBody::write(body);
+std::expected<QByteArray, LLMFailure> serialize(nlohmann::ordered_json body) {
+    auto bytes = JSONRequestBody::write(std::move(body));
     if (!bytes) return std::unexpected(LLMFailure::JSONError{std::move(bytes.error())});
     return std::move(*bytes);
 }
@@ -24,7 +24,7 @@ LLMRequestProcedure::LLMRequestProcedure(Format format, QNetworkAccessManager& n
 
 QCoro::Task<LLMResult> LLMRequestProcedure::perform(QNetworkRequest request, nlohmann::ordered_json body,
                                                     std::string model, std::int64_t maxTokens) const {
-    auto bytes = serialize(body);
+    auto bytes = serialize(std::move(body));
     if (!bytes) co_return std::unexpected(bytes.error());
     format_.logSending(model, maxTokens);
     const HttpExchange::Result reply =

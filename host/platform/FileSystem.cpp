@@ -114,7 +114,8 @@ std::expected<void, FileError> createDirectories(const QString& path) {
 }
 
 std::expected<void, FileError> writeAtomically(const QString& targetPath, const QString& temporaryPath,
-                                               std::string_view bytes, WriteMode mode) {
+                                               std::string_view bytes, WriteMode mode,
+                                               const std::function<bool()>& mayReplace) {
     const QByteArray target = native(targetPath);
     const QByteArray temporary = native(temporaryPath);
 
@@ -138,6 +139,10 @@ std::expected<void, FileError> writeAtomically(const QString& targetPath, const 
     }
     if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0 || !file.close()) {
         return discard(FileError::Operation::write, temporaryPath);
+    }
+    if (mayReplace && !mayReplace()) {
+        errno = ECANCELED;
+        return discard(FileError::Operation::replace, targetPath);
     }
 
     if (mode == WriteMode::replaceExisting) {

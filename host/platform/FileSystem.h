@@ -6,6 +6,7 @@
 #include <QtCore/QStringList>
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,8 +37,12 @@ std::expected<void, FileError> createDirectories(const QString& path);
 // flushes it to disk and renames it onto `targetPath`, so readers see either the old file or
 // the new one, never a part. A file left at `temporaryPath` by an earlier crash is replaced;
 // on failure the temporary file is removed and the target is as it was.
+//
+// `mayReplace`, when given, is asked once the new bytes are on disk, right before the rename;
+// false discards them, leaves the target as it is and fails with ECANCELED.
 std::expected<void, FileError> writeAtomically(const QString& targetPath, const QString& temporaryPath,
-                                               std::string_view bytes, WriteMode mode);
+                                               std::string_view bytes, WriteMode mode,
+                                               const std::function<bool()>& mayReplace = {});
 
 std::expected<void, FileError> removeFile(const QString& path);
 

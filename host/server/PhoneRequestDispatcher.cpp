@@ -8,6 +8,7 @@
 
 #include "host/server/PhoneRequestDispatcher.h"
 
+#include "host/config/BarcodeButtons.h"
 #include "host/config/ConfigPublicationCoordinator.h"
 #include "host/config/HostConfigReading.h"
 #include "host/external/ProductCacheService.h"
@@ -19,6 +20,7 @@
 #include "host/server/WebSocketServer.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QUuid>
 
 #include <algorithm>
 
@@ -309,6 +311,21 @@ void PhoneRequestDispatcher::handleExecute(ClientConnection& connection, const s
     connection.send(unavailable(buttonId, "Injection service not available"), requestID);
 }
 
+namespace {
+
+ServerMessage productLookup(const std::string& code, const std::optional<std::string>& productName,
+                            std::optional<std::string> error) {
+    return {ServerMessage::ProductLookup{code, productName, std::move(error)}};
+}
+
+// A note for the phone that goes out only when no product name was found.
+std::optional<std::string> whenUnnamed(const std::optional<std::string>& productName, std::string_view note) {
+    if (productName) return std::nullopt;
+    return std::string(note);
+}
+
+}  // namespace
+
 QCoro::Task<> PhoneRequestDispatcher::handleScanBarcode(ClientMessage::ScanBarcode scan,
                                                         QPointer<ClientConnection> connection, std::string requestID) {
     connection->stampActivity();
@@ -331,12 +348,54 @@ QCoro::Task<> PhoneRequestDispatcher::handleScanBarcode(ClientMessage::ScanBarco
             }
         }
     }
-    // The deck's barcode buttons need the configuration service, which this host does not
-    // hand the server yet.
-    qCCritical(lcWebSocketServer, "ConfigService not available, cannot manage buttons");
-    std::optional<std::string> error;
-    if (!productName) error = "Product not found - button will use barcode as label";
-    connection->send({ServerMessage::ProductLookup{scan.code, std::move(productName), std::move(error)}}, requestID);
+    const std::string code = scan.code;
+    BarcodeButtons* buttons = server_.barcodeButtons();
+    if (!buttons) {
+        qCCritical(lcWebSocketServer, "ConfigService not available, cannot manage buttons");
+        connection->send(
+            productLookup(code, productName,
+                          whenUnnamed(productName, "Product not found - button will use barcode as label")),
+            requestID);
+        co_return;
+    }
+    QPointer<WebSocketServer> server(&server_);
+    if (const std::optional<ButtonConfig> existing = buttons->findButtonByBarcode(code)) {
+        qCInfo(lcWebSocketServer, "Button exists for %s, toggling checked state", code.c_str());
+        ButtonUpdate toggle{.checked = !existing->checked.value_or(false),
+                            .transactionId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()};
+        auto update = buttons->updateButton(existing->id, std::move(toggle));
+        auto updated = co_await std::move(update);
+        if (!server || !connection) co_return;
+        if (!updated) {
+            qCCritical(lcWebSocketServer, "Failed to toggle button: %s", updated.error().errorDescription().c_str());
+            connection->send(
+                productLookup(code, productName, "Failed to toggle: " + updated.error().errorDescription()), requestID);
+            co_return;
+        }
+        if (auto* coordinator = server_.publicationCoordinator()) coordinator->publishBarcodeToggle(*updated);
+        connection->send(productLookup(code, productName, std::nullopt), requestID);
+        co_return;
+    }
+    if (productName) {
+        qCInfo(lcWebSocketServer, "Creating new grocery button: %s", productName->c_str());
+    } else {
+        qCCritical(lcWebSocketServer, "Product lookup failed for %s, creating fallback button with barcode as label",
+                   code.c_str());
+    }
+    auto adding = buttons->addGroceryButton(productName, code, scan.pageLabel.value_or("Groceries"), scan.groupId);
+    auto added = co_await std::move(adding);
+    if (!server || !connection) co_return;
+    if (!added) {
+        const std::string description = BarcodeButtons::describe(added.error());
+        qCCritical(lcWebSocketServer, "Failed to add button: %s", description.c_str());
+        connection->send(productLookup(code, productName, "Failed to save button: " + description), requestID);
+        co_return;
+    }
+    qCInfo(lcWebSocketServer, "Created button: %s", added->id.c_str());
+    connection->send(
+        productLookup(code, productName,
+                      whenUnnamed(productName, "Product not found. Button created with barcode as label.")),
+        requestID);
 }
 
 // ---- Deck lookups

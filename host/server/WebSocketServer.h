@@ -34,6 +34,7 @@ class QWebSocketServer;
 
 namespace corvane {
 
+class BarcodeButtons;
 class ClientConnection;
 class ConfigPublicationCoordinator;
 class HostConfigReading;
@@ -113,6 +114,9 @@ public:
         if (products) products_.emplace(*products);
     }
     ConfigPublicationCoordinator* publicationCoordinator() const { return publicationCoordinator_; }
+    // The deck's barcode buttons that scans toggle and add; none leaves the deck alone.
+    void setBarcodeButtons(BarcodeButtons* buttons) { barcodeButtons_ = buttons; }
+    BarcodeButtons* barcodeButtons() const { return barcodeButtons_; }
     // Switches the host to another deck file ("client.load_test_config", test mode only).
     LoadTestConfig onLoadTestConfig;
 
@@ -216,6 +220,7 @@ private:
     AuthenticationLimits authLimits_;
     ConnectionAdmission admission_;
     std::unique_ptr<PhoneRequestDispatcher> dispatcher_;
+    BarcodeButtons* barcodeButtons_ = nullptr;
     ConfigPublicationCoordinator* publicationCoordinator_ = nullptr;
 
     std::unique_ptr<QWebSocketServer> webSocketServer_;

@@ -9,12 +9,19 @@
 #include "host/platform/ServicePublisher.h"
 #include "host/platform/SimulatedApplicationIcons.h"
 #include "host/platform/SimulatedClock.h"
+#include "host/platform/SimulatedDesktopApplications.h"
+#include "host/platform/SimulatedDesktopIcons.h"
 #include "host/platform/SimulatedDesktopOpener.h"
 #include "host/platform/SimulatedFileEvents.h"
 #include "host/platform/SimulatedHttpClient.h"
+#include "host/platform/SimulatedKeptNameSource.h"
+#include "host/platform/SimulatedScreenSource.h"
 #include "host/platform/SimulatedSecretStore.h"
+#include "host/platform/SimulatedWindowApplications.h"
+#include "host/platform/SimulatedWindowLayer.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/TemporaryHome.h"
+#include "tests/host/support/TestPhone.h"
 
 #include <gtest/gtest.h>
 #include <net/if.h>
@@ -33,7 +40,16 @@ protected:
                 .fileEvents = fileEvents.factory(),
                 .applicationIcons = icons,
                 .opener = opener,
-                .dates = LocalDates("en_US", "Europe/Berlin")};
+                .dates = LocalDates("en_US", "Europe/Berlin"),
+                .windows = windows,
+                .screens = screens,
+                .desktopApplications = desktopApplications,
+                .desktopIcons = desktopIcons,
+                .windowApplications = windowApplications,
+                .wifiNetwork = wifiNetwork,
+                .audioOutput = audioOutput,
+                .interfaces = interfaces,
+                .locale = {"en_US", "UTC"}};
     }
 
     PhoneLinkPlatform phoneLinkPlatform() {
@@ -92,6 +108,13 @@ protected:
     SimulatedFileEvents fileEvents;
     SimulatedApplicationIcons icons;
     SimulatedDesktopOpener opener;
+    SimulatedWindowLayer windows;
+    SimulatedScreenSource screens;
+    SimulatedDesktopApplications desktopApplications;
+    SimulatedDesktopIcons desktopIcons;
+    SimulatedWindowApplications windowApplications;
+    SimulatedKeptNameSource wifiNetwork;
+    SimulatedKeptNameSource audioOutput;
     SequenceRandomSource random;
     SimulatedSecretStore keyring;
     SimulatedNetworkInterfaceSource interfaces{
@@ -119,6 +142,84 @@ TEST_F(CorvaneHostAppTest, ALoadedDeckIsServedWatchedAndBackedUpUnderTheDataFold
         app.snapshotStore()->snapshotIfNeeded("session", app.configService().store().documentPath(), "x");
     ASSERT_TRUE(backup && *backup);
     EXPECT_TRUE(QFileInfo(**backup).path().startsWith(home.filePath(".local/share/Corvane/ConfigBackups/buttons-")));
+}
+
+TEST_F(CorvaneHostAppTest, TheDesktopsDockAndSpacesFeedTheDeckAndFollowItsChanges) {
+    home.writeFile(".corvane/buttons.yaml",
+                   "version: 1\ngrid:\n  columns: 3\ndock: {}\nspaces: {}\npages:\n"
+                   "  - id: home\n    chrome: true\n    buttons:\n      - id: hello\n");
+    desktopApplications.install({.id = "org.example.Files", .name = "Files"});
+    desktopApplications.setFavoriteApps(std::vector<std::string>{"org.example.Files"});
+    windows.setDesktops(2, 0);
+    CorvaneHostApp app(platform(), phoneLinkPlatform(), HostSettings{}, print);
+    start(app);
+    QCoreApplication::processEvents();
+    const auto files = [&]() -> std::optional<DockApp> {
+        for (const DockApp& dockApp : app.configState().effective()->dockApps.value_or(std::vector<DockApp>{}))
+            if (dockApp.id == "org.example.Files") return dockApp;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(files());
+    EXPECT_FALSE(files()->isRunning);
+    ASSERT_TRUE(app.configState().effective()->macSpaces);
+    EXPECT_EQ(app.configState().effective()->macSpaces->size(), 2u);
+
+    // Files opens a window, and a third desktop appears.
+    windows.setWindows({{.id = 7, .appId = "org.example.Files"}});
+    ASSERT_TRUE(files());
+    EXPECT_TRUE(files()->isRunning);
+    windows.setDesktops(3, 2);
+    const std::vector<MacSpace>& spaces = *app.configState().effective()->macSpaces;
+    ASSERT_EQ(spaces.size(), 3u);
+    EXPECT_TRUE(spaces[2].isCurrent);
+}
+
+TEST_F(CorvaneHostAppTest, AnEmptyDesktopLeavesTheLiveSectionsEmpty) {
+    home.writeFile(".corvane/buttons.yaml",
+                   "version: 1\ngrid:\n  columns: 3\ntabs: {}\nvscode: {}\nspaces: {}\n"
+                   "pages:\n  - id: home\n    chrome: true\n    buttons:\n      - id: a\n");
+    CorvaneHostApp app(platform(), phoneLinkPlatform(), HostSettings{}, print);
+    start(app);
+    ASSERT_TRUE(host_test::waitUntil([&] { return app.configState().effective()->vscodeWindows.has_value(); }));
+    const Config& effective = *app.configState().effective();
+    EXPECT_EQ(effective.browserTabs, std::vector<BrowserTab>{}) << "no DevTools port is set";
+    EXPECT_EQ(effective.vscodeWindows, std::vector<VSCodeWindow>{});
+    EXPECT_EQ(effective.macSpaces, std::vector<MacSpace>{});
+}
+
+TEST_F(CorvaneHostAppTest, TheDecksDiscoveryBlockIsDiscoveredAtLoad) {
+    home.writeFile(".corvane/buttons.yaml",
+                   "version: 1\ngrid:\n  columns: 3\ndiscovery:\n  providers:\n"
+                   "    - type: test-pagination\n      targetPage: home\n"
+                   "pages:\n  - id: home\n    buttons:\n      - id: a\n");
+    CorvaneHostApp app(platform(), phoneLinkPlatform(), HostSettings{}, print);
+    start(app);
+    const DiscoveredGroups groups = app.configService().discoveryGroupsSnapshot();
+    ASSERT_EQ(groups.count("home"), 1u);
+    ASSERT_EQ(groups.at("home").size(), 1u);
+    EXPECT_EQ(app.configState().configured()->pages[0].buttons.size(), 2u) << "the button and the discovered group";
+}
+
+TEST_F(CorvaneHostAppTest, TheDesktopsContextReachesThePhonesWhileTheServerRuns) {
+    const std::uint16_t port = writeDeckOnAFreePort();
+    windows.setDesktops(3, 1);
+    windows.setWindows({{.id = 3, .appId = "org.example.Editor"}});
+    windows.setActive(3);  // a context is made for the front window
+    auto app = makeApp();
+    start(*app);
+    ASSERT_TRUE(host_test::waitUntil([&] { return app->phoneLink().server().isRunning(); }));
+    ASSERT_TRUE(app->contextMonitor().currentContext());
+    EXPECT_EQ(app->contextMonitor().currentContext()->activeSpace, 2) << "the Spaces service numbers the desktop";
+
+    host_test::TestPhone phone(port);
+    ASSERT_EQ(phone.authenticate(app->phoneLink().server().pairingCode()), (JSONObject{{"success", true}}));
+    windows.setCurrentDesktop(0);
+    const JSONObject update = phone.notification("event.context_update");
+    EXPECT_TRUE(update.contains("context"));
+
+    app->phoneLink().server().stop();
+    windows.setCurrentDesktop(2);
+    EXPECT_EQ(app->contextMonitor().currentContext()->activeSpace, 3) << "the context is still followed";
 }
 
 TEST_F(CorvaneHostAppTest, ReloadsAndFailedReloadsShowOnTheTerminal) {

@@ -104,6 +104,27 @@ TEST_F(EffectiveDeckWiringTest, StartUpComposesTheFirstDeckWithTheDockThenLoadsT
               (Types{"follower:dock_data", "follower:tabs_data", "follower:vscode_data", "follower:spaces_data"}));
 }
 
+TEST_F(EffectiveDeckWiringTest, ADesktopChangeOfTheDockOrSpacesReplacesTheirListAndReachesTheirFollowers) {
+    phone("follower", true, {SectionType::dock, SectionType::spaces});
+    const std::vector<DockApp> apps{host_test::dockApp("org.example.Mail")};
+    const std::vector<MacSpace> twoSpaces{host_test::macSpace(1), host_test::macSpace(2)};
+    wiring.dockAppsChanged(apps);
+    wiring.spacesChanged(twoSpaces);
+    EXPECT_FALSE(state.effective()) << "before the first effective deck a change is dropped";
+    EXPECT_TRUE(trace().empty());
+
+    startUp(liveDeck("One", allBlocks));
+    transport.clearDeliveries();
+    const Config before = *state.effective();
+    wiring.dockAppsChanged(apps);
+    wiring.spacesChanged(twoSpaces);
+    Config expected = before;
+    expected.dockApps = apps;
+    expected.macSpaces = twoSpaces;
+    EXPECT_EQ(*state.effective(), expected);
+    EXPECT_EQ(trace(), (Types{"follower:dock_data", "follower:spaces_data"}));
+}
+
 TEST_F(EffectiveDeckWiringTest, AChangedConfiguredDeckIsServedWithTheLiveListsItHad) {
     startUp(liveDeck("One", allBlocks));
     serverPort = 9300;

@@ -485,6 +485,12 @@ public:
         groups.push_back(groupId);
         co_return std::expected<void, ConfigError>{};
     }
+    std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
+                                                              const std::optional<QUuid>&) override {
+        edits.push_back(params);
+        return std::unexpected(EditRejection::saveFailed());
+    }
+    std::vector<ApplyEditsParams> edits;
     std::vector<std::string> groups;
 };
 

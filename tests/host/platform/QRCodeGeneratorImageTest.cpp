@@ -1,9 +1,9 @@
 #include "host/platform/QRCode.h"
 #include "host/platform/QRCodeGenerator.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/QRCodeReading.h"
 
 #include <gtest/gtest.h>
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
 #include <optional>
@@ -11,19 +11,6 @@
 
 namespace corvane {
 namespace {
-
-// What zbarimg reads from the image file; absent when it reads nothing.
-std::optional<std::string> decoded(const QString& path) {
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-    if (!zbar.waitForFinished(10000)) {
-        zbar.kill();
-        zbar.waitForFinished(1000);
-        return std::nullopt;
-    }
-    if (zbar.exitStatus() != QProcess::NormalExit || zbar.exitCode() != 0) return std::nullopt;
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed().toStdString();
-}
 
 class PairingQRCodeTest : public testing::Test {
 protected:
@@ -35,7 +22,7 @@ protected:
         EXPECT_EQ(image->width() % QRCodeGenerator::modulePixels, 0);
         const QString path = folder.filePath(QStringLiteral("pairing.png"));
         EXPECT_TRUE(image->save(path));
-        return decoded(path);
+        return host_test::readQRCode(path);
     }
 
     QTemporaryDir folder;
@@ -99,7 +86,7 @@ TEST(QRCodeTest, TheTextGridReadsBackAsTheSymbol) {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("grid.png"));
         ASSERT_TRUE(image.save(path));
-        EXPECT_EQ(decoded(path), url);
+        EXPECT_EQ(host_test::readQRCode(path), url);
     }
 }
 

@@ -35,4 +35,9 @@ std::vector<FakeHttpRequest> ThreadedFakeHttpServer::requests() const {
     return requests;
 }
 
+void ThreadedFakeHttpServer::clearRequests() {
+    QMetaObject::invokeMethod(
+        context_, [this] { server_->clearRequests(); }, Qt::BlockingQueuedConnection);
+}
+
 }  // namespace corvane::host_test

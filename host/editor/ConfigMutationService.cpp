@@ -1,0 +1,358 @@
+#include "host/editor/ConfigMutationService.h"
+
+#include "core/deckedit/ConfigDeletionRules.h"
+#include "core/deckedit/ConfigDocumentEdit.h"
+#include "core/deckedit/ConfigItemIDRules.h"
+#include "core/deckedit/ConfigVisibilityRules.h"
+#include "core/deckedit/ConfigYAMLEditor.h"
+#include "core/editing/EditOperationApplier.h"
+#include "host/config/ConfigDocumentStore.h"
+#include "host/config/ConfigEditPublishing.h"
+#include "host/config/ConfigLoadValidator.h"
+#include "host/config/ConfigReloading.h"
+#include "host/config/ConfigSnapshotStore.h"
+#include "host/config/DiscoveryGroupInjection.h"
+#include "host/config/EffectiveConfigComposer.h"
+#include "host/config/HostConfigState.h"
+#include "host/editor/EditorLogging.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <ranges>
+#include <unordered_map>
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+// Whether any page holds a button with the id, hidden buttons and group members included.
+bool holdsButton(const Config& deck, std::string_view buttonId) {
+    for (const ConfigPage& page : deck.pages) {
+        for (const ButtonConfig& button : page.allButtonsIncludingHidden()) {
+            if (button.id == buttonId) return true;
+        }
+    }
+    return false;
+}
+
+bool holdsTopLevelGroup(const Config& deck, std::string_view groupId) {
+    for (const ConfigPage& page : deck.pages) {
+        for (const ButtonItem& item : page.buttons) {
+            if (const ButtonGroup* group = item.group(); group && group->id == groupId) return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> dockBundleIDs(const std::optional<Config>& effective) {
+    std::vector<std::string> ids;
+    if (!effective || !effective->dockApps) return ids;
+    for (const DockApp& app : *effective->dockApps) ids.push_back(app.bundleId);
+    return ids;
+}
+
+ConfigError asConfigError(const EditRejection& rejection) { return ConfigError::parseError(rejection.message); }
+
+}  // namespace
+
+ConfigMutationService::ConfigMutationService(ConfigDocumentStore& store, HostConfigState& state,
+                                             ConfigReloading& reloader, const ConfigLoadValidator& validator,
+                                             const Clock& clock)
+    : store_(store), state_(state), reloader_(reloader), validator_(validator), clock_(clock) {}
+
+ConfigMutationService::~ConfigMutationService() = default;
+
+void ConfigMutationService::configure(ConfigEditingCollaborators editing) { editing_.emplace(std::move(editing)); }
+
+// ---- The checked write
+
+std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits(const ApplyEditsParams& params,
+                                                                                 const std::optional<QUuid>& origin) {
+    if (!editing_ || !state_.configured()) return std::unexpected(EditRejection::editingUnavailable());
+    // Read before the reload only, which is the first thing that replaces it.
+    const Config& configured = *state_.configured();
+    const auto start = clock_.monotonicNow();
+
+    auto latest = readLatest();
+    if (!latest) return std::unexpected(latest.error());
+    const Config& original = latest->decoded.config;
+
+    auto edits = documentEdits(params, original);
+    if (!edits) return std::unexpected(edits.error());
+    auto result = EditOperationApplier::apply(params.operations, original.pages);
+    if (!result) return std::unexpected(result.error());
+    if (auto refused = ruleRejection(params, configured, original, *result)) return std::unexpected(*refused);
+
+    auto edited = editedText(*edits, *latest);
+    if (!edited) return std::unexpected(edited.error());
+    auto document = verified(original, *edited, *edits, DiscoveryGroupInjection::injectedGroups(configured));
+    if (!document) return std::unexpected(document.error());
+
+    if (document->config == original) {
+        const Config& current = state_.effective() ? *state_.effective() : configured;
+        return ApplyEditsResult{.changed = false, .pages = {}, .manifest = current.buildManifest()};
+    }
+    if (params.editSessionId) {
+        auto snapshot =
+            editing_->snapshots.snapshotIfNeeded(*params.editSessionId, store_.documentPath(), latest->text);
+        if (!snapshot) {
+            qCCritical(lcConfigMutationService, "Edit refused: could not save the pre-edit snapshot: %s",
+                       snapshot.error().describe().c_str());
+            return std::unexpected(EditRejection::saveFailed());
+        }
+    }
+    if (auto written = writeDocument(*latest, std::move(*edited), std::move(*document)); !written) {
+        return std::unexpected(written.error());
+    }
+    qCInfo(lcConfigMutationService, "checked write editId=%s elapsedMs=%lld", params.editId.c_str(),
+           static_cast<long long>(milliseconds(start)));
+    return reloadAndPublish(params, origin);
+}
+
+std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::reloadAndPublish(
+    const ApplyEditsParams& params, const std::optional<QUuid>& origin) {
+    const std::optional<Config> previous = state_.effective();
+    if (auto reloaded = reloader_.reloadSuppressingBroadcast(); !reloaded) {
+        qCCritical(lcConfigMutationService, "Edited deck saved but not reloaded: %s",
+                   reloaded.error().errorDescription().c_str());
+        return std::unexpected(savedButNotLoaded());
+    }
+    if (!state_.configured()) return std::unexpected(savedButNotLoaded());
+
+    Config effective = EffectiveConfigComposer::afterEdit(*state_.configured(), previous);
+    state_.installEffective(effective);
+    editing_->publisher.publishEdit(previous, effective, origin);
+    qCDebug(lcConfigMutationService, "Applied %zu edit operation(s) for edit %s", params.operations.size(),
+            params.editId.c_str());
+    return ApplyEditsResult{
+        .changed = true, .pages = changedPages(previous, effective), .manifest = effective.buildManifest()};
+}
+
+std::expected<ConfigMutationService::Document, EditRejection> ConfigMutationService::readLatest() {
+    auto text = store_.read();
+    if (!text) {
+        qCCritical(lcConfigMutationService, "Edit refused: could not read the deck: %s",
+                   text.error().describe().c_str());
+        return std::unexpected(EditRejection::saveFailed());
+    }
+    if (lastVerifiedWrite_ && lastVerifiedWrite_->text == *text) return *lastVerifiedWrite_;
+    lastVerifiedWrite_.reset();
+    auto decoded = validator_.decodeDocument(*text);
+    if (!decoded) return std::unexpected(checkFailed(decoded.error().errorDescription()));
+    return Document{std::move(*text), std::move(*decoded)};
+}
+
+std::expected<std::vector<ConfigDocumentEdit>, EditRejection> ConfigMutationService::documentEdits(
+    const ApplyEditsParams& params, const Config& deck) const {
+    std::vector<ConfigDocumentEdit> edits;
+    for (const EditOperation& operation : params.operations) edits.push_back(ConfigDocumentEdit::client(operation));
+    for (const auto& expander : editing_->expanders) {
+        auto expansions = expander->expansions(params.operations, deck);
+        if (!expansions) return std::unexpected(expansions.error());
+        std::ranges::move(*expansions, std::back_inserter(edits));
+    }
+    return edits;
+}
+
+std::optional<EditRejection> ConfigMutationService::ruleRejection(const ApplyEditsParams& params,
+                                                                  const Config& configured, const Config& original,
+                                                                  const std::vector<ConfigPage>& result) const {
+    if (auto refused = ConfigItemIDRules::rejection(ConfigItemIDRules::newIDs(params.operations), original,
+                                                    DiscoveryGroupInjection::injectedGroups(configured),
+                                                    dockBundleIDs(state_.effective()))) {
+        return refused;
+    }
+    if (auto refused = ConfigDeletionRules::rejection(params.operations, original, result)) return refused;
+    return ConfigVisibilityRules::rejection(params.operations, original, result);
+}
+
+std::expected<std::string, EditRejection> ConfigMutationService::editedText(
+    const std::vector<ConfigDocumentEdit>& edits, const Document& latest) const {
+    auto edited = ConfigYAMLEditor().applying(edits, latest.text, latest.decoded.root());
+    if (!edited) return std::unexpected(edited.error().asRejection());
+    return std::move(*edited);
+}
+
+std::expected<DecodedConfigDocument, EditRejection> ConfigMutationService::verified(
+    const Config& original, std::string_view edited, const std::vector<ConfigDocumentEdit>& edits,
+    const DiscoveredGroups& injectedGroups) const {
+    auto decoded = validator_.decodeDocument(edited);
+    if (!decoded) return std::unexpected(checkFailed(decoded.error().errorDescription()));
+    // Discovered groups take part only so that references to them resolve.
+    std::optional<Config> withGroups;
+    if (!injectedGroups.empty()) {
+        withGroups = decoded->config;
+        DiscoveryGroupInjection::inject(injectedGroups, *withGroups);
+    }
+    if (auto valid = validator_.validate(withGroups ? *withGroups : decoded->config); !valid) {
+        return std::unexpected(checkFailed(valid.error().errorDescription()));
+    }
+
+    Config expected = original;
+    for (const ConfigDocumentEdit& edit : edits) {
+        if (const EditOperation* operation = edit.clientOperation()) {
+            auto pages = EditOperationApplier::apply({*operation}, expected.pages);
+            if (!pages) return std::unexpected(pages.error());
+            expected.pages = std::move(*pages);
+        } else {
+            expected = edit.intendedEffect(std::move(expected));
+        }
+    }
+    if (decoded->config != expected) return std::unexpected(checkFailed(differentDeckReason));
+    return std::move(*decoded);
+}
+
+std::expected<void, EditRejection> ConfigMutationService::writeDocument(const Document& latest, std::string text,
+                                                                        DecodedConfigDocument verified) {
+    // The file is read again right before it is replaced: a deck someone saved after this
+    // edit read it is kept, and the edit refused.
+    if (auto written = store_.writeReplacing(latest.text, text); !written) {
+        if (written.error().code == ECANCELED) {
+            qCCritical(lcConfigMutationService, "Edit refused: the deck changed on disk while the edit was made");
+        } else {
+            qCCritical(lcConfigMutationService, "Edit refused: could not write the deck: %s",
+                       written.error().describe().c_str());
+        }
+        return std::unexpected(EditRejection::saveFailed());
+    }
+    lastVerifiedWrite_ = Document{std::move(text), std::move(verified)};
+    return {};
+}
+
+std::vector<ConfigPage> ConfigMutationService::changedPages(const std::optional<Config>& previous,
+                                                            const Config& current) {
+    std::unordered_map<std::string, const ConfigPage*> before;
+    if (previous) {
+        for (const ConfigPage& page : previous->pages) before.try_emplace(page.id, &page);
+    }
+    std::vector<ConfigPage> changed;
+    for (const ConfigPage& page : current.pages) {
+        const auto found = before.find(page.id);
+        if (found == before.end() || !(*found->second == page)) changed.push_back(page);
+    }
+    return changed;
+}
+
+EditRejection ConfigMutationService::checkFailed(std::string_view reason) {
+    EditRejection rejection = EditRejection::checkFailed(std::nullopt);
+    rejection.message += " Reason: ";
+    rejection.message += reason;
+    return rejection;
+}
+
+EditRejection ConfigMutationService::savedButNotLoaded() {
+    return EditRejection{.code = EditRejection::Code::saveFailed,
+                         .message =
+                             "Your Mac saved your changes but couldn't load the deck again, so what you see "
+                             "may be out of date. Refresh to try again.",
+                         .targetId = std::nullopt};
+}
+
+std::int64_t ConfigMutationService::milliseconds(Clock::MonotonicTime since) const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock_.monotonicNow() - since).count();
+}
+
+// ---- Quick updates
+
+std::optional<ConfigMutationRejection> ConfigMutationService::validateButtonUpdate(std::string_view buttonId,
+                                                                                   const ButtonUpdate& updates) const {
+    const auto& deck = state_.configured();
+    if (!deck || !holdsButton(*deck, buttonId)) return ConfigMutationRejection::buttonNotFound();
+    if (!updates.hasChanges()) return ConfigMutationRejection::invalidRequest();
+    return std::nullopt;
+}
+
+std::optional<ConfigMutationRejection> ConfigMutationService::validateGroupUpdate(std::string_view,
+                                                                                  const GroupUpdate& updates) {
+    if (!updates.hasChanges()) return ConfigMutationRejection::invalidRequest();
+    return std::nullopt;
+}
+
+ConfigMutationService::Fields ConfigMutationService::fields(const ButtonUpdate& updates) {
+    Fields fields;
+    auto set = [&](const char* key, const auto& value, auto make) {
+        if (value) fields.emplace(key, make(*value));
+    };
+    set("checked", updates.checked, EditFieldValue::boolean);
+    set("visible", updates.visible, EditFieldValue::boolean);
+    set("enabled", updates.enabled, EditFieldValue::boolean);
+    set("color", updates.color, EditFieldValue::text);
+    set("label", updates.label, EditFieldValue::text);
+    set("icon", updates.icon, EditFieldValue::text);
+    set("count", updates.count, EditFieldValue::integer);
+    set("cycleIndex", updates.cycleIndex, EditFieldValue::integer);
+    return fields;
+}
+
+QCoro::Task<std::expected<ButtonConfig, ConfigError>> ConfigMutationService::updateButton(std::string buttonId,
+                                                                                          ButtonUpdate updates) {
+    if (!state_.configured()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
+    Config configured = *state_.configured();
+    if (!holdsButton(configured, buttonId)) {
+        co_return std::unexpected(ConfigError::parseError("Button '" + buttonId + "' not found"));
+    }
+    const auto operation = EditOperation::update(EditTarget{EditItemKind::button, buttonId}, fields(updates));
+    auto written = writeChecked(operation, DiscoveryGroupInjection::injectedGroups(configured));
+    if (!written) co_return std::unexpected(asConfigError(written.error()));
+    if (*written) {
+        qCInfo(lcConfigMutationService, "checked write button=%s elapsedMs=%lld", buttonId.c_str(),
+               static_cast<long long>(**written));
+    }
+    auto button = configured.applyButtonUpdate(buttonId, updates);
+    if (!button) co_return std::unexpected(ConfigError::parseError("Button '" + buttonId + "' not found after update"));
+    state_.installConfigured(std::move(configured));
+    co_return std::move(*button);
+}
+
+QCoro::Task<std::expected<void, ConfigError>> ConfigMutationService::updateGroup(std::string groupId,
+                                                                                 GroupUpdate updates) {
+    if (!state_.configured()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
+    const Config before = *state_.configured();
+    if (!holdsTopLevelGroup(before, groupId)) {
+        co_return std::unexpected(ConfigError::parseError("Group '" + groupId + "' not found"));
+    }
+    if (updates.collapsed) {
+        const auto operation = EditOperation::update(EditTarget{EditItemKind::section, groupId},
+                                                     {{"collapsed", EditFieldValue::boolean(*updates.collapsed)}});
+        auto written = writeChecked(operation, DiscoveryGroupInjection::injectedGroups(before));
+        if (!written) co_return std::unexpected(asConfigError(written.error()));
+        if (*written) {
+            qCInfo(lcConfigMutationService, "checked write group=%s elapsedMs=%lld", groupId.c_str(),
+                   static_cast<long long>(**written));
+        }
+    }
+    if (auto reloaded = reloader_.reloadSuppressingBroadcast(); !reloaded) co_return std::unexpected(reloaded.error());
+    if (state_.configured()) {
+        Config reloaded = *state_.configured();
+        reloaded.dockApps = before.dockApps;
+        reloaded.browserTabs = before.browserTabs;
+        reloaded.vscodeWindows = before.vscodeWindows;
+        reloaded.macSpaces = before.macSpaces;
+        state_.installConfigured(std::move(reloaded));
+    }
+    co_return std::expected<void, ConfigError>{};
+}
+
+std::expected<std::optional<std::int64_t>, EditRejection> ConfigMutationService::writeChecked(
+    const EditOperation& operation, const DiscoveredGroups& injectedGroups) {
+    const auto start = clock_.monotonicNow();
+    auto latest = readLatest();
+    if (!latest) return std::unexpected(latest.error());
+    if (auto applied = EditOperationApplier::apply({operation}, latest->decoded.config.pages); !applied) {
+        return std::unexpected(applied.error());
+    }
+    const std::vector<ConfigDocumentEdit> edits{ConfigDocumentEdit::client(operation)};
+    auto edited = editedText(edits, *latest);
+    if (!edited) return std::unexpected(edited.error());
+    auto document = verified(latest->decoded.config, *edited, edits, injectedGroups);
+    if (!document) return std::unexpected(document.error());
+    if (document->config == latest->decoded.config) return std::nullopt;
+    if (auto written = writeDocument(*latest, std::move(*edited), std::move(*document)); !written) {
+        return std::unexpected(written.error());
+    }
+    return milliseconds(start);
+}
+
+}  // namespace corvane

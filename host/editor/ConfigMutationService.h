@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/deckedit/ConfigDocumentEdit.h"
+#include "core/editing/EditFieldValue.h"
+#include "core/editing/EditOperation.h"
+#include "core/editing/EditRejection.h"
+#include "core/model/ButtonUpdate.h"
+#include "core/model/Config.h"
+#include "core/model/GroupUpdate.h"
+#include "core/protocol/ApplyEditsParams.h"
+#include "core/protocol/ApplyEditsResult.h"
+#include "host/config/ConfigMutating.h"
+#include "host/config/DecodedConfigDocument.h"
+#include "host/discovery/DiscoveredGroups.h"
+#include "host/editor/ConfigEditingCollaborators.h"
+#include "host/editor/ConfigMutationRejection.h"
+#include "host/platform/Clock.h"
+
+#include <QtCore/QUuid>
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+class ConfigDocumentStore;
+class ConfigLoadValidator;
+class ConfigReloading;
+class HostConfigState;
+
+// The one writer of the deck file on behalf of phones. A batch of edit operations is refused
+// or applied as a whole, as a checked write: the file is read as it is on disk, the batch is
+// applied in memory and judged by the identifier, deletion and visibility rules, the text is
+// edited only where the batch says, and the new text must decode to exactly the requested
+// deck. An unchanged deck is not written; otherwise the old text is backed up once per edit
+// session, the new text written (never over a file someone else saved meanwhile), the deck
+// reloaded without broadcast and the change published to every phone but the editing one.
+//
+// Quick button and group updates take a reduced road: one operation, no expanders, no rules,
+// no backup, nothing published. Main thread only; every call starts again from the file.
+class ConfigMutationService final : public ConfigMutating {
+public:
+    using Fields = std::map<std::string, EditFieldValue>;
+
+    // `reloader` is the configuration service, which owns this service.
+    ConfigMutationService(ConfigDocumentStore& store, HostConfigState& state, ConfigReloading& reloader,
+                          const ConfigLoadValidator& validator, const Clock& clock);
+    ~ConfigMutationService() override;
+
+    // Editing is refused until the collaborators are given; later calls replace them.
+    void configure(ConfigEditingCollaborators editing);
+
+    // `origin` is the editing phone's connection, which gets the outcome in its answer
+    // instead of a publication; absent, every phone gets it.
+    std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
+                                                              const std::optional<QUuid>& origin) override;
+
+    // ---- Quick updates
+
+    // Checks made by the server before an update is accepted; no side effects.
+    std::optional<ConfigMutationRejection> validateButtonUpdate(std::string_view buttonId,
+                                                                const ButtonUpdate& updates) const;
+    static std::optional<ConfigMutationRejection> validateGroupUpdate(std::string_view groupId,
+                                                                      const GroupUpdate& updates);
+
+    // A refused write fails with a parse error carrying the refusal's message.
+    QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(std::string buttonId,
+                                                                       ButtonUpdate updates) override;
+    // Writes the collapsed state of a group at a page's top level (nothing without one), then
+    // reloads the deck in any case and keeps the live lists of the deck it replaces.
+    QCoro::Task<std::expected<void, ConfigError>> updateGroup(std::string groupId, GroupUpdate updates) override;
+
+    // The deck fields a button update sets; fields it leaves out are never removed.
+    static Fields fields(const ButtonUpdate& updates);
+
+    // ---- Parts of the checked write
+
+    // New and changed pages of `current`, in its order; deleted pages are not listed.
+    static std::vector<ConfigPage> changedPages(const std::optional<Config>& previous, const Config& current);
+    // "check_failed" whose message ends with " Reason: " and the reason.
+    static EditRejection checkFailed(std::string_view reason);
+    // The file holds the edit, but the deck could not be loaded again.
+    static EditRejection savedButNotLoaded();
+    static constexpr std::string_view differentDeckReason = "The saved deck would differ from the requested change.";
+
+private:
+    struct Document {
+        std::string text;
+        DecodedConfigDocument decoded;
+    };
+
+    std::expected<Document, EditRejection> readLatest();
+    std::expected<std::vector<ConfigDocumentEdit>, EditRejection> documentEdits(const ApplyEditsParams& params,
+                                                                                const Config& deck) const;
+    std::optional<EditRejection> ruleRejection(const ApplyEditsParams& params, const Config& configured,
+                                               const Config& original, const std::vector<ConfigPage>& result) const;
+    std::expected<std::string, EditRejection> editedText(const std::vector<ConfigDocumentEdit>& edits,
+                                                         const Document& latest) const;
+    std::expected<DecodedConfigDocument, EditRejection> verified(const Config& original, std::string_view edited,
+                                                                 const std::vector<ConfigDocumentEdit>& edits,
+                                                                 const DiscoveredGroups& injectedGroups) const;
+    std::expected<void, EditRejection> writeDocument(const Document& latest, std::string text,
+                                                     DecodedConfigDocument verified);
+    std::expected<ApplyEditsResult, EditRejection> reloadAndPublish(const ApplyEditsParams& params,
+                                                                    const std::optional<QUuid>& origin);
+    // The reduced checked write of one quick update; the elapsed milliseconds when it wrote.
+    std::expected<std::optional<std::int64_t>, EditRejection> writeChecked(const EditOperation& operation,
+                                                                           const DiscoveredGroups& injectedGroups);
+    std::int64_t milliseconds(Clock::MonotonicTime since) const;
+
+    ConfigDocumentStore& store_;
+    HostConfigState& state_;
+    ConfigReloading& reloader_;
+    const ConfigLoadValidator& validator_;
+    const Clock& clock_;
+    std::optional<ConfigEditingCollaborators> editing_;
+    std::optional<Document> lastVerifiedWrite_;
+};
+
+}  // namespace corvane

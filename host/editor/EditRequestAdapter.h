@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/editing/EditRejection.h"
+#include "core/protocol/ApplyEditsParams.h"
+#include "core/protocol/ApplyEditsResult.h"
+#include "core/protocol/EditPickerDataResult.h"
+#include "host/editor/EditResultCache.h"
+
+#include <qcoro/qcorotask.h>
+#include <QtCore/QUuid>
+
+#include <expected>
+
+namespace corvane {
+
+class ConfigMutationService;
+class EditPickerDataProviding;
+
+// The one entry of the phone's edit requests. Refuses everything when this host only renders
+// the deck; answers a repeated edit id with the outcome recorded for it, refusals included,
+// without looking at the repeated operations; hands new batches to the checked write and
+// records their outcomes. Main thread only.
+class EditRequestAdapter {
+public:
+    using Outcome = EditResultCache::Outcome;
+
+    // `editingAllowed` is false when the host announces the "ui_render_only" profile.
+    EditRequestAdapter(ConfigMutationService& mutationService, EditResultCache& resultCache,
+                       EditPickerDataProviding& pickerData, bool editingAllowed);
+
+    // `origin` is the requesting connection.
+    Outcome applyEdits(const ApplyEditsParams& params, const QUuid& origin);
+    QCoro::Task<std::expected<EditPickerDataResult, EditRejection>> pickerData();
+
+    bool editingAllowed() const { return editingAllowed_; }
+
+private:
+    ConfigMutationService& mutationService_;
+    EditResultCache& resultCache_;
+    EditPickerDataProviding& pickerData_;
+    bool editingAllowed_;
+};
+
+}  // namespace corvane

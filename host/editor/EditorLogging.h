@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QtCore/QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcConfigMutationService)
+Q_DECLARE_LOGGING_CATEGORY(lcEditRequestAdapter)

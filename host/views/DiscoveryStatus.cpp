@@ -1,0 +1,4 @@
+#include "host/views/DiscoveryStatus.h"
+
+// The interface and its simulation are declared in the header; this source gives them their Qt
+// meta-object.

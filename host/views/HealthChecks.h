@@ -1,0 +1,43 @@
+#pragma once
+
+#include "host/server/NetworkWarning.h"
+#include "host/views/CheckStatus.h"
+#include "host/views/PhoneLinkError.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// The statuses of the health-check rows, from what the host's services report.
+namespace HealthChecks {
+
+// `trusted`: the host may post key events; `responding`: the desktop answers when asked for
+// its focused application; `debugBuild`: the host runs from a development build.
+CheckStatus accessibility(bool trusted, bool responding, bool debugBuild);
+CheckStatus automation(bool permitted);
+CheckStatus configuration(const std::optional<std::string>& errorDescription, std::optional<std::size_t> buttonCount);
+
+struct ServerState {
+    bool running = false;
+    int port = 0;
+    std::optional<PhoneLinkError> error;
+};
+CheckStatus server(const ServerState& state);
+
+struct DiscoveryState {
+    bool advertising = false;
+    std::optional<std::string> advertisedName;
+    std::optional<std::string> lastError;
+};
+CheckStatus discovery(const DiscoveryState& state, bool serverRunning);
+
+CheckStatus network(const std::vector<NetworkWarning>& warnings);
+CheckStatus localIP(const std::optional<std::string>& address);
+CheckStatus connectedDevices(int count);
+
+}  // namespace HealthChecks
+
+}  // namespace corvane

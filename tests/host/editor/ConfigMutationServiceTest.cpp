@@ -1,0 +1,257 @@
+#include "host/editor/ConfigMutationService.h"
+
+#include "host/config/ConfigReloading.h"
+#include "tests/host/editor/EditorFixture.h"
+#include "tests/host/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace corvane {
+namespace {
+
+using host_test::LogCapture;
+
+using host_test::editParams;
+using host_test::updateButtonOperation;
+
+constexpr std::string_view commentedDeck =
+    "# My deck\n"
+    "version: 1\n"
+    "grid:\n"
+    "  columns: 3  # three across\n"
+    "pages:\n"
+    "  - id: home\n"
+    "    buttons:\n"
+    "      # the first one\n"
+    "      - id: b1\n"
+    "        label: One\n"
+    "      - id: b2\n"
+    "        label: Two\n"
+    "        visible: false\n"
+    "      - group:\n"
+    "          id: g1\n"
+    "          buttons:\n"
+    "            - id: g1b\n"
+    "              label: Inner\n"
+    "  - id: second\n"
+    "    buttons:\n"
+    "      - id: s1\n"
+    "        label: Second\n";
+
+std::string withLineEnd(std::string_view text, std::string_view lineEnd) {
+    std::string result;
+    for (char c : text) {
+        if (c == '\n') {
+            result += lineEnd;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+class ConfigMutationServiceTest : public host_test::EditorTest {};
+
+class LineEndTest : public host_test::EditorTest, public ::testing::WithParamInterface<std::string_view> {};
+
+TEST_P(LineEndTest, AnEditChangesOnlyItsLinesPublishesToTheOtherPhonesAndAnswersTheChangedPages) {
+    const std::string original = withLineEnd(commentedDeck, GetParam());
+    auto& editor = startEditing(original);
+    const QUuid phone = QUuid::createUuid();
+
+    const auto result =
+        editor.applyEdits(editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("Uno"))}), phone);
+
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(deckFile(), replaced(original, "label: One", "label: Uno"));
+    EXPECT_TRUE(result->changed);
+    ASSERT_EQ(result->pages.size(), 1u);
+    EXPECT_EQ(result->pages[0].id, "home");
+    EXPECT_EQ(result->manifest, state.effective()->buildManifest());
+    ASSERT_EQ(publisher.publications.size(), 1u);
+    EXPECT_EQ(publisher.publications[0].excluding, phone);
+    EXPECT_EQ(publisher.publications[0].current, *state.effective());
+    EXPECT_EQ(state.configured()->pages[0].allButtonsIncludingHidden()[0].label, "Uno");
+    EXPECT_EQ(backupCount(), 0) << "no edit session, no backup";
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, LineEndTest, ::testing::Values("\n", "\r\n"));
+
+TEST_F(ConfigMutationServiceTest, AnEditThatChangesNothingWritesBacksUpAndPublishesNothing) {
+    auto& editor = startEditing(std::string(commentedDeck));
+    LogCapture logs;
+    const auto result = editor.applyEdits(
+        editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("One"))}, "session"), {});
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_FALSE(result->changed);
+    EXPECT_TRUE(result->pages.empty());
+    EXPECT_EQ(result->manifest, state.configured()->buildManifest());
+    EXPECT_EQ(deckFile(), commentedDeck);
+    EXPECT_EQ(backupCount(), 0);
+    EXPECT_TRUE(publisher.publications.empty());
+    EXPECT_TRUE(logs.messages("corvane.ConfigMutationService").empty());
+}
+
+TEST_F(ConfigMutationServiceTest, OneBackupPerEditSessionAndWithoutOrigin) {
+    auto& editor = startEditing(std::string(commentedDeck));
+    auto edit = [&](std::string id, std::string label, std::optional<std::string> session) {
+        const auto result = editor.applyEdits(
+            editParams(id, {updateButtonOperation("b1", "label", EditFieldValue::text(label))}, session), {});
+        ASSERT_TRUE(result) << result.error().message;
+    };
+    edit("e1", "A", "s1");
+    edit("e2", "B", "s1");
+    EXPECT_EQ(backupCount(), 1);
+    edit("e3", "C", std::nullopt);
+    EXPECT_EQ(backupCount(), 1);
+    edit("e4", "D", "s2");
+    EXPECT_EQ(backupCount(), 2);
+    ASSERT_EQ(publisher.publications.size(), 4u);
+    EXPECT_FALSE(publisher.publications.back().excluding) << "without an origin every phone gets the change";
+}
+
+TEST_F(ConfigMutationServiceTest, RefusalsKeepTheFileAndCarryTheirCodes) {
+    auto& editor = startEditing(std::string(commentedDeck));
+    struct Case {
+        const char* name;
+        std::vector<EditOperation> operations;
+        EditRejection::Code code;
+    };
+    const std::vector<Case> cases{
+        {"applier",
+         {updateButtonOperation("nope", "label", EditFieldValue::text("X"))},
+         EditRejection::Code::targetMissing},
+        {"rules: id collision",
+         {EditOperation::insert(EditItem(ButtonConfig{.id = "b2", .label = "Again"}),
+                                EditDestination{.pageId = "home", .sectionId = std::nullopt, .index = 0})},
+         EditRejection::Code::idCollision},
+        {"rules: hiding every page",
+         {EditOperation::update(EditTarget{EditItemKind::page, "home"}, {{"visible", EditFieldValue::boolean(false)}}),
+          EditOperation::update(EditTarget{EditItemKind::page, "second"},
+                                {{"visible", EditFieldValue::boolean(false)}})},
+         EditRejection::Code::hideLastVisiblePage},
+        {"expander",
+         {EditOperation::update(EditTarget{EditItemKind::chromeRow, "dock"},
+                                {{"position", EditFieldValue::text("top")}})},
+         EditRejection::Code::targetMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = editor.applyEdits(editParams(c.name, c.operations, "session"), {});
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().code, c.code) << result.error().message;
+    }
+    EXPECT_EQ(deckFile(), commentedDeck);
+    EXPECT_EQ(backupCount(), 0);
+    EXPECT_TRUE(publisher.publications.empty());
+}
+
+TEST_F(ConfigMutationServiceTest, WithoutCollaboratorsEditingIsUnavailable) {
+    auto& editor = startEditing(std::string(commentedDeck), false);
+    const auto result =
+        editor.applyEdits(editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}), {});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), EditRejection::editingUnavailable());
+}
+
+TEST_F(ConfigMutationServiceTest, AFileThatNoLongerDecodesIsRefusedWithTheReason) {
+    auto& editor = startEditing(std::string(commentedDeck));
+    writeDeck("version: 1\npages: [\n");
+    const auto result =
+        editor.applyEdits(editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}), {});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, EditRejection::Code::checkFailed);
+    EXPECT_NE(result.error().message.find(" Reason: "), std::string::npos) << result.error().message;
+    EXPECT_EQ(deckFile(), "version: 1\npages: [\n");
+}
+
+// Saves another text over the deck file while the edit is under way, as another program would.
+class OutsideSave final : public ConfigEditExpanding {
+public:
+    explicit OutsideSave(std::function<void()> save) : save_(std::move(save)) {}
+    std::expected<std::vector<ConfigDocumentEdit>, EditRejection> expansions(const std::vector<EditOperation>&,
+                                                                             const Config&) const override {
+        save_();
+        return std::vector<ConfigDocumentEdit>{};
+    }
+
+private:
+    std::function<void()> save_;
+};
+
+TEST_F(ConfigMutationServiceTest, ADeckSavedByAnotherProgramDuringTheEditIsKeptAndTheEditRefused) {
+    auto& editor = startEditing(std::string(commentedDeck));
+    const std::string outside = replaced(std::string(commentedDeck), "label: Two", "label: Mine");
+    editor.configure({publisher, snapshots, {std::make_shared<OutsideSave>([&] { writeDeck(outside); })}});
+    LogCapture logs;
+
+    const auto result = editor.applyEdits(
+        editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}, "session"), {});
+
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), EditRejection::saveFailed());
+    EXPECT_EQ(deckFile(), outside);
+    EXPECT_TRUE(publisher.publications.empty());
+    EXPECT_FALSE(QFile::exists(home.filePath(".corvane/.buttons.yaml.tmp")));
+    EXPECT_TRUE(logs.contains("Edit refused: the deck changed on disk while the edit was made"));
+}
+
+TEST_F(ConfigMutationServiceTest, AnOutsideEditBetweenTwoEditsIsReadAfresh) {
+    auto& editor = startEditing(std::string(commentedDeck));
+    ASSERT_TRUE(
+        editor.applyEdits(editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("A"))}), {}));
+    const std::string outside = replaced(replaced(std::string(commentedDeck), "label: One", "label: A"), "Two", "Zwei");
+    writeDeck(outside);
+    ASSERT_TRUE(
+        editor.applyEdits(editParams("e2", {updateButtonOperation("s1", "label", EditFieldValue::text("B"))}), {}));
+    EXPECT_EQ(deckFile(), replaced(outside, "label: Second", "label: B"));
+}
+
+class FailingReloader final : public ConfigReloading {
+public:
+    std::expected<void, ConfigError> reloadSuppressingBroadcast() override {
+        return std::unexpected(ConfigError::parseError("broken"));
+    }
+};
+
+TEST_F(ConfigMutationServiceTest, AFailedReloadAfterTheWriteIsTold) {
+    startEditing(std::string(commentedDeck));
+    FailingReloader reloader;
+    ConfigMutationService editor(service->store(), state, reloader, service->configLoadValidator(), clock);
+    editor.configure({publisher, snapshots, expanders()});
+    LogCapture logs;
+    const auto result =
+        editor.applyEdits(editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}), {});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), ConfigMutationService::savedButNotLoaded());
+    EXPECT_EQ(deckFile(), replaced(std::string(commentedDeck), "label: One", "label: X"));
+    EXPECT_TRUE(publisher.publications.empty());
+    EXPECT_TRUE(logs.contains("Edited deck saved but not reloaded: "));
+}
+
+TEST(ConfigMutationServiceChangedPages, ListsNewAndChangedPagesInTheCurrentOrder) {
+    auto page = [](std::string id, std::string label) {
+        ConfigPage made;
+        made.id = std::move(id);
+        made.label = std::move(label);
+        return made;
+    };
+    Config previous;
+    previous.pages = {page("a", "A"), page("b", "B"), page("gone", "G")};
+    Config current;
+    current.pages = {page("new", "N"), page("b", "B2"), page("a", "A")};
+    std::vector<std::string> ids;
+    for (const ConfigPage& changed : ConfigMutationService::changedPages(previous, current)) ids.push_back(changed.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"new", "b"}));
+    EXPECT_EQ(ConfigMutationService::changedPages(std::nullopt, current).size(), 3u);
+}
+
+}  // namespace
+}  // namespace corvane

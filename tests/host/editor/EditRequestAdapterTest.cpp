@@ -1,0 +1,132 @@
+#include "host/editor/EditRequestAdapter.h"
+
+#include "host/config/BrowserTabListing.h"
+#include "host/config/DockAppLoading.h"
+#include "host/editor/EditPickerDataProvider.h"
+#include "host/editor/EditResultCache.h"
+#include "tests/host/editor/EditorFixture.h"
+#include "tests/host/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using host_test::LogCapture;
+
+using host_test::editParams;
+using host_test::updateButtonOperation;
+
+class SimulatedDock final : public DockAppLoading {
+public:
+    void loadDockApps() override {
+        ++loads;
+        apps = {DockApp{.id = "mail", .label = "Mail", .bundleId = "mail"},
+                DockApp{.id = "folder", .label = "Downloads", .bundleId = "", .folderPath = "/home/u/Downloads"},
+                DockApp{.id = "term", .label = "Terminal", .bundleId = "term"}};
+    }
+    const std::vector<DockApp>& dockApps() const override { return apps; }
+    std::vector<DockApp> apps;
+    int loads = 0;
+};
+
+class SimulatedTabs final : public BrowserTabListing {
+public:
+    QCoro::Task<BrowserTabResult> getBrowserTabs() override {
+        BrowserTabResult result;
+        result.tabs = {BrowserTab{.id = "t1", .url = "https://example.org", .title = "Example"}};
+        result.counts = {{"Firefox", 1}};
+        co_return result;
+    }
+};
+
+class EditRequestAdapterTest : public host_test::EditorTest {
+protected:
+    EditRequestAdapter& adapter(bool editingAllowed = true) {
+        if (!mutations) startEditing(host_test::labelledDeck(1));
+        made.emplace(*mutations, cache, pickers, editingAllowed);
+        return *made;
+    }
+    ApplyEditsParams labelEdit(std::string editId, std::string label) {
+        return editParams(std::move(editId), {updateButtonOperation("b1", "label", EditFieldValue::text(label))});
+    }
+
+    EditResultCache cache;
+    SimulatedDock dock;
+    SimulatedTabs tabs;
+    EditPickerDataProvider pickers{dock, tabs};
+    std::optional<EditRequestAdapter> made;
+    const QUuid phone = QUuid::createUuid();
+};
+
+TEST_F(EditRequestAdapterTest, ARepeatedEditIdIsAnsweredWithTheFirstOutcomeWithoutWritingAgain) {
+    auto& edits = adapter();
+    const auto first = edits.applyEdits(labelEdit("e1", "First"), phone);
+    ASSERT_TRUE(first);
+    const std::string written = deckFile();
+    LogCapture logs;
+    EXPECT_EQ(edits.applyEdits(labelEdit("e1", "Other"), phone), first);
+    EXPECT_EQ(deckFile(), written);
+    EXPECT_TRUE(logs.contains("Replaying the recorded outcome of edit e1"));
+    EXPECT_EQ(publisher.publications.size(), 1u);
+
+    const auto refused =
+        edits.applyEdits(editParams("e2", {updateButtonOperation("nope", "label", EditFieldValue::text("X"))}), phone);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(edits.applyEdits(labelEdit("e2", "Fine"), phone), refused) << "refusals are replayed too";
+    EXPECT_EQ(deckFile(), written);
+}
+
+TEST_F(EditRequestAdapterTest, AnEditIdIsForgottenAfterSixtyFourNewerOnes) {
+    auto& edits = adapter();
+    ASSERT_TRUE(edits.applyEdits(labelEdit("first", "First"), phone));
+    for (int n = 0; n < 64; ++n) {
+        edits.applyEdits(editParams("other" + std::to_string(n),
+                                    {updateButtonOperation("nope", "label", EditFieldValue::text("X"))}),
+                         phone);
+    }
+    LogCapture logs;
+    ASSERT_TRUE(edits.applyEdits(labelEdit("first", "Again"), phone));
+    EXPECT_FALSE(logs.contains("Replaying"));
+    EXPECT_NE(deckFile().find("label: Again"), std::string::npos);
+}
+
+TEST(EditResultCacheTest, RecordingAgainMakesAnIdTheNewestAndReadingDoesNot) {
+    EditResultCache cache(2);
+    const EditResultCache::Outcome refused = std::unexpected(EditRejection::saveFailed());
+    cache.record(refused, "a");
+    cache.record(refused, "b");
+    cache.record(ApplyEditsResult{}, "a");
+    cache.record(refused, "c");
+    EXPECT_FALSE(cache.outcome("b"));
+    EXPECT_EQ(cache.outcome("a"), EditResultCache::Outcome(ApplyEditsResult{}));
+    ASSERT_TRUE(cache.outcome("c"));
+    cache.record(refused, "d");
+    EXPECT_FALSE(cache.outcome("a")) << "replaying does not make an outcome newer";
+}
+
+TEST_F(EditRequestAdapterTest, AHostThatOnlyRendersRefusesEditsAndPickerData) {
+    auto& edits = adapter(false);
+    EXPECT_EQ(edits.applyEdits(labelEdit("e1", "X"), phone),
+              EditRequestAdapter::Outcome(std::unexpected(EditRejection::editingUnavailable())));
+    EXPECT_FALSE(cache.outcome("e1"));
+    EXPECT_EQ(host_test::run(edits.pickerData()), std::unexpected(EditRejection::editingUnavailable()));
+    EXPECT_EQ(deckFile(), host_test::labelledDeck(1));
+}
+
+TEST_F(EditRequestAdapterTest, PickerDataLoadsTheDockFirstAndOffersNoFolders) {
+    auto& edits = adapter();
+    const auto data = host_test::run(edits.pickerData());
+    ASSERT_TRUE(data);
+    EXPECT_EQ(dock.loads, 1);
+    std::vector<std::string> ids;
+    for (const DockApp& app : data->dockApps) ids.push_back(app.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"mail", "term"}));
+    ASSERT_EQ(data->browserTabs.size(), 1u);
+    EXPECT_EQ(data->browserTabs[0].id, "t1");
+    ASSERT_TRUE(host_test::run(edits.pickerData()));
+    EXPECT_EQ(dock.loads, 1) << "a loaded Dock is not read again";
+}
+
+}  // namespace
+}  // namespace corvane
