@@ -3,10 +3,16 @@
 #include "host/platform/Clipboard.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+#include <memory>
 
 class QClipboard;
+class QMimeData;
 
 namespace corvane {
+
+class X11ServerTime;
 
 // The desktop clipboard through QClipboard (needs a GUI application). Its change counter
 // counts our own writes and every change another program makes.
@@ -14,6 +20,7 @@ class QtClipboard final : public QObject, public Clipboard {
     Q_OBJECT
 public:
     QtClipboard();
+    ~QtClipboard() override;
 
     ClipboardSnapshot snapshot() override;
     bool write(const ClipboardSnapshot& contents) override;
@@ -21,8 +28,11 @@ public:
 
 private:
     void noteChange();
+    bool claim(const ClipboardSnapshot& contents);
 
     QClipboard* clipboard_;
+    std::unique_ptr<X11ServerTime> serverTime_;  // null off X11
+    QPointer<QMimeData> claimed_;                // our last written data, while the clipboard keeps it
     std::uint64_t changeCount_ = 0;
     bool writing_ = false;
 };

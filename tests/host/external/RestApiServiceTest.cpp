@@ -9,7 +9,7 @@
 #include "tests/host/support/LogCapture.h"
 
 #include <gtest/gtest.h>
-#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 
 #include <deque>
 #include <string>
@@ -260,10 +260,10 @@ TEST_F(RestApiServiceTest, AnIdempotentRequestLosingEveryConnectionFailsAfterIts
 }
 
 TEST_F(RestApiServiceTest, RetriesIdempotentMethodsOnceWhenTheConnectionIsRefused) {
-    QTcpServer unused;
-    ASSERT_TRUE(unused.listen(QHostAddress::LocalHost, 0));
-    const std::string url = "http://127.0.0.1:" + std::to_string(unused.serverPort()) + "/";
-    unused.close();
+    // A port bound but never listened on refuses every connection, and stays ours meanwhile.
+    QTcpSocket reserved;
+    ASSERT_TRUE(reserved.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
+    const std::string url = "http://127.0.0.1:" + std::to_string(reserved.localPort()) + "/";
     for (const auto& [method, attempts] : std::vector<std::pair<std::string, int>>{{"GET", 2}, {"POST", 1}}) {
         SCOPED_TRACE(method);
         LogCapture log;

@@ -7,6 +7,8 @@
 //   in  "clipboard-get"         answers "clipboard <text> <private format data>", percent-encoded
 //   in  "clear"                 empties the line edit (a "text" line follows)
 //   in  "quit"
+#include "host/platform/X11ServerTime.h"
+
 #include <QtCore/QMimeData>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
@@ -31,6 +33,11 @@ void handle(const QByteArray& line, QLineEdit& edit) {
     const QList<QByteArray> words = line.split(' ');
     const QByteArray command = words.value(0);
     const QByteArray argument = words.value(1);
+    // Commands come without an input event whose time would stamp the clipboard claim or
+    // request, as a user's copy or paste would: with an older time the X server or the owner
+    // refuses them, as it should.
+    if (command.startsWith("clipboard"))
+        if (const auto serverTime = corvane::X11ServerTime::forApplication()) serverTime->catchUp();
     if (command == "clipboard-set") {
         auto* data = new QMimeData;
         data->setText(QString::fromUtf8(QByteArray::fromPercentEncoding(argument)));
