@@ -3,40 +3,26 @@
 // publication's diff, against libyaml's bare event parse of the same text.
 
 #include "bench/support/Baselines.h"
+#include "bench/support/DeckHome.h"
 #include "bench/support/Ratio.h"
 #include "core/deckedit/ChromeRowProvisioner.h"
 #include "core/deckedit/ChromeRowSettingsEdit.h"
 #include "core/services/ConfigDiffEngine.h"
 #include "host/config/ConfigEditPublishing.h"
-#include "host/config/ConfigService.h"
 #include "host/config/ConfigSnapshotStore.h"
-#include "host/config/HostConfigState.h"
 #include "host/editor/ConfigMutationService.h"
 #include "host/editor/EditPickerDataProviding.h"
 #include "host/editor/EditRequestAdapter.h"
-#include "host/external/SecretResolver.h"
-#include "host/platform/ApplicationIcons.h"
-#include "host/platform/SimulatedClock.h"
-#include "host/platform/SimulatedDesktopOpener.h"
-#include "host/platform/SimulatedFileEvents.h"
-#include "host/platform/SimulatedHttpClient.h"
 
 #include <benchmark/benchmark.h>
 #include <QtCore/QCoreApplication>
-#include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QTemporaryDir>
 
 #include <string>
 
 namespace {
 
 using corvane::bench::largeDeck;
-
-class NoApplications final : public corvane::ApplicationIcons {
-public:
-    std::optional<QImage> applicationIcon(const std::string&, int) const override { return std::nullopt; }
-};
 
 // What the publication coordinator computes for the other phones.
 class DiffingPublisher final : public corvane::ConfigEditPublishing {
@@ -53,54 +39,24 @@ public:
     QCoro::Task<corvane::EditPickerDataResult> pickerData() override { co_return corvane::EditPickerDataResult{}; }
 };
 
-bool write(const QString& path, const std::string& text) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
-}
-
 void phone_edit(benchmark::State& state) {
-    QTemporaryDir home;
-    const QString deckPath = home.filePath(".corvane/buttons.yaml");
-    corvane::SimulatedHttpClient http;
-    const corvane::SecretResolver secrets;
-    corvane::SimulatedClock clock;
-    corvane::SimulatedFileEvents fileEvents;
-    const NoApplications icons;
-    corvane::SimulatedDesktopOpener opener;
-    corvane::HostConfigState configState;
-    corvane::ConfigService service(configState,
-                                   {.http = http,
-                                    .secrets = secrets,
-                                    .starterEndpoint = QUrl(),
-                                    .clock = clock,
-                                    .fileEvents = fileEvents.factory(),
-                                    .applicationIcons = icons,
-                                    .opener = opener,
-                                    .dates = corvane::LocalDates("en_US", "UTC")},
-                                   std::nullopt, home.path());
+    corvane::bench::DeckHome deck;
     corvane::ConfigMutationService* mutations = nullptr;
-    service.setMutationServiceFactory(
+    deck.service.setMutationServiceFactory(
         [&](corvane::ConfigDocumentStore& store, corvane::HostConfigState& shared, corvane::ConfigReloading& reloader) {
-            auto made = std::make_unique<corvane::ConfigMutationService>(store, shared, reloader,
-                                                                         service.configLoadValidator(), clock);
+            auto made = std::make_unique<corvane::ConfigMutationService>(
+                store, shared, reloader, deck.service.configLoadValidator(), deck.clock);
             mutations = made.get();
             return made;
         });
-    service.store().ensureConfigDirectory();
-    if (!write(deckPath, largeDeck())) {
-        state.SkipWithError("cannot write the deck");
+    if (!deck.start(largeDeck()) || !deck.service.mutationService()) {
+        state.SkipWithError("the generated deck cannot be written or does not load");
         return;
     }
-    service.start({"bench"});
-    while (!service.isReady()) QCoreApplication::processEvents();
-    if (!service.config() || !service.mutationService()) {
-        state.SkipWithError("the generated deck does not load");
-        return;
-    }
-    configState.installEffective(*configState.configured());
+    deck.configState.installEffective(*deck.configState.configured());
     DiffingPublisher publisher;
-    corvane::ConfigSnapshotStore snapshots(home.filePath("backups"), corvane::ConfigSnapshotStore::defaultKeep, clock);
+    corvane::ConfigSnapshotStore snapshots(deck.home.filePath("backups"), corvane::ConfigSnapshotStore::defaultKeep,
+                                           deck.clock);
     mutations->configure(
         {publisher,
          snapshots,

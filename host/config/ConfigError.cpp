@@ -2,15 +2,11 @@
 
 #include "core/model/Config.h"
 #include "host/platform/GraphemeText.h"
+#include "host/platform/Overloaded.h"
 
 namespace corvane {
 
 namespace {
-
-template <class... Visitors>
-struct Overloaded : Visitors... {
-    using Visitors::operator()...;
-};
 
 // The descriptions name the default deck path even when another file was opened at launch.
 constexpr std::string_view deckPath = "~/.corvane/buttons.yaml";

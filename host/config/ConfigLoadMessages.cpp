@@ -1,16 +1,13 @@
 #include "host/config/ConfigLoadMessages.h"
 
+#include "host/platform/Overloaded.h"
+
 #include <optional>
 #include <variant>
 
 namespace corvane::ConfigLoadMessages {
 
 namespace {
-
-template <class... Visitors>
-struct Overloaded : Visitors... {
-    using Visitors::operator()...;
-};
 
 std::string at(const std::optional<yaml::Mark>& mark) {
     const yaml::Mark where = mark.value_or(yaml::Mark{});

@@ -1,8 +1,19 @@
 #include "host/platform/X11ClientProcess.h"
 
 #include <cstdlib>
+#include <tuple>
 
 namespace corvane {
+
+namespace {
+
+// One entry of a client id query (a client and the kinds of id asked for), as
+// xcb_res_query_client_ids takes it.
+template <class Cookie, class Entry>
+Entry queryEntryOf(Cookie (*)(xcb_connection_t*, std::uint32_t, const Entry*));
+using ClientIdQuery = decltype(queryEntryOf(&xcb_res_query_client_ids));
+
+}  // namespace
 
 X11ClientProcess::X11ClientProcess(xcb_connection_t* xcb) : xcb_(xcb) {
     // A request of an extension the server lacks would close the connection.
@@ -17,8 +28,8 @@ X11ClientProcess::X11ClientProcess(xcb_connection_t* xcb) : xcb_(xcb) {
 
 X11ClientProcess::Question X11ClientProcess::ask(xcb_window_t window) const {
     if (!available_) return {};
-    const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    return {xcb_res_query_client_ids(xcb_, 1, &spec), true};
+    const ClientIdQuery query{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    return {xcb_res_query_client_ids(xcb_, 1, &query), true};
 }
 
 std::optional<std::int64_t> X11ClientProcess::answer(Question question) const {
@@ -27,7 +38,8 @@ std::optional<std::int64_t> X11ClientProcess::answer(Question question) const {
     if (!reply) return std::nullopt;
     std::optional<std::int64_t> processId;
     for (auto ids = xcb_res_query_client_ids_ids_iterator(reply); ids.rem > 0; xcb_res_client_id_value_next(&ids)) {
-        if (!(ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)) continue;
+        const auto& [query, length] = *ids.data;
+        if (!(query.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)) continue;
         if (xcb_res_client_id_value_value_length(ids.data) < 1) continue;
         processId = *xcb_res_client_id_value_value(ids.data);
         break;

@@ -3,6 +3,7 @@
 #include "core/codec/JSONText.h"
 #include "core/protocol/RPCEnvelope.h"
 #include "core/protocol/ServerMessage.h"
+#include "host/platform/Overloaded.h"
 #include "host/server/ServerLogging.h"
 
 #include <QtCore/QTimer>
@@ -10,15 +11,6 @@
 #include <QtWebSockets/QWebSocket>
 
 namespace corvane {
-
-namespace {
-
-template <class... Cases>
-struct Overloaded : Cases... {
-    using Cases::operator()...;
-};
-
-}  // namespace
 
 ClientConnection::ClientConnection(QTcpSocket* socket, Clock& clock, std::chrono::milliseconds handshakeTimeout,
                                    QObject* parent)

@@ -1,15 +1,8 @@
 #include "host/server/NetworkWarning.h"
 
+#include "host/platform/Overloaded.h"
+
 namespace corvane {
-
-namespace {
-
-template <class... Cases>
-struct Overloaded : Cases... {
-    using Cases::operator()...;
-};
-
-}  // namespace
 
 std::string joinedInterfaceNames(const std::vector<std::string>& names) {
     std::string text;

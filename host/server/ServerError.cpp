@@ -1,15 +1,8 @@
 #include "host/server/ServerError.h"
 
+#include "host/platform/Overloaded.h"
+
 namespace corvane {
-
-namespace {
-
-template <class... Cases>
-struct Overloaded : Cases... {
-    using Cases::operator()...;
-};
-
-}  // namespace
 
 std::string ServerError::shortMessage() const {
     return std::visit(Overloaded{

@@ -41,9 +41,9 @@ protected:
     BeadsProvider provider;
     LogCapture log;
 
-    BeadsProviderTest() { QDir().mkpath(home.filePath("work/app/.beads")); }
+    BeadsProviderTest() { QDir().mkpath(home.filePath("projects/app/.beads")); }
 
-    ProviderConfig entry(std::optional<std::string> projectDir = "~/work/app") {
+    ProviderConfig entry(std::optional<std::string> projectDir = "~/projects/app") {
         ProviderConfig config;
         config.type = "beads";
         config.projectDir = std::move(projectDir);
@@ -52,7 +52,7 @@ protected:
 
     void bdPrints(const QByteArray& output) { tools.on("bd", "list --json --limit 0", StubAnswer::printing(output)); }
     void writeIssueFile(const QList<QByteArray>& lines) {
-        home.writeFile("work/app/.beads/issues.jsonl", lines.join('\n'));
+        home.writeFile("projects/app/.beads/issues.jsonl", lines.join('\n'));
     }
 
     static const DiscoveredItem& item(const DiscoveryPage& page, const std::string& name) {
@@ -217,13 +217,13 @@ TEST_F(BeadsProviderTest, ProjectFoldersThatCannotBeUsedGiveAnEmptyPage) {
 
     EXPECT_TRUE(provider.discover(entry(std::nullopt)).items.empty());
     EXPECT_TRUE(provider.discover(entry("auto")).items.empty());
-    EXPECT_TRUE(provider.discover(entry("~/work/missing")).items.empty());
-    QDir().mkpath(home.filePath("work/plain"));
-    EXPECT_TRUE(provider.discover(entry("~/work/plain")).items.empty());
+    EXPECT_TRUE(provider.discover(entry("~/projects/missing")).items.empty());
+    QDir().mkpath(home.filePath("projects/plain"));
+    EXPECT_TRUE(provider.discover(entry("~/projects/plain")).items.empty());
 
     EXPECT_EQ(log.messages("BeadsProvider"),
               (std::vector<QString>{"Beads 'auto' projectDir not yet supported; use explicit path",
-                                    "Beads projectDir does not exist: " + home.filePath("work/missing")}));
+                                    "Beads projectDir does not exist: " + home.filePath("projects/missing")}));
     EXPECT_TRUE(tools.calls("bd").isEmpty());
 }
 

@@ -1,0 +1,73 @@
+#pragma once
+
+// A configuration service on a temporary home folder with simulated collaborators, for the
+// benchmarks that measure a deck change end to end. Header only: the benchmark support library
+// does not link the host.
+
+#include "host/config/ConfigService.h"
+#include "host/config/HostConfigState.h"
+#include "host/external/SecretResolver.h"
+#include "host/platform/ApplicationIcons.h"
+#include "host/platform/SimulatedClock.h"
+#include "host/platform/SimulatedDesktopOpener.h"
+#include "host/platform/SimulatedFileEvents.h"
+#include "host/platform/SimulatedHttpClient.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <string>
+
+namespace corvane::bench {
+
+class DeckHome {
+    // No application is installed: the launch buttons' lookups find nothing.
+    class NoApplications final : public ApplicationIcons {
+    public:
+        std::optional<QImage> applicationIcon(const std::string&, int) const override { return std::nullopt; }
+    };
+
+    const NoApplications icons;
+    SimulatedDesktopOpener opener;
+
+public:
+    DeckHome()
+        : service(configState,
+                  {.http = http,
+                   .secrets = secrets,
+                   .starterEndpoint = QUrl(),
+                   .clock = clock,
+                   .fileEvents = fileEvents.factory(),
+                   .applicationIcons = icons,
+                   .opener = opener,
+                   .dates = LocalDates("en_US", "UTC")},
+                  std::nullopt, home.path()) {}
+
+    QString deckPath() const { return home.filePath(".corvane/buttons.yaml"); }
+
+    bool writeDeck(const std::string& text) const {
+        QFile file(deckPath());
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+    }
+
+    // Writes the deck and runs the service's setup to readiness; false when the deck does not load.
+    bool start(const std::string& text) {
+        service.store().ensureConfigDirectory();
+        if (!writeDeck(text)) return false;
+        service.start({"bench"});
+        while (!service.isReady()) QCoreApplication::processEvents();
+        return service.config().has_value();
+    }
+
+    QTemporaryDir home;
+    SimulatedHttpClient http;
+    const SecretResolver secrets;
+    SimulatedClock clock;
+    SimulatedFileEvents fileEvents;
+    HostConfigState configState;
+    ConfigService service;
+};
+
+}  // namespace corvane::bench
