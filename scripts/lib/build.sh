@@ -9,10 +9,13 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 # corvane_configure_sanitized <build-dir>
-# One clang-19 build with AddressSanitizer and UndefinedBehaviorSanitizer that holds both the
-# tests and the libFuzzer targets (libFuzzer needs clang; clang 14 cannot compile libstdc++ 12's
-# std::expected). Optimised lightly: the sanitizers and the fuzzers run much faster than at -O0.
+# One clang-19 build of the core with AddressSanitizer and UndefinedBehaviorSanitizer that holds
+# both its tests and the libFuzzer targets (libFuzzer needs clang; clang 14 cannot compile
+# libstdc++ 12's std::expected). Optimised lightly: the sanitizers and the fuzzers run much faster
+# than at -O0; line tables are all the sanitizers' reports need. The host is left out: only the
+# core's tests and the fuzz targets run in this build.
 corvane_configure_sanitized() {
-  CC=clang-19 CXX=clang++-19 cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-    -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_FUZZ=ON "${corvane_launcher[@]}" >/dev/null
+  CC=clang-19 CXX=clang++-19 cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
+    -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_FUZZ=ON -DCORVANE_BUILD_HOST=OFF "${corvane_launcher[@]}" >/dev/null
 }
