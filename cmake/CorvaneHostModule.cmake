@@ -1,27 +1,25 @@
-# corvane_host_module(<name> DEPENDS <targets...>)
-# Builds host/<name>/*.cpp into the static library corvane_host_<name>, with moc run over its
-# Qt classes. A folder without sources yet becomes an interface library.
+# corvane_host_module(<name> [PUBLIC <targets...>] [PRIVATE <targets...>])
+# Builds host/<name>/*.cpp except main.cpp into the static library corvane_host_<name>, with
+# moc run over its Qt classes. It links Qt and QCoro (CORVANE_QT_LIBS) and the modules and
+# libraries listed, which the layering test checks as it does corvane_module's. A folder
+# without sources yet becomes an interface library.
 function(corvane_host_module name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/host/${name}/*.cpp")
-  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-  if(sources)
-    add_library(corvane_host_${name} STATIC ${sources})
+  corvane_module(host_${name} FOLDER host/${name} ${ARGN})
+  get_target_property(type corvane_host_${name} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
     set_target_properties(corvane_host_${name} PROPERTIES AUTOMOC ON)
-    target_include_directories(corvane_host_${name} PUBLIC "${PROJECT_SOURCE_DIR}")
-    target_link_libraries(corvane_host_${name} PUBLIC ${ARG_DEPENDS})
+    target_link_libraries(corvane_host_${name} PUBLIC ${CORVANE_QT_LIBS})
   else()
-    add_library(corvane_host_${name} INTERFACE)
-    target_include_directories(corvane_host_${name} INTERFACE "${PROJECT_SOURCE_DIR}")
-    target_link_libraries(corvane_host_${name} INTERFACE ${ARG_DEPENDS})
+    target_link_libraries(corvane_host_${name} INTERFACE ${CORVANE_QT_LIBS})
   endif()
 endfunction()
 
 # corvane_host_test_suite(<name> <dir> DEPENDS <targets...> [GUI | DESKTOP] [LOCK <resource>])
-# Builds tests/<dir>/*.cpp (recursively) into one GoogleTest program labelled "host", with the
-# host test support and a main that runs the tests inside a Qt application (a widget
-# application on the offscreen platform for GUI; for DESKTOP, on the test X server when the
-# test services run and offscreen otherwise; else a core application). The tests of DESKTOP
+# Builds tests/<dir>/*.cpp (recursively) into one GoogleTest program labelled "host", on the
+# precompiled headers of the host test support, with the host test support and a main that
+# runs the tests inside a Qt application (a widget application on the offscreen platform for
+# GUI; for DESKTOP, on the test X server when the test services run and offscreen otherwise;
+# else a core application). The tests of DESKTOP
 # programs never run at the same time as each other, nor do those of programs (not DESKTOP)
 # that name the same LOCK.
 function(corvane_host_test_suite name dir)
@@ -32,6 +30,7 @@ function(corvane_host_test_suite name dir)
   endif()
   add_executable(${name} ${sources})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  corvane_precompile_headers(${name} REUSE_FROM corvane_host_test_support)
   if(ARG_DESKTOP)
     set(test_main corvane_host_desktop_test_main)
   elseif(ARG_GUI)
