@@ -1,17 +1,6 @@
 #include "host/app/DeckRequestCallbacks.h"
 #include "host/config/ConfigMutating.h"
-#include "host/config/ConfigService.h"
-#include "host/config/HostConfigState.h"
-#include "host/external/SecretResolver.h"
-#include "host/platform/SimulatedApplicationIcons.h"
-#include "host/platform/SimulatedClock.h"
-#include "host/platform/SimulatedDesktopOpener.h"
-#include "host/platform/SimulatedFileEvents.h"
-#include "host/platform/SimulatedHttpClient.h"
-#include "tests/host/support/EventLoop.h"
-#include "tests/host/support/TemporaryHome.h"
-
-#include <gtest/gtest.h>
+#include "tests/host/config/ConfigServiceFixture.h"
 
 #include <stdexcept>
 
@@ -42,38 +31,25 @@ public:
     std::optional<ConfigError> failure;
 };
 
-class DeckRequestCallbacksTest : public ::testing::Test {
+class DeckRequestCallbacksTest : public host_test::ConfigServiceTest {
 protected:
     DeckRequestCallbacksTest() {
+        service = std::make_unique<ConfigService>(state, collaborators());
         service->setMutationServiceFactory([this](ConfigDocumentStore&, HostConfigState&, ConfigReloading&) {
             auto made = std::make_unique<ScriptedMutations>();
             mutations = made.get();
             return made;
         });
         service->mutationService();
+        updateButton = DeckRequestCallbacks::updateButton(*service);
+        updateGroup = DeckRequestCallbacks::updateGroup(*service);
+        loadTestConfig = DeckRequestCallbacks::loadTestConfig(*service);
     }
 
-    host_test::TemporaryHome home;
-    SimulatedClock clock;
-    SimulatedHttpClient http;
-    SecretResolver secrets;
-    SimulatedFileEvents fileEvents;
-    SimulatedApplicationIcons icons;
-    SimulatedDesktopOpener opener;
-    HostConfigState state;
-    std::unique_ptr<ConfigService> service =
-        std::make_unique<ConfigService>(state, ConfigService::Collaborators{.http = http,
-                                                                            .secrets = secrets,
-                                                                            .starterEndpoint = QUrl(),
-                                                                            .clock = clock,
-                                                                            .fileEvents = fileEvents.factory(),
-                                                                            .applicationIcons = icons,
-                                                                            .opener = opener,
-                                                                            .dates = LocalDates("en_US", "UTC")});
     ScriptedMutations* mutations = nullptr;
-    UpdateButton updateButton = DeckRequestCallbacks::updateButton(*service);
-    UpdateGroup updateGroup = DeckRequestCallbacks::updateGroup(*service);
-    WebSocketServer::LoadTestConfig loadTestConfig = DeckRequestCallbacks::loadTestConfig(*service);
+    UpdateButton updateButton;
+    UpdateGroup updateGroup;
+    WebSocketServer::LoadTestConfig loadTestConfig;
 };
 
 TEST_F(DeckRequestCallbacksTest, DeckErrorsPassUnchangedAndOtherFailuresBecomeParseErrors) {
