@@ -42,7 +42,6 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
       terminal_(std::move(terminal)),
       discoveryService_(
           makeDiscoveryProviders({.clock = platform.clock, .locale = platform.locale, .secrets = platform.secrets})),
-      discoveryCoordinator_(discoveryService_, platform.clock),
       configService_(configState_, {.http = platform.http,
                                     .secrets = platform.secrets,
                                     .starterEndpoint = std::move(settings.starterDeckURL),
@@ -51,6 +50,7 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
                                     .applicationIcons = platform.applicationIcons,
                                     .opener = platform.opener,
                                     .dates = platform.dates}),
+      discoveryCoordinator_(discoveryService_, platform.clock),
       phoneLink_({platform.clock, platform.http, platform.secrets, configState_}, std::move(phoneLink),
                  std::move(settings.testModePairingCode), terminal_),
       publication_(configState_, &phoneLink_.server()),

@@ -102,7 +102,6 @@ public:
     ContextMonitorService& contextMonitor() { return contextMonitor_; }
     // Runs the phones' presses.
     TextInjectionService& textInjectionService() { return actions_.textInjection(); }
-    DiscoveryCoordinator& discoveryCoordinator() { return discoveryCoordinator_; }
     // Present once a deck was loaded at start-up.
     ConfigSnapshotStore* snapshotStore() { return snapshotStore_ ? &*snapshotStore_ : nullptr; }
     // The deck editor's entry for the phones' edit requests; present once a deck was loaded
@@ -129,10 +128,10 @@ private:
     DiscoveryService discoveryService_;
     DiscoveryRunner discoveryRunner_{discoveryService_};
     ServerDiscoveryRequests discoveryRequests_{discoveryService_};
-    // Keeps the push providers' groups current once a deck is served.
-    DiscoveryCoordinator discoveryCoordinator_;
     HostConfigState configState_;
     ConfigService configService_;
+    // Keeps the push providers' groups current once a deck is served.
+    DiscoveryCoordinator discoveryCoordinator_;
     // The phones' side: the server and its advertising, and the deck's publication through it.
     PhoneLink phoneLink_;
     ConfigPublicationCoordinator publication_;
