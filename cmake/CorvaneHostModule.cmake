@@ -15,11 +15,10 @@ function(corvane_host_module name)
 endfunction()
 
 # corvane_host_test_suite(<name> <dir> DEPENDS <targets...> [GUI | DESKTOP] [LOCK <resource>])
-# Builds tests/<dir>/*.cpp (recursively) into one GoogleTest program labelled "host", on the
-# precompiled headers of the host test support, with the host test support and a main that
-# runs the tests inside a Qt application (a widget application on the offscreen platform for
-# GUI; for DESKTOP, on the test X server when the test services run and offscreen otherwise;
-# else a core application). The tests of DESKTOP
+# Builds tests/<dir>/*.cpp (recursively) into one GoogleTest program labelled "host", with the
+# host test support and a main that runs the tests inside a Qt application (a widget
+# application on the offscreen platform for GUI; for DESKTOP, on the test X server when the
+# test services run and offscreen otherwise; else a core application). The tests of DESKTOP
 # programs never run at the same time as each other, nor do those of programs (not DESKTOP)
 # that name the same LOCK.
 function(corvane_host_test_suite name dir)
@@ -30,7 +29,6 @@ function(corvane_host_test_suite name dir)
   endif()
   add_executable(${name} ${sources})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  corvane_precompile_headers(${name} REUSE_FROM corvane_host_test_support)
   if(ARG_DESKTOP)
     set(test_main corvane_host_desktop_test_main)
   elseif(ARG_GUI)

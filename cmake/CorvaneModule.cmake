@@ -38,41 +38,16 @@ function(corvane_write_module_table)
 endfunction()
 cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL corvane_write_module_table)
 
-# corvane_precompile_headers(<target> <headers...> | REUSE_FROM <other target>)
-# Compiles the headers that the files of test programs include once instead of once per file
-# (GoogleTest, Qt and the deck's records cost seconds each); a program with REUSE_FROM uses
-# another's precompiled headers, which also keeps the build folder small (each takes 100 to 250
-# MB). ccache caches files built on precompiled headers only when told that time macros and
-# the headers' definitions may be left out of its key, so the program's launcher tells it.
-function(corvane_precompile_headers target)
-  if(ARGV1 STREQUAL "REUSE_FROM")
-    target_precompile_headers(${target} ${ARGN})
-  else()
-    target_precompile_headers(${target} PRIVATE ${ARGN})
-  endif()
-  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
-    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
-      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CMAKE_CXX_COMPILER_LAUNCHER}")
-  endif()
-endfunction()
-
-# corvane_test_suite(<name> <dir> LABEL <label> DEPENDS <targets...>
-#                    [PRECOMPILE <headers...> | PRECOMPILED_AS <test program>])
-# Builds tests/<dir>/*.cpp (recursively) into one GoogleTest program whose tests carry <label>,
-# on the precompiled headers listed or those of another test program.
+# corvane_test_suite(<name> <dir> LABEL <label> DEPENDS <targets...>)
+# Builds tests/<dir>/*.cpp (recursively) into one GoogleTest program whose tests carry <label>.
 # Tests run under the C locale with UTF-8, as on servers and in CI, whatever the developer's.
 function(corvane_test_suite name dir)
-  cmake_parse_arguments(ARG "" "LABEL;PRECOMPILED_AS" "DEPENDS;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp")
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  if(ARG_PRECOMPILE)
-    corvane_precompile_headers(${name} ${ARG_PRECOMPILE})
-  elseif(ARG_PRECOMPILED_AS)
-    corvane_precompile_headers(${name} REUSE_FROM ${ARG_PRECOMPILED_AS})
-  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_compile_definitions(${name} PRIVATE CORVANE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
