@@ -101,6 +101,7 @@ void CorvaneHostApp::handleInitialSetup() {
         const std::string sentence =
             configService_.error() ? configService_.error()->errorDescription() : std::string();
         terminal_(QStringLiteral("Deck not loaded: %1").arg(QString::fromStdString(sentence)));
+        awaitFirstDeck();
         Q_EMIT initialSetupFinished();
         return;
     }
@@ -125,6 +126,16 @@ void CorvaneHostApp::handleInitialSetup() {
     }
     phoneLink_.start(static_cast<std::uint16_t>(config->server.port));
     Q_EMIT initialSetupFinished();
+}
+
+// A host started without a loadable deck serves nothing; the first deck that loads later (a
+// reload after the user fixed the file) runs the setup then, once, after its load has ended.
+void CorvaneHostApp::awaitFirstDeck() {
+    firstDeckArrival_ = connect(&configState_, &HostConfigState::configuredChanged, this, [this] {
+        if (!configState_.configured()) return;
+        disconnect(firstDeckArrival_);
+        QMetaObject::invokeMethod(this, &CorvaneHostApp::handleInitialSetup, Qt::QueuedConnection);
+    });
 }
 
 void CorvaneHostApp::startDeckEditor() {

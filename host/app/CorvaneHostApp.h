@@ -107,6 +107,7 @@ Q_SIGNALS:
 
 private:
     void handleInitialSetup();
+    void awaitFirstDeck();
     void reportError();
     void startDeckEditor();
 
@@ -138,6 +139,8 @@ private:
     EditResultCache editResults_;
     EditPickerDataProvider editPickerData_{dockService_, browserTabService_};
     std::optional<EditRequestAdapter> editRequests_;
+    // Set while a setup that found no deck waits for the first one to load.
+    QMetaObject::Connection firstDeckArrival_;
 };
 
 }  // namespace corvane
