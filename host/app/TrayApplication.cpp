@@ -42,6 +42,8 @@ TrayApplication::TrayApplication(CorvaneHostApp& app, Platform platform, QObject
         menu_ = std::make_unique<QMenu>();
         trayIcon_ = std::make_unique<QSystemTrayIcon>();
         trayIcon_->setContextMenu(menu_.get());
+        // The address has no change signal: it is read again each time the menu opens.
+        connect(menu_.get(), &QMenu::aboutToShow, this, &TrayApplication::refresh);
         trayIcon_->setToolTip(QCoreApplication::applicationName());
         // A click on the icon opens the menu too, as a menu-bar extra does.
         connect(trayIcon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

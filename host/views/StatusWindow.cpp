@@ -4,6 +4,7 @@
 #include "host/views/MenuBarSymbols.h"
 #include "host/views/WindowStyle.h"
 
+#include <QtGui/QCloseEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QPushButton>
@@ -32,6 +33,11 @@ void StatusWindow::setItems(const std::vector<MenuBarItem>& items, const MenuBar
     for (const MenuBarItem& item : items) layout_->addWidget(line(item, run));
     layout()->addWidget(content_);
     adjustSize();
+}
+
+void StatusWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    showMinimized();
 }
 
 QWidget* StatusWindow::line(const MenuBarItem& item, const MenuBarCommandRunner& run) {

@@ -31,6 +31,9 @@ struct ReportCase {
     const char* logLine;
 };
 
+// Test names show the case, not its bytes.
+void PrintTo(const ReportCase& example, std::ostream* out) { *out << example.name; }
+
 class SelectionProbeReportTest : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(SelectionProbeReportTest, CountsCharactersAndComparesBothWays) {

@@ -95,6 +95,16 @@ TEST(MenuBarRenderingTest, CommandsRunFromTheMenuAndTheWindowAndTextsAreShownAsT
     EXPECT_EQ(code->textFormat(), Qt::PlainText);
 }
 
+TEST(MenuBarRenderingTest, ClosingTheStatusWindowMinimizesItSoTheHostStaysWithinReach) {
+    RecordingRunner recorder;
+    StatusWindow window;
+    window.setItems(MenuBarView::items(busyHost(), false), recorder.runner());
+    window.show();
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isMinimized());
+}
+
 TEST(MenuBarRenderingTest, ScreenshotsOfTheOpenMenuAndTheStatusWindow) {
     if (!host_test::onTestDesktop()) GTEST_SKIP() << "needs the test display";
     RecordingRunner recorder;

@@ -44,6 +44,9 @@ struct StatusCase {
     std::string copied;
 };
 
+// Test names show the case, not its bytes.
+void PrintTo(const StatusCase& example, std::ostream* out) { *out << example.name; }
+
 class MenuBarStatusTest : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(MenuBarStatusTest, ShowsTheFirstThingThatNeedsTheUsersAttention) {
@@ -114,6 +117,9 @@ struct ConfigInfoCase {
     MenuBarState state;
     std::vector<std::string> lines;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const ConfigInfoCase& example, std::ostream* out) { *out << example.name; }
 
 class MenuBarConfigInfoTest : public ::testing::TestWithParam<ConfigInfoCase> {};
 
