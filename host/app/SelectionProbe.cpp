@@ -10,6 +10,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
