@@ -52,6 +52,7 @@ TrayApplication::TrayApplication(CorvaneHostApp& app, Platform platform, QObject
     } else {
         statusWindow_ = std::make_unique<StatusWindow>();
     }
+    stateSource_.setActionService(&app.textInjectionService());
     connect(&stateSource_, &MenuBarStateSource::changed, this, &TrayApplication::scheduleRefresh);
     refresh();
     if (trayIcon_) trayIcon_->show();

@@ -15,19 +15,25 @@
 #include "host/platform/ApplicationFirewall.h"
 #include "host/platform/AvahiServicePublisher.h"
 #include "host/platform/BlueZPeripheral.h"
+#include "host/platform/DBusNotifications.h"
+#include "host/platform/DesktopSystemActions.h"
 #include "host/platform/EwmhAutomationChecker.h"
+#include "host/platform/GStreamerAudioPlayer.h"
+#include "host/platform/GioApplicationLauncher.h"
 #include "host/platform/GioWindowApplications.h"
 #include "host/platform/IconTheme.h"
 #include "host/platform/InotifyFileEventSource.h"
 #include "host/platform/LibsecretStore.h"
 #include "host/platform/LocalDates.h"
 #include "host/platform/NetworkManagerWiFiSource.h"
+#include "host/platform/ProcessShortcutRunner.h"
 #include "host/platform/PulseAudioOutputSource.h"
 #include "host/platform/QtClipboard.h"
 #include "host/platform/QtDesktopOpener.h"
 #include "host/platform/QtHttpClient.h"
 #include "host/platform/QtNetworkPathMonitor.h"
 #include "host/platform/QtScreenSource.h"
+#include "host/platform/QtSpeechSynthesizer.h"
 #include "host/platform/QtTcpListener.h"
 #include "host/platform/RandomSource.h"
 #include "host/platform/SystemClock.h"
@@ -38,6 +44,7 @@
 #include "host/platform/UnixSignalWatcher.h"
 #include "host/platform/X11KeyEvents.h"
 #include "host/platform/X11PrimarySelection.h"
+#include "host/platform/X11WindowGrabber.h"
 #include "host/platform/X11WindowLayer.h"
 #include "host/platform/XdgApplicationIcons.h"
 #include "host/platform/XdgDesktopApplications.h"
@@ -121,6 +128,17 @@ int main(int argc, char** argv) {
     corvane::GioWindowApplications windowApplications;
     corvane::NetworkManagerWiFiSource wifiNetwork;
     corvane::PulseAudioOutputSource audioOutput(clock);
+    corvane::HostSettings settings = corvane::HostSettings::load();
+    corvane::X11KeyEvents keys;
+    corvane::QtClipboard clipboard;
+    corvane::X11PrimarySelection primarySelection(clock);
+    corvane::X11WindowGrabber windowGrabber;
+    corvane::GioApplicationLauncher launcher(windows);
+    corvane::DBusNotifications notifications;
+    corvane::ProcessShortcutRunner shortcuts(clock, settings.shortcutTool);
+    corvane::DesktopSystemActions systemActions(windows);
+    corvane::GStreamerAudioPlayer audio;
+    corvane::QtSpeechSynthesizer speech;
     corvane::CorvaneHostApp app({.clock = clock,
                                  .http = http,
                                  .secrets = secrets,
@@ -136,26 +154,36 @@ int main(int argc, char** argv) {
                                  .wifiNetwork = wifiNetwork,
                                  .audioOutput = audioOutput,
                                  .interfaces = interfaces,
-                                 .locale = corvane::LocaleSettings::system()},
-                                phoneLink, corvane::HostSettings::load(), printLine);
+                                 .locale = corvane::LocaleSettings::system(),
+                                 .press = {.keys = keys,
+                                           .clipboard = clipboard,
+                                           .primarySelection = primarySelection,
+                                           .windowGrabber = windowGrabber,
+                                           .launcher = launcher,
+                                           .notifications = notifications,
+                                           .shortcuts = shortcuts,
+                                           .systemActions = systemActions,
+                                           .audio = audio,
+                                           .speech = speech}},
+                                phoneLink, std::move(settings), printLine);
     // The pairing code is shown to a person at a terminal, never written to a file or a pipe.
     app.phoneLink().setShowsPairingCode(::isatty(STDOUT_FILENO) == 1);
 
-    // The desktop side: the tray (or status window), and the test mode's selection probe.
-    corvane::X11KeyEvents keyEvents;
-    corvane::KeyboardLane keyboard(keyEvents);
-    corvane::QtClipboard clipboard;
-    corvane::X11PrimarySelection primarySelection(clock);
+    // The desktop side: the tray (or status window), and the test mode's selection probe. The
+    // probe presses its keys through a connection and lane of its own, apart from the presses'.
+    corvane::X11KeyEvents probeKeys;
+    corvane::KeyboardLane probeKeyboard(probeKeys);
     corvane::SelectionCaptureService selectionCapture(
         windows, primarySelection, clipboard,
-        [&keyboard](corvane::KeyCombination keys) { return pressOnLane(keyboard, keys); }, clock);
+        [&probeKeyboard](corvane::KeyCombination combination) { return pressOnLane(probeKeyboard, combination); },
+        clock);
     corvane::SelectionProbe selectionProbe([&selectionCapture] { return selectionCapture.probeBothMethods(); },
                                            [&windows, &windowApplications] {
                                                const auto front = windows.activeWindow();
                                                return front ? windowApplications.applicationOf(*front)
                                                             : corvane::WindowApplication{};
                                            });
-    corvane::AppDelegate delegate(keyEvents, selectionProbe, QDBusConnection::sessionBus());
+    corvane::AppDelegate delegate(keys, selectionProbe, QDBusConnection::sessionBus());
     corvane::UnavailableSystemSettingsPanes settingsPanes;
     corvane::EwmhAutomationChecker automation(clock);
     std::unique_ptr<corvane::TrayApplication> tray;
@@ -164,7 +192,7 @@ int main(int argc, char** argv) {
             app, corvane::TrayApplication::Platform{.clipboard = clipboard,
                                                     .opener = opener,
                                                     .settings = settingsPanes,
-                                                    .keyEvents = keyEvents,
+                                                    .keyEvents = keys,
                                                     .automation = automation,
                                                     .clock = clock,
                                                     .secrets = secretsStore,

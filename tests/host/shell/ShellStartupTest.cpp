@@ -12,14 +12,14 @@ class ShellStartupTest : public host_test::ShellTest {};
 
 TEST_F(ShellStartupTest, TheServerStartsLastAndBonjourFollowsWhetherItRuns) {
     const std::uint16_t port = writeDeckOnAFreePort();
-    makeApp();
+    app = makeApp();
     WebSocketServer& server = app->phoneLink().server();
     // What was set up when the server was asked to listen.
     bool servedDeckReady = false;
     QObject::connect(&server, &WebSocketServer::portChanged, [&] {
         servedDeckReady = app->configState().effective() && app->editRequests() && app->snapshotStore();
     });
-    start();
+    start(*app);
     EXPECT_TRUE(servedDeckReady);
     ASSERT_TRUE(waitUntil([&] { return server.isRunning(); }));
     ASSERT_EQ(publisher.published.size(), 1u);
@@ -35,8 +35,8 @@ TEST_F(ShellStartupTest, TheServerStartsLastAndBonjourFollowsWhetherItRuns) {
 
 TEST_F(ShellStartupTest, WithoutADeckNothingIsServedUntilTheFirstDeckLoadsThenTheSetupRunsOnce) {
     home.writeFile(".corvane/buttons.yaml", "version: 1\npages: [\n");
-    makeApp();
-    start();
+    app = makeApp();
+    start(*app);
     WebSocketServer& server = app->phoneLink().server();
     EXPECT_EQ(server.port(), 0);
     EXPECT_FALSE(app->configState().effective());
@@ -55,7 +55,7 @@ TEST_F(ShellStartupTest, WithoutADeckNothingIsServedUntilTheFirstDeckLoadsThenTh
     setUpAgain = false;
     home.writeFile(".corvane/buttons.yaml", "version: 1\npages: [\n");
     app->configService().reloadConfig();
-    home.writeFile(".corvane/buttons.yaml", deckOnPort(port));
+    writeDeckOnPort(port);
     app->configService().reloadConfig();
     host_test::processEventsFor(std::chrono::milliseconds{100});
     EXPECT_FALSE(setUpAgain) << "the setup runs at most once";

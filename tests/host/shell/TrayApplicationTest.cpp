@@ -59,11 +59,11 @@ TEST_F(TrayApplicationTest, TheIconAppearsInTheTrayAndAPhonePairsWithTheCodeTheM
     host_test::TrayHost trayHost;
     ASSERT_TRUE(trayHost.waitUntilReady());
     const std::uint16_t port = writeDeckOnAFreePort();
-    makeApp();
+    app = makeApp();
     makeTray(QSystemTrayIcon::isSystemTrayAvailable());
     ASSERT_NE(tray->trayIcon(), nullptr);
     EXPECT_EQ(tray->statusWindow(), nullptr);
-    start();
+    start(*app);
     WebSocketServer& server = app->phoneLink().server();
     ASSERT_TRUE(server.isRunning());
     ASSERT_TRUE(waitUntil([&] { return tray->trayIcon()->geometry().isValid(); })) << "embedded by the tray";
@@ -107,11 +107,11 @@ TEST_F(TrayApplicationTest, TheIconAppearsInTheTrayAndAPhonePairsWithTheCodeTheM
 TEST_F(TrayApplicationTest, WithoutATrayTheStatusWindowShowsTheSameLines) {
     if (!host_test::onTestDesktop()) GTEST_SKIP() << "needs the test display";
     writeDeckOnAFreePort();
-    makeApp();
+    app = makeApp();
     makeTray(false);
     ASSERT_EQ(tray->trayIcon(), nullptr);
     ASSERT_NE(tray->statusWindow(), nullptr);
-    start();
+    start(*app);
     tray->refresh();
     StatusWindow& window = *tray->statusWindow();
     ASSERT_TRUE(waitUntil([&] { return window.isVisible(); }));
@@ -121,9 +121,9 @@ TEST_F(TrayApplicationTest, WithoutATrayTheStatusWindowShowsTheSameLines) {
 
 TEST_F(TrayApplicationTest, CopyErrorDetailsCopiesTheLongTextOfTheErrorShown) {
     home.writeFile(".corvane/buttons.yaml", "version: 1\npages: [\n");
-    makeApp();
+    app = makeApp();
     makeTray(false);
-    start();
+    start(*app);
     ASSERT_TRUE(app->configService().error());
     EXPECT_EQ(MenuBarView::menuBarIconName(tray->stateSource().state()), "exclamationmark.circle.fill");
     tray->refresh();
@@ -140,7 +140,7 @@ TEST_F(TrayApplicationTest, CopyErrorDetailsCopiesTheLongTextOfTheErrorShown) {
 TEST_F(TrayApplicationTest, TheLoginToggleWritesAndRemovesTheEntryAndGoesBackWhenItCannot) {
     const QString entry = home.filePath(".config/autostart/dev.corvane.host.desktop");
     home.writeFile(".config/autostart", "a file where the folder belongs");
-    makeApp();
+    app = makeApp();
     makeTray(false);
     tray->refresh();
     auto* toggle = tray->statusWindow()->findChild<QCheckBox*>();
