@@ -137,6 +137,22 @@ TEST_F(TrayApplicationTest, CopyErrorDetailsCopiesTheLongTextOfTheErrorShown) {
     EXPECT_EQ(clipboard.snapshot(), (ClipboardSnapshot{{{QStringLiteral("text/plain"), description}}}));
 }
 
+TEST_F(TrayApplicationTest, AFailedButtonRunTurnsTheIconAndTheStatusToItsError) {
+    writeDeckOnAFreePort();
+    app = makeApp();
+    makeTray(false);
+    start(*app);
+    EXPECT_EQ(MenuBarView::menuBarIconName(tray->stateSource().state()), "iphone.gen1");
+    host_test::run(app->textInjectionService().execute("no-such-button", std::nullopt));
+    const std::optional<InjectionError>& error = app->textInjectionService().error();
+    ASSERT_TRUE(error);
+    const MenuBarState state = tray->stateSource().state();
+    EXPECT_EQ(MenuBarView::menuBarIconName(state), "exclamationmark.circle.fill");
+    ASSERT_TRUE(state.actionError);
+    EXPECT_EQ(state.actionError->shortMessage, error->shortMessage());
+    EXPECT_EQ(itemFor(*tray, MenuBarItem::Command::copyErrorDetails).detail.toStdString(), error->errorDescription());
+}
+
 TEST_F(TrayApplicationTest, TheLoginToggleWritesAndRemovesTheEntryAndGoesBackWhenItCannot) {
     const QString entry = home.filePath(".config/autostart/dev.corvane.host.desktop");
     home.writeFile(".config/autostart", "a file where the folder belongs");
