@@ -126,14 +126,16 @@ void CorvaneHostApp::handleInitialSetup() {
     terminal_(QStringLiteral("Deck: %1").arg(deckPath));
     const std::optional<Config>& config = configService_.config();
     if (!config) {
-        qCInfo(lcApp, "Config service is ready but no config available");
+        qCCritical(lcApp, "Config service is ready but no config available");
         const std::string sentence =
             configService_.error() ? configService_.error()->errorDescription() : std::string();
         terminal_(QStringLiteral("Deck not loaded: %1").arg(QString::fromStdString(sentence)));
+        awaitFirstDeck();
         Q_EMIT initialSetupFinished();
         return;
     }
     terminal_(QStringLiteral("Deck loaded: %1").arg(deckSummary(*config)));
+    qCInfo(lcApp, "Initial setup with %ld buttons", static_cast<long>(config->allButtons().size()));
     // The first effective deck, the live sections and the configuration-change handler.
     deckWiring_.start();
     installServerCallbacks();
@@ -150,8 +152,20 @@ void CorvaneHostApp::handleInitialSetup() {
     if (const FileWatcher* watcher = configService_.fileWatcher(); watcher && watcher->isRunning()) {
         terminal_(QStringLiteral("Watching for changes: %1").arg(watcher->pathsToWatch().join(QStringLiteral(", "))));
     }
-    phoneLink_.start(static_cast<std::uint16_t>(config->server.port));
+    const auto port = static_cast<std::uint16_t>(config->server.port);
+    phoneLink_.start(port);
+    qCInfo(lcApp, "WebSocket server started on port %hu", port);
     Q_EMIT initialSetupFinished();
+}
+
+// A host started without a loadable deck serves nothing; the first deck that loads later (a
+// reload after the user fixed the file) runs the setup then, once, after its load has ended.
+void CorvaneHostApp::awaitFirstDeck() {
+    firstDeckArrival_ = connect(&configState_, &HostConfigState::configuredChanged, this, [this] {
+        if (!configState_.configured()) return;
+        disconnect(firstDeckArrival_);
+        QMetaObject::invokeMethod(this, &CorvaneHostApp::handleInitialSetup, Qt::QueuedConnection);
+    });
 }
 
 void CorvaneHostApp::installServerCallbacks() {

@@ -117,6 +117,7 @@ Q_SIGNALS:
 
 private:
     void handleInitialSetup();
+    void awaitFirstDeck();
     void reportError();
     void installServerCallbacks();
     void installDesktopCallbacks();
@@ -158,6 +159,8 @@ private:
     EditPickerDataProvider editPickerData_{dockService_, browserTabService_};
     std::optional<EditRequestAdapter> editRequests_;
     std::optional<ServerEditRequests> serverEditRequests_;
+    // Set while a setup that found no deck waits for the first one to load.
+    QMetaObject::Connection firstDeckArrival_;
 };
 
 }  // namespace corvane

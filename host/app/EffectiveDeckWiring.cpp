@@ -13,6 +13,22 @@
 
 namespace corvane {
 
+namespace {
+
+// The deck with the loaded lists of the live sections it enables; the others as they are.
+Config withLoadedSections(Config deck, const EffectiveConfigComposer::RuntimeSections& sections) {
+    const std::set<SectionType> enabled = EffectiveConfigComposer::enabledKinds(deck);
+    if (enabled.contains(SectionType::tabs) && sections.browserTabs) {
+        deck.browserTabs = sections.browserTabs;
+        deck.browserTabCounts = sections.browserTabCounts;
+    }
+    if (enabled.contains(SectionType::vscode) && sections.vscodeWindows) deck.vscodeWindows = sections.vscodeWindows;
+    if (enabled.contains(SectionType::spaces) && sections.macSpaces) deck.macSpaces = sections.macSpaces;
+    return deck;
+}
+
+}  // namespace
+
 EffectiveDeckWiring::EffectiveDeckWiring(Collaborators collaborators, QObject* parent)
     : QObject(parent), collaborators_(std::move(collaborators)) {
     connect(&collaborators_.state, &HostConfigState::configuredChanged, this, &EffectiveDeckWiring::configuredChanged);
@@ -82,8 +98,12 @@ QCoro::Task<> EffectiveDeckWiring::loadStartupSections(Config captured) {
     const EffectiveConfigComposer::RuntimeSections sections =
         co_await collaborators_.loader.loadRuntimeSections(kinds, captured);
     if (!self) co_return;
-    const Config composed = EffectiveConfigComposer::startupRuntime(std::move(captured), sections);
-    collaborators_.state.installEffective(composed);
+    HostConfigState& state = collaborators_.state;
+    // A deck installed while the sections loaded stays: it only takes the loaded lists.
+    const Config composed = state.effective() == captured
+                                ? EffectiveConfigComposer::startupRuntime(std::move(captured), sections)
+                                : withLoadedSections(*state.effective(), sections);
+    state.installEffective(composed);
     ConfigPublicationCoordinator& publication = collaborators_.publication;
     if (composed.dockApps) publication.publishDockData(*composed.dockApps);
     if (composed.browserTabs) publication.publishTabsData(*composed.browserTabs, composed.browserTabCounts);

@@ -61,6 +61,10 @@ public:
     WebSocketServer& server() { return server_; }
     BonjourAdvertiser& bonjourAdvertiser() { return bonjourAdvertiser_; }
     BLEAdvertiserService& bleAdvertiser() { return bleAdvertiser_; }
+    // The host's local address as phones are told it, and the checks of the network's way to
+    // the host.
+    const QRCodeGenerator& addresses() const { return addresses_; }
+    const NetworkDiagnostics& diagnostics() const { return diagnostics_; }
 
 private:
     void wireObservers();

@@ -1,16 +1,23 @@
-// corvane-host: the desktop host of the Corvane button deck. Runs until interrupted, with or
-// without a display.
+// corvane-host: the desktop host of the Corvane button deck. On a desktop it lives in the tray
+// (or, without one, in a small status window); without a display it serves phones all the
+// same. Runs until "Quit" or an interrupt.
 
 #include "core/model/ProductInfo.h"
+#include "host/actions/KeyboardLane.h"
+#include "host/app/AppDelegate.h"
 #include "host/app/CorvaneHostApp.h"
 #include "host/app/HostSettings.h"
+#include "host/app/SelectionProbe.h"
+#include "host/app/TrayApplication.h"
 #include "host/external/SecretResolver.h"
 #include "host/external/SecretsStore.h"
+#include "host/external/SelectionCaptureService.h"
 #include "host/platform/ApplicationFirewall.h"
 #include "host/platform/AvahiServicePublisher.h"
 #include "host/platform/BlueZPeripheral.h"
 #include "host/platform/DBusNotifications.h"
 #include "host/platform/DesktopSystemActions.h"
+#include "host/platform/EwmhAutomationChecker.h"
 #include "host/platform/GStreamerAudioPlayer.h"
 #include "host/platform/GioApplicationLauncher.h"
 #include "host/platform/GioWindowApplications.h"
@@ -32,6 +39,7 @@
 #include "host/platform/SystemClock.h"
 #include "host/platform/SystemComputerName.h"
 #include "host/platform/SystemNetworkInterfaceSource.h"
+#include "host/platform/SystemSettingsPanes.h"
 #include "host/platform/ThemeDesktopIcons.h"
 #include "host/platform/UnixSignalWatcher.h"
 #include "host/platform/X11KeyEvents.h"
@@ -43,7 +51,9 @@
 #include "host/platform/XdgLocations.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtDBus/QDBusConnection>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QSystemTrayIcon>
 
 #include <unistd.h>
 
@@ -57,6 +67,17 @@ namespace {
 void chooseDisplayPlatform() {
     const bool hasDisplay = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (!hasDisplay && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The offscreen and minimal platforms draw nowhere a user could see.
+bool hasDesktop() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+QCoro::Task<bool> pressOnLane(corvane::KeyboardLane& lane, corvane::KeyCombination keys) {
+    const corvane::KeyboardLane::Turn turn = co_await lane.waitForTurn();
+    co_return co_await lane.postKey(turn, keys);
 }
 
 void printLine(const QString& line) {
@@ -148,11 +169,45 @@ int main(int argc, char** argv) {
     // The pairing code is shown to a person at a terminal, never written to a file or a pipe.
     app.phoneLink().setShowsPairingCode(::isatty(STDOUT_FILENO) == 1);
 
+    // The desktop side: the tray (or status window), and the test mode's selection probe. The
+    // probe presses its keys through a connection and lane of its own, apart from the presses'.
+    corvane::X11KeyEvents probeKeys;
+    corvane::KeyboardLane probeKeyboard(probeKeys);
+    corvane::SelectionCaptureService selectionCapture(
+        windows, primarySelection, clipboard,
+        [&probeKeyboard](corvane::KeyCombination combination) { return pressOnLane(probeKeyboard, combination); },
+        clock);
+    corvane::SelectionProbe selectionProbe([&selectionCapture] { return selectionCapture.probeBothMethods(); },
+                                           [&windows, &windowApplications] {
+                                               const auto front = windows.activeWindow();
+                                               return front ? windowApplications.applicationOf(*front)
+                                                            : corvane::WindowApplication{};
+                                           });
+    corvane::AppDelegate delegate(keys, selectionProbe, QDBusConnection::sessionBus());
+    corvane::UnavailableSystemSettingsPanes settingsPanes;
+    corvane::EwmhAutomationChecker automation(clock);
+    std::unique_ptr<corvane::TrayApplication> tray;
+    if (hasDesktop()) {
+        tray = std::make_unique<corvane::TrayApplication>(
+            app, corvane::TrayApplication::Platform{.clipboard = clipboard,
+                                                    .opener = opener,
+                                                    .settings = settingsPanes,
+                                                    .keyEvents = keys,
+                                                    .automation = automation,
+                                                    .clock = clock,
+                                                    .secrets = secretsStore,
+                                                    .loginItem = corvane::LoginItem::forApplication(),
+                                                    .trayAvailable = QSystemTrayIcon::isSystemTrayAvailable()});
+    }
+
     corvane::UnixSignalWatcher interrupts({SIGINT, SIGTERM, SIGHUP});
     QObject::connect(&interrupts, &corvane::UnixSignalWatcher::received, &application, [] { QApplication::quit(); });
     QObject::connect(&app, &corvane::CorvaneHostApp::initialSetupFinished, &application,
                      [] { printLine(QStringLiteral("Running; press Ctrl+C to stop.")); });
 
+    QMetaObject::invokeMethod(
+        &delegate, [&delegate, &application] { delegate.applicationDidFinishLaunching(application.arguments()); },
+        Qt::QueuedConnection);
     app.start(application.arguments());
     return application.exec();
 }

@@ -85,6 +85,72 @@ void drawWarningTriangle(QPainter& painter, const QColor& color) {
     painter.fillPath(stroked(triangle, 1.5).united(triangle).subtracted(mark), color);
 }
 
+void drawExclamationCircle(QPainter& painter, const QColor& color) {
+    QPainterPath mark;
+    mark.addRoundedRect(QRectF(8, 4, 2, 6.6), 0.8, 0.8);
+    mark.addEllipse(QPointF(9, 13), 1.2, 1.2);
+    drawDisc(painter, color, mark);
+}
+
+// A phone standing in the left part of the grid when it has waves beside it.
+void drawPhone(QPainter& painter, const QColor& color, qreal left) {
+    QPainterPath body;
+    body.addRoundedRect(QRectF(left, 1.5, 7.5, 15), 1.8, 1.8);
+    QPainterPath screen;
+    screen.addRect(QRectF(left + 1.3, 3.4, 4.9, 9.6));
+    QPainterPath button;
+    button.addEllipse(QPointF(left + 3.75, 14.6), 0.8, 0.8);
+    painter.fillPath(body.subtracted(screen).subtracted(button), color);
+}
+
+// Arcs of radio waves around a centre, opening to one side.
+void drawWaves(QPainter& painter, const QColor& color, QPointF centre, qreal startAngle, int count) {
+    painter.setPen(QPen(color, 1.4, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    for (int wave = 1; wave <= count; ++wave) {
+        const qreal radius = 2.2 * wave + 1;
+        painter.drawArc(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius),
+                        static_cast<int>(startAngle * 16), 90 * 16);
+    }
+}
+
+void drawPhoneWithWaves(QPainter& painter, const QColor& color) {
+    drawPhone(painter, color, 5.25);
+    drawWaves(painter, color, QPointF(3.5, 9), 135, 2);
+    drawWaves(painter, color, QPointF(14.5, 9), -45, 2);
+}
+
+void drawWifi(QPainter& painter, const QColor& color) {
+    drawWaves(painter, color, QPointF(9, 14.5), 45, 3);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QPointF(9, 14.5), 1.3, 1.3);
+}
+
+void drawQRCode(QPainter& painter, const QColor& color) {
+    for (const QPointF corner : {QPointF(1.5, 1.5), QPointF(10.5, 1.5), QPointF(1.5, 10.5)}) {
+        QPainterPath finder;
+        finder.addRect(QRectF(corner, QSizeF(6, 6)));
+        QPainterPath hole;
+        hole.addRect(QRectF(corner + QPointF(1.3, 1.3), QSizeF(3.4, 3.4)));
+        painter.fillPath(finder.subtracted(hole), color);
+        painter.fillRect(QRectF(corner + QPointF(2.2, 2.2), QSizeF(1.6, 1.6)), color);
+    }
+    for (const QPointF module :
+         {QPointF(10.5, 10.5), QPointF(14, 10.5), QPointF(12.2, 12.5), QPointF(10.5, 14.5), QPointF(14.5, 14.5)}) {
+        painter.fillRect(QRectF(module, QSizeF(2, 2)), color);
+    }
+}
+
+void drawAntenna(QPainter& painter, const QColor& color) {
+    painter.fillRect(QRectF(8.2, 8, 1.6, 8.5), color);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QPointF(9, 7), 1.5, 1.5);
+    drawWaves(painter, color, QPointF(9, 7), 135, 2);
+    drawWaves(painter, color, QPointF(9, 7), -45, 2);
+}
+
 QPixmap pixmap(Symbol symbol, const QColor& color, int side) {
     const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     QPixmap pixmap(QSize(side, side) * ratio);
@@ -100,6 +166,12 @@ QPixmap pixmap(Symbol symbol, const QColor& color, int side) {
         case Symbol::xmarkCircle: drawXmarkCircle(painter, color); break;
         case Symbol::warningTriangle: drawWarningTriangle(painter, color); break;
         case Symbol::infoCircle: drawInfoCircle(painter, color); break;
+        case Symbol::exclamationCircle: drawExclamationCircle(painter, color); break;
+        case Symbol::phone: drawPhone(painter, color, 5.25); break;
+        case Symbol::phoneWithWaves: drawPhoneWithWaves(painter, color); break;
+        case Symbol::wifi: drawWifi(painter, color); break;
+        case Symbol::qrcode: drawQRCode(painter, color); break;
+        case Symbol::antenna: drawAntenna(painter, color); break;
     }
     return pixmap;
 }

@@ -8,9 +8,22 @@ class QWidget;
 
 namespace corvane::WindowSymbols {
 
-// The small pictures of the host's windows, drawn here so they look the same on every desktop,
-// whatever icon theme it has.
-enum class Symbol { key, trash, checkmarkCircle, xmarkCircle, warningTriangle, infoCircle };
+// The small pictures of the host's windows and tray menu, drawn here so they look the same on
+// every desktop, whatever icon theme it has.
+enum class Symbol {
+    key,
+    trash,
+    checkmarkCircle,
+    xmarkCircle,
+    warningTriangle,
+    infoCircle,
+    exclamationCircle,
+    phone,
+    phoneWithWaves,
+    wifi,
+    qrcode,
+    antenna,
+};
 
 // Symbols stand in frames this wide, so the text beside them lines up from row to row.
 constexpr int frameWidth = 18;

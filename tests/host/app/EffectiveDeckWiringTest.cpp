@@ -170,5 +170,20 @@ TEST_F(EffectiveDeckWiringTest, APortChangeTakesEffectOnlyAtTheNextStart) {
     EXPECT_FALSE(state.effective()->dockApps);
 }
 
+TEST_F(EffectiveDeckWiringTest, SectionsLoadedAfterADeckChangeGoIntoTheNewerDeckWithoutPuttingTheOlderBack) {
+    tabs.held().hold();
+    startUp(liveDeck("One", "tabs: {}\nvscode: {}\n"));
+    Config changed = *state.configured();
+    changed.pages.pop_back();
+    changed.tabs.reset();
+    state.installConfigured(changed);
+    tabs.held().release();
+    QCoreApplication::processEvents();
+    const Config& effective = *state.effective();
+    EXPECT_EQ(effective.pages, changed.pages) << "the older deck is not put back";
+    EXPECT_FALSE(effective.browserTabs) << "the newer deck no longer shows tabs";
+    EXPECT_EQ(effective.vscodeWindows, std::vector{host_test::vscodeWindow(0)});
+}
+
 }  // namespace
 }  // namespace corvane
