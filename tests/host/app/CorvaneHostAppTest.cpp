@@ -1,3 +1,5 @@
+#include "core/codec/Coding.h"
+#include "core/protocol/ServerMessage.h"
 #include "host/app/CorvaneHostApp.h"
 #include "host/external/SecretResolver.h"
 #include "host/platform/ApplicationFirewall.h"
@@ -19,6 +21,7 @@
 #include "host/platform/SimulatedSecretStore.h"
 #include "host/platform/SimulatedWindowApplications.h"
 #include "host/platform/SimulatedWindowLayer.h"
+#include "tests/host/platform/FakeDevToolsServer.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/TemporaryHome.h"
 #include "tests/host/support/TestPhone.h"
@@ -81,15 +84,17 @@ protected:
         if (server.port() > 0) ASSERT_TRUE(host_test::waitUntil([&] { return server.isRunning() || server.error(); }));
     }
 
-    // A deck whose server port is free right now.
-    std::uint16_t writeDeckOnAFreePort() {
+    // A deck whose server port is free right now. `liveSections` holds the blocks of the live
+    // sections the home page shows, if any.
+    std::uint16_t writeDeckOnAFreePort(const QString& liveSections = {}) {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         const std::uint16_t port = probe.serverPort();
         home.writeFile(".corvane/buttons.yaml",
-                       QStringLiteral("version: 1\ngrid:\n  columns: 3\nserver:\n  port: %1\npages:\n  - id: home\n"
-                                      "    buttons:\n      - id: hello\n        label: Hello\n")
+                       QStringLiteral("version: 1\ngrid:\n  columns: 3\nserver:\n  port: %1\n%2pages:\n  - id: home\n"
+                                      "%3    buttons:\n      - id: hello\n        label: Hello\n")
                            .arg(port)
+                           .arg(liveSections, liveSections.isEmpty() ? QString() : QStringLiteral("    chrome: true\n"))
                            .toUtf8());
         return port;
     }
@@ -220,6 +225,61 @@ TEST_F(CorvaneHostAppTest, TheDesktopsContextReachesThePhonesWhileTheServerRuns)
     app->phoneLink().server().stop();
     windows.setCurrentDesktop(2);
     EXPECT_EQ(app->contextMonitor().currentContext()->activeSpace, 3) << "the context is still followed";
+}
+
+TEST_F(CorvaneHostAppTest, TheDockAndTheBrowsersTabsReachAPhoneAndFollowTheDesktop) {
+    host_test::FakeDevToolsServer browser;
+    browser.targets = {{.id = "A", .url = "https://docs.example.org/start", .title = "Docs"},
+                       {.id = "B", .url = "https://news.example.com/", .title = "News", .windowId = 2}};
+    // The browser names its WebSocket endpoint as Chromium does; the session then talks to it.
+    http.setHandler([&](const HttpRequest& request) {
+        if (request.url.port() != browser.port() || request.url.path() != "/json/version")
+            return SimulatedHttpClient::answer(404, {});
+        return SimulatedHttpClient::answer(
+            200, QStringLiteral(R"({"webSocketDebuggerUrl":"ws://127.0.0.1:%1/devtools/browser/fake"})")
+                     .arg(browser.port())
+                     .toUtf8());
+    });
+    HostSettings settings;
+    settings.devTools.port = browser.port();
+    settings.favicons.serviceAddress.clear();
+    desktopApplications.install({.id = "org.example.Files", .name = "Files"});
+    desktopApplications.setFavoriteApps(std::vector<std::string>{"org.example.Files"});
+    const std::uint16_t port = writeDeckOnAFreePort("dock: {}\ntabs: {}\n");
+    CorvaneHostApp app(platform(), phoneLinkPlatform(), settings, print);
+    start(app);
+    ASSERT_TRUE(app.phoneLink().server().isRunning());
+
+    host_test::TestPhone phone(port);
+    ASSERT_EQ(phone.authenticate(app.phoneLink().server().pairingCode()), (JSONObject{{"success", true}}));
+    // The Dock's apps as the phone reads them: the favourite, then the Trash.
+    const auto nextDockFavourite = [&]() -> std::optional<DockApp> {
+        const auto dock = codec::decodeJSON<ServerMessage::DockData>(phone.notification("event.dock_data"));
+        if (!dock || dock->apps.size() != 2u) return std::nullopt;
+        return dock->apps[0];
+    };
+    const std::optional<DockApp> favourite = nextDockFavourite();
+    ASSERT_TRUE(favourite);
+    EXPECT_EQ(favourite->id, "org.example.Files");
+    EXPECT_EQ(favourite->label, "Files");
+    EXPECT_FALSE(favourite->isRunning);
+    const auto tabs = codec::decodeJSON<ServerMessage::TabsData>(phone.notification("event.tabs_data"));
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->tabs.size(), 2u);
+    EXPECT_EQ(tabs->tabs[0].title, "Docs");
+    EXPECT_EQ(tabs->tabs[0].url, "https://docs.example.org/start");
+    EXPECT_EQ(tabs->tabs[0].browser, "Google Chrome");
+    EXPECT_EQ(tabs->tabs[1].title, "News");
+    EXPECT_EQ(tabs->tabs[1].windowIndex, 2) << "the second browser window";
+    ASSERT_TRUE(tabs->counts);
+    EXPECT_EQ(tabs->counts->at("Google Chrome"), 2);
+
+    // Files opens a window: its running mark reaches the phone.
+    windows.setWindows({{.id = 7, .appId = "org.example.Files"}});
+    const std::optional<DockApp> running = nextDockFavourite();
+    ASSERT_TRUE(running);
+    EXPECT_EQ(running->id, "org.example.Files");
+    EXPECT_TRUE(running->isRunning);
 }
 
 TEST_F(CorvaneHostAppTest, ReloadsAndFailedReloadsShowOnTheTerminal) {
