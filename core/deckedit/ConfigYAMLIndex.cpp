@@ -2,6 +2,7 @@
 
 #include "core/deckedit/DeckLines.h"
 #include "core/deckedit/DeckTextScanner.h"
+#include "core/deckedit/LineNumber.h"
 #include "core/deckedit/internal/SharedNodes.h"
 #include "core/yaml/MergeKey.h"
 #include "core/yaml/Parser.h"
@@ -13,9 +14,7 @@ namespace corvane {
 
 namespace {
 
-std::string lineNumber(int line) { return std::to_string(line + 1); }
-
-std::string joined(const ConfigYAMLIndex::KeyPath& path) {
+std::string dottedPath(const ConfigYAMLIndex::KeyPath& path) {
     std::string text;
     for (const std::string& name : path) {
         if (!text.empty()) text += '.';
@@ -268,7 +267,7 @@ std::optional<int> ConfigYAMLIndex::Builder::lineOf(const yaml::Node* alias) con
 // Settings that are an alias, are read through one, or take keys through "<<" change along with
 // what shares them.
 void ConfigYAMLIndex::Builder::requireOwnKeys(const KeyPath& path, const Key& key, const yaml::Node& value) const {
-    const std::string settings = "The '" + joined(path) + "' settings (line " + lineNumber(key.line) + ")";
+    const std::string settings = "The '" + dottedPath(path) + "' settings (line " + lineNumber(key.line) + ")";
     if (value.isAlias()) {
         throw ConfigYAMLEditError::unsupportedLayout(settings + " are an alias of the ones at line " +
                                                      lineNumber(lineOf(value.target()).value_or(0)) +
@@ -290,7 +289,7 @@ void ConfigYAMLIndex::Builder::requireOwnKeys(const KeyPath& path, const Key& ke
 ConfigYAMLIndex::Mapping::Layout ConfigYAMLIndex::Builder::mappingLayout(const KeyPath& path, const Key& key,
                                                                          const yaml::Node& value, int regionEnd) const {
     try {
-        const Position at = contentPosition(position(value, [&] { return "The '" + joined(path) + "' value"; }));
+        const Position at = contentPosition(position(value, [&] { return "The '" + dottedPath(path) + "' value"; }));
         requireOwnKeys(path, key, value);
         const bool isEmpty = value.writtenPairs().empty();
         if (character(at) == U'{') {
@@ -299,11 +298,11 @@ ConfigYAMLIndex::Mapping::Layout ConfigYAMLIndex::Builder::mappingLayout(const K
             return Mapping::Flow{at.line};
         }
         if (isEmpty) {
-            throw ConfigYAMLEditError::unsupportedLayout("The '" + joined(path) + "' value at line " +
+            throw ConfigYAMLEditError::unsupportedLayout("The '" + dottedPath(path) + "' value at line " +
                                                          lineNumber(key.line) +
                                                          " is not written as {} or one key per line.");
         }
-        return Mapping::Block{keyEntries(value, regionEnd, [&] { return "key of '" + joined(path) + "'"; })};
+        return Mapping::Block{keyEntries(value, regionEnd, [&] { return "key of '" + dottedPath(path) + "'"; })};
     } catch (const ConfigYAMLEditError& error) {
         return Mapping::Unsupported{error.message};
     }

@@ -2,6 +2,7 @@
 
 #include "core/deckedit/ConfigYAMLEditError.h"
 #include "core/deckedit/DeckLines.h"
+#include "core/deckedit/LineNumber.h"
 
 #include <algorithm>
 
@@ -10,8 +11,6 @@ namespace corvane {
 namespace {
 
 bool isSpaceTabOrCR(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string lineNumber(int line) { return std::to_string(line + 1); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "core/deckedit/ChromeRowProvisioner.h"
 #include "core/deckedit/ChromeRowSettingsEdit.h"
 #include "host/app/AppLogging.h"
+#include "host/app/DeckRequestCallbacks.h"
 #include "host/config/FileWatcher.h"
 #include "host/discovery/DiscoveryProviders.h"
 #include "host/editor/ConfigMutationService.h"
@@ -24,6 +25,14 @@ QString deckSummary(const Config& config) {
         .arg(counted(config.allButtons().size(), "button"), counted(config.pages.size(), "page"));
 }
 
+// A press as the phone hears of it: success, or the failure's code and sentence.
+QCoro::Task<std::expected<void, ResultDetail>> runPress(TextInjectionService& service, std::string buttonId,
+                                                        std::optional<PromptReplacement::Replacements> replacements) {
+    const ActionOutcome outcome = co_await service.execute(std::move(buttonId), std::move(replacements));
+    if (!outcome) co_return std::unexpected(outcome.error().resultDetail());
+    co_return std::expected<void, ResultDetail>{};
+}
+
 }  // namespace
 
 CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLink, HostSettings settings,
@@ -41,9 +50,20 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
                                     .applicationIcons = platform.applicationIcons,
                                     .opener = platform.opener,
                                     .dates = platform.dates}),
+      discoveryCoordinator_(discoveryService_, platform.clock),
       phoneLink_({platform.clock, platform.http, platform.secrets, configState_}, std::move(phoneLink),
                  std::move(settings.testModePairingCode), terminal_),
       publication_(configState_, &phoneLink_.server()),
+      actions_({.config = configState_,
+                .clock = platform.clock,
+                .http = platform.http,
+                .secrets = platform.secrets,
+                .windows = platform.windows,
+                .screens = platform.screens,
+                .opener = platform.opener,
+                .devTools = settings.devTools,
+                .favicons = settings.favicons,
+                .press = platform.press}),
       dockService_(settings.dock, platform.desktopApplications, platform.desktopIcons, platform.windows),
       firefox_(platform.windows),
       chromium_(platform.http, platform.clock, settings.devTools),
@@ -78,7 +98,16 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
 }
 
 CorvaneHostApp::~CorvaneHostApp() {
-    phoneLink_.server().setBarcodeButtons(nullptr);
+    WebSocketServer& server = phoneLink_.server();
+    server.onExecute = nullptr;
+    server.onUpdateButton = nullptr;
+    server.onUpdateGroup = nullptr;
+    server.onLoadTestConfig = nullptr;
+    server.setMutationService(nullptr);
+    server.setTranscriptions(nullptr);
+    server.setDiscoveryService(nullptr);
+    server.setEditRequestAdapter(nullptr);
+    server.setBarcodeButtons(nullptr);
     phoneLink_.setPublicationCoordinator(nullptr);
 }
 
@@ -105,15 +134,13 @@ void CorvaneHostApp::handleInitialSetup() {
         return;
     }
     terminal_(QStringLiteral("Deck loaded: %1").arg(deckSummary(*config)));
+    // The first effective deck, the live sections and the configuration-change handler.
     deckWiring_.start();
-    dockService_.onDockAppsChanged = [this](const std::vector<DockApp>& apps) { deckWiring_.dockAppsChanged(apps); };
-    spacesService_.onSpaceChanged = [this](const std::vector<MacSpace>& spaces) { deckWiring_.spacesChanged(spaces); };
-    contextMonitor_.getActiveSpaceNumber = [this] { return std::optional(spacesService_.getCurrentSpaceNumber()); };
-    contextMonitor_.onContextChanged = [this](const MacContext& context) {
-        WebSocketServer& server = phoneLink_.server();
-        if (server.isRunning()) server.broadcastContextUpdate(context);
-    };
+    installServerCallbacks();
+    installDesktopCallbacks();
     contextMonitor_.startMonitoring();
+    startDiscovery();
+    phoneLink_.server().setTranscriptions(&configService_);
     snapshotStore_.emplace(backupsDirectory(), ConfigSnapshotStore::defaultKeep, platform_.clock);
     startDeckEditor();
     connect(&deckWiring_, &EffectiveDeckWiring::deckPublished, this, [this](const Config& published) {
@@ -127,9 +154,46 @@ void CorvaneHostApp::handleInitialSetup() {
     Q_EMIT initialSetupFinished();
 }
 
+void CorvaneHostApp::installServerCallbacks() {
+    WebSocketServer& server = phoneLink_.server();
+    server.onExecute = [this](std::string buttonId, std::optional<PromptReplacement::Replacements> replacements) {
+        return runPress(actions_.textInjection(), std::move(buttonId), std::move(replacements));
+    };
+    DeckRequestCallbacks::install(server, configService_);
+}
+
+// The desktop's Dock, Spaces and context.
+void CorvaneHostApp::installDesktopCallbacks() {
+    dockService_.onDockAppsChanged = [this](const std::vector<DockApp>& apps) { deckWiring_.dockAppsChanged(apps); };
+    spacesService_.onSpaceChanged = [this](const std::vector<MacSpace>& spaces) { deckWiring_.spacesChanged(spaces); };
+    contextMonitor_.getActiveSpaceNumber = [this] { return std::optional(spacesService_.getCurrentSpaceNumber()); };
+    contextMonitor_.onContextChanged = [this](const MacContext& context) {
+        actions_.textInjection().setCurrentContext(context);
+        WebSocketServer& server = phoneLink_.server();
+        if (server.isRunning()) server.broadcastContextUpdate(context);
+    };
+}
+
+// The push providers' changes reach the deck; a new discovery block subscribes its providers.
+void CorvaneHostApp::startDiscovery() {
+    discoveryCoordinator_.initialize(configService_.discoveryGroupsSnapshot());
+    discoveryCoordinator_.onDiscoveryChanged = [this](DiscoveredGroups groups) {
+        configService_.applyDiscoveryUpdate(std::move(groups));
+    };
+    if (const std::optional<DiscoveryConfig>& config = configService_.cachedDiscoveryConfig())
+        discoveryCoordinator_.subscribe(discoveryService_.pushProviders(*config));
+    configService_.onDiscoveryConfigChanged = [this](const DiscoveryConfig& config) {
+        discoveryCoordinator_.initialize(configService_.discoveryGroupsSnapshot());
+        discoveryCoordinator_.subscribe(discoveryService_.pushProviders(config));
+    };
+    phoneLink_.server().setDiscoveryService(&discoveryRequests_);
+}
+
 void CorvaneHostApp::startDeckEditor() {
     configService_.mutationService();
     if (!mutationService_) return;
+    buttonUpdateChecks_.emplace(*mutationService_);
+    phoneLink_.server().setMutationService(&*buttonUpdateChecks_);
     mutationService_->configure(
         {publication_,
          *snapshotStore_,
@@ -138,6 +202,8 @@ void CorvaneHostApp::startDeckEditor() {
     const auto profiles = phoneLink_.server().advertisedCapabilityProfiles();
     const bool editingAllowed = std::ranges::find(profiles, "ui_render_only") == profiles.end();
     editRequests_.emplace(*mutationService_, editResults_, editPickerData_, editingAllowed);
+    serverEditRequests_.emplace(*editRequests_);
+    phoneLink_.server().setEditRequestAdapter(&*serverEditRequests_);
     phoneLink_.server().setBarcodeButtons(&configService_);
 }
 

@@ -5,15 +5,21 @@
 #include "host/actions/DockService.h"
 #include "host/actions/SpacesService.h"
 #include "host/actions/VSCodeService.h"
+#include "host/app/ActionServices.h"
 #include "host/app/DiscoveryRunner.h"
 #include "host/app/EffectiveDeckWiring.h"
 #include "host/app/HostSettings.h"
 #include "host/app/PhoneLink.h"
+#include "host/app/PressPlatform.h"
+#include "host/app/ServerButtonUpdateChecks.h"
+#include "host/app/ServerDiscoveryRequests.h"
+#include "host/app/ServerEditRequests.h"
 #include "host/config/ChromeSectionDataLoader.h"
 #include "host/config/ConfigPublicationCoordinator.h"
 #include "host/config/ConfigService.h"
 #include "host/config/ConfigSnapshotStore.h"
 #include "host/config/HostConfigState.h"
+#include "host/discovery/DiscoveryCoordinator.h"
 #include "host/editor/EditPickerDataProvider.h"
 #include "host/editor/EditRequestAdapter.h"
 #include "host/editor/EditResultCache.h"
@@ -67,6 +73,8 @@ struct HostPlatform {
     NetworkInterfaceSource& interfaces;
     // The locale the discovered groups' dates and label order follow.
     LocaleSettings locale;
+    // What button presses run on.
+    PressPlatform press;
 };
 
 // The composition root: builds the host's services in start-up order, passes each its
@@ -92,6 +100,8 @@ public:
     DockService& dockService() { return dockService_; }
     SpacesService& spacesService() { return spacesService_; }
     ContextMonitorService& contextMonitor() { return contextMonitor_; }
+    // Runs the phones' presses.
+    TextInjectionService& textInjectionService() { return actions_.textInjection(); }
     // Present once a deck was loaded at start-up.
     ConfigSnapshotStore* snapshotStore() { return snapshotStore_ ? &*snapshotStore_ : nullptr; }
     // The deck editor's entry for the phones' edit requests; present once a deck was loaded
@@ -108,17 +118,25 @@ Q_SIGNALS:
 private:
     void handleInitialSetup();
     void reportError();
+    void installServerCallbacks();
+    void installDesktopCallbacks();
+    void startDiscovery();
     void startDeckEditor();
 
     HostPlatform platform_;
     TerminalOutput terminal_;
     DiscoveryService discoveryService_;
     DiscoveryRunner discoveryRunner_{discoveryService_};
+    ServerDiscoveryRequests discoveryRequests_{discoveryService_};
     HostConfigState configState_;
     ConfigService configService_;
+    // Keeps the push providers' groups current once a deck is served.
+    DiscoveryCoordinator discoveryCoordinator_;
     // The phones' side: the server and its advertising, and the deck's publication through it.
     PhoneLink phoneLink_;
     ConfigPublicationCoordinator publication_;
+    // The phones' presses.
+    ActionServices actions_;
     // The live sections' sources. Of the two browsers the tabs come from, Firefox takes the
     // first place and a Chromium-family browser reached over DevTools the second.
     DockService dockService_;
@@ -135,9 +153,11 @@ private:
     std::optional<ConfigSnapshotStore> snapshotStore_;
     // The deck editor: made by the configuration service on first use.
     ConfigMutationService* mutationService_ = nullptr;
+    std::optional<ServerButtonUpdateChecks> buttonUpdateChecks_;
     EditResultCache editResults_;
     EditPickerDataProvider editPickerData_{dockService_, browserTabService_};
     std::optional<EditRequestAdapter> editRequests_;
+    std::optional<ServerEditRequests> serverEditRequests_;
 };
 
 }  // namespace corvane

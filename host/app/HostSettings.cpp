@@ -1,6 +1,7 @@
 #include "host/app/HostSettings.h"
 
 #include "core/model/ProductInfo.h"
+#include "host/platform/ProcessShortcutRunner.h"
 #include "host/platform/XdgLocations.h"
 
 #include <QtCore/QSettings>
@@ -18,6 +19,7 @@ HostSettings HostSettings::load() {
     loaded.dock = DockSettings::fromSettings(settings);
     loaded.devTools = DevToolsSettings::fromSettings(settings);
     loaded.favicons = FaviconSettings::fromSettings(settings);
+    loaded.shortcutTool = ProcessShortcutRunner::toolFromSettings(settings);
     return loaded;
 }
 

@@ -24,6 +24,8 @@ struct HostSettings {
     DockSettings dock = {.preferencesPath = DockSettings::defaultPreferencesPath()};
     DevToolsSettings devTools;
     FaviconSettings favicons;
+    // The program that runs the shortcuts of "shortcut" buttons.
+    QString shortcutTool;
 
     static HostSettings load();
 };

@@ -9,17 +9,24 @@
 #include "host/platform/ApplicationFirewall.h"
 #include "host/platform/AvahiServicePublisher.h"
 #include "host/platform/BlueZPeripheral.h"
+#include "host/platform/DBusNotifications.h"
+#include "host/platform/DesktopSystemActions.h"
+#include "host/platform/GStreamerAudioPlayer.h"
+#include "host/platform/GioApplicationLauncher.h"
 #include "host/platform/GioWindowApplications.h"
 #include "host/platform/IconTheme.h"
 #include "host/platform/InotifyFileEventSource.h"
 #include "host/platform/LibsecretStore.h"
 #include "host/platform/LocalDates.h"
 #include "host/platform/NetworkManagerWiFiSource.h"
+#include "host/platform/ProcessShortcutRunner.h"
 #include "host/platform/PulseAudioOutputSource.h"
+#include "host/platform/QtClipboard.h"
 #include "host/platform/QtDesktopOpener.h"
 #include "host/platform/QtHttpClient.h"
 #include "host/platform/QtNetworkPathMonitor.h"
 #include "host/platform/QtScreenSource.h"
+#include "host/platform/QtSpeechSynthesizer.h"
 #include "host/platform/QtTcpListener.h"
 #include "host/platform/RandomSource.h"
 #include "host/platform/SystemClock.h"
@@ -27,6 +34,9 @@
 #include "host/platform/SystemNetworkInterfaceSource.h"
 #include "host/platform/ThemeDesktopIcons.h"
 #include "host/platform/UnixSignalWatcher.h"
+#include "host/platform/X11KeyEvents.h"
+#include "host/platform/X11PrimarySelection.h"
+#include "host/platform/X11WindowGrabber.h"
 #include "host/platform/X11WindowLayer.h"
 #include "host/platform/XdgApplicationIcons.h"
 #include "host/platform/XdgDesktopApplications.h"
@@ -97,6 +107,17 @@ int main(int argc, char** argv) {
     corvane::GioWindowApplications windowApplications;
     corvane::NetworkManagerWiFiSource wifiNetwork;
     corvane::PulseAudioOutputSource audioOutput(clock);
+    corvane::HostSettings settings = corvane::HostSettings::load();
+    corvane::X11KeyEvents keys;
+    corvane::QtClipboard clipboard;
+    corvane::X11PrimarySelection primarySelection(clock);
+    corvane::X11WindowGrabber windowGrabber;
+    corvane::GioApplicationLauncher launcher(windows);
+    corvane::DBusNotifications notifications;
+    corvane::ProcessShortcutRunner shortcuts(clock, settings.shortcutTool);
+    corvane::DesktopSystemActions systemActions(windows);
+    corvane::GStreamerAudioPlayer audio;
+    corvane::QtSpeechSynthesizer speech;
     corvane::CorvaneHostApp app({.clock = clock,
                                  .http = http,
                                  .secrets = secrets,
@@ -112,8 +133,18 @@ int main(int argc, char** argv) {
                                  .wifiNetwork = wifiNetwork,
                                  .audioOutput = audioOutput,
                                  .interfaces = interfaces,
-                                 .locale = corvane::LocaleSettings::system()},
-                                phoneLink, corvane::HostSettings::load(), printLine);
+                                 .locale = corvane::LocaleSettings::system(),
+                                 .press = {.keys = keys,
+                                           .clipboard = clipboard,
+                                           .primarySelection = primarySelection,
+                                           .windowGrabber = windowGrabber,
+                                           .launcher = launcher,
+                                           .notifications = notifications,
+                                           .shortcuts = shortcuts,
+                                           .systemActions = systemActions,
+                                           .audio = audio,
+                                           .speech = speech}},
+                                phoneLink, std::move(settings), printLine);
     // The pairing code is shown to a person at a terminal, never written to a file or a pipe.
     app.phoneLink().setShowsPairingCode(::isatty(STDOUT_FILENO) == 1);
 

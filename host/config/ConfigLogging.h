@@ -11,4 +11,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcConfigPublication)
 Q_DECLARE_LOGGING_CATEGORY(lcFileWatcher)
 Q_DECLARE_LOGGING_CATEGORY(lcChromeSectionDataLoader)
 
+// A flag as the log lines write it.
+inline const char* flagText(bool flag) { return flag ? "true" : "false"; }
+
 }  // namespace corvane

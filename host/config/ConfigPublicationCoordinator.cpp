@@ -17,8 +17,6 @@ namespace {
 constexpr std::array sectionDataOrder = {SectionType::dock, SectionType::tabs, SectionType::vscode,
                                          SectionType::spaces};
 
-const char* flagText(bool flag) { return flag ? "true" : "false"; }
-
 const ConfigPage* firstVisiblePage(const Config& deck) {
     const auto page = std::ranges::find_if(deck.pages, &ConfigPage::isVisible);
     return page == deck.pages.end() ? nullptr : &*page;

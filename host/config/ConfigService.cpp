@@ -93,8 +93,6 @@ std::string failureText(const ConfigService::Failure& failure) {
     return std::get<FileError>(failure).describe();
 }
 
-const char* flagText(bool flag) { return flag ? "true" : "false"; }
-
 long changeCount(const ConfigDiff& diff) { return diff.changes ? static_cast<long>(diff.changes->size()) : 0; }
 
 }  // namespace

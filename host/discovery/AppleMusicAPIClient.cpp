@@ -14,7 +14,7 @@ namespace corvane {
 namespace {
 
 // Errors are logged at Qt's critical level.
-Q_LOGGING_CATEGORY(lcApple, "corvane.AppleProvider")
+Q_LOGGING_CATEGORY(lcAppleMusicAPIClient, "corvane.AppleProvider")
 
 constexpr qsizetype loggedBodyBytes = 200;
 
@@ -38,12 +38,12 @@ AppleMusicAPIClient::AppleMusicAPIClient(BlockingHttpClient& http, QUrl baseAddr
 AppleMusicAPIClient::Page AppleMusicAPIClient::fetchCollection(const std::string& path, std::int64_t limit) const {
     QUrl url(baseText(baseAddress_) + QString::fromStdString(path), QUrl::StrictMode);
     if (!url.isValid()) {
-        qCCritical(lcApple, "Apple provider invalid API path: %s", path.c_str());
+        qCCritical(lcAppleMusicAPIClient, "Apple provider invalid API path: %s", path.c_str());
         return {};
     }
     url.setQuery(QStringLiteral("limit=") + limitText(limit));
     if (!url.isValid()) {
-        qCCritical(lcApple, "Apple provider failed to build API URL from path: %s", path.c_str());
+        qCCritical(lcAppleMusicAPIClient, "Apple provider failed to build API URL from path: %s", path.c_str());
         return {};
     }
     return fetch(url);
@@ -57,7 +57,7 @@ AppleMusicAPIClient::Page AppleMusicAPIClient::fetchNextPage(const std::string& 
     }
     // The tokens go to the configured API alone: a link elsewhere is no usable cursor.
     if (!url.isValid() || !isConfiguredOrigin(url)) {
-        qCCritical(lcApple, "Apple provider invalid pagination cursor");
+        qCCritical(lcAppleMusicAPIClient, "Apple provider invalid pagination cursor");
         return {};
     }
     if (!QUrlQuery(url).hasQueryItem(QStringLiteral("limit"))) {
@@ -79,25 +79,26 @@ AppleMusicAPIClient::Page AppleMusicAPIClient::fetch(const QUrl& url) const {
 
     const std::optional<HttpResult> result = http_.send(request, waitLimit_);
     if (!result) {
-        qCCritical(lcApple, "Apple provider request timed out");
+        qCCritical(lcAppleMusicAPIClient, "Apple provider request timed out");
         return {};
     }
     if (!*result) {
-        qCCritical(lcApple, "Apple provider request failed: %s", withoutTokens(result->error().description).c_str());
+        qCCritical(lcAppleMusicAPIClient, "Apple provider request failed: %s",
+                   withoutTokens(result->error().description).c_str());
         return {};
     }
     const HttpResponse& response = **result;
     if (response.status < 200 || response.status > 299) {
         const QByteArray start = response.body.left(loggedBodyBytes);
         const std::string body = QByteArrayView(start).isValidUtf8() ? start.toStdString() : std::string();
-        qCCritical(lcApple, "Apple provider API failed (%ld): %s", static_cast<long>(response.status),
+        qCCritical(lcAppleMusicAPIClient, "Apple provider API failed (%ld): %s", static_cast<long>(response.status),
                    withoutTokens(body).c_str());
         return {};
     }
     auto collection = ProviderJSON::decode<AppleMusicCollectionResponse>(
         std::string_view(response.body.constData(), static_cast<std::size_t>(response.body.size())));
     if (!collection) {
-        qCCritical(lcApple, "Apple provider failed to decode API response: %s",
+        qCCritical(lcAppleMusicAPIClient, "Apple provider failed to decode API response: %s",
                    withoutTokens(collection.error().describe()).c_str());
         return {};
     }

@@ -12,7 +12,7 @@ namespace corvane {
 namespace {
 
 // Errors are logged at Qt's critical level.
-Q_LOGGING_CATEGORY(lcApple, "corvane.AppleProvider")
+Q_LOGGING_CATEGORY(lcAppleProvider, "corvane.AppleProvider")
 
 constexpr std::string_view playlistsKey = "playlists";
 constexpr std::string_view albumsKey = "albums";
@@ -106,14 +106,14 @@ DiscoveryPage AppleProvider::discover(const ProviderConfig& config) {
     std::ranges::move(mapResources(albums.resources, albumsKey, config, storefront), std::back_inserter(page.items));
     if (playlists.next) page.cursors[std::string(playlistsKey)] = *playlists.next;
     if (albums.next) page.cursors[std::string(albumsKey)] = *albums.next;
-    qCInfo(lcApple, "Discovered %ld Apple Music items", static_cast<long>(page.items.size()));
+    qCInfo(lcAppleProvider, "Discovered %ld Apple Music items", static_cast<long>(page.items.size()));
     return page;
 }
 
 DiscoveryPage AppleProvider::fetchMore(const ProviderConfig& config, const std::string& groupKey,
                                        const std::string& cursor, std::int64_t limit) {
     if (groupKey != playlistsKey && groupKey != albumsKey) {
-        qCDebug(lcApple, "Unsupported Apple provider group for fetchMore: %s", groupKey.c_str());
+        qCDebug(lcAppleProvider, "Unsupported Apple provider group for fetchMore: %s", groupKey.c_str());
         return {};
     }
     const auto credentials = resolveCredentials(config);
@@ -128,29 +128,30 @@ DiscoveryPage AppleProvider::fetchMore(const ProviderConfig& config, const std::
 
 std::optional<AppleMusicCredentials> AppleProvider::resolveCredentials(const ProviderConfig& config) const {
     if (isBlank(config.appleDeveloperToken)) {
-        qCCritical(lcApple, "Apple provider missing appleDeveloperToken");
+        qCCritical(lcAppleProvider, "Apple provider missing appleDeveloperToken");
         return std::nullopt;
     }
     if (isBlank(config.appleMusicUserToken)) {
-        qCCritical(lcApple, "Apple provider missing appleMusicUserToken");
+        qCCritical(lcAppleProvider, "Apple provider missing appleMusicUserToken");
         return std::nullopt;
     }
     auto developerToken = secrets_.resolve(*config.appleDeveloperToken);
     auto userToken = developerToken ? secrets_.resolve(*config.appleMusicUserToken) : developerToken;
     auto storefront = userToken ? secrets_.resolve(config.appleStorefront.value_or("us")) : userToken;
     if (!storefront) {
-        qCCritical(lcApple, "Apple provider failed to resolve tokens: %s", storefront.error().describe().c_str());
+        qCCritical(lcAppleProvider, "Apple provider failed to resolve tokens: %s",
+                   storefront.error().describe().c_str());
         return std::nullopt;
     }
     AppleMusicCredentials credentials{
         std::string(ProviderText::trimmed(*developerToken)), std::string(ProviderText::trimmed(*userToken)),
         QString::fromStdString(std::string(ProviderText::trimmed(*storefront))).toLower().toStdString()};
     if (credentials.developerToken.empty()) {
-        qCCritical(lcApple, "Apple provider resolved empty developer token");
+        qCCritical(lcAppleProvider, "Apple provider resolved empty developer token");
         return std::nullopt;
     }
     if (credentials.userToken.empty()) {
-        qCCritical(lcApple, "Apple provider resolved empty user token");
+        qCCritical(lcAppleProvider, "Apple provider resolved empty user token");
         return std::nullopt;
     }
     if (credentials.storefront.empty()) credentials.storefront = "us";

@@ -10,7 +10,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcClaudeLLM, "corvane.ClaudeLLM")
 
-nlohmann::ordered_json contentPart(const LLMContent& part) {
+nlohmann::ordered_json claudeContentPart(const LLMContent& part) {
     if (const auto* text = std::get_if<LLMContent::Text>(&part.value)) {
         return {{"type", "text"}, {"text", text->text}};
     }
@@ -21,8 +21,8 @@ nlohmann::ordered_json contentPart(const LLMContent& part) {
 
 // Only the last system turn counts: its texts joined by line breaks (images skipped) become
 // "system", even when that is empty; without a system turn there is no "system" key.
-nlohmann::ordered_json requestBody(const std::vector<LLMMessage>& messages, const std::string& model,
-                                   std::int64_t maxTokens, double temperature) {
+nlohmann::ordered_json claudeRequestBody(const std::vector<LLMMessage>& messages, const std::string& model,
+                                         std::int64_t maxTokens, double temperature) {
     auto turns = nlohmann::ordered_json::array();
     std::optional<std::string> system;
     for (const LLMMessage& message : messages) {
@@ -40,7 +40,7 @@ nlohmann::ordered_json requestBody(const std::vector<LLMMessage>& messages, cons
             continue;
         }
         auto content = nlohmann::ordered_json::array();
-        for (const LLMContent& part : message.content) content.push_back(contentPart(part));
+        for (const LLMContent& part : message.content) content.push_back(claudeContentPart(part));
         turns.push_back({{"role", codec::rawText(message.role)}, {"content", std::move(content)}});
     }
     nlohmann::ordered_json body = {
@@ -49,7 +49,7 @@ nlohmann::ordered_json requestBody(const std::vector<LLMMessage>& messages, cons
     return body;
 }
 
-const LLMRequestProcedure::Format format{
+const LLMRequestProcedure::Format claudeFormat{
     .logSending =
         [](const std::string& model, std::int64_t maxTokens) {
             qCInfo(lcClaudeLLM, "Sending request to Claude (%s, maxTokens: %lld)", model.c_str(),
@@ -86,11 +86,11 @@ ClaudeLLMProvider::ClaudeLLMProvider(std::string apiKey, QNetworkAccessManager& 
                                      const QUrl& apiHost)
     : apiKey_(std::move(apiKey)),
       endpoint_(apiHost.resolved(QUrl(QStringLiteral("/v1/messages")))),
-      procedure_(format, network, clock, apiKey_) {}
+      procedure_(claudeFormat, network, clock, apiKey_) {}
 
 QCoro::Task<LLMResult> ClaudeLLMProvider::complete(std::vector<LLMMessage> messages, std::string model,
                                                    std::int64_t maxTokens, double temperature) const {
-    auto body = requestBody(messages, model, maxTokens, temperature);
+    auto body = claudeRequestBody(messages, model, maxTokens, temperature);
     QNetworkRequest request(endpoint_);
     request.setRawHeader("x-api-key", QByteArray::fromStdString(apiKey_));
     request.setRawHeader("anthropic-version", "2023-06-01");

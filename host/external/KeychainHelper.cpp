@@ -7,14 +7,14 @@ namespace corvane {
 
 namespace {
 
-Q_LOGGING_CATEGORY(logCategory, "corvane.Keychain")
+Q_LOGGING_CATEGORY(lcKeychainHelper, "corvane.Keychain")
 
 }  // namespace
 
 std::optional<std::string> KeychainHelper::load(std::string_view key) const {
     auto value = store_.read(service_, key);
     if (!value) {
-        qCDebug(logCategory, "Keychain load failed for key %s: %d", std::string(key).c_str(), value.error().code);
+        qCDebug(lcKeychainHelper, "Keychain load failed for key %s: %d", std::string(key).c_str(), value.error().code);
         return std::nullopt;
     }
     if (!*value || !QByteArrayView(**value).isValidUtf8()) return std::nullopt;
@@ -24,23 +24,23 @@ std::optional<std::string> KeychainHelper::load(std::string_view key) const {
 bool KeychainHelper::save(std::string_view key, std::string_view value) {
     const std::string account(key);
     if (!QByteArrayView(value).isValidUtf8()) {
-        qCCritical(logCategory, "Failed to encode value for key: %s", account.c_str());
+        qCCritical(lcKeychainHelper, "Failed to encode value for key: %s", account.c_str());
         return false;
     }
     if (auto written = store_.write(service_, key, value); !written) {
-        qCCritical(logCategory, "Failed to save to Keychain: %d", written.error().code);
+        qCCritical(lcKeychainHelper, "Failed to save to Keychain: %d", written.error().code);
         return false;
     }
-    qCDebug(logCategory, "Saved value to Keychain for key: %s", account.c_str());
+    qCDebug(lcKeychainHelper, "Saved value to Keychain for key: %s", account.c_str());
     return true;
 }
 
 bool KeychainHelper::remove(std::string_view key) {
     if (auto removed = store_.remove(service_, key); !removed) {
-        qCCritical(logCategory, "Failed to delete from Keychain: %d", removed.error().code);
+        qCCritical(lcKeychainHelper, "Failed to delete from Keychain: %d", removed.error().code);
         return false;
     }
-    qCDebug(logCategory, "Deleted Keychain item for key: %s", std::string(key).c_str());
+    qCDebug(lcKeychainHelper, "Deleted Keychain item for key: %s", std::string(key).c_str());
     return true;
 }
 

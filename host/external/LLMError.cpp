@@ -4,7 +4,7 @@ namespace corvane {
 
 namespace {
 
-struct Describe {
+struct DescribeLLMError {
     std::string operator()(const LLMError::MissingAPIKey& error) const {
         return "API key missing for " + error.providerName + ". Add it via menu bar \u2192 Manage Secrets.";
     }
@@ -22,6 +22,6 @@ struct Describe {
 
 }  // namespace
 
-std::string LLMError::describe() const { return std::visit(Describe{}, value); }
+std::string LLMError::describe() const { return std::visit(DescribeLLMError{}, value); }
 
 }  // namespace corvane

@@ -40,8 +40,8 @@ nlohmann::ordered_json messageObject(const LLMMessage& message) {
     return object;
 }
 
-nlohmann::ordered_json requestBody(const std::vector<LLMMessage>& messages, const std::string& model,
-                                   std::int64_t maxTokens, double temperature) {
+nlohmann::ordered_json ollamaRequestBody(const std::vector<LLMMessage>& messages, const std::string& model,
+                                         std::int64_t maxTokens, double temperature) {
     auto turns = nlohmann::ordered_json::array();
     for (const LLMMessage& message : messages) turns.push_back(messageObject(message));
     return {{"model", model},
@@ -59,7 +59,7 @@ LLMFailure transportFailure(const HttpTransportError& error) {
     }
 }
 
-const LLMRequestProcedure::Format format{
+const LLMRequestProcedure::Format ollamaFormat{
     .logSending = [](const std::string& model,
                      std::int64_t) { qCInfo(lcOllamaLLM, "Sending request to Ollama (%s)", model.c_str()); },
     .transportFailure = transportFailure,
@@ -85,13 +85,13 @@ const LLMRequestProcedure::Format format{
 }  // namespace
 
 OllamaLLMProvider::OllamaLLMProvider(std::optional<std::string> baseURL, QNetworkAccessManager& network, Clock& clock)
-    : baseURL_(baseURL.value_or(defaultBaseURL)), procedure_(format, network, clock) {}
+    : baseURL_(baseURL.value_or(defaultBaseURL)), procedure_(ollamaFormat, network, clock) {}
 
 QCoro::Task<LLMResult> OllamaLLMProvider::complete(std::vector<LLMMessage> messages, std::string model,
                                                    std::int64_t maxTokens, double temperature) const {
     const std::optional<QUrl> endpoint = chatEndpoint(baseURL_);
     if (!endpoint) co_return std::unexpected(LLMError::providerUnavailable("Invalid Ollama URL: " + baseURL_));
-    auto body = requestBody(messages, model, maxTokens, temperature);
+    auto body = ollamaRequestBody(messages, model, maxTokens, temperature);
     QNetworkRequest request(*endpoint);
     request.setRawHeader("Content-Type", "application/json");
     co_return co_await procedure_.perform(std::move(request), std::move(body), std::move(model), maxTokens);

@@ -10,7 +10,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcOpenAILLM, "corvane.OpenAILLM")
 
-nlohmann::ordered_json contentPart(const LLMContent& part) {
+nlohmann::ordered_json openAIContentPart(const LLMContent& part) {
     if (const auto* text = std::get_if<LLMContent::Text>(&part.value)) {
         return {{"type", "text"}, {"text", text->text}};
     }
@@ -25,14 +25,14 @@ nlohmann::ordered_json messageContent(const std::vector<LLMContent>& content) {
         if (const auto* text = std::get_if<LLMContent::Text>(&content.front().value)) return text->text;
     }
     auto parts = nlohmann::ordered_json::array();
-    for (const LLMContent& part : content) parts.push_back(contentPart(part));
+    for (const LLMContent& part : content) parts.push_back(openAIContentPart(part));
     return parts;
 }
 
 // Fails, before anything is sent, when a turn has no content.
-std::expected<nlohmann::ordered_json, LLMFailure> requestBody(const std::vector<LLMMessage>& messages,
-                                                              const std::string& model, std::int64_t maxTokens,
-                                                              double temperature) {
+std::expected<nlohmann::ordered_json, LLMFailure> openAIRequestBody(const std::vector<LLMMessage>& messages,
+                                                                    const std::string& model, std::int64_t maxTokens,
+                                                                    double temperature) {
     auto turns = nlohmann::ordered_json::array();
     for (const LLMMessage& message : messages) {
         if (message.content.empty()) {
@@ -44,7 +44,7 @@ std::expected<nlohmann::ordered_json, LLMFailure> requestBody(const std::vector<
         {"model", model}, {"max_tokens", maxTokens}, {"temperature", temperature}, {"messages", std::move(turns)}};
 }
 
-const LLMRequestProcedure::Format format{
+const LLMRequestProcedure::Format openAIFormat{
     .logSending =
         [](const std::string& model, std::int64_t maxTokens) {
             qCInfo(lcOpenAILLM, "Sending request to OpenAI (%s, maxTokens: %lld)", model.c_str(),
@@ -83,11 +83,11 @@ OpenAILLMProvider::OpenAILLMProvider(std::string apiKey, QNetworkAccessManager& 
                                      const QUrl& apiHost)
     : apiKey_(std::move(apiKey)),
       endpoint_(apiHost.resolved(QUrl(QStringLiteral("/v1/chat/completions")))),
-      procedure_(format, network, clock, apiKey_) {}
+      procedure_(openAIFormat, network, clock, apiKey_) {}
 
 QCoro::Task<LLMResult> OpenAILLMProvider::complete(std::vector<LLMMessage> messages, std::string model,
                                                    std::int64_t maxTokens, double temperature) const {
-    auto body = requestBody(messages, model, maxTokens, temperature);
+    auto body = openAIRequestBody(messages, model, maxTokens, temperature);
     if (!body) co_return std::unexpected(body.error());
     QNetworkRequest request(endpoint_);
     request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(apiKey_));

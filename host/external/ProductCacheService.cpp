@@ -11,7 +11,7 @@ namespace corvane {
 
 namespace {
 
-Q_LOGGING_CATEGORY(logCategory, "corvane.ProductCache")
+Q_LOGGING_CATEGORY(lcProductCacheService, "corvane.ProductCache")
 
 const char* const createStatements = R"sql(
 CREATE TABLE IF NOT EXISTS product_cache (
@@ -72,21 +72,21 @@ std::int64_t ProductCacheService::now() const {
 void ProductCacheService::setupDatabase() {
     QDir().mkpath(QFileInfo(QString::fromStdString(dbPath_)).absolutePath());
     if (sqlite3_open_v2(dbPath_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        qCCritical(logCategory, "Failed to open database at %s", dbPath_.c_str());
+        qCCritical(lcProductCacheService, "Failed to open database at %s", dbPath_.c_str());
         sqlite3_close(db_);
         db_ = nullptr;
         return;
     }
     char* error = nullptr;
     if (sqlite3_exec(db_, createStatements, nullptr, nullptr, &error) != SQLITE_OK) {
-        qCCritical(logCategory, "Failed to create table: %s", error ? error : "");
+        qCCritical(lcProductCacheService, "Failed to create table: %s", error ? error : "");
         sqlite3_free(error);
         // Without its table the database is of no use; every read misses, every write is dropped.
         sqlite3_close(db_);
         db_ = nullptr;
         return;
     }
-    qCInfo(logCategory, "Database initialized at %s", dbPath_.c_str());
+    qCInfo(lcProductCacheService, "Database initialized at %s", dbPath_.c_str());
     cleanupExpired();
 }
 
@@ -94,16 +94,16 @@ void ProductCacheService::cleanupExpired() {
     if (!db_) return;
     Statement statement(db_, "DELETE FROM product_cache WHERE expires_at < ?");
     if (!statement) {
-        qCCritical(logCategory, "Failed to prepare DELETE query");
+        qCCritical(lcProductCacheService, "Failed to prepare DELETE query");
         return;
     }
     statement.bind(1, now());
     if (statement.step() != SQLITE_DONE) {
-        qCCritical(logCategory, "Failed to cleanup expired entries");
+        qCCritical(lcProductCacheService, "Failed to cleanup expired entries");
         return;
     }
     if (const int removed = sqlite3_changes(db_); removed > 0) {
-        qCInfo(logCategory, "Cleaned up %d expired cache entries", removed);
+        qCInfo(lcProductCacheService, "Cleaned up %d expired cache entries", removed);
     }
 }
 
@@ -111,23 +111,24 @@ std::optional<std::string> ProductCacheService::getCached(std::string_view barco
     if (!db_) return std::nullopt;
     Statement statement(db_, "SELECT product_name, expires_at FROM product_cache WHERE barcode = ? AND expires_at > ?");
     if (!statement) {
-        qCCritical(logCategory, "Failed to prepare SELECT query");
+        qCCritical(lcProductCacheService, "Failed to prepare SELECT query");
         return std::nullopt;
     }
     const std::string key(barcode);
     statement.bind(1, key);
     statement.bind(2, now());
     if (statement.step() != SQLITE_ROW) {
-        qCDebug(logCategory, "Cache miss for barcode %s", key.c_str());
+        qCDebug(lcProductCacheService, "Cache miss for barcode %s", key.c_str());
         return std::nullopt;
     }
     const auto stored = statement.textColumn(0);
     auto name = stored ? ProductLookupService::sanitizedProductName(*stored) : std::nullopt;
     if (!name) {
-        qCDebug(logCategory, "Cache entry for barcode %s empty after sanitizing; treating as miss", key.c_str());
+        qCDebug(lcProductCacheService, "Cache entry for barcode %s empty after sanitizing; treating as miss",
+                key.c_str());
         return std::nullopt;
     }
-    qCDebug(logCategory, "Cache hit for barcode %s: %s", key.c_str(), name->c_str());
+    qCDebug(lcProductCacheService, "Cache hit for barcode %s: %s", key.c_str(), name->c_str());
     return name;
 }
 
@@ -137,7 +138,7 @@ void ProductCacheService::cache(std::string_view barcode, std::string_view produ
                         "INSERT OR REPLACE INTO product_cache (barcode, product_name, source, cached_at, expires_at) "
                         "VALUES (?, ?, ?, ?, ?)");
     if (!statement) {
-        qCCritical(logCategory, "Failed to prepare INSERT query");
+        qCCritical(lcProductCacheService, "Failed to prepare INSERT query");
         return;
     }
     const std::int64_t cachedAt = now();
@@ -148,11 +149,11 @@ void ProductCacheService::cache(std::string_view barcode, std::string_view produ
     statement.bind(5, cachedAt + cacheTTL.count());
     const std::string key(barcode);
     if (statement.step() != SQLITE_DONE) {
-        qCCritical(logCategory, "Failed to cache product for barcode %s", key.c_str());
+        qCCritical(lcProductCacheService, "Failed to cache product for barcode %s", key.c_str());
         return;
     }
-    qCInfo(logCategory, "Cached product: %s for barcode %s (source: %s)", std::string(productName).c_str(), key.c_str(),
-           std::string(source).c_str());
+    qCInfo(lcProductCacheService, "Cached product: %s for barcode %s (source: %s)", std::string(productName).c_str(),
+           key.c_str(), std::string(source).c_str());
 }
 
 }  // namespace corvane

@@ -16,7 +16,7 @@ namespace corvane {
 
 namespace {
 
-Q_LOGGING_CATEGORY(logCategory, "corvane.ProductLookup")
+Q_LOGGING_CATEGORY(lcProductLookupService, "corvane.ProductLookup")
 
 std::unexpected<ProductLookupError> failure(ProductLookupError::Case error) {
     return std::unexpected(ProductLookupError{std::move(error)});
@@ -58,18 +58,18 @@ QCoro::Task<std::expected<std::string, ProductLookupError>> ProductLookupService
     std::string upc = barcode;
     if (auto normalized = BarcodeNormalizer::normalize(barcode)) {
         if (*normalized != barcode)
-            qCInfo(logCategory, "Normalized barcode %s → %s", barcode.c_str(), normalized->c_str());
+            qCInfo(lcProductLookupService, "Normalized barcode %s → %s", barcode.c_str(), normalized->c_str());
         upc = std::move(*normalized);
     } else {
-        qCCritical(logCategory, "Barcode normalization failed: %s", normalized.error().describe().c_str());
+        qCCritical(lcProductLookupService, "Barcode normalization failed: %s", normalized.error().describe().c_str());
     }
 
     std::optional<std::string> apiKey;
     if (auto resolved = secrets_.resolve(apiKeyPlaceholder)) {
         apiKey = std::move(*resolved);
-        qCDebug(logCategory, "Using authenticated endpoint");
+        qCDebug(lcProductLookupService, "Using authenticated endpoint");
     } else {
-        qCDebug(logCategory, "Using trial endpoint (no API key configured)");
+        qCDebug(lcProductLookupService, "Using trial endpoint (no API key configured)");
     }
 
     QUrl url(QString::fromStdString(serviceBase_) + QLatin1String(apiKey ? authenticatedPath : trialPath));
@@ -83,7 +83,7 @@ QCoro::Task<std::expected<std::string, ProductLookupError>> ProductLookupService
     if (apiKey) request.headers.emplace_back("user_key", QByteArray::fromStdString(*apiKey));
     const HttpResult answer = co_await http_.send(std::move(request));
     if (!answer) {
-        qCCritical(logCategory, "API request failed: %s", answer.error().description.c_str());
+        qCCritical(lcProductLookupService, "API request failed: %s", answer.error().description.c_str());
         co_return failure(answer.error());
     }
     co_return productNameFrom(answer->status, answer->body.toStdString(), barcode);
@@ -96,41 +96,41 @@ std::expected<std::string, ProductLookupError> ProductLookupService::productName
         case 200: break;
         case 0: return failure(LookupError::Kind::invalidResponse);
         case 400:
-            qCCritical(logCategory, "Invalid barcode format: %s - API returned 400", barcode.c_str());
+            qCCritical(lcProductLookupService, "Invalid barcode format: %s - API returned 400", barcode.c_str());
             return failure(LookupError::Kind::invalidBarcode);
         case 401:
         case 403:
-            qCCritical(logCategory, "API key rejected (HTTP %ld). Update via menu bar → Manage Secrets.",
+            qCCritical(lcProductLookupService, "API key rejected (HTTP %ld). Update via menu bar → Manage Secrets.",
                        static_cast<long>(status));
             return failure(LookupError::Kind::invalidAPIKey);
         case 404:
-            qCCritical(logCategory, "Product not found: %s", barcode.c_str());
+            qCCritical(lcProductLookupService, "Product not found: %s", barcode.c_str());
             return failure(LookupError::Kind::notFound);
         default:
-            qCCritical(logCategory, "API returned status %ld", static_cast<long>(status));
+            qCCritical(lcProductLookupService, "API returned status %ld", static_cast<long>(status));
             return failure(LookupError::apiError(status));
     }
 
     auto reply = decodeProductLookupResponse(body);
     if (!reply) {
-        qCCritical(logCategory, "API request failed: %s", reply.error().describe().c_str());
+        qCCritical(lcProductLookupService, "API request failed: %s", reply.error().describe().c_str());
         return failure(std::move(reply.error()));
     }
 
     const bool hasFirstTitle = reply->items && !reply->items->empty() && reply->items->front().title;
     if (reply->code == "OK" && hasFirstTitle) {
         if (auto name = sanitizedProductName(*reply->items->front().title)) {
-            qCInfo(logCategory, "Found product: %s for barcode %s", name->c_str(), barcode.c_str());
+            qCInfo(lcProductLookupService, "Found product: %s for barcode %s", name->c_str(), barcode.c_str());
             return *name;
         }
-        qCCritical(logCategory, "Product title empty after sanitizing for barcode %s", barcode.c_str());
+        qCCritical(lcProductLookupService, "Product title empty after sanitizing for barcode %s", barcode.c_str());
         return failure(LookupError::Kind::noProductName);
     }
     if (reply->code == "INVALID_UPC") {
-        qCCritical(logCategory, "Invalid UPC: %s", barcode.c_str());
+        qCCritical(lcProductLookupService, "Invalid UPC: %s", barcode.c_str());
         return failure(LookupError::Kind::notFound);
     }
-    qCCritical(logCategory, "Product not found: %s", barcode.c_str());
+    qCCritical(lcProductLookupService, "Product not found: %s", barcode.c_str());
     return failure(LookupError::Kind::noProductName);
 }
 

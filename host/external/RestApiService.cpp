@@ -16,7 +16,7 @@ namespace corvane {
 
 namespace {
 
-Q_LOGGING_CATEGORY(logCategory, "corvane.RestApiService")
+Q_LOGGING_CATEGORY(lcRestApiService, "corvane.RestApiService")
 
 constexpr std::size_t maxErrorDetailCharacters = 200;
 // The "domain" of transport failures in log lines: the codes are Qt's reply errors.
@@ -38,10 +38,10 @@ bool isSafeHeaderText(std::string_view text) {
 QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::expected<RestApiResponse, RestApiError> interpret(RestApiAttempt::Response response) {
-    qCInfo(logCategory, "Received response: %ld (%ld bytes)", static_cast<long>(response.statusCode),
+    qCInfo(lcRestApiService, "Received response: %ld (%ld bytes)", static_cast<long>(response.statusCode),
            static_cast<long>(response.bodySize));
     if (response.bodyTooLarge) {
-        qCCritical(logCategory, "Response too large: %ld bytes", static_cast<long>(response.bodySize));
+        qCCritical(lcRestApiService, "Response too large: %ld bytes", static_cast<long>(response.bodySize));
         return std::unexpected(RestApiError::responseTooLarge(response.bodySize));
     }
     std::string body = response.body.toStdString();
@@ -50,7 +50,7 @@ std::expected<RestApiResponse, RestApiError> interpret(RestApiAttempt::Response 
         std::string detail =
             body.empty() ? "No error details" : std::string(GraphemeText::prefix(body, maxErrorDetailCharacters));
         // The body is the server's and may echo what it was sent; it is not logged.
-        qCCritical(logCategory, "HTTP error %ld", static_cast<long>(response.statusCode));
+        qCCritical(lcRestApiService, "HTTP error %ld", static_cast<long>(response.statusCode));
         return std::unexpected(RestApiError::httpError(response.statusCode, std::move(detail)));
     }
     RestApiResponse result;
@@ -58,7 +58,7 @@ std::expected<RestApiResponse, RestApiError> interpret(RestApiAttempt::Response 
     for (auto& [name, value] : response.headers) result.headers[std::move(name)] = std::move(value);
     result.body = std::move(body);
     result.bodySize = response.bodySize;
-    qCInfo(logCategory, "REST API request succeeded: %ld", static_cast<long>(result.statusCode));
+    qCInfo(lcRestApiService, "REST API request succeeded: %ld", static_cast<long>(result.statusCode));
     return result;
 }
 
@@ -90,21 +90,21 @@ std::string RestApiService::scrubbed(const std::string& text, const RestApiURL& 
 QCoro::Task<std::expected<RestApiResponse, RestApiError>> RestApiService::execute(
     std::string method, RestApiURL url, std::optional<std::map<std::string, std::string>> headers,
     std::optional<std::string> body, std::int64_t timeoutSeconds) {
-    qCInfo(logCategory, "Executing REST API: %s %s", method.c_str(), url.unresolved.c_str());
+    qCInfo(lcRestApiService, "Executing REST API: %s %s", method.c_str(), url.unresolved.c_str());
 
     const std::string verb = upperCased(method);
     if (std::ranges::find(allowedMethods, verb) == allowedMethods.end()) {
-        qCCritical(logCategory, "Invalid HTTP method: %s", method.c_str());
+        qCCritical(lcRestApiService, "Invalid HTTP method: %s", method.c_str());
         co_return std::unexpected(RestApiError::invalidHTTPMethod(method));
     }
 
     const QUrl target(qText(url.resolved));
     if (!target.isValid()) {
-        qCCritical(logCategory, "Invalid URL: %s", url.unresolved.c_str());
+        qCCritical(lcRestApiService, "Invalid URL: %s", url.unresolved.c_str());
         co_return std::unexpected(RestApiError::invalidURL(url.unresolved));
     }
     if (const QString scheme = target.scheme().toLower(); scheme != u"http" && scheme != u"https") {
-        qCCritical(logCategory, "Invalid URL scheme (expected http/https): %s", url.unresolved.c_str());
+        qCCritical(lcRestApiService, "Invalid URL scheme (expected http/https): %s", url.unresolved.c_str());
         co_return std::unexpected(RestApiError::invalidURL(url.unresolved));
     }
 
@@ -112,17 +112,17 @@ QCoro::Task<std::expected<RestApiResponse, RestApiError>> RestApiService::execut
     if (headers) {
         for (const auto& [name, value] : *headers) {
             if (name.empty() || !isSafeHeaderText(name) || !isSafeHeaderText(value)) {
-                qCCritical(logCategory, "Invalid header field: %s", name.c_str());
+                qCCritical(lcRestApiService, "Invalid header field: %s", name.c_str());
                 co_return std::unexpected(RestApiError::requestFailed("Invalid header field: " + name));
             }
             request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
         }
-        qCDebug(logCategory, "Added %ld custom headers", static_cast<long>(headers->size()));
+        qCDebug(lcRestApiService, "Added %ld custom headers", static_cast<long>(headers->size()));
     }
     std::optional<QByteArray> payload;
     if (sendsBody(verb) && body && !body->empty()) {
         payload = QByteArray::fromStdString(*body);
-        qCDebug(logCategory, "Added body (%ld bytes)", static_cast<long>(payload->size()));
+        qCDebug(lcRestApiService, "Added body (%ld bytes)", static_cast<long>(payload->size()));
     }
 
     const std::string host = shownHost(url).toStdString();
@@ -135,11 +135,11 @@ QCoro::Task<std::expected<RestApiResponse, RestApiError>> RestApiService::execut
 
         HttpTransportError error = std::move(*outcome.failure);
         error.description = scrubbed(error.description, url);
-        qCCritical(logCategory, "Transport failure: domain=%s code=%ld method=%s host=%s attempt=%ld detail=%s",
+        qCCritical(lcRestApiService, "Transport failure: domain=%s code=%ld method=%s host=%s attempt=%ld detail=%s",
                    transportDomain, static_cast<long>(outcome.failureCode), verb.c_str(), host.c_str(), attempt,
                    error.description.c_str());
         if (attempt == 1 && RestApiRetryPolicy::shouldRetry(verb, error.kind)) {
-            qCCritical(logCategory, "Retrying once: method=%s host=%s code=%ld", verb.c_str(), host.c_str(),
+            qCCritical(lcRestApiService, "Retrying once: method=%s host=%s code=%ld", verb.c_str(), host.c_str(),
                        static_cast<long>(outcome.failureCode));
             continue;
         }

@@ -4,7 +4,7 @@ namespace corvane {
 
 namespace {
 
-struct Describe {
+struct DescribeScreenCaptureError {
     std::string operator()(const ScreenCaptureError::CaptureFailed& error) const {
         return "Screen capture failed: " + error.message;
     }
@@ -15,6 +15,6 @@ struct Describe {
 
 }  // namespace
 
-std::string ScreenCaptureError::describe() const { return std::visit(Describe{}, value); }
+std::string ScreenCaptureError::describe() const { return std::visit(DescribeScreenCaptureError{}, value); }
 
 }  // namespace corvane

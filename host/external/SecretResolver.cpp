@@ -9,7 +9,7 @@ namespace corvane {
 
 namespace {
 
-Q_LOGGING_CATEGORY(logCategory, "corvane.SecretResolver")
+Q_LOGGING_CATEGORY(lcSecretResolver, "corvane.SecretResolver")
 
 struct PlaceholderForm {
     std::string_view opening;
@@ -110,7 +110,7 @@ std::expected<std::string, SecretResolutionError> SecretResolver::resolve(std::s
     auto withSecrets =
         replaced(text, secretForm, [&](const std::string& name) -> std::expected<std::string, SecretResolutionError> {
             if (auto value = loadSecret(name)) return std::move(*value);
-            qCCritical(logCategory, "Secret '%s' not found in Keychain", name.c_str());
+            qCCritical(lcSecretResolver, "Secret '%s' not found in Keychain", name.c_str());
             return std::unexpected(
                 SecretResolutionError{SecretResolutionError::Kind::missingSecret, name, secretsService()});
         });
@@ -120,7 +120,7 @@ std::expected<std::string, SecretResolutionError> SecretResolver::resolve(std::s
         [](const std::string& name) -> std::expected<std::string, SecretResolutionError> {
             // Read afresh for every placeholder; a variable set to the empty text counts as set.
             if (qEnvironmentVariableIsSet(name.c_str())) return qgetenv(name.c_str()).toStdString();
-            qCCritical(logCategory, "Environment variable '%s' not set", name.c_str());
+            qCCritical(lcSecretResolver, "Environment variable '%s' not set", name.c_str());
             return std::unexpected(SecretResolutionError{SecretResolutionError::Kind::missingEnvVar, name, {}});
         });
 }

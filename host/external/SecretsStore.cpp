@@ -9,14 +9,14 @@ namespace corvane {
 
 namespace {
 
-Q_LOGGING_CATEGORY(logCategory, "corvane.SecretResolver")
+Q_LOGGING_CATEGORY(lcSecretsStore, "corvane.SecretResolver")
 
 }  // namespace
 
 std::vector<std::string> SecretsStore::listStoredSecretNames() const {
     auto names = store_.accounts(service_);
     if (!names) {
-        qCDebug(logCategory, "Failed to list Keychain secrets: %d", names.error().code);
+        qCDebug(lcSecretsStore, "Failed to list Keychain secrets: %d", names.error().code);
         return {};
     }
     // Byte order of UTF-8 texts is code-point order.
@@ -33,24 +33,24 @@ std::optional<std::string> SecretsStore::loadSecret(std::string_view name) const
 bool SecretsStore::saveSecret(std::string_view name, std::string_view value) {
     const std::string account(name);
     if (!QByteArrayView(value).isValidUtf8()) {
-        qCCritical(logCategory, "Failed to encode secret value for: %s", account.c_str());
+        qCCritical(lcSecretsStore, "Failed to encode secret value for: %s", account.c_str());
         return false;
     }
     if (auto written = store_.write(service_, name, value); !written) {
-        qCCritical(logCategory, "Failed to save secret '%s': %d", account.c_str(), written.error().code);
+        qCCritical(lcSecretsStore, "Failed to save secret '%s': %d", account.c_str(), written.error().code);
         return false;
     }
-    qCInfo(logCategory, "Saved secret: %s", account.c_str());
+    qCInfo(lcSecretsStore, "Saved secret: %s", account.c_str());
     return true;
 }
 
 bool SecretsStore::deleteSecret(std::string_view name) {
     const std::string account(name);
     if (auto removed = store_.remove(service_, name); !removed) {
-        qCCritical(logCategory, "Failed to delete secret '%s': %d", account.c_str(), removed.error().code);
+        qCCritical(lcSecretsStore, "Failed to delete secret '%s': %d", account.c_str(), removed.error().code);
         return false;
     }
-    qCDebug(logCategory, "Deleted secret: %s", account.c_str());
+    qCDebug(lcSecretsStore, "Deleted secret: %s", account.c_str());
     return true;
 }
 

@@ -4,7 +4,7 @@ namespace corvane {
 
 namespace {
 
-struct Describe {
+struct DescribeTTSError {
     std::string operator()(const TTSError::NetworkError& error) const { return "TTS network error: " + error.message; }
     std::string operator()(const TTSError::APIError& error) const {
         return "TTS API error (" + std::to_string(error.statusCode) + "): " + error.message;
@@ -22,6 +22,6 @@ struct Describe {
 
 }  // namespace
 
-std::string TTSError::describe() const { return std::visit(Describe{}, value); }
+std::string TTSError::describe() const { return std::visit(DescribeTTSError{}, value); }
 
 }  // namespace corvane

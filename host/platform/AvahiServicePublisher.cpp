@@ -15,7 +15,7 @@ namespace corvane {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcBonjour, "corvane.Bonjour")
+Q_LOGGING_CATEGORY(lcAvahiServicePublisher, "corvane.Bonjour")
 
 // A name taken by another service of the same responder is renamed at once; this bounds the
 // renaming when a whole series of names is taken.
@@ -237,7 +237,7 @@ void AvahiServicePublisher::groupStateChanged(std::uint64_t generation, int stat
 
 void AvahiServicePublisher::takeAlternativeName() {
     char* alternative = avahi_alternative_service_name(service_->name.c_str());
-    qCInfo(lcBonjour, "Service name collision, renaming service to '%s'", alternative);
+    qCInfo(lcAvahiServicePublisher, "Service name collision, renaming service to '%s'", alternative);
     service_->name = alternative;
     avahi_free(alternative);
 }

@@ -15,7 +15,7 @@ namespace corvane {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcBrowserTabs, "corvane.BrowserTabService")
+Q_LOGGING_CATEGORY(lcDevToolsBrowserAutomation, "corvane.BrowserTabService")
 
 using Tab = DevToolsBrowserAutomation::Tab;
 
@@ -118,7 +118,7 @@ struct DevToolsBrowserAutomation::Reading {
 };
 
 BrowserScriptResult DevToolsBrowserAutomation::failed(const DevToolsFailure& failure) const {
-    qCWarning(lcBrowserTabs, "Browser tabs over DevTools port %u failed: %s", unsigned{settings_.port},
+    qCWarning(lcDevToolsBrowserAutomation, "Browser tabs over DevTools port %u failed: %s", unsigned{settings_.port},
               failure.description.c_str());
     return {"", failure.description};
 }

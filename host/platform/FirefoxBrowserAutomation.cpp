@@ -12,7 +12,7 @@ namespace corvane {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcBrowserTabs, "corvane.BrowserTabService")
+Q_LOGGING_CATEGORY(lcFirefoxBrowserAutomation, "corvane.BrowserTabService")
 
 bool isFirefoxWindow(const DesktopWindow& window) {
     return std::ranges::any_of(
@@ -26,7 +26,7 @@ bool isFirefoxWindow(const DesktopWindow& window) {
 void FirefoxBrowserAutomation::reportIfOpen() {
     if (reported_ || !std::ranges::any_of(windows_.windows(), isFirefoxWindow)) return;
     reported_ = true;
-    qCInfo(lcBrowserTabs,
+    qCInfo(lcFirefoxBrowserAutomation,
            "Firefox is open, but its tabs cannot be listed or switched: Firefox offers no tab "
            "automation to other programs. Tabs of a Chromium-family browser with a DevTools port set are.");
 }

@@ -14,7 +14,7 @@ namespace corvane {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcFileWatcher, "corvane.FileWatcher")
+Q_LOGGING_CATEGORY(lcInotifyFileEventSource, "corvane.FileWatcher")
 
 // Changes only: opening, reading and closing a file unwritten are left out, so the host's own
 // reads of the deck never come back as events.
@@ -40,7 +40,7 @@ bool InotifyFileEventSource::start(const QStringList& folders, Handler handler) 
     stop();
     descriptor_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (descriptor_ < 0) {
-        qCCritical(lcFileWatcher, "Cannot use inotify: %s", std::strerror(errno));
+        qCCritical(lcInotifyFileEventSource, "Cannot use inotify: %s", std::strerror(errno));
         return false;
     }
     roots_ = folders;
@@ -110,14 +110,15 @@ void InotifyFileEventSource::watchTree(const QString& folder, bool followLink) {
         if (!watch(below.next(), false)) ++failed;
     }
     // A tree too large for the system's watch limit would otherwise log a line per folder.
-    if (failed > 0) qCWarning(lcFileWatcher, "%d folders in %s are not watched", failed, qUtf8Printable(folder));
+    if (failed > 0)
+        qCWarning(lcInotifyFileEventSource, "%d folders in %s are not watched", failed, qUtf8Printable(folder));
 }
 
 bool InotifyFileEventSource::watch(const QString& folder, bool followLink) {
     const std::uint32_t mask = changeMask | IN_ONLYDIR | (followLink ? 0 : IN_DONT_FOLLOW);
     const int watchDescriptor = ::inotify_add_watch(descriptor_, QFile::encodeName(folder).constData(), mask);
     if (watchDescriptor < 0) {
-        qCDebug(lcFileWatcher, "Cannot watch %s: %s", qUtf8Printable(folder), std::strerror(errno));
+        qCDebug(lcInotifyFileEventSource, "Cannot watch %s: %s", qUtf8Printable(folder), std::strerror(errno));
         return false;
     }
     folders_[watchDescriptor] = folder;

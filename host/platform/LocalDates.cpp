@@ -1,5 +1,7 @@
 #include "host/platform/LocalDates.h"
 
+#include "host/platform/IcuDates.h"
+
 #include <unicode/datefmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -9,16 +11,6 @@
 namespace corvane {
 
 namespace {
-
-// ICU formats and parses milliseconds since 1970 as a double.
-UDate toUDate(Clock::WallTime moment) {
-    return static_cast<UDate>(std::chrono::duration_cast<std::chrono::milliseconds>(moment.time_since_epoch()).count());
-}
-
-Clock::WallTime fromUDate(UDate date) {
-    return Clock::WallTime(std::chrono::duration_cast<Clock::WallTime::duration>(
-        std::chrono::milliseconds(static_cast<std::int64_t>(date))));
-}
 
 std::string utf8(const icu::UnicodeString& text) {
     std::string out;

@@ -1,5 +1,7 @@
 #include "host/platform/LocalTimeFormatter.h"
 
+#include "host/platform/IcuDates.h"
+
 #include <unicode/gregocal.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/timezone.h>
@@ -11,10 +13,6 @@
 namespace corvane {
 
 namespace {
-
-UDate toUDate(Clock::WallTime time) {
-    return static_cast<UDate>(std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
-}
 
 // The units a relative time may be written in, largest first, with the calendar field that
 // counts them.

@@ -9,7 +9,7 @@ namespace corvane {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcDiagnostics, "corvane.NetworkDiagnostics")
+Q_LOGGING_CATEGORY(lcSocketFilterFirewall, "corvane.NetworkDiagnostics")
 
 QString trimmedSpacesAndTabs(QString text) {
     qsizetype start = 0;
@@ -48,11 +48,11 @@ std::optional<SocketFilterFirewall::CommandResult> SocketFilterFirewall::runFire
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(executablePath_, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(static_cast<int>(runTimeout_.count()))) {
-        qCDebug(lcDiagnostics, "Could not run firewall command: %s", qUtf8Printable(process.errorString()));
+        qCDebug(lcSocketFilterFirewall, "Could not run firewall command: %s", qUtf8Printable(process.errorString()));
         return std::nullopt;
     }
     if (!process.waitForFinished(static_cast<int>(runTimeout_.count()))) {
-        qCDebug(lcDiagnostics, "Could not run firewall command: %s", "it did not finish in time");
+        qCDebug(lcSocketFilterFirewall, "Could not run firewall command: %s", "it did not finish in time");
         process.kill();
         process.waitForFinished(1000);
         return std::nullopt;

@@ -10,7 +10,7 @@ namespace corvane {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcBonjour, "corvane.Bonjour")
+Q_LOGGING_CATEGORY(lcBonjourAdvertiser, "corvane.Bonjour")
 
 // The service's full name, as the responder announces it.
 std::string endpointText(const std::string& name) {
@@ -43,7 +43,7 @@ std::optional<std::uint16_t> BonjourAdvertiser::listenerPort() const {
 
 void BonjourAdvertiser::startAdvertising(std::uint16_t port, const std::string& pairingCode) {
     if (isAdvertising_) {
-        qCDebug(lcBonjour, "Already advertising, updating TXT record instead");
+        qCDebug(lcBonjourAdvertiser, "Already advertising, updating TXT record instead");
         updateTXTRecord(port, pairingCode);
         return;
     }
@@ -53,7 +53,7 @@ void BonjourAdvertiser::startAdvertising(std::uint16_t port, const std::string& 
     auto listener = std::make_unique<QTcpServer>();
     if (!listener->listen(QHostAddress::Any, 0)) {
         const std::string error = listener->errorString().toStdString();
-        qCWarning(lcBonjour, "Failed to start Bonjour advertising: %s", error.c_str());
+        qCWarning(lcBonjourAdvertiser, "Failed to start Bonjour advertising: %s", error.c_str());
         setLastError(error);
         return;
     }
@@ -61,29 +61,29 @@ void BonjourAdvertiser::startAdvertising(std::uint16_t port, const std::string& 
     listener_ = std::move(listener);
 
     publish(port, name);
-    qCInfo(lcBonjour, "Started Bonjour advertising: %s.%s.%s (WebSocket on port %hu)", name.c_str(), serviceType.data(),
-           serviceDomain.data(), port);
+    qCInfo(lcBonjourAdvertiser, "Started Bonjour advertising: %s.%s.%s (WebSocket on port %hu)", name.c_str(),
+           serviceType.data(), serviceDomain.data(), port);
 }
 
 void BonjourAdvertiser::updateTXTRecord(std::uint16_t port, const std::string&) {
     if (!listener_) {
-        qCWarning(lcBonjour, "Cannot update TXT record - listener not running");
+        qCWarning(lcBonjourAdvertiser, "Cannot update TXT record - listener not running");
         return;
     }
     publish(port, advertisedName_.value_or(serviceName()));
-    qCInfo(lcBonjour, "Updated Bonjour TXT record with new pairing code");
+    qCInfo(lcBonjourAdvertiser, "Updated Bonjour TXT record with new pairing code");
 }
 
 void BonjourAdvertiser::stopAdvertising() {
     if (listener_) {
         listener_.reset();
         publisher_.withdraw();
-        qCInfo(lcBonjour, "Bonjour listener cancelled");
+        qCInfo(lcBonjourAdvertiser, "Bonjour listener cancelled");
     }
     setAdvertising(false);
     setAdvertisedName(std::nullopt);
     setLastError(std::nullopt);
-    qCInfo(lcBonjour, "Stopped Bonjour advertising");
+    qCInfo(lcBonjourAdvertiser, "Stopped Bonjour advertising");
 }
 
 std::string BonjourAdvertiser::serviceName() const {
@@ -93,10 +93,10 @@ std::string BonjourAdvertiser::serviceName() const {
 BonjourAdvertiser::TXTRecord BonjourAdvertiser::createTXTRecord(std::uint16_t port, const std::string& name) const {
     TXTRecord record = {{"vers", "1"}, {"port", std::to_string(port)}, {"proto", "ws"}, {"name", name}};
     if (auto address = addresses_.getLocalIPAddress()) {
-        qCInfo(lcBonjour, "Added IP to TXT record: %s", address->c_str());
+        qCInfo(lcBonjourAdvertiser, "Added IP to TXT record: %s", address->c_str());
         record.emplace_back("ip", std::move(*address));
     } else {
-        qCWarning(lcBonjour, "Could not get local IP address for TXT record");
+        qCWarning(lcBonjourAdvertiser, "Could not get local IP address for TXT record");
     }
     return record;
 }
@@ -119,25 +119,25 @@ void BonjourAdvertiser::closeIncomingConnections() {
 }
 
 void BonjourAdvertiser::listenerReady() {
-    qCInfo(lcBonjour, "Bonjour listener ready");
+    qCInfo(lcBonjourAdvertiser, "Bonjour listener ready");
     setLastError(std::nullopt);
 }
 
 void BonjourAdvertiser::listenerFailed(const std::string& error) {
-    qCWarning(lcBonjour, "Bonjour listener failed: %s", error.c_str());
+    qCWarning(lcBonjourAdvertiser, "Bonjour listener failed: %s", error.c_str());
     setLastError(error);
     setAdvertising(false);
 }
 
 void BonjourAdvertiser::serviceRegistered(const std::string& name) {
-    qCInfo(lcBonjour, "Registered Bonjour service: %s", endpointText(name).c_str());
+    qCInfo(lcBonjourAdvertiser, "Registered Bonjour service: %s", endpointText(name).c_str());
     setAdvertisedName(name);
     setAdvertising(true);
     setLastError(std::nullopt);
 }
 
 void BonjourAdvertiser::serviceRemoved(const std::string& name) {
-    qCInfo(lcBonjour, "Removed Bonjour service: %s", endpointText(name).c_str());
+    qCInfo(lcBonjourAdvertiser, "Removed Bonjour service: %s", endpointText(name).c_str());
     setAdvertising(false);
 }
 

@@ -5,6 +5,8 @@
 
 #include "host/server/MediaTransfers.h"
 
+#include "host/server/EncodedObject.h"
+
 #include "host/server/MediaLimits.h"
 
 #include <QtCore/QCryptographicHash>
@@ -35,11 +37,6 @@ MediaTransfers::Failure transferNotFound(const std::string& transferId) {
 
 MediaTransfers::Failure unsupportedTransport() {
     return {-32602, "Unsupported media transport", "unsupported_media_transport"};
-}
-
-template <class Record>
-JSONObject encodeObject(const Record& record) {
-    return std::move(codec::encodeJSON(record).asObject());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace corvane {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcDiagnostics, "corvane.NetworkDiagnostics")
+Q_LOGGING_CATEGORY(lcNetworkDiagnostics, "corvane.NetworkDiagnostics")
 
 using Firewall = ApplicationFirewall;
 
@@ -45,15 +45,15 @@ std::vector<NetworkWarning> NetworkDiagnostics::checkForIssues() const {
     std::vector<NetworkWarning> warnings;
     const auto duplicates = detectDuplicateIPv4Addresses();
     for (const auto& [address, names] : duplicates) {
-        qCWarning(lcDiagnostics, "⚠️ Duplicate IP detected: %s on interfaces: %s", address.c_str(),
+        qCWarning(lcNetworkDiagnostics, "⚠️ Duplicate IP detected: %s on interfaces: %s", address.c_str(),
                   joinedInterfaceNames(names).c_str());
         warnings.push_back(NetworkWarning::duplicateIP(address, names));
     }
     if (!duplicates.empty())
-        qCWarning(lcDiagnostics,
+        qCWarning(lcNetworkDiagnostics,
                   "Remote connections may fail due to duplicate IP addresses. See System Settings → Network.");
     if (auto warning = diagnoseFirewall()) {
-        qCWarning(lcDiagnostics, "%s", warning->message().c_str());
+        qCWarning(lcNetworkDiagnostics, "%s", warning->message().c_str());
         warnings.push_back(std::move(*warning));
     }
     return warnings;
@@ -62,7 +62,7 @@ std::vector<NetworkWarning> NetworkDiagnostics::checkForIssues() const {
 std::vector<NetworkDiagnostics::DuplicateAddress> NetworkDiagnostics::detectDuplicateIPv4Addresses() const {
     const auto list = interfaces_.addresses();
     if (!list || list->empty()) {
-        qCWarning(lcDiagnostics, "Failed to get network interfaces via getifaddrs()");
+        qCWarning(lcNetworkDiagnostics, "Failed to get network interfaces via getifaddrs()");
         return {};
     }
     // Addresses in the order they first appear, each with every entry that carries it.
@@ -82,7 +82,7 @@ std::vector<NetworkDiagnostics::DuplicateAddress> NetworkDiagnostics::detectDupl
         std::vector<std::string> names;
         for (auto& holder : entries) names.push_back(std::move(holder.name));
         if (std::ranges::none_of(entries, &Holder::isPointToPoint)) {
-            qCDebug(lcDiagnostics, "Same IP on physical interfaces %s - valid config",
+            qCDebug(lcNetworkDiagnostics, "Same IP on physical interfaces %s - valid config",
                     joinedInterfaceNames(names).c_str());
             continue;
         }
@@ -100,11 +100,12 @@ std::optional<NetworkWarning> NetworkDiagnostics::diagnoseFirewall() const {
                                 : Firewall::ApplicationAccess::unknown;
         auto warning = firewallWarning(status, blockAll, access);
         if (!warning)
-            qCInfo(lcDiagnostics, "macOS Application Firewall is enabled and permits incoming connections to Corvane");
+            qCInfo(lcNetworkDiagnostics,
+                   "macOS Application Firewall is enabled and permits incoming connections to Corvane");
         return warning;
     }
     auto warning = firewallWarning(status, Firewall::BlockAllStatus::unknown, Firewall::ApplicationAccess::unknown);
-    if (!warning) qCDebug(lcDiagnostics, "macOS Application Firewall is disabled");
+    if (!warning) qCDebug(lcNetworkDiagnostics, "macOS Application Firewall is disabled");
     return warning;
 }
 

@@ -12,6 +12,8 @@
 
 #include "host/server/PhoneRequestDispatcher.h"
 
+#include "host/server/EncodedObject.h"
+
 #include "host/config/BarcodeButtons.h"
 #include "host/config/ConfigPublicationCoordinator.h"
 #include "host/config/HostConfigReading.h"
@@ -94,11 +96,6 @@ std::string cut(std::string_view text, std::size_t characters) {
 std::string describe(const ConfigError& error) { return error.errorDescription(); }
 
 std::string describe(const FileError& error) { return error.describe(); }
-
-template <class Record>
-JSONObject encodeObject(const Record& record) {
-    return std::move(codec::encodeJSON(record).asObject());
-}
 
 template <class Items>
 bool holdsId(const Items& items, std::string_view id) {

@@ -8,6 +8,12 @@ if command -v ccache >/dev/null 2>&1; then
   corvane_launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
+# Unity builds: each target compiles its sources in batches of 16 per translation unit, which
+# parses the shared headers (Qt, GoogleTest, the deck model) once per batch instead of once per
+# file and halves the build. Names a source keeps to itself must therefore differ from those of
+# the other sources of its target, anonymous namespaces included.
+corvane_unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
+
 # corvane_configure_sanitized <build-dir>
 # One clang-19 build of the core with AddressSanitizer and UndefinedBehaviorSanitizer that holds
 # both its tests and the libFuzzer targets (libFuzzer needs clang; clang 14 cannot compile
@@ -17,5 +23,5 @@ fi
 corvane_configure_sanitized() {
   CC=clang-19 CXX=clang++-19 cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
-    -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_FUZZ=ON -DCORVANE_BUILD_HOST=OFF "${corvane_launcher[@]}" >/dev/null
+    -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_FUZZ=ON -DCORVANE_BUILD_HOST=OFF "${corvane_unity[@]}" "${corvane_launcher[@]}" >/dev/null
 }

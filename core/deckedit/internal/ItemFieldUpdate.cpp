@@ -2,6 +2,7 @@
 
 #include "core/codec/EnumCoding.h"
 #include "core/deckedit/ConfigYAMLEditError.h"
+#include "core/deckedit/LineNumber.h"
 #include "core/deckedit/internal/SharingRules.h"
 #include "core/deckedit/internal/StructuralEditSteps.h"
 #include "core/editing/ButtonFieldDescriptors.h"
@@ -15,8 +16,6 @@
 namespace corvane {
 
 namespace {
-
-std::string lineNumber(int line) { return std::to_string(line + 1); }
 
 std::string kindText(EditItemKind kind) { return std::string(codec::rawText(kind)); }
 

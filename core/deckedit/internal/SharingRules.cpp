@@ -2,6 +2,7 @@
 
 #include "core/codec/EnumCoding.h"
 #include "core/deckedit/ConfigYAMLEditError.h"
+#include "core/deckedit/LineNumber.h"
 
 #include <string>
 
@@ -10,8 +11,6 @@ namespace corvane::SharingRules {
 namespace {
 
 constexpr std::string_view changeOnTheMac = "; change it in buttons.yaml on your Mac.";
-
-std::string lineNumber(int line) { return std::to_string(line + 1); }
 
 // "The button 'b' (line 4)".
 std::string place(const ConfigYAMLIndex::Item& item) {

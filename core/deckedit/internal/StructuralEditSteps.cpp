@@ -1,6 +1,7 @@
 #include "core/deckedit/internal/StructuralEditSteps.h"
 
 #include "core/deckedit/ConfigYAMLEditError.h"
+#include "core/deckedit/LineNumber.h"
 #include "core/deckedit/internal/ItemFieldUpdate.h"
 #include "core/deckedit/internal/KeyLineRewrite.h"
 #include "core/deckedit/internal/SectionOrderSteps.h"
@@ -15,8 +16,6 @@ namespace corvane {
 namespace {
 
 using Parent = ConfigYAMLIndex::Parent;
-
-std::string lineNumber(int line) { return std::to_string(line + 1); }
 
 IndexedText indexed(std::string text) {
     auto result = IndexedText::make(std::move(text));

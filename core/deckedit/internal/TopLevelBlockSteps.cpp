@@ -2,6 +2,7 @@
 
 #include "core/codec/EnumCoding.h"
 #include "core/deckedit/ConfigYAMLEditError.h"
+#include "core/deckedit/LineNumber.h"
 #include "core/deckedit/internal/KeyLineRewrite.h"
 #include "core/deckedit/internal/SharingRules.h"
 #include "core/deckedit/internal/StructuralEditSteps.h"
@@ -13,8 +14,6 @@
 namespace corvane {
 
 namespace {
-
-std::string lineNumber(int line) { return std::to_string(line + 1); }
 
 std::string joined(const std::vector<std::string>& names, std::string_view separator) {
     std::string text;

@@ -14,7 +14,7 @@ namespace {
 using namespace editor_test;
 using Fields = ChromeRowSettingsEdit::Fields;
 
-const std::string deckText =
+const std::string settingsDeckText =
     "version: 1\n"
     "grid:\n"
     "  columns: 4\n"
@@ -33,7 +33,7 @@ EditOperation rowUpdate(std::string row, Fields fields) {
 }
 
 TEST(ChromeRowSettingsEditTest, RefusalsNameTheRowTheSettingAndWhatToDo) {
-    const Config deck = decodedDeck(deckText);
+    const Config deck = decodedDeck(settingsDeckText);
     struct Case {
         const char* row;
         Fields fields;
@@ -88,7 +88,7 @@ TEST(ChromeRowSettingsEditTest, RefusalsNameTheRowTheSettingAndWhatToDo) {
 }
 
 TEST(ChromeRowSettingsEditTest, AcceptedFieldsGiveTheRowKind) {
-    const Config deck = decodedDeck(deckText);
+    const Config deck = decodedDeck(settingsDeckText);
     const std::vector<std::pair<const char*, Fields>> cases = {
         {"dock", {{"showLabels", EditFieldValue::boolean(false)}}},
         // A removal needs no container.
@@ -112,7 +112,7 @@ TEST(ChromeRowSettingsEditTest, DesktopNumbersMustBeCanonical) {
 }
 
 TEST(ChromeRowSettingsEditTest, EffectsSetNestedSettingsAndNeverCreateBlocks) {
-    const Config deck = decodedDeck(deckText);
+    const Config deck = decodedDeck(settingsDeckText);
 
     Config expected = deck;
     expected.tabs->safari->title = std::nullopt;
@@ -131,7 +131,7 @@ TEST(ChromeRowSettingsEditTest, EffectsSetNestedSettingsAndNeverCreateBlocks) {
 }
 
 TEST(ChromeRowSettingsEditTest, EveryRowUpdateOfTheBatchBecomesOneEditInOrder) {
-    const Config deck = decodedDeck(deckText);
+    const Config deck = decodedDeck(settingsDeckText);
     const ChromeRowSettingsEdit expander;
     const EditOperation spaces = rowUpdate("spaces", {{"labels", EditFieldValue::map({{"1", "Mail"}})}});
     const EditOperation dock = rowUpdate("dock", {{"showLabels", EditFieldValue::boolean(false)}});
@@ -154,7 +154,7 @@ TEST(ChromeRowSettingsEditTest, TheEditedTextMeansTheStatedEffects) {
     const ChromeRowProvisioner provisioner;
     const ChromeRowSettingsEdit settings;
     const std::string result = expandedAndVerified(
-        deckText,
+        settingsDeckText,
         {rowUpdate("dock", {{"showLabels", EditFieldValue::boolean(false)}}),
          rowUpdate("tabs",
                    {{"safari.title", EditFieldValue::remove()}, {"safari.fullTitles", EditFieldValue::boolean(true)}}),

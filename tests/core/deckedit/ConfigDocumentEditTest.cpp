@@ -10,7 +10,7 @@
 namespace corvane {
 namespace {
 
-ConfigPage page(std::string id, std::optional<PageChrome> chrome = std::nullopt) {
+ConfigPage chromePage(std::string id, std::optional<PageChrome> chrome = std::nullopt) {
     ConfigPage page;
     page.id = std::move(id);
     page.label = "Label of " + page.id;
@@ -30,15 +30,16 @@ Config expectedDeck(const std::vector<ConfigDocumentEdit>& edits, Config deck) {
 }
 
 TEST(ConfigDocumentEditTest, PhoneOperationsLeaveTheDeckToTheApplier) {
-    const Config deck = deckWithPages({page("main")});
+    const Config deck = deckWithPages({chromePage("main")});
     const ConfigDocumentEdit edit = ConfigDocumentEdit::client(EditOperation::delete_({EditItemKind::page, "main"}));
     EXPECT_EQ(edit.kind(), ConfigDocumentEdit::Kind::client);
     EXPECT_EQ(edit.intendedEffect(deck), deck);
 }
 
 TEST(ConfigDocumentEditTest, PageChromeChangesOnlyTheChromeOfTheFirstPageWithThatId) {
-    const Config deck = deckWithPages({page("main", PageChrome(true)), page("tools", PageChrome{SectionType::dock}),
-                                       page("tools", PageChrome(false))});
+    const Config deck =
+        deckWithPages({chromePage("main", PageChrome(true)), chromePage("tools", PageChrome{SectionType::dock}),
+                       chromePage("tools", PageChrome(false))});
     const PageChrome rows{SectionType::dock, SectionType::tabs};
 
     EXPECT_EQ(ConfigDocumentEdit::setPageChrome("missing", rows).intendedEffect(deck), deck);
@@ -50,7 +51,7 @@ TEST(ConfigDocumentEditTest, PageChromeChangesOnlyTheChromeOfTheFirstPageWithTha
 }
 
 TEST(ConfigDocumentEditTest, BlockEffectsApplyInEditOrder) {
-    const Config deck = deckWithPages({page("main", PageChrome(true))});
+    const Config deck = deckWithPages({chromePage("main", PageChrome(true))});
     TopLevelBlockInsert insert{.key = "dock",
                                .value = JSONValue(JSONObject{{"position", JSONValue("top")}}),
                                .afterLastOf = {"dock", "tabs", "vscode", "spaces"},
@@ -83,7 +84,7 @@ TEST(ConfigDocumentEditTest, BlockEffectsApplyInEditOrder) {
 }
 
 TEST(ConfigDocumentEditTest, AnEditWithoutAnEffectStatesNoChange) {
-    const Config deck = deckWithPages({page("main")});
+    const Config deck = deckWithPages({chromePage("main")});
     EXPECT_EQ(ConfigDocumentEdit::insertTopLevelBlock({.key = "vscode"}).intendedEffect(deck), deck);
     EXPECT_EQ(ConfigDocumentEdit::setChromeRowSettings({}).intendedEffect(deck), deck);
 }

@@ -51,7 +51,7 @@ std::vector<T> decodedList(const Lines& lines, std::string_view lineEnding = "")
     return decoded ? *decoded : std::vector<T>{};
 }
 
-ButtonConfig button(std::string id, std::string label = "", std::optional<std::string> action = std::nullopt) {
+ButtonConfig labelledButton(std::string id, std::string label = "", std::optional<std::string> action = std::nullopt) {
     ButtonConfig button;
     button.id = std::move(id);
     button.label = std::move(label);
@@ -145,7 +145,7 @@ TEST(ConfigYAMLBlockEmitterTest, TrickyTextsDecodeAsThemselvesAtAnyColumnAndLine
             ASSERT_FALSE(lines.empty());
             EXPECT_TRUE(lines.front().substr(column).starts_with("prompt:")) << shown(lines);
         }
-        ButtonConfig expected = button("b", text);
+        ButtonConfig expected = labelledButton("b", text);
         expected.prompt = text;
         for (std::string_view lineEnding : {"", "\r"}) {
             const auto decoded = decodedList<ButtonConfig>(emittedItem(EditItem(expected), 2), lineEnding);
@@ -231,7 +231,7 @@ TEST(ConfigYAMLBlockEmitterTest, EditFieldValuesAndTopLevelBlocksAreWrittenAsThe
 }
 
 TEST(ConfigYAMLBlockEmitterTest, NewButtonWritesTheAuthoredKeysOfItsActionTableInTableOrder) {
-    ButtonConfig restButton = button("fetch", "Fetch", "restApi");
+    ButtonConfig restButton = labelledButton("fetch", "Fetch", "restApi");
     restButton.metadata = std::map<std::string, std::string>{{"zone", "a"}, {"_source", "host"}, {"area", "51"}};
     restButton.timeoutSeconds = 45;
     restButton.httpURL = "https://example.com/x?a=1#f";
@@ -256,13 +256,13 @@ TEST(ConfigYAMLBlockEmitterTest, NewButtonWritesTheAuthoredKeysOfItsActionTableI
                                                         "      timeoutSeconds: 45",
                                                     }));
 
-    ButtonConfig plain = button("p", "", "not an action");
+    ButtonConfig plain = labelledButton("p", "", "not an action");
     plain.icon = "";
     plain.prompt = "Say hi";
     plain.metadata = std::map<std::string, std::string>{{"_only", "host"}};
     EXPECT_EQ(emittedItem(EditItem(plain), 0), (Lines{"- id: p", "  action: not an action", "  prompt: Say hi"}));
 
-    ButtonConfig space = button("s", " ");
+    ButtonConfig space = labelledButton("s", " ");
     space.icon = "star";
     EXPECT_EQ(emittedItem(EditItem(space), 0), (Lines{"- id: s", "  label: ' '", "  icon: star"}));
 }
@@ -281,7 +281,7 @@ TEST(ConfigYAMLBlockEmitterTest, NewPagesAndSectionsEndWithTheirButtons) {
     section.label = "Tools";
     section.collapsed = false;
     section.provider = "host-derived";
-    section.buttons = {button("one", "One")};
+    section.buttons = {labelledButton("one", "One")};
     EXPECT_EQ(emittedItem(EditItem(section), 2), (Lines{
                                                      "  - group:",
                                                      "      id: tools",
@@ -296,7 +296,7 @@ TEST(ConfigYAMLBlockEmitterTest, NewPagesAndSectionsEndWithTheirButtons) {
     emptySection.id = "none";
     ConfigPage page;
     page.id = "main";
-    page.buttons = {ButtonItem(button("a", "A")), ButtonItem(emptySection)};
+    page.buttons = {ButtonItem(labelledButton("a", "A")), ButtonItem(emptySection)};
     const Lines lines = emittedItem(EditItem(page), 0);
     EXPECT_EQ(lines, (Lines{
                          "- id: main",
@@ -320,7 +320,7 @@ TEST(ConfigYAMLBlockEmitterTest, EmptyLabelsOfNewPagesAndSectionsAreWritten) {
     ConfigPage page;
     page.id = "main";
     page.label = "";
-    page.buttons = {ButtonItem(button("a")), ButtonItem(section)};
+    page.buttons = {ButtonItem(labelledButton("a")), ButtonItem(section)};
     const Lines lines = emittedItem(EditItem(page), 0);
     EXPECT_EQ(lines, (Lines{"- id: main", "  label: ''", "  buttons:", "    - id: a",
                             "    - group:", "        id: tools", "        label: ''", "        buttons: []"}));

@@ -17,6 +17,7 @@
 namespace corvane {
 namespace {
 
+using editor_test::indexOf;
 using editor_test::withLineEnding;
 using Index = ConfigYAMLIndex;
 using Item = Index::Item;
@@ -24,7 +25,7 @@ using Key = Index::Key;
 using Parent = Index::Parent;
 using Mapping = Index::Mapping;
 
-std::string fixture(const std::string& name) {
+std::string indexFixture(const std::string& name) {
     std::ifstream file(std::string(CORVANE_FIXTURES_DIR) + "/deckedit/" + name, std::ios::binary);
     EXPECT_TRUE(file) << name;
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -34,13 +35,6 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     const auto at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     return text.replace(at, from.size(), to);
-}
-
-Index indexOf(const std::string& text) {
-    auto index = Index::build(text);
-    EXPECT_TRUE(index.has_value()) << index.error().describe();
-    if (!index) throw std::runtime_error(index.error().describe());
-    return std::move(*index);
 }
 
 // The invariants every built index keeps: items tile their list, every item is found by its
@@ -85,7 +79,7 @@ void expectInvariants(const Index& index) {
 class CommentsFixtureTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(CommentsFixtureTest, IndexesEveryKeyItemAndListWithTheLinesTheyOwn) {
-    const std::string text = withLineEnding(fixture("comments.yaml"), GetParam());
+    const std::string text = withLineEnding(indexFixture("comments.yaml"), GetParam());
     const Index index = indexOf(text);
     expectInvariants(index);
 
@@ -188,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(LineEndings, CommentsFixtureTest, testing::Values("\n",
 
 TEST(ConfigYAMLIndexTest, InnerLinesOfMultiLineScalarsNeverCutRangesShort) {
     for (const std::string lineEnding : {"\n", "\r\n"}) {
-        const Index index = indexOf(withLineEnding(fixture("block_scalars.yaml"), lineEnding));
+        const Index index = indexOf(withLineEnding(indexFixture("block_scalars.yaml"), lineEnding));
         expectInvariants(index);
         // A blank line and a "# ..." line inside a literal block stay in its key's range.
         EXPECT_EQ(index.item(EditItemKind::button, "lit")->key("prompt")->range, (LineRange{4, 8}));
@@ -207,7 +201,7 @@ TEST(ConfigYAMLIndexTest, InnerLinesOfMultiLineScalarsNeverCutRangesShort) {
 }
 
 TEST(ConfigYAMLIndexTest, RecordsSettingsLayoutsWithoutRefusingTheDeck) {
-    const Index index = indexOf(fixture("settings_layouts.yaml"));
+    const Index index = indexOf(indexFixture("settings_layouts.yaml"));
     expectInvariants(index);
     EXPECT_EQ(*index.mapping({"dock"}), (Mapping{0, 0, Mapping::EmptyFlow{}}));
     EXPECT_EQ(*index.mapping({"tabs"}), (Mapping{1, 0, Mapping::Flow{1}}));
@@ -364,11 +358,11 @@ TEST(ConfigYAMLIndexTest, IndexesTheLayoutsTheEditorCanChange) {
 }
 
 TEST(ConfigYAMLIndexTest, RefusesAliasesAndSecondDocumentsFromFixtures) {
-    const auto aliased = Index::build(fixture("aliases.yaml"));
+    const auto aliased = Index::build(indexFixture("aliases.yaml"));
     ASSERT_FALSE(aliased.has_value());
     EXPECT_EQ(aliased.error(), unsupported("The pages list (line 1) has items that share a line or use aliases."));
 
-    const std::string twoDocuments = fixture("two_documents.yaml");
+    const std::string twoDocuments = indexFixture("two_documents.yaml");
     const auto parsed = yaml::parse(twoDocuments);
     ASSERT_FALSE(parsed.has_value());
     const auto index = Index::build(twoDocuments);
@@ -419,7 +413,7 @@ TEST(ConfigYAMLIndexTest, RefusesNodesWithoutAPlaceInTheText) {
 // Nodes that follow a lone CR, NEL, LS or PS inside a value land on the same text lines and
 // columns as when the value holds an ordinary character there.
 TEST(ConfigYAMLIndexTest, AgreesWithTheYAMLLayerOnEveryLineBreakKind) {
-    const std::string deck = fixture("comments.yaml");
+    const std::string deck = indexFixture("comments.yaml");
     const Index plain = indexOf(replaced(deck, "label: One", "label: \"O-ne\""));
     for (const std::string lineBreak : {"\r", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
         for (const std::string lineEnding : {"\n", "\r\n"}) {

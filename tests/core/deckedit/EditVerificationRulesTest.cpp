@@ -14,10 +14,7 @@
 namespace corvane {
 namespace {
 
-using edit_test::button;
 using edit_test::codeText;
-using edit_test::group;
-using edit_test::page;
 
 // ---- Building decks and batches
 
@@ -42,7 +39,7 @@ ConfigPage hidden(ConfigPage item) {
 }
 
 ButtonConfig chain(std::string id, std::string label, const std::vector<std::string>& stepIDs) {
-    ButtonConfig chainButton = labelled(button(std::move(id), "chain"), std::move(label));
+    ButtonConfig chainButton = labelled(edit_test::button(std::move(id), "chain"), std::move(label));
     chainButton.steps.emplace();
     for (const std::string& stepID : stepIDs) chainButton.steps->push_back(ChainStep{stepID, std::nullopt});
     return chainButton;
@@ -68,10 +65,13 @@ Config deckOf(std::vector<ConfigPage> pages, std::vector<NavItem> navItems = {})
 // Morning, which runs Mail.
 std::vector<ConfigPage> officePages() {
     return {
-        labelled(page("home", {labelled(group("tools", {labelled(button("mail"), "Mail"), button("notes")}), "Tools"),
-                               labelled(button("lone"), "")}),
-                 "Home"),
-        labelled(page("work", {chain("morning", "Morning", {"mail"})}), "Work"),
+        labelled(
+            edit_test::page("home", {labelled(edit_test::group("tools", {labelled(edit_test::button("mail"), "Mail"),
+                                                                         edit_test::button("notes")}),
+                                              "Tools"),
+                                     labelled(edit_test::button("lone"), "")}),
+            "Home"),
+        labelled(edit_test::page("work", {chain("morning", "Morning", {"mail"})}), "Work"),
     };
 }
 
@@ -123,13 +123,14 @@ std::optional<EditRejection> visibilityCheck(const std::vector<EditOperation>& o
 // ---- Identifiers
 
 TEST(ConfigItemIDRules, NewIDsFollowTheInsertsInOrderKeepingRepeats) {
-    ConfigPage newPage = page("p2", {button("b1"), group("g1", {button("b2"), button("b3")})});
+    ConfigPage newPage = edit_test::page(
+        "p2", {edit_test::button("b1"), edit_test::group("g1", {edit_test::button("b2"), edit_test::button("b3")})});
     const std::vector<EditOperation> operations = {
         insertInto("home", newPage),
         setField(EditItemKind::button, "mail", "label", EditFieldValue::text("x")),
-        insertInto("home", group("g2", {button("b4")})),
+        insertInto("home", edit_test::group("g2", {edit_test::button("b4")})),
         deleteOf(EditItemKind::button, "notes"),
-        insertInto("home", button("b1")),
+        insertInto("home", edit_test::button("b1")),
     };
     EXPECT_EQ(ConfigItemIDRules::newIDs(operations),
               (std::vector<std::string>{"p2", "b1", "g1", "b2", "b3", "g2", "b4", "b1"}));
@@ -138,7 +139,7 @@ TEST(ConfigItemIDRules, NewIDsFollowTheInsertsInOrderKeepingRepeats) {
 TEST(ConfigItemIDRules, RefusesIDsTakenAnywhereOrShapedLikeLiveItems) {
     const Config deck = officeWithNavigation();
     const std::map<std::string, std::vector<ButtonItem>> injected = {
-        {"elsewhere", {group("git-branches", {button("discovery-git-branches-main")})}},
+        {"elsewhere", {edit_test::group("git-branches", {edit_test::button("discovery-git-branches-main")})}},
     };
     const std::vector<std::string> dock = {"com.apple.Safari"};
 
@@ -179,21 +180,27 @@ TEST(ConfigItemIDRules, ReportsTheFirstCollisionOfTheBatch) {
     };
 
     // The same new id twice collides at its second occurrence.
-    EXPECT_EQ(check({insertInto("home", button("b9")), insertInto("work", button("b9"))}),
+    EXPECT_EQ(check({insertInto("home", edit_test::button("b9")), insertInto("work", edit_test::button("b9"))}),
               EditRejection::idCollision("b9"));
-    EXPECT_EQ(check({insertInto("home", group("g9", {button("b9"), button("b9")}))}), EditRejection::idCollision("b9"));
+    EXPECT_EQ(check({insertInto("home", edit_test::group("g9", {edit_test::button("b9"), edit_test::button("b9")}))}),
+              EditRejection::idCollision("b9"));
     // Page, entry, member order: "mail" comes before "lone".
-    ConfigPage newPage = page("p2", {button("fresh"), group("g2", {button("mail")}), button("lone")});
+    ConfigPage newPage = edit_test::page(
+        "p2",
+        {edit_test::button("fresh"), edit_test::group("g2", {edit_test::button("mail")}), edit_test::button("lone")});
     EXPECT_EQ(check({insertInto("home", newPage)}), EditRejection::idCollision("mail"));
-    EXPECT_EQ(check({insertInto("home", button("b9")), insertInto("home", button("b10"))}), std::nullopt);
+    EXPECT_EQ(check({insertInto("home", edit_test::button("b9")), insertInto("home", edit_test::button("b10"))}),
+              std::nullopt);
 }
 
 // ---- Names
 
 TEST(ConfigDeletionRules, TargetNameIsTheLabelOfTheFirstMatchElseTheID) {
     std::vector<ConfigPage> pages = officePages();
-    pages.push_back(labelled(page("work", {group("plain", {labelled(button("mail"), "Second Mail")})}), "Other"));
-    pages.push_back(labelled(page("blank"), ""));
+    pages.push_back(labelled(
+        edit_test::page("work", {edit_test::group("plain", {labelled(edit_test::button("mail"), "Second Mail")})}),
+        "Other"));
+    pages.push_back(labelled(edit_test::page("blank"), ""));
 
     struct Case {
         EditTarget target;
@@ -229,7 +236,7 @@ TEST(ConfigDeletionRules, StepUpdateNamingAMissingButtonIsRefusedAtTheFirstSuchS
               "Step 2 runs a button that isn't in the deck. Nothing was changed. Choose a button from the list.");
 
     // A step may name a button that the same batch brings in.
-    EXPECT_EQ(deletionCheck({insertInto("work", button("new")),
+    EXPECT_EQ(deletionCheck({insertInto("work", edit_test::button("new")),
                              setField(EditItemKind::button, "morning", "steps", stepsValue({"new"}))},
                             deck),
               std::nullopt);
@@ -298,7 +305,7 @@ TEST(ConfigDeletionRules, DeletingAButtonARemainingChainRunsNamesButtonContainer
 
 TEST(ConfigDeletionRules, ChainRuleSparesIDsThatSurviveAndChainsThatGo) {
     std::vector<ConfigPage> pages = officePages();
-    pages[1].buttons.push_back(labelled(button("mail"), "Other Mail"));
+    pages[1].buttons.push_back(labelled(edit_test::button("mail"), "Other Mail"));
     const Config twoMails = deckOf(pages);
     EXPECT_EQ(deletionCheck({deleteOf(EditItemKind::button, "mail")}, twoMails), std::nullopt);
 
@@ -312,7 +319,8 @@ TEST(ConfigDeletionRules, ChainRuleSparesIDsThatSurviveAndChainsThatGo) {
 TEST(ConfigDeletionRules, DeletingEveryPageIsRefusedNamingTheLastDeleteOfTheBatch) {
     const std::string message = "Can't delete the last page. A deck needs at least one.";
 
-    EXPECT_EQ(deletionCheck({deleteOf(EditItemKind::page, "solo")}, deckOf({page("solo", {button("b1")})})),
+    EXPECT_EQ(deletionCheck({deleteOf(EditItemKind::page, "solo")},
+                            deckOf({edit_test::page("solo", {edit_test::button("b1")})})),
               (EditRejection{EditRejection::Code::deleteLastPage, message, "solo"}));
 
     const Config deck = deckOf(officePages());
@@ -342,8 +350,9 @@ TEST(ConfigVisibilityRules, HidingAPageTheNavigationBarOpensIsRefusedEvenWithOth
 
 TEST(ConfigVisibilityRules, SomePageMustStayVisible) {
     // p3 starts hidden; p1 and p2 leave "visible" out.
-    const Config deck = deckOf({page("p1"), page("p2"), hidden(page("p3"))});
-    const Config allHidden = deckOf({hidden(page("p1")), hidden(page("p2")), hidden(page("p3"))});
+    const Config deck = deckOf({edit_test::page("p1"), edit_test::page("p2"), hidden(edit_test::page("p3"))});
+    const Config allHidden =
+        deckOf({hidden(edit_test::page("p1")), hidden(edit_test::page("p2")), hidden(edit_test::page("p3"))});
     const auto show = [](std::string id, EditFieldValue value) {
         return setField(EditItemKind::page, std::move(id), "visible", std::move(value));
     };

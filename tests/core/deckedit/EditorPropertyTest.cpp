@@ -29,12 +29,6 @@ namespace {
 using namespace editor_test;
 using Index = ConfigYAMLIndex;
 
-Index indexOf(const std::string& text) {
-    auto index = Index::build(text);
-    if (!index) throw std::runtime_error("does not index: " + index.error().describe());
-    return *index;
-}
-
 // The text's lines without those in `range`, with "[]" written or not after a list key read alike.
 std::vector<std::string> linesOutside(const Index& index, std::optional<LineRange> range) {
     std::vector<std::string> lines;

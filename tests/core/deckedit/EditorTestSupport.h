@@ -6,6 +6,7 @@
 #include "core/deckedit/ConfigDocumentEdit.h"
 #include "core/deckedit/ConfigEditExpanding.h"
 #include "core/deckedit/ConfigYAMLEditor.h"
+#include "core/deckedit/ConfigYAMLIndex.h"
 #include "core/editing/EditOperation.h"
 #include "core/editing/EditOperationApplier.h"
 #include "core/model/Config.h"
@@ -17,6 +18,7 @@
 #include <expected>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,14 @@ inline std::string expandedAndVerified(const std::string& text, const std::vecto
     }
     EXPECT_TRUE(decodedDeck(result) == *expected) << "edited text does not mean the intended deck:\n" << result;
     return result;
+}
+
+// The index of a text that must index; fails the test otherwise.
+inline ConfigYAMLIndex indexOf(const std::string& text) {
+    auto index = ConfigYAMLIndex::build(text);
+    EXPECT_TRUE(index.has_value()) << index.error().describe();
+    if (!index) throw std::runtime_error(index.error().describe());
+    return std::move(*index);
 }
 
 inline EditTarget button(std::string id) { return {EditItemKind::button, std::move(id)}; }

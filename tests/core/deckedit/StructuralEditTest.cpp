@@ -38,16 +38,16 @@ ConfigPage newPage(std::string id) {
 
 // ---- Fixture deck in, exact text out, with LF and with CR LF line ends
 
-struct FixtureCase {
+struct StructuralFixtureCase {
     std::string name;
     EditOperation operation;
     // Under tests/fixtures/deckedit/editor/.
     std::string expected;
 };
 
-void PrintTo(const FixtureCase& fixtureCase, std::ostream* out) { *out << fixtureCase.name; }
+void PrintTo(const StructuralFixtureCase& fixtureCase, std::ostream* out) { *out << fixtureCase.name; }
 
-class StructuralEditFixture : public testing::TestWithParam<std::tuple<FixtureCase, std::string>> {};
+class StructuralEditFixture : public testing::TestWithParam<std::tuple<StructuralFixtureCase, std::string>> {};
 
 TEST_P(StructuralEditFixture, ChangesOnlyTheLinesConcerned) {
     const auto& [fixtureCase, lineEnding] = GetParam();
@@ -56,7 +56,7 @@ TEST_P(StructuralEditFixture, ChangesOnlyTheLinesConcerned) {
     EXPECT_EQ(editedText(deck, fixtureCase.operation), expected);
 }
 
-const std::vector<FixtureCase> fixtureCases = {
+const std::vector<StructuralFixtureCase> structuralFixtureCases = {
     {"InsertButtonAtEndOfPage", EditOperation::insert(newButton("new"), onPage("home", 2)), "insert_button_end.yaml"},
     {"InsertButtonIntoEmptyFlowList", EditOperation::insert(newButton("new"), onPage("spare", 0)),
      "insert_button_empty_list.yaml"},
@@ -75,7 +75,7 @@ const std::vector<FixtureCase> fixtureCases = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, StructuralEditFixture,
-                         testing::Combine(testing::ValuesIn(fixtureCases), testing::Values("\n", "\r\n")),
+                         testing::Combine(testing::ValuesIn(structuralFixtureCases), testing::Values("\n", "\r\n")),
                          [](const auto& info) {
                              return std::get<0>(info.param).name + (std::get<1>(info.param) == "\n" ? "_LF" : "_CRLF");
                          });
@@ -224,15 +224,15 @@ TEST(StructuralEdit, MovesCommentsLeftOfTheNewColumnToColumnZero) {
 
 // ---- Refusals
 
-struct RefusalCase {
+struct StructuralRefusalCase {
     std::string name;
     EditOperation operation;
     EditRejection expected;
 };
 
-void PrintTo(const RefusalCase& refusal, std::ostream* out) { *out << refusal.name; }
+void PrintTo(const StructuralRefusalCase& refusal, std::ostream* out) { *out << refusal.name; }
 
-class StructuralEditRefusal : public testing::TestWithParam<RefusalCase> {};
+class StructuralEditRefusal : public testing::TestWithParam<StructuralRefusalCase> {};
 
 TEST_P(StructuralEditRefusal, RefusesWithTheEditRejection) {
     const auto result = failure(fixture("deck.yaml"), GetParam().operation);
@@ -244,41 +244,43 @@ TEST_P(StructuralEditRefusal, RefusesWithTheEditRejection) {
 INSTANTIATE_TEST_SUITE_P(
     Destinations, StructuralEditRefusal,
     testing::Values(
-        RefusalCase{"PageWithPageId", EditOperation::insert(newPage("n"), onPage("home", 0)),
-                    EditRejection::invalidDestination("home")},
-        RefusalCase{"PageWithSectionId", EditOperation::insert(newPage("n"), {std::nullopt, "tools", 0}),
-                    EditRejection::invalidDestination("tools")},
-        RefusalCase{"SectionIntoSection", EditOperation::insert(newSection("n"), inSection("work", "tools", 0)),
-                    EditRejection::invalidDestination("tools")},
-        RefusalCase{"SectionWithoutPage", EditOperation::insert(newSection("n"), amongPages(0)),
-                    EditRejection::invalidDestination("n")},
-        RefusalCase{"SectionOnMissingPage", EditOperation::insert(newSection("n"), onPage("nope", 0)),
-                    EditRejection::targetMissing(EditItemKind::page, "nope")},
-        RefusalCase{"ButtonWithoutPage", EditOperation::insert(newButton("n"), amongPages(0)),
-                    EditRejection::invalidDestination("n")},
-        RefusalCase{"ButtonOnMissingPage", EditOperation::insert(newButton("n"), onPage("nope", 0)),
-                    EditRejection::targetMissing(EditItemKind::page, "nope")},
-        RefusalCase{"ButtonInMissingSection", EditOperation::insert(newButton("n"), inSection("work", "nope", 0)),
-                    EditRejection::targetMissing(EditItemKind::section, "nope")},
-        RefusalCase{"ButtonInSectionOfAnotherPage",
-                    EditOperation::insert(newButton("n"), inSection("home", "tools", 0)),
-                    EditRejection::invalidDestination("tools")},
-        RefusalCase{"PositionBelowZero", EditOperation::insert(newButton("n"), onPage("home", -1)),
-                    EditRejection::invalidDestination("n")},
-        RefusalCase{"PositionPastTheEnd", EditOperation::insert(newButton("n"), onPage("home", 3)),
-                    EditRejection::invalidDestination("n")},
-        RefusalCase{"MovePastTheEndOfListWithoutIt", EditOperation::move(button("hello"), onPage("home", 2)),
-                    EditRejection::invalidDestination("hello")},
-        RefusalCase{"MoveMissingButton", EditOperation::move(button("nope"), onPage("home", 0)),
-                    EditRejection::targetMissing(EditItemKind::button, "nope")},
-        RefusalCase{"DeleteMissingSection", EditOperation::delete_(section("nope")),
-                    EditRejection::targetMissing(EditItemKind::section, "nope")},
-        RefusalCase{"DeleteChromeRow", EditOperation::delete_({EditItemKind::chromeRow, "dock"}),
-                    EditRejection::targetMissing(EditItemKind::chromeRow, "dock")},
-        RefusalCase{"MoveChromeRow", EditOperation::move({EditItemKind::chromeRow, "dock"}, amongPages(0)),
-                    EditRejection::targetMissing(EditItemKind::chromeRow, "dock")},
-        RefusalCase{"UpdateMissingPage", EditOperation::update(page("nope"), {}),
-                    EditRejection::targetMissing(EditItemKind::page, "nope")}),
+        StructuralRefusalCase{"PageWithPageId", EditOperation::insert(newPage("n"), onPage("home", 0)),
+                              EditRejection::invalidDestination("home")},
+        StructuralRefusalCase{"PageWithSectionId", EditOperation::insert(newPage("n"), {std::nullopt, "tools", 0}),
+                              EditRejection::invalidDestination("tools")},
+        StructuralRefusalCase{"SectionIntoSection",
+                              EditOperation::insert(newSection("n"), inSection("work", "tools", 0)),
+                              EditRejection::invalidDestination("tools")},
+        StructuralRefusalCase{"SectionWithoutPage", EditOperation::insert(newSection("n"), amongPages(0)),
+                              EditRejection::invalidDestination("n")},
+        StructuralRefusalCase{"SectionOnMissingPage", EditOperation::insert(newSection("n"), onPage("nope", 0)),
+                              EditRejection::targetMissing(EditItemKind::page, "nope")},
+        StructuralRefusalCase{"ButtonWithoutPage", EditOperation::insert(newButton("n"), amongPages(0)),
+                              EditRejection::invalidDestination("n")},
+        StructuralRefusalCase{"ButtonOnMissingPage", EditOperation::insert(newButton("n"), onPage("nope", 0)),
+                              EditRejection::targetMissing(EditItemKind::page, "nope")},
+        StructuralRefusalCase{"ButtonInMissingSection",
+                              EditOperation::insert(newButton("n"), inSection("work", "nope", 0)),
+                              EditRejection::targetMissing(EditItemKind::section, "nope")},
+        StructuralRefusalCase{"ButtonInSectionOfAnotherPage",
+                              EditOperation::insert(newButton("n"), inSection("home", "tools", 0)),
+                              EditRejection::invalidDestination("tools")},
+        StructuralRefusalCase{"PositionBelowZero", EditOperation::insert(newButton("n"), onPage("home", -1)),
+                              EditRejection::invalidDestination("n")},
+        StructuralRefusalCase{"PositionPastTheEnd", EditOperation::insert(newButton("n"), onPage("home", 3)),
+                              EditRejection::invalidDestination("n")},
+        StructuralRefusalCase{"MovePastTheEndOfListWithoutIt", EditOperation::move(button("hello"), onPage("home", 2)),
+                              EditRejection::invalidDestination("hello")},
+        StructuralRefusalCase{"MoveMissingButton", EditOperation::move(button("nope"), onPage("home", 0)),
+                              EditRejection::targetMissing(EditItemKind::button, "nope")},
+        StructuralRefusalCase{"DeleteMissingSection", EditOperation::delete_(section("nope")),
+                              EditRejection::targetMissing(EditItemKind::section, "nope")},
+        StructuralRefusalCase{"DeleteChromeRow", EditOperation::delete_({EditItemKind::chromeRow, "dock"}),
+                              EditRejection::targetMissing(EditItemKind::chromeRow, "dock")},
+        StructuralRefusalCase{"MoveChromeRow", EditOperation::move({EditItemKind::chromeRow, "dock"}, amongPages(0)),
+                              EditRejection::targetMissing(EditItemKind::chromeRow, "dock")},
+        StructuralRefusalCase{"UpdateMissingPage", EditOperation::update(page("nope"), {}),
+                              EditRejection::targetMissing(EditItemKind::page, "nope")}),
     [](const auto& info) { return info.param.name; });
 
 struct LayoutRefusalCase {

@@ -42,15 +42,15 @@ ConfigDocumentEdit settings(SectionType kind, Fields fields) {
 
 // ---- Fixture deck in, exact text out, with LF and with CR LF line ends
 
-struct FixtureCase {
+struct BlockFixtureCase {
     std::string name;
     std::vector<ConfigDocumentEdit> edits;
     std::string expected;
 };
 
-void PrintTo(const FixtureCase& fixtureCase, std::ostream* out) { *out << fixtureCase.name; }
+void PrintTo(const BlockFixtureCase& fixtureCase, std::ostream* out) { *out << fixtureCase.name; }
 
-class TopLevelBlockFixture : public testing::TestWithParam<std::tuple<FixtureCase, std::string>> {};
+class TopLevelBlockFixture : public testing::TestWithParam<std::tuple<BlockFixtureCase, std::string>> {};
 
 TEST_P(TopLevelBlockFixture, ChangesOnlyTheLinesConcerned) {
     const auto& [fixtureCase, lineEnding] = GetParam();
@@ -59,7 +59,7 @@ TEST_P(TopLevelBlockFixture, ChangesOnlyTheLinesConcerned) {
     EXPECT_EQ(editedText(deck, fixtureCase.edits), expected);
 }
 
-const std::vector<FixtureCase> fixtureCases = {
+const std::vector<BlockFixtureCase> blockFixtureCases = {
     // Right after grid's value: the blank line and comment above dock stay with dock.
     {"BlockAfterLastPresentKey",
      {blockInsert("vscode", R"({"showFullPaths": true})", {"nav", "grid", "ai"}, "pages")},
@@ -76,7 +76,7 @@ const std::vector<FixtureCase> fixtureCases = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TopLevelBlockFixture,
-                         testing::Combine(testing::ValuesIn(fixtureCases), testing::Values("\n", "\r\n")),
+                         testing::Combine(testing::ValuesIn(blockFixtureCases), testing::Values("\n", "\r\n")),
                          [](const auto& info) {
                              return std::get<0>(info.param).name + (std::get<1>(info.param) == "\n" ? "_LF" : "_CRLF");
                          });

@@ -4,6 +4,8 @@
 #include "core/editing/EditingStringChoices.h"
 #include "core/editing/RecordFieldDescriptors.h"
 
+#include "tests/core/editing/EditTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,25 +19,11 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
-Keys keys(const std::vector<FieldDescriptor>& table) {
-    Keys result;
-    for (const FieldDescriptor& row : table) result.push_back(row.key);
-    return result;
-}
+using edit_test::fieldKeys;
 
-Keys requiredKeys(const std::vector<FieldDescriptor>& table) {
-    Keys result;
-    for (const FieldDescriptor& row : table) {
-        if (row.isRequired) result.push_back(row.key);
-    }
-    return result;
-}
+using edit_test::requiredFieldKeys;
 
-const FieldDescriptor& row(const std::vector<FieldDescriptor>& table, std::string_view key) {
-    auto found = std::ranges::find(table, key, &FieldDescriptor::key);
-    if (found == table.end()) throw std::out_of_range(std::string(key));
-    return *found;
-}
+using edit_test::fieldRow;
 
 const Keys commonKeys = {"id",          "label",       "icon",    "color",      "shape",       "animation",
                          "repeat",      "action",      "visible", "enabled",    "confirm",     "confirmTimeout",
@@ -73,8 +61,8 @@ TEST(ButtonActionFieldDescriptors, RowsOfEveryAction) {
     for (ButtonAction action : codec::allCases<ButtonAction>()) {
         const auto& expected = actionRows.at(action);
         const auto rows = ButtonActionFieldDescriptors::fields(action, true);
-        EXPECT_EQ(keys(rows), expected.keys) << codec::rawText(action);
-        EXPECT_EQ(requiredKeys(rows), expected.required) << codec::rawText(action);
+        EXPECT_EQ(fieldKeys(rows), expected.keys) << codec::rawText(action);
+        EXPECT_EQ(requiredFieldKeys(rows), expected.required) << codec::rawText(action);
         for (const FieldDescriptor& row : rows) {
             EXPECT_TRUE(row.isEditableInApp) << row.key;
             EXPECT_EQ(row.availability, PlatformAvailability::allPlatforms()) << row.key;
@@ -92,26 +80,26 @@ TEST(ButtonActionFieldDescriptors, EditableInAppFollowsTheArgumentOnly) {
         shown[i].isEditableInApp = true;
         EXPECT_EQ(shown[i], editable[i]);
     }
-    EXPECT_EQ(row(editable, "cycleIndex").origin, FieldOrigin::runtimeState);
+    EXPECT_EQ(fieldRow(editable, "cycleIndex").origin, FieldOrigin::runtimeState);
 }
 
 TEST(ButtonActionFieldDescriptors, ExactRows) {
     const auto inject = ButtonActionFieldDescriptors::fields(ButtonAction::inject, true);
     const auto ai = ButtonActionFieldDescriptors::fields(ButtonAction::ai, true);
-    EXPECT_EQ(row(inject, "prompt"),
+    EXPECT_EQ(fieldRow(inject, "prompt"),
               (FieldDescriptor{"prompt", "Prompt", FieldValueKind::multilineText(), true, FieldDefault::none(),
                                InspectorSection::essential, FieldOrigin::authored,
                                "The text to send. Wrap a word in double braces, like {{name}}, to fill it in by voice "
                                "when the button is tapped.",
                                true, PlatformAvailability::allPlatforms(), std::nullopt}));
-    EXPECT_EQ(row(ai, "prompt").help, "The instruction sent to your AI provider.");
-    EXPECT_EQ(row(ai, "context"),
+    EXPECT_EQ(fieldRow(ai, "prompt").help, "The instruction sent to your AI provider.");
+    EXPECT_EQ(fieldRow(ai, "context"),
               (FieldDescriptor{"context", "Context", FieldValueKind::choiceSet(EditingStringChoices::aiContext()),
                                false, FieldDefault::strings({"app"}), InspectorSection::advanced, FieldOrigin::authored,
                                "What to share from your Mac with the prompt. When not set, only App is shared.", true,
                                PlatformAvailability::allPlatforms(), std::nullopt}));
-    EXPECT_EQ(row(ai, "output").kind, FieldValueKind::enumeration(editingChoices<ButtonConfig::AIOutput>()));
-    EXPECT_EQ(row(ai, "output").defaultValue, FieldDefault::text("speak"));
+    EXPECT_EQ(fieldRow(ai, "output").kind, FieldValueKind::enumeration(editingChoices<ButtonConfig::AIOutput>()));
+    EXPECT_EQ(fieldRow(ai, "output").defaultValue, FieldDefault::text("speak"));
 
     const FieldDescriptor silence{"silenceTimeout",
                                   "Silence Timeout",
@@ -125,15 +113,15 @@ TEST(ButtonActionFieldDescriptors, ExactRows) {
                                   PlatformAvailability::allPlatforms(),
                                   NumericRange{.minimum = 0.5, .maximum = 10, .sentinels = {-1}}};
     for (ButtonAction action : {ButtonAction::inject, ButtonAction::dictation, ButtonAction::transcribe}) {
-        EXPECT_EQ(row(ButtonActionFieldDescriptors::fields(action, true), "silenceTimeout"), silence)
+        EXPECT_EQ(fieldRow(ButtonActionFieldDescriptors::fields(action, true), "silenceTimeout"), silence)
             << codec::rawText(action);
     }
 
     const auto restApi = ButtonActionFieldDescriptors::fields(ButtonAction::restApi, true);
-    EXPECT_EQ(row(restApi, "httpMethod").kind, FieldValueKind::enumeration(EditingStringChoices::httpMethod()));
-    EXPECT_EQ(row(restApi, "timeoutSeconds").defaultValue, FieldDefault::integer(30));
-    EXPECT_EQ(row(restApi, "timeoutSeconds").numericRange, (NumericRange{.minimum = 1, .maximum = 300}));
-    EXPECT_EQ(row(restApi, "httpURL").help,
+    EXPECT_EQ(fieldRow(restApi, "httpMethod").kind, FieldValueKind::enumeration(EditingStringChoices::httpMethod()));
+    EXPECT_EQ(fieldRow(restApi, "timeoutSeconds").defaultValue, FieldDefault::integer(30));
+    EXPECT_EQ(fieldRow(restApi, "timeoutSeconds").numericRange, (NumericRange{.minimum = 1, .maximum = 300}));
+    EXPECT_EQ(fieldRow(restApi, "httpURL").help,
               "The full address to send the request to, starting with http:// or https://.");
 
     const auto toggle = ButtonActionFieldDescriptors::fields(ButtonAction::toggle, true);
@@ -142,27 +130,27 @@ TEST(ButtonActionFieldDescriptors, ExactRows) {
     EXPECT_EQ(toggle[0].help, "Whether the toggle is on. Managed by Corvane as you use the button.");
 
     const auto cycle = ButtonActionFieldDescriptors::fields(ButtonAction::cycle, true);
-    EXPECT_EQ(row(cycle, "states").kind, FieldValueKind::records(RecordFieldDescriptors::cycleState()));
-    EXPECT_EQ(row(cycle, "cycleIndex").numericRange, NumericRange{.minimum = 0});
+    EXPECT_EQ(fieldRow(cycle, "states").kind, FieldValueKind::records(RecordFieldDescriptors::cycleState()));
+    EXPECT_EQ(fieldRow(cycle, "cycleIndex").numericRange, NumericRange{.minimum = 0});
     const auto chain = ButtonActionFieldDescriptors::fields(ButtonAction::chain, true);
-    EXPECT_EQ(row(chain, "steps").kind, FieldValueKind::records(RecordFieldDescriptors::chainStep()));
-    EXPECT_EQ(row(chain, "onError").kind, FieldValueKind::enumeration(editingChoices<ChainErrorPolicy>()));
-    EXPECT_EQ(row(ButtonActionFieldDescriptors::fields(ButtonAction::runShortcut, true), "target").help,
+    EXPECT_EQ(fieldRow(chain, "steps").kind, FieldValueKind::records(RecordFieldDescriptors::chainStep()));
+    EXPECT_EQ(fieldRow(chain, "onError").kind, FieldValueKind::enumeration(editingChoices<ChainErrorPolicy>()));
+    EXPECT_EQ(fieldRow(ButtonActionFieldDescriptors::fields(ButtonAction::runShortcut, true), "target").help,
               "Whether the shortcut runs on your iPhone or on your Mac.");
-    EXPECT_EQ(row(ButtonActionFieldDescriptors::fields(ButtonAction::systemAction, true), "systemAction").kind,
+    EXPECT_EQ(fieldRow(ButtonActionFieldDescriptors::fields(ButtonAction::systemAction, true), "systemAction").kind,
               FieldValueKind::enumeration(editingChoices<SystemAction>()));
-    EXPECT_EQ(row(ButtonActionFieldDescriptors::fields(ButtonAction::switchTab, true), "urlMatch").defaultValue,
+    EXPECT_EQ(fieldRow(ButtonActionFieldDescriptors::fields(ButtonAction::switchTab, true), "urlMatch").defaultValue,
               FieldDefault::text("contains"));
 }
 
 TEST(ButtonActionFieldDescriptors, RangesOfSilenceAndCount) {
     const NumericRange silence =
-        *row(ButtonActionFieldDescriptors::fields(ButtonAction::inject, true), "silenceTimeout").numericRange;
+        *fieldRow(ButtonActionFieldDescriptors::fields(ButtonAction::inject, true), "silenceTimeout").numericRange;
     for (double accepted : {-1.0, 0.5, 10.0}) EXPECT_TRUE(silence.contains(accepted)) << accepted;
     for (double refused : {0.0, 11.0}) EXPECT_FALSE(silence.contains(refused)) << refused;
 
     const NumericRange count =
-        *row(ButtonActionFieldDescriptors::fields(ButtonAction::counter, true), "count").numericRange;
+        *fieldRow(ButtonActionFieldDescriptors::fields(ButtonAction::counter, true), "count").numericRange;
     EXPECT_TRUE(count.contains(-999999999));
     EXPECT_TRUE(count.contains(999999999));
     EXPECT_FALSE(count.contains(1000000000));
@@ -170,9 +158,9 @@ TEST(ButtonActionFieldDescriptors, RangesOfSilenceAndCount) {
 }
 
 TEST(ButtonFieldDescriptors, CommonRowsThenHostDerivedRows) {
-    EXPECT_EQ(keys(ButtonFieldDescriptors::commonFields()), commonKeys);
+    EXPECT_EQ(fieldKeys(ButtonFieldDescriptors::commonFields()), commonKeys);
     const Keys hostKeys(commonKeys.end() - 6, commonKeys.end());
-    EXPECT_EQ(keys(ButtonFieldDescriptors::hostDerivedFields()), hostKeys);
+    EXPECT_EQ(fieldKeys(ButtonFieldDescriptors::hostDerivedFields()), hostKeys);
     for (const FieldDescriptor& row : ButtonFieldDescriptors::hostDerivedFields()) {
         EXPECT_EQ(row.origin, FieldOrigin::hostDerived) << row.key;
         EXPECT_FALSE(row.isEditableInApp) << row.key;
@@ -190,37 +178,37 @@ TEST(ButtonFieldDescriptors, CommonRowsThenHostDerivedRows) {
 
 TEST(ButtonFieldDescriptors, ExactCommonRows) {
     const auto& common = ButtonFieldDescriptors::commonFields();
-    EXPECT_EQ(row(common, "id"),
+    EXPECT_EQ(fieldRow(common, "id"),
               (FieldDescriptor{"id", "ID", FieldValueKind::text(), true, FieldDefault::none(),
                                InspectorSection::advanced, FieldOrigin::authored,
                                "A unique name for this button. It never changes once the button exists.", false,
                                PlatformAvailability::allPlatforms(), std::nullopt}));
     EXPECT_EQ(
-        row(common, "confirmTimeout"),
+        fieldRow(common, "confirmTimeout"),
         (FieldDescriptor{"confirmTimeout", "Confirm Timeout", FieldValueKind::integer(), false,
                          FieldDefault::integer(3), InspectorSection::advanced, FieldOrigin::authored,
                          "Seconds to wait for the second tap before the button resets. Use -1 to wait "
                          "indefinitely.",
                          true, PlatformAvailability::allPlatforms(), NumericRange{.minimum = 1, .sentinels = {-1}}}));
-    EXPECT_EQ(row(common, "repeat"),
+    EXPECT_EQ(fieldRow(common, "repeat"),
               (FieldDescriptor{"repeat", "Repeat", FieldValueKind::enumeration(editingChoices<ButtonRepeat>()), false,
                                FieldDefault::text("once"), InspectorSection::appearance, FieldOrigin::authored,
                                "Whether the animation plays once per tap or loops continuously.", true,
                                PlatformAvailability::allPlatforms(), std::nullopt}));
-    EXPECT_EQ(row(common, "appIconData"),
+    EXPECT_EQ(fieldRow(common, "appIconData"),
               (FieldDescriptor{"appIconData", "App Icon", FieldValueKind::text(), false, FieldDefault::none(),
                                InspectorSection::advanced, FieldOrigin::hostDerived,
                                "The icon of the app a Launch App button opens. Managed by Corvane.", false,
                                PlatformAvailability::allPlatforms(), std::nullopt}));
-    EXPECT_EQ(row(common, "color").defaultValue, FieldDefault::inherited());
-    EXPECT_EQ(row(common, "color").help,
+    EXPECT_EQ(fieldRow(common, "color").defaultValue, FieldDefault::inherited());
+    EXPECT_EQ(fieldRow(common, "color").help,
               "The button color. Without one, the button uses its section's color, then blue.");
-    EXPECT_EQ(row(common, "shape").kind, FieldValueKind::enumeration(editingChoices<ButtonShape>()));
-    EXPECT_EQ(row(common, "animation").kind, FieldValueKind::enumeration(editingChoices<ButtonAnimation>()));
-    EXPECT_EQ(row(common, "action").kind, FieldValueKind::enumeration(editingChoices<ButtonAction>()));
-    EXPECT_FALSE(row(common, "action").isEditableInApp);
-    EXPECT_EQ(row(common, "providerActions").kind, FieldValueKind::list());
-    EXPECT_EQ(row(common, "groupColor").kind, FieldValueKind::color());
+    EXPECT_EQ(fieldRow(common, "shape").kind, FieldValueKind::enumeration(editingChoices<ButtonShape>()));
+    EXPECT_EQ(fieldRow(common, "animation").kind, FieldValueKind::enumeration(editingChoices<ButtonAnimation>()));
+    EXPECT_EQ(fieldRow(common, "action").kind, FieldValueKind::enumeration(editingChoices<ButtonAction>()));
+    EXPECT_FALSE(fieldRow(common, "action").isEditableInApp);
+    EXPECT_EQ(fieldRow(common, "providerActions").kind, FieldValueKind::list());
+    EXPECT_EQ(fieldRow(common, "groupColor").kind, FieldValueKind::color());
 }
 
 TEST(ButtonFieldDescriptors, FieldsOfEveryActionAreCommonThenActionRows) {
@@ -228,11 +216,11 @@ TEST(ButtonFieldDescriptors, FieldsOfEveryActionAreCommonThenActionRows) {
         const auto& fields = ButtonFieldDescriptors::fields(action);
         Keys expected = commonKeys;
         std::ranges::copy(actionRows.at(action).keys, std::back_inserter(expected));
-        EXPECT_EQ(keys(fields), expected) << codec::rawText(action);
+        EXPECT_EQ(fieldKeys(fields), expected) << codec::rawText(action);
         EXPECT_EQ(std::set(expected.begin(), expected.end()).size(), expected.size()) << "no key repeats";
         Keys required = {"id"};
         std::ranges::copy(actionRows.at(action).required, std::back_inserter(required));
-        EXPECT_EQ(requiredKeys(fields), required) << codec::rawText(action);
+        EXPECT_EQ(requiredFieldKeys(fields), required) << codec::rawText(action);
     }
     EXPECT_EQ(ButtonFieldDescriptors::fields(ButtonAction::restApi).size(), 24u);
     EXPECT_EQ(ButtonFieldDescriptors::fields(ButtonAction::forgetPin), ButtonFieldDescriptors::commonFields());

@@ -2,6 +2,8 @@
 #include "core/editing/ChromeRowFieldDescriptors.h"
 #include "core/editing/ChromeRowKinds.h"
 
+#include "tests/core/editing/EditTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,11 +14,7 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
-Keys keys(const std::vector<FieldDescriptor>& table) {
-    Keys result;
-    for (const FieldDescriptor& row : table) result.push_back(row.key);
-    return result;
-}
+using edit_test::fieldKeys;
 
 JSONObject block(std::string_view json) {
     auto parsed = parseJSON(json);
@@ -30,11 +28,11 @@ TEST(ChromeRowKinds, AllButButtons) {
 }
 
 TEST(ChromeRowFieldDescriptors, TablesByKind) {
-    EXPECT_EQ(keys(ChromeRowFieldDescriptors::fields(SectionType::dock)), Keys{"showLabels"});
-    EXPECT_EQ(keys(ChromeRowFieldDescriptors::fields(SectionType::tabs)),
+    EXPECT_EQ(fieldKeys(ChromeRowFieldDescriptors::fields(SectionType::dock)), Keys{"showLabels"});
+    EXPECT_EQ(fieldKeys(ChromeRowFieldDescriptors::fields(SectionType::tabs)),
               (Keys{"safari.title", "safari.fullTitles", "chrome.title", "chrome.fullTitles"}));
-    EXPECT_EQ(keys(ChromeRowFieldDescriptors::fields(SectionType::vscode)), Keys{"showFullPaths"});
-    EXPECT_EQ(keys(ChromeRowFieldDescriptors::fields(SectionType::spaces)), Keys{"labels"});
+    EXPECT_EQ(fieldKeys(ChromeRowFieldDescriptors::fields(SectionType::vscode)), Keys{"showFullPaths"});
+    EXPECT_EQ(fieldKeys(ChromeRowFieldDescriptors::fields(SectionType::spaces)), Keys{"labels"});
     EXPECT_TRUE(ChromeRowFieldDescriptors::fields(SectionType::buttons).empty());
     EXPECT_EQ(ChromeRowFieldDescriptors::excludedDockKeys(), std::set<std::string>{"position"});
 

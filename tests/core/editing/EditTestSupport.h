@@ -3,6 +3,7 @@
 // Builders and coding helpers shared by the editing-model tests.
 
 #include "core/editing/EditRejection.h"
+#include "core/editing/FieldDescriptor.h"
 #include "core/model/ButtonConfig.h"
 #include "core/model/ButtonGroup.h"
 #include "core/model/ConfigPage.h"
@@ -10,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,6 +38,29 @@ struct FixedGenerator {
 
     result_type operator()() { return values[draws++ % values.size()]; }
 };
+
+// The keys of a field table, in its order.
+inline std::vector<std::string> fieldKeys(const std::vector<FieldDescriptor>& table) {
+    std::vector<std::string> keys;
+    for (const FieldDescriptor& row : table) keys.push_back(row.key);
+    return keys;
+}
+
+// The keys of a field table's required rows, in its order.
+inline std::vector<std::string> requiredFieldKeys(const std::vector<FieldDescriptor>& table) {
+    std::vector<std::string> keys;
+    for (const FieldDescriptor& row : table) {
+        if (row.isRequired) keys.push_back(row.key);
+    }
+    return keys;
+}
+
+// The row of a field table for a key; throws when the table has none.
+inline const FieldDescriptor& fieldRow(const std::vector<FieldDescriptor>& table, std::string_view key) {
+    auto found = std::ranges::find(table, key, &FieldDescriptor::key);
+    if (found == table.end()) throw std::out_of_range(std::string(key));
+    return *found;
+}
 
 inline ButtonConfig button(std::string id, std::optional<std::string> action = std::nullopt) {
     ButtonConfig button;

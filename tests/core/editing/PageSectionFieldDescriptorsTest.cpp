@@ -5,6 +5,8 @@
 #include "core/editing/SectionFieldDescriptors.h"
 #include "core/editing/TriggerFieldDescriptors.h"
 
+#include "tests/core/editing/EditTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,31 +18,17 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
-Keys keys(const std::vector<FieldDescriptor>& table) {
-    Keys result;
-    for (const FieldDescriptor& row : table) result.push_back(row.key);
-    return result;
-}
+using edit_test::fieldKeys;
 
-const FieldDescriptor& row(const std::vector<FieldDescriptor>& table, std::string_view key) {
-    auto found = std::ranges::find(table, key, &FieldDescriptor::key);
-    if (found == table.end()) throw std::out_of_range(std::string(key));
-    return *found;
-}
+using edit_test::fieldRow;
 
-Keys requiredKeys(const std::vector<FieldDescriptor>& table) {
-    Keys result;
-    for (const FieldDescriptor& row : table) {
-        if (row.isRequired) result.push_back(row.key);
-    }
-    return result;
-}
+using edit_test::requiredFieldKeys;
 
 TEST(PageFieldDescriptors, RowsInWritingOrder) {
     const auto& page = PageFieldDescriptors::fields();
-    EXPECT_EQ(keys(page), (Keys{"id", "label", "type", "triggers", "triggerMatch", "chrome", "sortOrder", "visible",
-                                "enabled", "transcriptions"}));
-    EXPECT_EQ(requiredKeys(page), Keys{"id"});
+    EXPECT_EQ(fieldKeys(page), (Keys{"id", "label", "type", "triggers", "triggerMatch", "chrome", "sortOrder",
+                                     "visible", "enabled", "transcriptions"}));
+    EXPECT_EQ(requiredFieldKeys(page), Keys{"id"});
     EXPECT_EQ(PageFieldDescriptors::excludedKeys(), std::set<std::string>{"buttons"});
     EXPECT_EQ(&PageFieldDescriptors::fields(), &page) << "built once";
     for (const FieldDescriptor& row : page) {
@@ -51,23 +39,24 @@ TEST(PageFieldDescriptors, RowsInWritingOrder) {
 
 TEST(PageFieldDescriptors, ExactRows) {
     const auto& page = PageFieldDescriptors::fields();
-    EXPECT_EQ(row(page, "id"), (FieldDescriptor{"id", "ID", FieldValueKind::text(), true, FieldDefault::none(),
-                                                InspectorSection::advanced, FieldOrigin::authored,
-                                                "A unique name for this page. It never changes once the page exists.",
-                                                false, PlatformAvailability::allPlatforms(), std::nullopt}));
-    EXPECT_EQ(row(page, "type"),
+    EXPECT_EQ(
+        fieldRow(page, "id"),
+        (FieldDescriptor{"id", "ID", FieldValueKind::text(), true, FieldDefault::none(), InspectorSection::advanced,
+                         FieldOrigin::authored, "A unique name for this page. It never changes once the page exists.",
+                         false, PlatformAvailability::allPlatforms(), std::nullopt}));
+    EXPECT_EQ(fieldRow(page, "type"),
               (FieldDescriptor{"type", "Layout", FieldValueKind::enumeration(editingChoices<PageType>()), false,
                                FieldDefault::text("buttons"), InspectorSection::essential, FieldOrigin::authored,
                                "Whether the page shows a grid of buttons or a vertical list.", true,
                                PlatformAvailability::allPlatforms(), std::nullopt}));
-    EXPECT_EQ(row(page, "triggers").kind, TriggerFieldDescriptors::pageKind());
-    EXPECT_EQ(row(page, "triggers").help,
+    EXPECT_EQ(fieldRow(page, "triggers").kind, TriggerFieldDescriptors::pageKind());
+    EXPECT_EQ(fieldRow(page, "triggers").help,
               "Conditions on your Mac, or near a beacon, place, or Bluetooth device, that switch to this page when "
               "they match.");
-    EXPECT_EQ(row(page, "triggerMatch").kind, FieldValueKind::enumeration(EditingStringChoices::triggerMatch()));
-    EXPECT_EQ(row(page, "sortOrder").defaultValue, FieldDefault::text("natural"));
-    EXPECT_EQ(row(page, "enabled").help, "Turn off to dim the page's buttons and make them unresponsive.");
-    EXPECT_EQ(row(page, "transcriptions"),
+    EXPECT_EQ(fieldRow(page, "triggerMatch").kind, FieldValueKind::enumeration(EditingStringChoices::triggerMatch()));
+    EXPECT_EQ(fieldRow(page, "sortOrder").defaultValue, FieldDefault::text("natural"));
+    EXPECT_EQ(fieldRow(page, "enabled").help, "Turn off to dim the page's buttons and make them unresponsive.");
+    EXPECT_EQ(fieldRow(page, "transcriptions"),
               (FieldDescriptor{"transcriptions", "Transcriptions", FieldValueKind::list(), false, FieldDefault::none(),
                                InspectorSection::advanced, FieldOrigin::hostDerived,
                                "Saved transcripts listed on the page. Managed by Corvane.", false,
@@ -75,7 +64,7 @@ TEST(PageFieldDescriptors, ExactRows) {
 }
 
 TEST(PageFieldDescriptors, ChromeOffersTheLiveRowsOnly) {
-    const FieldDescriptor& chrome = row(PageFieldDescriptors::fields(), "chrome");
+    const FieldDescriptor& chrome = fieldRow(PageFieldDescriptors::fields(), "chrome");
     EXPECT_EQ(chrome.label, "Chrome Rows");
     EXPECT_EQ(chrome.defaultValue, FieldDefault::bool_(false));
     EXPECT_EQ(chrome.help, "The dock, tabs, VS Code, and spaces rows shown on this page.");
@@ -89,9 +78,9 @@ TEST(PageFieldDescriptors, ChromeOffersTheLiveRowsOnly) {
 
 TEST(SectionFieldDescriptors, RowsInWritingOrder) {
     const auto& section = SectionFieldDescriptors::fields();
-    EXPECT_EQ(keys(section), (Keys{"id", "label", "color", "triggers", "triggerMatch", "sortOrder", "visible",
-                                   "enabled", "collapsed", "hasMore", "totalCount", "provider"}));
-    EXPECT_EQ(requiredKeys(section), Keys{"id"});
+    EXPECT_EQ(fieldKeys(section), (Keys{"id", "label", "color", "triggers", "triggerMatch", "sortOrder", "visible",
+                                        "enabled", "collapsed", "hasMore", "totalCount", "provider"}));
+    EXPECT_EQ(requiredFieldKeys(section), Keys{"id"});
     EXPECT_EQ(SectionFieldDescriptors::excludedKeys(), std::set<std::string>{"buttons"});
     Keys hostDerived;
     for (const FieldDescriptor& row : section) {
@@ -103,45 +92,45 @@ TEST(SectionFieldDescriptors, RowsInWritingOrder) {
 
 TEST(SectionFieldDescriptors, ExactRows) {
     const auto& section = SectionFieldDescriptors::fields();
-    EXPECT_EQ(row(section, "color"),
+    EXPECT_EQ(fieldRow(section, "color"),
               (FieldDescriptor{"color", "Color", FieldValueKind::color(), false, FieldDefault::none(),
                                InspectorSection::appearance, FieldOrigin::authored,
                                "The tint applied to the section's buttons. Without one, the section is gray.", true,
                                PlatformAvailability::allPlatforms(), std::nullopt}));
-    EXPECT_EQ(row(section, "collapsed"),
+    EXPECT_EQ(fieldRow(section, "collapsed"),
               (FieldDescriptor{"collapsed", "Collapsed", FieldValueKind::bool_(), false, FieldDefault::bool_(false),
                                InspectorSection::advanced, FieldOrigin::runtimeState,
                                "Whether the section starts collapsed in list pages. Managed by Corvane as you use it.",
                                false, PlatformAvailability::allPlatforms(), std::nullopt}));
-    EXPECT_EQ(row(section, "sortOrder").defaultValue, FieldDefault::inherited());
-    EXPECT_EQ(row(section, "triggers").kind, TriggerFieldDescriptors::sectionKind());
-    EXPECT_EQ(row(section, "totalCount").kind, FieldValueKind::integer());
-    EXPECT_EQ(row(section, "totalCount").label, "Total Items");
-    EXPECT_EQ(row(section, "provider").help, "The integration that added this section. Managed by Corvane.");
+    EXPECT_EQ(fieldRow(section, "sortOrder").defaultValue, FieldDefault::inherited());
+    EXPECT_EQ(fieldRow(section, "triggers").kind, TriggerFieldDescriptors::sectionKind());
+    EXPECT_EQ(fieldRow(section, "totalCount").kind, FieldValueKind::integer());
+    EXPECT_EQ(fieldRow(section, "totalCount").label, "Total Items");
+    EXPECT_EQ(fieldRow(section, "provider").help, "The integration that added this section. Managed by Corvane.");
 }
 
 TEST(RecordFieldDescriptors, CycleStateAndChainStep) {
     const auto& state = RecordFieldDescriptors::cycleState();
-    EXPECT_EQ(keys(state), (Keys{"label", "color", "icon"}));
-    EXPECT_TRUE(requiredKeys(state).empty());
-    EXPECT_EQ(row(state, "color"),
+    EXPECT_EQ(fieldKeys(state), (Keys{"label", "color", "icon"}));
+    EXPECT_TRUE(requiredFieldKeys(state).empty());
+    EXPECT_EQ(fieldRow(state, "color"),
               (FieldDescriptor{"color", "Color", FieldValueKind::color(), false, FieldDefault::inherited(),
                                InspectorSection::essential, FieldOrigin::authored,
                                "The button's color in this state. Auto uses the button's color.", true,
                                PlatformAvailability::allPlatforms(), std::nullopt}));
-    EXPECT_EQ(row(state, "icon").kind, FieldValueKind::sfSymbol());
+    EXPECT_EQ(fieldRow(state, "icon").kind, FieldValueKind::sfSymbol());
 
     const auto& step = RecordFieldDescriptors::chainStep();
-    EXPECT_EQ(keys(step), (Keys{"buttonId", "delay"}));
-    EXPECT_EQ(requiredKeys(step), Keys{"buttonId"});
-    EXPECT_EQ(row(step, "buttonId").kind, FieldValueKind::buttonReference());
+    EXPECT_EQ(fieldKeys(step), (Keys{"buttonId", "delay"}));
+    EXPECT_EQ(requiredFieldKeys(step), Keys{"buttonId"});
+    EXPECT_EQ(fieldRow(step, "buttonId").kind, FieldValueKind::buttonReference());
     EXPECT_EQ(
-        row(step, "delay"),
+        fieldRow(step, "delay"),
         (FieldDescriptor{"delay", "Delay (ms)", FieldValueKind::integer(), false, FieldDefault::integer(0),
                          InspectorSection::essential, FieldOrigin::authored,
                          "Milliseconds to wait after this step before the next one, up to 600000 (10 minutes).", true,
                          PlatformAvailability::allPlatforms(), NumericRange{.minimum = 0, .maximum = 600000}}));
-    const NumericRange& delay = *row(step, "delay").numericRange;
+    const NumericRange& delay = *fieldRow(step, "delay").numericRange;
     EXPECT_TRUE(delay.contains(0));
     EXPECT_TRUE(delay.contains(RecordFieldDescriptors::maximumChainStepDelay));
     EXPECT_FALSE(delay.contains(600001));

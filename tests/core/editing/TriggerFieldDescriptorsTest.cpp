@@ -16,7 +16,7 @@ Keys values(const std::vector<EditingChoice>& choices) {
     return result;
 }
 
-Keys keys(const std::vector<FieldDescriptor>* table) {
+Keys tableKeys(const std::vector<FieldDescriptor>* table) {
     Keys result;
     if (table == nullptr) return result;
     for (const FieldDescriptor& row : *table) result.push_back(row.key);
@@ -61,10 +61,10 @@ TEST(TriggerFieldDescriptors, VariantLabelsAndLookups) {
     EXPECT_EQ(page.choices()[12].label, "Bluetooth Device");
     EXPECT_EQ(section.choices()[1].label, "Desktop");
 
-    EXPECT_EQ(keys(page.subFields("vpn")), Keys{});
+    EXPECT_EQ(tableKeys(page.subFields("vpn")), Keys{});
     ASSERT_NE(page.subFields("vpn"), nullptr);
-    EXPECT_EQ(keys(page.subFields("beacon")), (Keys{"match", "proximity"}));
-    EXPECT_EQ(keys(page.subFields("geo")), (Keys{"lat", "lng", "radius"}));
+    EXPECT_EQ(tableKeys(page.subFields("beacon")), (Keys{"match", "proximity"}));
+    EXPECT_EQ(tableKeys(page.subFields("geo")), (Keys{"lat", "lng", "radius"}));
     EXPECT_EQ(section.subFields("geo"), nullptr);
     EXPECT_EQ(section.subFields("beacon"), nullptr);
 

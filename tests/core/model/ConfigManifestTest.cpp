@@ -4,6 +4,7 @@
 #include "core/codec/JSONText.h"
 #include "core/model/Config.h"
 #include "tests/support/CodingTestSupport.h"
+#include "tests/support/DeckTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace {
 
 using coding_test::jsonText;
 
-Config deck(std::string_view text) { return coding_test::decodedYAML<Config>(text); }
+using deck_test::deck;
 
 TEST(ConfigManifestTest, DeckWithoutSettingsGivesOnlyTheRequiredKeys) {
     ConfigManifest manifest = deck("version: 1\ngrid: {columns: 3}\npages: [{id: p, buttons: []}]\n").buildManifest();

@@ -3,6 +3,7 @@
 #include "core/codec/Coding.h"
 #include "core/codec/JSONText.h"
 #include "tests/support/CodingTestSupport.h"
+#include "tests/support/DeckTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ using coding_test::encodedKeys;
 using coding_test::jsonText;
 
 std::expected<Config, DecodingError> decodeDeck(std::string_view text) { return coding_test::fromYAML<Config>(text); }
-Config deck(std::string_view text) { return coding_test::decodedYAML<Config>(text); }
+using deck_test::deck;
 
 constexpr std::string_view minimalDeck = "version: 1\ngrid:\n  columns: 3\npages: []\n";
 

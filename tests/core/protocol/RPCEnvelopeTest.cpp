@@ -16,7 +16,7 @@ struct ExpectedError {
     std::string description;
 };
 
-struct FrameCase {
+struct EnvelopeCase {
     const char* name;
     std::string frame;
     std::variant<RPCEnvelope, ExpectedError> expected;
@@ -30,7 +30,7 @@ ExpectedError corrupted(std::string description, std::string path = "") {
     return {Kind::DataCorrupted, std::move(path), std::move(description)};
 }
 
-const FrameCase kFrames[] = {
+const EnvelopeCase kEnvelopeFrames[] = {
     // Requests and their params.
     {"request without params", R"({"jsonrpc":"2.0","id":"7","method":"client.execute"})", request()},
     {"null params are absent", R"({"jsonrpc":"2.0","id":"7","method":"client.execute","params":null})", request()},
@@ -137,7 +137,7 @@ const FrameCase kFrames[] = {
                    "Expected to decode String but found a floating-point number instead."}},
 };
 
-void expectOutcome(const FrameCase& c, const std::expected<RPCEnvelope, codec::DecodingError>& decoded,
+void expectOutcome(const EnvelopeCase& c, const std::expected<RPCEnvelope, codec::DecodingError>& decoded,
                    const char* route) {
     SCOPED_TRACE(std::string(c.name) + " (" + route + ")");
     if (const auto* envelope = std::get_if<RPCEnvelope>(&c.expected)) {
@@ -153,7 +153,7 @@ void expectOutcome(const FrameCase& c, const std::expected<RPCEnvelope, codec::D
 }
 
 TEST(RPCEnvelopeTest, FramesDecodeToTheirRecordOrFirstFault) {
-    for (const FrameCase& c : kFrames) {
+    for (const EnvelopeCase& c : kEnvelopeFrames) {
         auto value = parseJSON(c.frame);
         ASSERT_TRUE(value.has_value()) << c.name;
 

@@ -3,6 +3,7 @@
 #include "core/codec/Coding.h"
 #include "core/codec/JSONText.h"
 #include "tests/support/CodingTestSupport.h"
+#include "tests/support/DeckTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,9 @@ namespace {
 
 using ConfigDiffEngine::Path;
 
-Config deck(std::string_view text) { return coding_test::decodedYAML<Config>(text); }
+using deck_test::deck;
 
-constexpr std::string_view baseDeck = R"(version: 1
+constexpr std::string_view baseDeckText = R"(version: 1
 grid: {columns: 3}
 nav:
   items:
@@ -93,7 +94,7 @@ using Lines = std::vector<std::string>;
 JSONValue encoded(const auto& value) { return codec::encodeJSON(value); }
 
 TEST(ConfigDiffEngineTest, IdenticalDecksGiveAnEmptyDiff) {
-    Config config = deck(baseDeck);
+    Config config = deck(baseDeckText);
     ConfigDiff diff = diffOf(config, config);
     EXPECT_EQ(diff, ConfigDiff::empty());
     EXPECT_FALSE(diff.hasChanges());
@@ -102,7 +103,7 @@ TEST(ConfigDiffEngineTest, IdenticalDecksGiveAnEmptyDiff) {
 }
 
 TEST(ConfigDiffEngineTest, LiveListsAreNeverCompared) {
-    Config oldConfig = deck(baseDeck);
+    Config oldConfig = deck(baseDeckText);
     Config newConfig = oldConfig;
     newConfig.dockApps = std::vector{DockApp{.id = "com.a", .label = "A", .bundleId = "com.a"}};
     newConfig.browserTabs = std::vector{BrowserTab{.id = "safari-1-1", .browser = "Safari"}};
@@ -113,14 +114,14 @@ TEST(ConfigDiffEngineTest, LiveListsAreNeverCompared) {
 }
 
 TEST(ConfigDiffEngineTest, DifferentPortsGiveNoDiff) {
-    Config oldConfig = deck(baseDeck);
+    Config oldConfig = deck(baseDeckText);
     Config newConfig = oldConfig;
     newConfig.server.port = 9200;
     EXPECT_FALSE(ConfigDiffEngine::diff(oldConfig, newConfig));
 }
 
 TEST(ConfigDiffEngineTest, AnotherVersionIsAManifestChange) {
-    Config oldConfig = deck(baseDeck);
+    Config oldConfig = deck(baseDeckText);
     Config newConfig = oldConfig;
     newConfig.version = 2;
     ConfigDiff diff = diffOf(oldConfig, newConfig);
@@ -130,7 +131,7 @@ TEST(ConfigDiffEngineTest, AnotherVersionIsAManifestChange) {
 }
 
 TEST(ConfigDiffEngineTest, OneLabelGivesOneReplaceInsideTheButton) {
-    Config oldConfig = deck(baseDeck);
+    Config oldConfig = deck(baseDeckText);
     Config newConfig = oldConfig;
     entry(newConfig, 0, 1).label = "B2";
     ConfigDiff diff = diffOf(oldConfig, newConfig);
@@ -140,7 +141,7 @@ TEST(ConfigDiffEngineTest, OneLabelGivesOneReplaceInsideTheButton) {
 }
 
 TEST(ConfigDiffEngineTest, EntryListChangesReplaceTheWholeList) {
-    const Config oldConfig = deck(baseDeck);
+    const Config oldConfig = deck(baseDeckText);
     std::vector<std::function<void(Config&)>> edits = {
         [](Config& c) { c.pages[0].buttons.push_back(ButtonConfig{.id = "new"}); },
         [](Config& c) { c.pages[0].buttons.erase(c.pages[0].buttons.begin()); },
@@ -157,7 +158,7 @@ TEST(ConfigDiffEngineTest, EntryListChangesReplaceTheWholeList) {
 }
 
 TEST(ConfigDiffEngineTest, ReorderedPagesReplaceThePageList) {
-    Config oldConfig = deck(baseDeck);
+    Config oldConfig = deck(baseDeckText);
     Config newConfig = oldConfig;
     std::swap(newConfig.pages[0], newConfig.pages[1]);
     ConfigDiff diff = diffOf(oldConfig, newConfig);
@@ -167,7 +168,7 @@ TEST(ConfigDiffEngineTest, ReorderedPagesReplaceThePageList) {
 }
 
 TEST(ConfigDiffEngineTest, GroupMembersAreAddedAndRemovedByIdAndReorderedWhole) {
-    const Config oldConfig = deck(baseDeck);
+    const Config oldConfig = deck(baseDeckText);
 
     Config added = oldConfig;
     group(added, 0, 2).buttons.push_back(ButtonConfig{.id = "m3", .label = "M3"});
@@ -223,7 +224,7 @@ pages:
 }
 
 TEST(ConfigDiffEngineTest, ListsWithoutIdsChangeByIndexOnlyWhileTheirLengthStays) {
-    const Config oldConfig = deck(baseDeck);
+    const Config oldConfig = deck(baseDeckText);
     Config sameLength = oldConfig;
     entry(sameLength, 0, 0).context = std::vector<std::string>{"selection", "screen"};
     ConfigDiff elementwise = diffOf(oldConfig, sameLength);
@@ -236,7 +237,7 @@ TEST(ConfigDiffEngineTest, ListsWithoutIdsChangeByIndexOnlyWhileTheirLengthStays
 }
 
 TEST(ConfigDiffEngineTest, MembersOnlyOnOneSideAreAddedOrRemovedAndNewKindsReplaced) {
-    const Config oldConfig = deck(baseDeck);
+    const Config oldConfig = deck(baseDeckText);
     Config newConfig = oldConfig;
     entry(newConfig, 0, 0).color = "#FF0000";
     newConfig.pages[0].label.reset();
@@ -272,7 +273,7 @@ pages:
 }
 
 TEST(ConfigDiffEngineTest, SettingsAndNavigationChanges) {
-    const Config oldConfig = deck(baseDeck);
+    const Config oldConfig = deck(baseDeckText);
     Config newConfig = oldConfig;
     newConfig.nav->items[0].label = "Start";
     newConfig.nav->items[1].menu->at(0).label = "Y";
@@ -290,7 +291,7 @@ TEST(ConfigDiffEngineTest, SettingsAndNavigationChanges) {
 }
 
 TEST(ConfigDiffEngineTest, OnlyTheVisibilityOfAGroupAffectsTheManifest) {
-    const Config oldConfig = deck(baseDeck);
+    const Config oldConfig = deck(baseDeckText);
     Config hiddenGroup = oldConfig;
     group(hiddenGroup, 0, 2).visible = false;
     ConfigDiff groupDiff = diffOf(oldConfig, hiddenGroup);

@@ -12,7 +12,7 @@
 namespace corvane {
 namespace {
 
-Config deck(std::string_view pagesAndNav) {
+Config deckWith(std::string_view pagesAndNav) {
     return coding_test::decodedYAML<Config>("version: 1\ngrid: {columns: 3}\n" + std::string(pagesAndNav));
 }
 
@@ -27,7 +27,7 @@ void PrintTo(const ValidationCase& validationCase, std::ostream* out) { *out << 
 class ConfigValidatorTest : public testing::TestWithParam<ValidationCase> {};
 
 TEST_P(ConfigValidatorTest, ReportsTheFirstFault) {
-    Config config = deck(GetParam().yaml);
+    Config config = deckWith(GetParam().yaml);
     const Config before = config;
     auto result = ConfigValidator::validate(config);
     if (GetParam().expected) {

@@ -8,7 +8,7 @@
 namespace corvane::yaml {
 namespace {
 
-DocumentPtr parsed(std::string_view text) {
+DocumentPtr parsedDocument(std::string_view text) {
     auto document = parse(text);
     EXPECT_TRUE(document.has_value()) << (document ? "" : document.error().describe());
     return document ? *document : nullptr;
@@ -21,7 +21,7 @@ std::vector<std::string> keysOf(const Node& mapping) {
 }
 
 TEST(YAMLParse, BuildsMappingsAndSequencesInDocumentOrder) {
-    auto document = parsed("zeta: 1\nalpha:\n  - one\n  - [two, three]\nmid: {x: y}\n");
+    auto document = parsedDocument("zeta: 1\nalpha:\n  - one\n  - [two, three]\nmid: {x: y}\n");
     const Node& root = document->root();
     ASSERT_TRUE(root.isMapping());
     EXPECT_EQ(keysOf(root), (std::vector<std::string>{"zeta", "alpha", "mid"}));
@@ -59,7 +59,7 @@ TEST(YAMLParse, KeepsScalarStylesTagsAndAnchors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        auto document = parsed(c.text);
+        auto document = parsedDocument(c.text);
         const Node* value = document->root().find("v");
         ASSERT_NE(value, nullptr);
         EXPECT_EQ(value->scalarStyle(), c.style);
@@ -69,7 +69,7 @@ TEST(YAMLParse, KeepsScalarStylesTagsAndAnchors) {
 }
 
 TEST(YAMLParse, AliasesStayAliasNodes) {
-    auto document = parsed("base: &b {k: v}\nname: &n text\nuse: *b\nagain: [*n, *b]\n");
+    auto document = parsedDocument("base: &b {k: v}\nname: &n text\nuse: *b\nagain: [*n, *b]\n");
     const Node& root = document->root();
     EXPECT_EQ(root.find("base")->anchor(), "b");
 
@@ -87,27 +87,27 @@ TEST(YAMLParse, AliasesStayAliasNodes) {
 }
 
 TEST(YAMLParse, AnAliasRefersToTheLatestAnchorOfItsName) {
-    auto document = parsed("a: &x first\nb: &x second\nc: *x\n");
+    auto document = parsedDocument("a: &x first\nb: &x second\nc: *x\n");
     EXPECT_EQ(document->root().find("c")->resolved().scalar(), "second");
 }
 
 TEST(YAMLParse, EmptyStreamGivesEmptyPlainScalarWithoutDocument) {
     for (const char* text : {"", "# only a comment\n\n# and another\n", "\xEF\xBB\xBF", "   \n"}) {
         SCOPED_TRACE(text);
-        auto document = parsed(text);
+        auto document = parsedDocument(text);
         EXPECT_FALSE(document->hasDocument());
         EXPECT_TRUE(document->root().isScalar());
         EXPECT_EQ(document->root().scalar(), "");
         EXPECT_EQ(document->root().scalarStyle(), ScalarStyle::Plain);
         EXPECT_TRUE(document->root().isNullScalar());
     }
-    auto explicitEmpty = parsed("---\n");
+    auto explicitEmpty = parsedDocument("---\n");
     EXPECT_TRUE(explicitEmpty->hasDocument());
     EXPECT_EQ(explicitEmpty->root().scalar(), "");
 }
 
 TEST(YAMLParse, NullScalars) {
-    auto document = parsed(
+    auto document = parsedDocument(
         "- ''\n- ~\n- null\n- Null\n- NULL\n- \n- 'null'\n- \"~\"\n- nil\n- NuLL\n- !!null x\n- ! null\n- !!str ~\n- "
         "|\n");
     const std::vector<bool> expected{false, true,  true,  true, true,  true,  false,
@@ -124,9 +124,9 @@ TEST(YAMLParse, LargeDocumentsKeepTheirContentWhileOthersComeAndGo) {
     // Large enough for the arena's mapped blocks, which are reused once a document is gone.
     std::string text;
     for (int i = 0; i < 40000; ++i) text += "- item " + std::to_string(i) + "\n";
-    auto first = parsed(text);
-    parsed(text);  // built and freed while the first one lives
-    auto third = parsed(text);
+    auto first = parsedDocument(text);
+    parsedDocument(text);  // built and freed while the first one lives
+    auto third = parsedDocument(text);
     for (const DocumentPtr& document : {first, third}) {
         const auto items = document->root().items();
         ASSERT_EQ(items.size(), 40000u);
@@ -137,7 +137,7 @@ TEST(YAMLParse, LargeDocumentsKeepTheirContentWhileOthersComeAndGo) {
 }
 
 TEST(YAMLParse, FindLooksUpScalarKeysOnly) {
-    auto document = parsed("? [a]\n: list\n\"a\": quoted\n&k key: anchored\n");
+    auto document = parsedDocument("? [a]\n: list\n\"a\": quoted\n&k key: anchored\n");
     const Node& root = document->root();
     EXPECT_EQ(root.find("a")->scalar(), "quoted");
     EXPECT_EQ(root.find("key")->scalar(), "anchored");

@@ -14,7 +14,7 @@ using Event = SimulatedKeyEvents::Event;
 const KeyCombination ctrlV{9, ModifierFlag::control};
 const KeyCombination returnKey{36, 0};
 
-ButtonConfig inject(std::string prompt) {
+ButtonConfig injectButton(std::string prompt) {
     ButtonConfig button;
     button.id = "b1";
     button.prompt = std::move(prompt);
@@ -33,7 +33,8 @@ protected:
 TEST_F(TextInjectorTest, TypesEachCharacterWholeThenReturn) {
     // "e" with a combining accent and a family emoji are one character each.
     const std::string text = "Hi e\u0301 \U0001F468\u200D\U0001F469\u200D\U0001F467!";
-    ASSERT_TRUE(run(desk.injector.executeTextInjection(inject(text), settings(InjectionMode::keystrokes, true), {})));
+    ASSERT_TRUE(
+        run(desk.injector.executeTextInjection(injectButton(text), settings(InjectionMode::keystrokes, true), {})));
     const std::vector<Event> expected = {
         QStringLiteral("H"), QStringLiteral("i"),
         QStringLiteral(" "), QString::fromUtf8("e\u0301"),
@@ -44,7 +45,7 @@ TEST_F(TextInjectorTest, TypesEachCharacterWholeThenReturn) {
 }
 
 TEST_F(TextInjectorTest, AppliesReplacementsBeforeTyping) {
-    ASSERT_TRUE(run(desk.injector.executeTextInjection(inject("<{{x}}>"), settings(InjectionMode::keystrokes),
+    ASSERT_TRUE(run(desk.injector.executeTextInjection(injectButton("<{{x}}>"), settings(InjectionMode::keystrokes),
                                                        PromptReplacement::Replacements{{"x", "ok"}})));
     EXPECT_EQ(desk.keys.typedText(), "<ok>");
 }
@@ -52,22 +53,22 @@ TEST_F(TextInjectorTest, AppliesReplacementsBeforeTyping) {
 TEST_F(TextInjectorTest, TypingStopsAtAKeyDownThatCannotBeMade) {
     desk.keys.failTypingFrom(2);
     const auto outcome =
-        run(desk.injector.executeTextInjection(inject("abcd"), settings(InjectionMode::keystrokes, true), {}));
+        run(desk.injector.executeTextInjection(injectButton("abcd"), settings(InjectionMode::keystrokes, true), {}));
     EXPECT_EQ(outcome.error(), InjectionError::keystrokeFailed());
     // The first two stay typed and no Return follows a failure.
     EXPECT_EQ(desk.keys.events(), (std::vector<Event>{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 TEST_F(TextInjectorTest, EmptiedPromptTypesNothingButReturn) {
-    ASSERT_TRUE(run(desk.injector.executeTextInjection(inject("{{t}}"), settings(InjectionMode::keystrokes, true),
+    ASSERT_TRUE(run(desk.injector.executeTextInjection(injectButton("{{t}}"), settings(InjectionMode::keystrokes, true),
                                                        PromptReplacement::Replacements{{"t", ""}})));
     EXPECT_EQ(desk.keys.events(), (std::vector<Event>{returnKey}));
 }
 
 TEST_F(TextInjectorTest, RefusedPromptsTouchNothing) {
-    EXPECT_EQ(run(desk.injector.executeTextInjection(inject(""), settings(InjectionMode::clipboard), {})).error(),
+    EXPECT_EQ(run(desk.injector.executeTextInjection(injectButton(""), settings(InjectionMode::clipboard), {})).error(),
               InjectionError::missingPrompt("b1"));
-    EXPECT_EQ(run(desk.injector.executeTextInjection(inject(std::string(100001, 'x')),
+    EXPECT_EQ(run(desk.injector.executeTextInjection(injectButton(std::string(100001, 'x')),
                                                      settings(InjectionMode::clipboard), {}))
                   .error(),
               InjectionError::promptTooLarge(100001));
@@ -76,14 +77,14 @@ TEST_F(TextInjectorTest, RefusedPromptsTouchNothing) {
 }
 
 TEST_F(TextInjectorTest, PastesPlainOrRichThenReturnAtOnce) {
-    ASSERT_TRUE(
-        run(desk.injector.executeTextInjection(inject("rich"), settings(InjectionMode::clipboard, true, false), {})));
+    ASSERT_TRUE(run(
+        desk.injector.executeTextInjection(injectButton("rich"), settings(InjectionMode::clipboard, true, false), {})));
     EXPECT_EQ(desk.clipboard.writes().front(),
               (ClipboardSnapshot{{{QStringLiteral("text/rtf"), "rich"}, {QStringLiteral("text/plain"), "rich"}}}));
     EXPECT_EQ(desk.keys.events(), (std::vector<Event>{ctrlV, returnKey}));
     EXPECT_TRUE(desk.clipboardInjector.restorePending());
 
-    ASSERT_TRUE(run(desk.injector.executeTextInjection(inject("plain"), settings(InjectionMode::clipboard), {})));
+    ASSERT_TRUE(run(desk.injector.executeTextInjection(injectButton("plain"), settings(InjectionMode::clipboard), {})));
     EXPECT_EQ(desk.clipboard.writes().back(), host_test::SimulatedKeyboardDesk::text("plain"));
 }
 
@@ -113,7 +114,8 @@ TEST_F(TextInjectorTest, TwoPressesNeverInterleaveAndTheLoopKeepsRunning) {
     ticker.start(1);
 
     const std::string first(300, 'a');
-    auto typing = desk.injector.executeTextInjection(inject(first), settings(InjectionMode::keystrokes, true), {});
+    auto typing =
+        desk.injector.executeTextInjection(injectButton(first), settings(InjectionMode::keystrokes, true), {});
     auto combination = desk.injector.executeKeystroke("cmd+z");
     auto pasting = desk.injector.injectViaClipboard("pasted", true);
     ASSERT_TRUE(run(std::move(pasting)));

@@ -1,137 +1,15 @@
 #include "core/codec/Coding.h"
 #include "core/protocol/ServerMessage.h"
-#include "host/app/CorvaneHostApp.h"
-#include "host/external/SecretResolver.h"
-#include "host/platform/ApplicationFirewall.h"
-#include "host/platform/BluetoothPeripheral.h"
-#include "host/platform/NetworkInterfaceSource.h"
-#include "host/platform/NetworkPathMonitor.h"
-#include "host/platform/QtTcpListener.h"
-#include "host/platform/RandomSource.h"
-#include "host/platform/ServicePublisher.h"
-#include "host/platform/SimulatedApplicationIcons.h"
-#include "host/platform/SimulatedClock.h"
-#include "host/platform/SimulatedDesktopApplications.h"
-#include "host/platform/SimulatedDesktopIcons.h"
-#include "host/platform/SimulatedDesktopOpener.h"
-#include "host/platform/SimulatedFileEvents.h"
-#include "host/platform/SimulatedHttpClient.h"
-#include "host/platform/SimulatedKeptNameSource.h"
-#include "host/platform/SimulatedScreenSource.h"
-#include "host/platform/SimulatedSecretStore.h"
-#include "host/platform/SimulatedWindowApplications.h"
-#include "host/platform/SimulatedWindowLayer.h"
+#include "tests/host/app/HostAppFixture.h"
 #include "tests/host/platform/FakeDevToolsServer.h"
-#include "tests/host/support/EventLoop.h"
-#include "tests/host/support/TemporaryHome.h"
 #include "tests/host/support/TestPhone.h"
 
-#include <gtest/gtest.h>
-#include <net/if.h>
 #include <QtCore/QFileInfo>
-#include <QtNetwork/QTcpServer>
 
 namespace corvane {
 namespace {
 
-class CorvaneHostAppTest : public ::testing::Test {
-protected:
-    HostPlatform platform() {
-        return {.clock = clock,
-                .http = http,
-                .secrets = secrets,
-                .fileEvents = fileEvents.factory(),
-                .applicationIcons = icons,
-                .opener = opener,
-                .dates = LocalDates("en_US", "Europe/Berlin"),
-                .windows = windows,
-                .screens = screens,
-                .desktopApplications = desktopApplications,
-                .desktopIcons = desktopIcons,
-                .windowApplications = windowApplications,
-                .wifiNetwork = wifiNetwork,
-                .audioOutput = audioOutput,
-                .interfaces = interfaces,
-                .locale = {"en_US", "UTC"}};
-    }
-
-    PhoneLinkPlatform phoneLinkPlatform() {
-        return {
-            .random = random,
-            .keyring = keyring,
-            .interfaces = interfaces,
-            .firewall = firewall,
-            .computerName = computerName,
-            .servicePublisher = publisher,
-            .bluetooth = bluetooth.factory(),
-            .listeners = QtTcpListener::factory(QHostAddress::LocalHost),
-            .pathMonitors = paths.factory(),
-        };
-    }
-
-    std::unique_ptr<CorvaneHostApp> makeApp() {
-        return std::make_unique<CorvaneHostApp>(platform(), phoneLinkPlatform(), HostSettings{}, print);
-    }
-
-    // Starts the app and waits for the start-up that follows the deck's setup, and for the
-    // phone link's listener to run or fail when a deck is served.
-    void start(CorvaneHostApp& app) {
-        bool finished = false;
-        QObject::connect(&app, &CorvaneHostApp::initialSetupFinished, [&] { finished = true; });
-        app.start({"corvane-host"});
-        ASSERT_TRUE(host_test::waitUntil([&] { return finished; }));
-        const WebSocketServer& server = app.phoneLink().server();
-        if (server.port() > 0) ASSERT_TRUE(host_test::waitUntil([&] { return server.isRunning() || server.error(); }));
-    }
-
-    // A deck whose server port is free right now. `liveSections` holds the blocks of the live
-    // sections the home page shows, if any.
-    std::uint16_t writeDeckOnAFreePort(const QString& liveSections = {}) {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const std::uint16_t port = probe.serverPort();
-        home.writeFile(".corvane/buttons.yaml",
-                       QStringLiteral("version: 1\ngrid:\n  columns: 3\nserver:\n  port: %1\n%2pages:\n  - id: home\n"
-                                      "%3    buttons:\n      - id: hello\n        label: Hello\n")
-                           .arg(port)
-                           .arg(liveSections, liveSections.isEmpty() ? QString() : QStringLiteral("    chrome: true\n"))
-                           .toUtf8());
-        return port;
-    }
-
-    // An outside edit of the deck, as the watcher reports it.
-    void editDeck(const QByteArray& text) {
-        home.writeFile(".corvane/buttons.yaml", text);
-        fileEvents.report(home.filePath(".corvane/buttons.yaml"));
-        clock.advance(std::chrono::milliseconds(100));
-    }
-
-    host_test::TemporaryHome home;
-    SimulatedClock clock;
-    SimulatedHttpClient http;
-    SecretResolver secrets;
-    SimulatedFileEvents fileEvents;
-    SimulatedApplicationIcons icons;
-    SimulatedDesktopOpener opener;
-    SimulatedWindowLayer windows;
-    SimulatedScreenSource screens;
-    SimulatedDesktopApplications desktopApplications;
-    SimulatedDesktopIcons desktopIcons;
-    SimulatedWindowApplications windowApplications;
-    SimulatedKeptNameSource wifiNetwork;
-    SimulatedKeptNameSource audioOutput;
-    SequenceRandomSource random;
-    SimulatedSecretStore keyring;
-    SimulatedNetworkInterfaceSource interfaces{
-        std::vector{InterfaceAddress::ipv4("en0", "192.168.1.20", IFF_UP | IFF_RUNNING | IFF_BROADCAST)}};
-    NoApplicationFirewall firewall;
-    SimulatedComputerName computerName{"Studio"};
-    SimulatedServicePublisher publisher;
-    SimulatedBluetooth bluetooth;
-    SimulatedNetworkPaths paths;
-    QStringList terminal;
-    CorvaneHostApp::TerminalOutput print = [this](const QString& line) { terminal.push_back(line); };
-};
+class CorvaneHostAppTest : public host_test::HostAppFixture {};
 
 TEST_F(CorvaneHostAppTest, ALoadedDeckIsServedWatchedAndBackedUpUnderTheDataFolder) {
     CorvaneHostApp app(platform(), phoneLinkPlatform(), HostSettings{}, print);
@@ -222,9 +100,14 @@ TEST_F(CorvaneHostAppTest, TheDesktopsContextReachesThePhonesWhileTheServerRuns)
     const JSONObject update = phone.notification("event.context_update");
     EXPECT_TRUE(update.contains("context"));
 
+    EXPECT_EQ(app->textInjectionService().currentContext(), app->contextMonitor().currentContext())
+        << "AI presses get the context";
+
     app->phoneLink().server().stop();
     windows.setCurrentDesktop(2);
     EXPECT_EQ(app->contextMonitor().currentContext()->activeSpace, 3) << "the context is still followed";
+    ASSERT_TRUE(app->textInjectionService().currentContext());
+    EXPECT_EQ(app->textInjectionService().currentContext()->activeSpace, 3);
 }
 
 TEST_F(CorvaneHostAppTest, TheDockAndTheBrowsersTabsReachAPhoneAndFollowTheDesktop) {
@@ -245,7 +128,8 @@ TEST_F(CorvaneHostAppTest, TheDockAndTheBrowsersTabsReachAPhoneAndFollowTheDeskt
     settings.favicons.serviceAddress.clear();
     desktopApplications.install({.id = "org.example.Files", .name = "Files"});
     desktopApplications.setFavoriteApps(std::vector<std::string>{"org.example.Files"});
-    const std::uint16_t port = writeDeckOnAFreePort("dock: {}\ntabs: {}\n");
+    const std::uint16_t port = writeDeckOnAFreePort(
+        "dock: {}\ntabs: {}\npages:\n  - id: home\n    chrome: true\n    buttons:\n      - id: hello\n");
     CorvaneHostApp app(platform(), phoneLinkPlatform(), settings, print);
     start(app);
     ASSERT_TRUE(app.phoneLink().server().isRunning());

@@ -40,11 +40,7 @@ public:
     std::vector<DiscoveryConfig> runs;
 };
 
-std::vector<std::string> entryIds(const ConfigPage& page) {
-    std::vector<std::string> ids;
-    for (const ButtonItem& entry : page.buttons) ids.push_back(entry.group() ? entry.group()->id : entry.button()->id);
-    return ids;
-}
+using host_test::entryIds;
 
 // ---- Setup -----------------------------------------------------------------------------------
 

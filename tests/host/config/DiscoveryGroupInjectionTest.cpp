@@ -18,11 +18,7 @@ ButtonGroup group(std::string id, std::optional<std::string> provider = "git") {
     return made;
 }
 
-std::vector<std::string> entryIds(const ConfigPage& page) {
-    std::vector<std::string> ids;
-    for (const ButtonItem& entry : page.buttons) ids.push_back(entry.group() ? entry.group()->id : entry.button()->id);
-    return ids;
-}
+using host_test::entryIds;
 
 using Ids = std::vector<std::string>;
 

@@ -11,11 +11,11 @@ using host_test::page;
 using host_test::withLiveLists;
 using Strings = std::vector<std::string>;
 
-constexpr auto dock = SectionType::dock;
-constexpr auto tabs = SectionType::tabs;
-constexpr auto vscode = SectionType::vscode;
-constexpr auto spaces = SectionType::spaces;
-const Kinds allLiveKinds{dock, tabs, vscode, spaces};
+using host_test::allLiveKinds;
+using host_test::dock;
+using host_test::spaces;
+using host_test::tabs;
+using host_test::vscode;
 
 using LiveSectionDeliveryTest = host_test::PublicationTest;
 

@@ -66,6 +66,20 @@ inline MacSpace macSpace(std::int64_t number) {
     return MacSpace{.id = MacSpace::runtimeID(number), .number = number, .label = std::to_string(number)};
 }
 
+// The ids of a page's entries: buttons and groups, in order.
+inline std::vector<std::string> entryIds(const ConfigPage& page) {
+    std::vector<std::string> ids;
+    for (const ButtonItem& entry : page.buttons) ids.push_back(entry.group() ? entry.group()->id : entry.button()->id);
+    return ids;
+}
+
+// The live-section kinds.
+inline constexpr SectionType dock = SectionType::dock;
+inline constexpr SectionType tabs = SectionType::tabs;
+inline constexpr SectionType vscode = SectionType::vscode;
+inline constexpr SectionType spaces = SectionType::spaces;
+inline const std::set<SectionType> allLiveKinds{dock, tabs, vscode, spaces};
+
 // The deck with one entry in each live list (and the Safari tab count).
 inline Config withLiveLists(Config config) {
     config.dockApps = std::vector{dockApp("com.apple.finder")};

@@ -23,7 +23,7 @@ using host_test::FakeHttpReply;
 using host_test::FakeHttpRequest;
 using host_test::FakeHttpServer;
 using host_test::LogCapture;
-using Result = std::expected<RestApiResponse, RestApiError>;
+using RestResult = std::expected<RestApiResponse, RestApiError>;
 using Headers = std::map<std::string, std::string>;
 
 class RestApiServiceTest : public ::testing::Test {
@@ -33,13 +33,13 @@ protected:
         return {url, url};
     }
 
-    QCoro::Task<Result> start(std::string method, RestApiURL url, std::optional<Headers> headers = std::nullopt,
-                              std::optional<std::string> body = std::nullopt, std::int64_t timeoutSeconds = 10) {
+    QCoro::Task<RestResult> start(std::string method, RestApiURL url, std::optional<Headers> headers = std::nullopt,
+                                  std::optional<std::string> body = std::nullopt, std::int64_t timeoutSeconds = 10) {
         return service.execute(std::move(method), std::move(url), std::move(headers), std::move(body), timeoutSeconds);
     }
 
-    Result execute(std::string method, const QString& path, std::optional<std::string> body = std::nullopt,
-                   std::optional<Headers> headers = std::nullopt) {
+    RestResult execute(std::string method, const QString& path, std::optional<std::string> body = std::nullopt,
+                       std::optional<Headers> headers = std::nullopt) {
         return host_test::run(start(std::move(method), urlOf(path), std::move(headers), std::move(body)));
     }
 
@@ -83,7 +83,7 @@ protected:
     }
 
     // The request's result once simulated time has let it end.
-    Result finish(QCoro::Task<Result>& task) {
+    RestResult finish(QCoro::Task<RestResult>& task) {
         if (!advanceUntil([&] { return task.isReady(); })) {
             ADD_FAILURE() << "the request did not end";
             return std::unexpected(RestApiError::requestFailed("did not end"));
@@ -116,7 +116,7 @@ TEST_F(RestApiServiceTest, SendsTheUpperCasedMethodAndABodyOnlyWhereItBelongs) {
         SCOPED_TRACE(method + " " + body.value_or("(no body)"));
         server.clearRequests();
         LogCapture log;
-        const Result result = execute(method, "/hook", body);
+        const RestResult result = execute(method, "/hook", body);
         ASSERT_TRUE(result) << result.error().describe();
         ASSERT_EQ(server.requests().size(), 1u);
         EXPECT_EQ(server.requests()[0].method, sentMethod);
@@ -133,7 +133,7 @@ TEST_F(RestApiServiceTest, SendsTheGivenHeadersAndAddsNoneOfItsOwn) {
     EXPECT_EQ(request.header("x-trace"), "1");
     EXPECT_EQ(request.header("accept"), "");
 
-    const Result injected = execute("GET", "/hook", std::nullopt, Headers{{"X-Bad", "a\r\nX-Injected: 1"}});
+    const RestResult injected = execute("GET", "/hook", std::nullopt, Headers{{"X-Bad", "a\r\nX-Injected: 1"}});
     EXPECT_EQ(injected, std::unexpected(RestApiError::requestFailed("Invalid header field: X-Bad")));
     EXPECT_EQ(server.requests().size(), 1u);
 }
@@ -141,14 +141,14 @@ TEST_F(RestApiServiceTest, SendsTheGivenHeadersAndAddsNoneOfItsOwn) {
 TEST_F(RestApiServiceTest, RefusesOtherMethodsAndURLsBeforeSending) {
     for (const std::string method : {"HEAD", "options", "TRACE", ""}) {
         SCOPED_TRACE(method);
-        const Result result = execute(method, "/hook");
+        const RestResult result = execute(method, "/hook");
         EXPECT_EQ(result, std::unexpected(RestApiError::invalidHTTPMethod(method)));
     }
     EXPECT_EQ(execute("trace", "/").error().describe(),
               "Invalid HTTP method: trace. Must be GET, POST, PUT, PATCH, or DELETE.");
     for (const std::string url : {"ftp://127.0.0.1/file", "no scheme at all", "", "http://[::1"}) {
         SCOPED_TRACE(url);
-        const Result result = host_test::run(start("GET", {url, url}));
+        const RestResult result = host_test::run(start("GET", {url, url}));
         EXPECT_EQ(result, std::unexpected(RestApiError::invalidURL(url)));
     }
     EXPECT_TRUE(server.requests().empty());
@@ -159,13 +159,13 @@ TEST_F(RestApiServiceTest, RefusesOtherMethodsAndURLsBeforeSending) {
 
 TEST_F(RestApiServiceTest, AcceptsAMillionBytesAndNoMore) {
     answerInTurn({FakeHttpReply::text(200, QByteArray(1'000'000, 'a'))});
-    const Result atLimit = execute("GET", "/big");
+    const RestResult atLimit = execute("GET", "/big");
     ASSERT_TRUE(atLimit);
     EXPECT_EQ(atLimit->bodySize, 1'000'000);
     EXPECT_EQ(atLimit->body.size(), 1'000'000u);
 
     answerInTurn({FakeHttpReply::text(200, QByteArray(1'000'001, 'a'))});
-    const Result overLimit = execute("GET", "/big");
+    const RestResult overLimit = execute("GET", "/big");
     EXPECT_EQ(overLimit, std::unexpected(RestApiError::responseTooLarge(1'000'001)));
     EXPECT_EQ(overLimit.error().describe(), "Response too large: 1000001 bytes (max 1MB)");
 }
@@ -181,7 +181,7 @@ TEST_F(RestApiServiceTest, StatusesOfFourHundredAndMoreAreErrorsWithTheirDetails
     std::string accented;
     for (int i = 0; i < 250; ++i) accented += "é";
     answerInTurn({FakeHttpReply::text(503, QByteArray::fromStdString(accented))});
-    const Result unavailable = execute("GET", "/");
+    const RestResult unavailable = execute("GET", "/");
     ASSERT_FALSE(unavailable);
     EXPECT_EQ(unavailable.error().as<RestApiError::HttpError>()->detail, accented.substr(0, 400));
     EXPECT_EQ(unavailable.error().describe().substr(0, 9), "HTTP 503:");
@@ -191,26 +191,26 @@ TEST_F(RestApiServiceTest, StatusesBelowFourHundredSucceed) {
     FakeHttpReply withHeader = FakeHttpReply::text(200, "done");
     withHeader.headers.emplace_back("X-Request-Id", "42");
     answerInTurn({withHeader});
-    const Result ok = execute("GET", "/");
+    const RestResult ok = execute("GET", "/");
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->statusCode, 200);
     EXPECT_EQ(ok->body, "done");
     EXPECT_EQ(ok->headers.at("X-Request-Id"), "42");
 
     answerInTurn({FakeHttpReply::text(204, "")});
-    const Result noContent = execute("DELETE", "/");
+    const RestResult noContent = execute("DELETE", "/");
     ASSERT_TRUE(noContent);
     EXPECT_EQ(noContent->statusCode, 204);
     EXPECT_EQ(noContent->body, "");
     EXPECT_EQ(noContent->bodySize, 0);
 
     answerInTurn({FakeHttpReply::text(300, "choose")});
-    const Result multipleChoices = execute("GET", "/");
+    const RestResult multipleChoices = execute("GET", "/");
     ASSERT_TRUE(multipleChoices);
     EXPECT_EQ(multipleChoices->statusCode, 300);
 
     answerInTurn({FakeHttpReply::text(200, QByteArray("\xff\xfe\x80 not text", 12))});
-    const Result binary = execute("GET", "/");
+    const RestResult binary = execute("GET", "/");
     ASSERT_TRUE(binary);
     EXPECT_EQ(binary->body, "");
     EXPECT_EQ(binary->bodySize, 12);
@@ -221,7 +221,7 @@ TEST_F(RestApiServiceTest, AfterALostConnectionOnlyIdempotentMethodsAreSentAgain
         SCOPED_TRACE(method);
         server.clearRequests();
         answerInTurn({FakeHttpReply::dropped(), FakeHttpReply::text(200, "second time")});
-        const Result result = execute(method, "/flaky", "body");
+        const RestResult result = execute(method, "/flaky", "body");
         if (RestApiRetryPolicy::isIdempotent(method)) {
             ASSERT_TRUE(result) << result.error().describe();
             EXPECT_EQ(result->body, "second time");
@@ -244,7 +244,7 @@ TEST_F(RestApiServiceTest, ABodyIsSentAgainAfterARedirect) {
         redirect.headers.emplace_back("Location", server.url("/moved").toEncoded());
         return redirect;
     });
-    const Result result = execute("POST", "/old", "payload");
+    const RestResult result = execute("POST", "/old", "payload");
     ASSERT_TRUE(result) << result.error().describe();
     EXPECT_EQ(result->body, "arrived: payload");
 }
@@ -252,7 +252,7 @@ TEST_F(RestApiServiceTest, ABodyIsSentAgainAfterARedirect) {
 TEST_F(RestApiServiceTest, AnIdempotentRequestLosingEveryConnectionFailsAfterItsSecondAttempt) {
     answerInTurn({FakeHttpReply::dropped()});
     LogCapture log;
-    const Result result = execute("GET", "/flaky");
+    const RestResult result = execute("GET", "/flaky");
     ASSERT_FALSE(result);
     ASSERT_NE(result.error().as<RestApiError::NetworkError>(), nullptr) << result.error().describe();
     EXPECT_EQ(attemptLines(log),
@@ -267,7 +267,7 @@ TEST_F(RestApiServiceTest, RetriesIdempotentMethodsOnceWhenTheConnectionIsRefuse
     for (const auto& [method, attempts] : std::vector<std::pair<std::string, int>>{{"GET", 2}, {"POST", 1}}) {
         SCOPED_TRACE(method);
         LogCapture log;
-        const Result result = host_test::run(start(method, {url, url}));
+        const RestResult result = host_test::run(start(method, {url, url}));
         ASSERT_FALSE(result);
         const auto* network = result.error().as<RestApiError::NetworkError>();
         ASSERT_NE(network, nullptr) << result.error().describe();
@@ -303,7 +303,7 @@ TEST_F(RestApiServiceTest, BothAttemptsTimingOutTakeTwiceTheTimeOut) {
     ASSERT_TRUE(advanceUntil([&] { return log.contains("Retrying once"); }));
     advanceAfterRequests(2, 4999ms);
     EXPECT_FALSE(task.isReady());
-    const Result result = finish(task);
+    const RestResult result = finish(task);
     EXPECT_EQ(result, std::unexpected(RestApiError::timeout(url.unresolved, 5)));
     EXPECT_EQ(result.error().describe(), "Request to '" + url.unresolved + "' timed out after 5 seconds");
 
@@ -340,12 +340,12 @@ TEST_F(RestApiServiceTest, ResolvedValuesReachTheServerButNoLogLineOrErrorText) 
     EXPECT_EQ(request.body.toStdString(), R"({"key":")" + secret + R"("})");
 
     answerInTurn({FakeHttpReply::dropped()});
-    const Result dropped = host_test::run(start("GET", url, headers));
+    const RestResult dropped = host_test::run(start("GET", url, headers));
     answerInTurn({FakeHttpReply::stalled()});
     auto stalled = start("GET", url, headers, std::nullopt, 2);
-    const Result timedOut = finish(stalled);
+    const RestResult timedOut = finish(stalled);
 
-    for (const Result& failure : {dropped, timedOut}) {
+    for (const RestResult& failure : {dropped, timedOut}) {
         ASSERT_FALSE(failure);
         EXPECT_EQ(failure.error().describe().find(secret), std::string::npos) << failure.error().describe();
     }

@@ -9,7 +9,7 @@
 namespace corvane {
 namespace {
 
-QByteArray png(QSize size, QColor color) {
+QByteArray solidPng(QSize size, QColor color) {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(color);
     QByteArray bytes;
@@ -38,9 +38,9 @@ TEST_F(XdgApplicationIconsTest, ANamedIconComesFromTheHicolorThemeAtTheNearestSi
     entry("org.example.Editor",
           "# comment\n[Desktop Entry]\nName=Editor\nIcon = org.example.Editor\n"
           "[Desktop Action new]\nIcon=other\n");
-    home.writeFile(".local/share/icons/hicolor/32x32/apps/org.example.Editor.png", png({32, 32}, Qt::blue));
-    home.writeFile(".local/share/icons/hicolor/64x64/apps/org.example.Editor.png", png({64, 64}, Qt::red));
-    home.writeFile(".local/share/icons/hicolor/256x256/apps/org.example.Editor.png", png({256, 256}, Qt::green));
+    home.writeFile(".local/share/icons/hicolor/32x32/apps/org.example.Editor.png", solidPng({32, 32}, Qt::blue));
+    home.writeFile(".local/share/icons/hicolor/64x64/apps/org.example.Editor.png", solidPng({64, 64}, Qt::red));
+    home.writeFile(".local/share/icons/hicolor/256x256/apps/org.example.Editor.png", solidPng({256, 256}, Qt::green));
     const auto icon = icons.applicationIcon("org.example.Editor", 48);
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->size(), QSize(64, 64));
@@ -48,17 +48,17 @@ TEST_F(XdgApplicationIconsTest, ANamedIconComesFromTheHicolorThemeAtTheNearestSi
 }
 
 TEST_F(XdgApplicationIconsTest, AnIconFileOrAPixmapServesToo) {
-    home.writeFile("pictures/tool.png", png({20, 20}, Qt::red));
+    home.writeFile("pictures/tool.png", solidPng({20, 20}, Qt::red));
     entry("tool", "[Desktop Entry]\nIcon=" + home.filePath("pictures/tool.png").toUtf8() + "\n");
     EXPECT_EQ(icons.applicationIcon("tool", 48)->size(), QSize(20, 20));
 
-    home.writeFile(".local/share/pixmaps/legacy.png", png({40, 40}, Qt::red));
+    home.writeFile(".local/share/pixmaps/legacy.png", solidPng({40, 40}, Qt::red));
     entry("legacy", "[Desktop Entry]\nIcon=legacy.png\n");
     EXPECT_EQ(icons.applicationIcon("legacy", 48)->size(), QSize(40, 40));
 }
 
 TEST_F(XdgApplicationIconsTest, NoIconWithoutAnEntryAnIconOrAPlainId) {
-    home.writeFile(".local/share/icons/hicolor/48x48/apps/shown.png", png({48, 48}, Qt::red));
+    home.writeFile(".local/share/icons/hicolor/48x48/apps/shown.png", solidPng({48, 48}, Qt::red));
     entry("hidden", "[Desktop Entry]\nIcon=shown\nHidden=true\n");
     entry("iconless", "[Desktop Entry]\nName=Iconless\n");
     entry("missing", "[Desktop Entry]\nIcon=no-such-icon\n");

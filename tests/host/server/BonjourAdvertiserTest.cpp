@@ -8,7 +8,7 @@
 namespace corvane {
 namespace {
 
-constexpr unsigned int wifi = IFF_UP | IFF_RUNNING | IFF_BROADCAST | IFF_MULTICAST;
+constexpr unsigned int wifiFlags = IFF_UP | IFF_RUNNING | IFF_BROADCAST | IFF_MULTICAST;
 
 // The advertiser's own logic, with the responder simulated.
 class BonjourAdvertiserTest : public testing::Test {
@@ -16,7 +16,7 @@ protected:
     const ServiceRegistration& lastPublished() const { return publisher.published.back(); }
 
     SimulatedServicePublisher publisher;
-    SimulatedNetworkInterfaceSource interfaces{std::vector{InterfaceAddress::ipv4("en0", "192.168.77.5", wifi)}};
+    SimulatedNetworkInterfaceSource interfaces{std::vector{InterfaceAddress::ipv4("en0", "192.168.77.5", wifiFlags)}};
     SimulatedComputerName computerName{"Ada's Laptop"};
     QRCodeGenerator addresses{interfaces, computerName};
     BonjourAdvertiser advertiser{publisher, computerName, addresses};

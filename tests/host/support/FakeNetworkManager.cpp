@@ -1,6 +1,7 @@
 #include "tests/host/support/FakeNetworkManager.h"
 
 #include "tests/host/support/EventLoop.h"
+#include "tests/host/support/ServiceProcess.h"
 
 #include <QtCore/QFileInfo>
 #include <QtDBus/QDBusConnectionInterface>
@@ -18,16 +19,6 @@ const QString python = QStringLiteral("/usr/bin/python3");
 const QString service = QStringLiteral("org.freedesktop.NetworkManager");
 const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString wirelessInterface = QStringLiteral("org.freedesktop.NetworkManager.Device.Wireless");
-
-void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning) return;
-    ::kill(static_cast<pid_t>(process.processId()), SIGCONT);
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-}
 
 }  // namespace
 
@@ -53,7 +44,7 @@ FakeNetworkManager::FakeNetworkManager() : control_(bus_.connect()) {
         waitUntil([&] { return control_.interface()->isServiceRegistered(service).value(); }, std::chrono::seconds{15});
 }
 
-FakeNetworkManager::~FakeNetworkManager() { stop(service_); }
+FakeNetworkManager::~FakeNetworkManager() { stopServiceProcess(service_); }
 
 QDBusMessage FakeNetworkManager::call(const QString& path, const QString& interface, const QString& method,
                                       const QVariantList& arguments) {

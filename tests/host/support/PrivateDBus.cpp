@@ -1,5 +1,7 @@
 #include "tests/host/support/PrivateDBus.h"
 
+#include "tests/host/support/ServiceProcess.h"
+
 #include <QtCore/QFile>
 
 #include <atomic>
@@ -7,8 +9,6 @@
 namespace corvane::host_test {
 
 namespace {
-
-constexpr int startTimeoutMs = 10000;
 
 QString configuration(const QString& socketFolder) {
     return QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
@@ -42,8 +42,8 @@ PrivateDBus::PrivateDBus() {
     daemon_.start(QStringLiteral("dbus-daemon"),
                   {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
                    QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-    if (!daemon_.waitForStarted(startTimeoutMs)) return;
-    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(startTimeoutMs)) {
+    if (!daemon_.waitForStarted(serviceStartTimeoutMs)) return;
+    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(serviceStartTimeoutMs)) {
     }
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
 }

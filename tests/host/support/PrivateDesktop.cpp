@@ -1,26 +1,12 @@
 #include "tests/host/support/PrivateDesktop.h"
 
+#include "tests/host/support/ServiceProcess.h"
 #include "tests/host/support/X11TestWindow.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QThread>
 
 namespace corvane::host_test {
-
-namespace {
-
-constexpr int startTimeoutMs = 10000;
-
-void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning) return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-}
-
-}  // namespace
 
 PrivateDesktop::PrivateDesktop() {
     if (!dir_.isValid()) return;
@@ -29,8 +15,8 @@ PrivateDesktop::PrivateDesktop() {
     server_.start(QStringLiteral("Xvfb"),
                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                    QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!server_.waitForStarted(startTimeoutMs)) return;
-    while (!server_.canReadLine() && server_.waitForReadyRead(startTimeoutMs)) {
+    if (!server_.waitForStarted(serviceStartTimeoutMs)) return;
+    while (!server_.canReadLine() && server_.waitForReadyRead(serviceStartTimeoutMs)) {
     }
     const QString number = QString::fromUtf8(server_.readLine()).trimmed();
     if (number.isEmpty()) return;
@@ -47,11 +33,11 @@ PrivateDesktop::PrivateDesktop() {
     windowManager_.setStandardOutputFile(QProcess::nullDevice());
     windowManager_.setStandardErrorFile(QProcess::nullDevice());
     windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!windowManager_.waitForStarted(startTimeoutMs)) return;
+    if (!windowManager_.waitForStarted(serviceStartTimeoutMs)) return;
     display_ = display;
     // Ready once it manages windows: openbox names itself before its event loop runs, and
     // loses a window mapped in between.
-    const QDeadlineTimer deadline(startTimeoutMs);
+    const QDeadlineTimer deadline(serviceStartTimeoutMs);
     while (!managesWindows()) {
         if (deadline.hasExpired()) {
             display_.clear();
@@ -85,8 +71,8 @@ bool PrivateDesktop::listsWindow(const QString& id, bool listed) {
 }
 
 PrivateDesktop::~PrivateDesktop() {
-    stop(windowManager_);
-    stop(server_);
+    stopServiceProcess(windowManager_);
+    stopServiceProcess(server_);
 }
 
 QProcessEnvironment PrivateDesktop::environment() const {
@@ -101,7 +87,8 @@ std::optional<QString> PrivateDesktop::run(const QString& program, const QString
     tool.setProcessEnvironment(environment());
     tool.setStandardErrorFile(QProcess::nullDevice());
     tool.start(program, arguments);
-    if (!tool.waitForFinished(startTimeoutMs) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+    if (!tool.waitForFinished(serviceStartTimeoutMs) || tool.exitStatus() != QProcess::NormalExit ||
+        tool.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(tool.readAllStandardOutput());
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "host/editor/EditRequestAdapter.h"
+#include "host/server/EditRequestHandling.h"
+
+namespace corvane {
+
+// The deck editor's edit request adapter as the server hands it a phone's edits and picker
+// requests.
+class ServerEditRequests final : public EditRequestHandling {
+public:
+    explicit ServerEditRequests(EditRequestAdapter& adapter) : adapter_(adapter) {}
+
+    std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
+                                                              const QUuid& origin) override {
+        return adapter_.applyEdits(params, origin);
+    }
+    QCoro::Task<std::expected<EditPickerDataResult, EditRejection>> pickerData() override {
+        return adapter_.pickerData();
+    }
+
+private:
+    EditRequestAdapter& adapter_;
+};
+
+}  // namespace corvane

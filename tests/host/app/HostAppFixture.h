@@ -1,0 +1,172 @@
+#pragma once
+
+// A host on a temporary home with a simulated desktop and platform, serving phones on
+// 127.0.0.1.
+
+#include "host/app/CorvaneHostApp.h"
+#include "host/external/SecretResolver.h"
+#include "host/platform/ApplicationFirewall.h"
+#include "host/platform/BluetoothPeripheral.h"
+#include "host/platform/NetworkInterfaceSource.h"
+#include "host/platform/NetworkPathMonitor.h"
+#include "host/platform/QtTcpListener.h"
+#include "host/platform/RandomSource.h"
+#include "host/platform/ScriptedSystemActions.h"
+#include "host/platform/ServicePublisher.h"
+#include "host/platform/SimulatedApplicationIcons.h"
+#include "host/platform/SimulatedApplicationLauncher.h"
+#include "host/platform/SimulatedAudioPlayer.h"
+#include "host/platform/SimulatedClipboard.h"
+#include "host/platform/SimulatedClock.h"
+#include "host/platform/SimulatedDesktopApplications.h"
+#include "host/platform/SimulatedDesktopIcons.h"
+#include "host/platform/SimulatedDesktopOpener.h"
+#include "host/platform/SimulatedFileEvents.h"
+#include "host/platform/SimulatedHttpClient.h"
+#include "host/platform/SimulatedKeptNameSource.h"
+#include "host/platform/SimulatedKeyEvents.h"
+#include "host/platform/SimulatedNotifications.h"
+#include "host/platform/SimulatedPrimarySelection.h"
+#include "host/platform/SimulatedScreenSource.h"
+#include "host/platform/SimulatedScriptRunner.h"
+#include "host/platform/SimulatedSecretStore.h"
+#include "host/platform/SimulatedShortcutRunner.h"
+#include "host/platform/SimulatedSpeechSynthesizer.h"
+#include "host/platform/SimulatedWindowApplications.h"
+#include "host/platform/SimulatedWindowGrabber.h"
+#include "host/platform/SimulatedWindowLayer.h"
+#include "tests/host/support/EventLoop.h"
+#include "tests/host/support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+#include <net/if.h>
+#include <QtNetwork/QTcpServer>
+
+namespace corvane::host_test {
+
+class HostAppFixture : public ::testing::Test {
+protected:
+    HostPlatform platform() {
+        return {.clock = clock,
+                .http = http,
+                .secrets = secrets,
+                .fileEvents = fileEvents.factory(),
+                .applicationIcons = icons,
+                .opener = opener,
+                .dates = LocalDates("en_US", "Europe/Berlin"),
+                .windows = windows,
+                .screens = screens,
+                .desktopApplications = desktopApplications,
+                .desktopIcons = desktopIcons,
+                .windowApplications = windowApplications,
+                .wifiNetwork = wifiNetwork,
+                .audioOutput = audioOutput,
+                .interfaces = interfaces,
+                .locale = {"en_US", "UTC"},
+                .press = {.keys = keys,
+                          .clipboard = clipboard,
+                          .primarySelection = primarySelection,
+                          .windowGrabber = windowGrabber,
+                          .launcher = launcher,
+                          .notifications = notifications,
+                          .shortcuts = shortcuts,
+                          .systemActions = systemActions,
+                          .audio = audio,
+                          .speech = speech}};
+    }
+
+    PhoneLinkPlatform phoneLinkPlatform() {
+        return {
+            .random = random,
+            .keyring = keyring,
+            .interfaces = interfaces,
+            .firewall = firewall,
+            .computerName = computerName,
+            .servicePublisher = publisher,
+            .bluetooth = bluetooth.factory(),
+            .listeners = QtTcpListener::factory(QHostAddress::LocalHost),
+            .pathMonitors = paths.factory(),
+        };
+    }
+
+    std::unique_ptr<CorvaneHostApp> makeApp() {
+        return std::make_unique<CorvaneHostApp>(platform(), phoneLinkPlatform(), HostSettings{}, print);
+    }
+
+    // Starts the app and waits for the start-up that follows the deck's setup, and for the
+    // phone link's listener to run or fail when a deck is served.
+    void start(CorvaneHostApp& app) {
+        bool finished = false;
+        QObject::connect(&app, &CorvaneHostApp::initialSetupFinished, [&] { finished = true; });
+        app.start({"corvane-host"});
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
+        const WebSocketServer& server = app.phoneLink().server();
+        if (server.port() > 0) {
+            ASSERT_TRUE(waitUntil([&] { return server.isRunning() || server.error(); }));
+        }
+    }
+
+    // A port no one listens on right now.
+    static std::uint16_t freePort() {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return probe.serverPort();
+    }
+
+    // A deck whose server port is free right now; `rest` follows the server block.
+    std::uint16_t writeDeckOnAFreePort(
+        const QString& rest =
+            QStringLiteral("pages:\n  - id: home\n    buttons:\n      - id: hello\n        label: Hello\n")) {
+        const std::uint16_t port = freePort();
+        home.writeFile(".corvane/buttons.yaml",
+                       QStringLiteral("version: 1\ngrid:\n  columns: 3\nserver:\n  port: %1\n").arg(port).toUtf8() +
+                           rest.toUtf8());
+        return port;
+    }
+
+    // An outside edit of the deck, as the watcher reports it.
+    void editDeck(const QByteArray& text) {
+        home.writeFile(".corvane/buttons.yaml", text);
+        fileEvents.report(home.filePath(".corvane/buttons.yaml"));
+        clock.advance(std::chrono::milliseconds(100));
+    }
+
+    TemporaryHome home;
+    SimulatedClock clock;
+    SimulatedHttpClient http;
+    SecretResolver secrets;
+    SimulatedFileEvents fileEvents;
+    SimulatedApplicationIcons icons;
+    SimulatedDesktopOpener opener;
+    SimulatedWindowLayer windows;
+    SimulatedScreenSource screens;
+    SimulatedDesktopApplications desktopApplications;
+    SimulatedDesktopIcons desktopIcons;
+    SimulatedWindowApplications windowApplications;
+    SimulatedKeptNameSource wifiNetwork;
+    SimulatedKeptNameSource audioOutput;
+    SimulatedKeyEvents keys;
+    SimulatedClipboard clipboard;
+    SimulatedPrimarySelection primarySelection;
+    SimulatedWindowGrabber windowGrabber;
+    SimulatedApplicationLauncher launcher;
+    SimulatedNotifications notifications;
+    SimulatedShortcutRunner shortcuts;
+    SimulatedScriptRunner scripts;
+    ScriptedSystemActions systemActions{scripts};
+    SimulatedAudioPlayer audio;
+    SimulatedSpeechSynthesizer speech;
+    SequenceRandomSource random;
+    SimulatedSecretStore keyring;
+    SimulatedNetworkInterfaceSource interfaces{
+        std::vector{InterfaceAddress::ipv4("en0", "192.168.1.20", IFF_UP | IFF_RUNNING | IFF_BROADCAST)}};
+    NoApplicationFirewall firewall;
+    SimulatedComputerName computerName{"Studio"};
+    SimulatedServicePublisher publisher;
+    SimulatedBluetooth bluetooth;
+    SimulatedNetworkPaths paths;
+    QStringList terminal;
+    CorvaneHostApp::TerminalOutput print = [this](const QString& line) { terminal.push_back(line); };
+};
+
+}  // namespace corvane::host_test
