@@ -4,203 +4,38 @@
 // ("client.execute") of a button on the last page of a 1000-page deck, with an action that
 // succeeds at once, against the echo of the same frame.
 
-#include "bench/support/DeckGenerator.h"
+#include "bench/support/PhoneLinkRounds.h"
 #include "bench/support/Ratio.h"
-#include "core/codec/Coding.h"
-#include "core/codec/JSONText.h"
-#include "core/codec/JSONValue.h"
-#include "core/model/Config.h"
-#include "core/model/CryptoHelper.h"
-#include "core/yaml/Parser.h"
-#include "host/config/HostConfigState.h"
-#include "host/external/KeychainHelper.h"
-#include "host/platform/ApplicationFirewall.h"
-#include "host/platform/NetworkInterfaceSource.h"
-#include "host/platform/QtTcpListener.h"
-#include "host/platform/RandomSource.h"
-#include "host/platform/SimulatedSecretStore.h"
-#include "host/platform/SystemClock.h"
-#include "host/server/NetworkDiagnostics.h"
-#include "host/server/WebSocketServer.h"
 
 #include <benchmark/benchmark.h>
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QSettings>
-#include <QtCore/QTemporaryDir>
-#include <QtNetwork/QTcpServer>
-#include <QtWebSockets/QWebSocket>
-#include <QtWebSockets/QWebSocketServer>
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <string>
-#include <vector>
 
 namespace {
 
 using namespace corvane;
+using namespace corvane::bench;
 
-constexpr int phoneCount = 10;
-constexpr int roundsPerIteration = 20;
-
-// Runs the event loop until the condition holds.
-template <class Condition>
-void runUntil(Condition condition) {
-    while (!condition()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
-
-// A port on 127.0.0.1 that nothing listens on right now.
-std::uint16_t freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-// The generated 1000-page deck.
-Config largeDeck() {
-    const std::string text = bench::generateDeck({.pages = 1000, .buttonsPerPage = 20});
-    auto document = yaml::parse(text);
-    if (!document) {
-        std::fprintf(stderr, "the generated deck does not parse\n");
-        std::exit(1);
-    }
-    auto decoded = codec::decodeYAML<Config>((*document)->root());
-    if (!decoded) {
-        std::fprintf(stderr, "the generated deck does not decode\n");
-        std::exit(1);
-    }
-    return *decoded;
-}
-
-// A WebSocket client that times each request until its answer.
-class Client {
+// The 1000-page deck, with every press succeeding at once.
+class PressLink {
 public:
-    explicit Client(std::uint16_t port) {
-        QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString& text) {
-            last_ = text;
-            ++received_;
-        });
-        socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
-        runUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; });
-    }
-
-    // Waits for the frame whose text contains `marker`.
-    QString waitFor(const QString& marker) {
-        runUntil([&] { return last_.contains(marker); });
-        return std::exchange(last_, QString());
-    }
-
-    void send(const QString& frame) {
-        expected_ = received_ + 1;
-        timer_.start();
-        socket_.sendTextMessage(frame);
-    }
-    bool answered() const { return received_ >= expected_; }
-    double elapsedSeconds() const { return static_cast<double>(timer_.nsecsElapsed()) * 1e-9; }
-
-private:
-    QWebSocket socket_;
-    QElapsedTimer timer_;
-    QString last_;
-    long received_ = 0;
-    long expected_ = 0;
-};
-
-// The host's server on 127.0.0.1 over a real clock and a keyring in memory, with phones that
-// answered its challenge.
-class PhoneLink {
-public:
-    PhoneLink()
-        : userDefaults_(folder_.filePath("settings.ini"), QSettings::IniFormat),
-          server_(configState_,
-                  {
-                      .clock = clock_,
-                      .random = random_,
-                      .keychain = keychain_,
-                      .userDefaults = userDefaults_,
-                      .diagnostics = diagnostics_,
-                      .listeners = QtTcpListener::factory(QHostAddress::LocalHost),
-                      .pathMonitors = [](NetworkPathMonitor::Handler) { return nullptr; },
-                  },
-                  {}) {
-        const Config deck = largeDeck();
-        lastButtonId_ = deck.pages.back().allButtonsIncludingHidden().back().id;
-        configState_.installConfigured(deck);
-        configState_.installEffective(deck);
-        server_.onExecute = [](std::string, std::optional<std::map<std::string, std::string>>)
+    PressLink() : link_(largeDeckConfig()) {
+        lastButtonId_ =
+            QString::fromStdString(link_.configState().effective()->pages.back().allButtonsIncludingHidden().back().id);
+        link_.server().onExecute = [](std::string, std::optional<std::map<std::string, std::string>>)
             -> QCoro::Task<std::expected<void, ResultDetail>> { co_return {}; };
-        server_.start(freePort());
-        runUntil([&] { return server_.isRunning() || server_.error(); });
-        if (!server_.isRunning()) {
-            std::fprintf(stderr, "the phone link did not start: %s\n", server_.error()->errorDescription().c_str());
-            std::exit(1);
-        }
-        for (int index = 0; index < phoneCount; ++index) phones_.push_back(pairedPhone());
     }
 
-    std::vector<std::unique_ptr<Client>>& phones() { return phones_; }
-    const std::string& lastButtonId() const { return lastButtonId_; }
+    Phones& phones() { return link_.phones(); }
+    const QString& lastButtonId() const { return lastButtonId_; }
 
 private:
-    std::unique_ptr<Client> pairedPhone() {
-        auto phone = std::make_unique<Client>(server_.port());
-        const QString challenge = phone->waitFor("event.auth_challenge");
-        const auto parsed = parseJSON(challenge.toStdString());
-        const std::string nonce = parsed->find("params")->find("nonce")->asString();
-        const std::string answer = CryptoHelper::computeAuthResponse(nonce, server_.pairingCode());
-        phone->send(
-            QStringLiteral(R"({"jsonrpc":"2.0","id":"auth","method":"client.authenticate","params":{"response":"%1"}})")
-                .arg(QString::fromStdString(answer)));
-        if (!phone->waitFor("\"id\":\"auth\"").contains("\"success\":true")) {
-            std::fprintf(stderr, "a phone could not authenticate\n");
-            std::exit(1);
-        }
-        return phone;
-    }
-
-    QTemporaryDir folder_;
-    SystemClock clock_;
-    SystemRandomSource random_;
-    SimulatedSecretStore keyring_;
-    KeychainHelper keychain_{keyring_};
-    QSettings userDefaults_;
-    SimulatedNetworkInterfaceSource interfaces_;
-    NoApplicationFirewall firewall_;
-    NetworkDiagnostics diagnostics_{interfaces_, firewall_, "corvane-host"};
-    HostConfigState configState_;
-    WebSocketServer server_;
-    std::string lastButtonId_;
-    std::vector<std::unique_ptr<Client>> phones_;
+    bench::PhoneLink link_;
+    QString lastButtonId_;
 };
 
-// A bare QtWebSockets server that sends every text message back, with as many clients.
-class EchoLink {
-public:
-    EchoLink() : server_(QStringLiteral("echo"), QWebSocketServer::NonSecureMode) {
-        server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QWebSocketServer::newConnection, [this] {
-            while (QWebSocket* socket = server_.nextPendingConnection()) {
-                QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
-                                 [socket](const QString& text) { socket->sendTextMessage(text); });
-            }
-        });
-        for (int index = 0; index < phoneCount; ++index)
-            phones_.push_back(std::make_unique<Client>(server_.serverPort()));
-    }
-
-    std::vector<std::unique_ptr<Client>>& phones() { return phones_; }
-
-private:
-    QWebSocketServer server_;
-    std::vector<std::unique_ptr<Client>> phones_;
-};
-
-PhoneLink& phoneLink() {
-    static PhoneLink link;
+PressLink& phoneLink() {
+    static PressLink link;
     return link;
 }
 
@@ -216,54 +51,20 @@ QString pingFrame() {
         .arg(++next, 9, 10, QLatin1Char('0'));
 }
 
-// A press of the last page's last button with an id never used before.
-QString pressFrame() {
-    static long next = 0;
-    static const QString buttonId = QString::fromStdString(phoneLink().lastButtonId());
-    return QStringLiteral(R"({"jsonrpc":"2.0","id":"x%1","method":"client.execute","params":{"buttonId":"%2"}})")
-        .arg(++next, 9, 10, QLatin1Char('0'))
-        .arg(buttonId);
+// A press of the last page's last button.
+QString lastButtonPress() { return pressFrame(phoneLink().lastButtonId()); }
+
+void ping_rtt(benchmark::State& state) { runRounds(state, phoneLink().phones(), 1, 0.5, pingFrame); }
+void ws_echo_rtt(benchmark::State& state) { runRounds(state, echoLink().phones(), 1, 0.5, pingFrame); }
+void ping_10_phones_p99(benchmark::State& state) {
+    runRounds(state, phoneLink().phones(), phoneCount, 0.99, pingFrame);
+}
+void ws_echo_10_phones_p99(benchmark::State& state) {
+    runRounds(state, echoLink().phones(), phoneCount, 0.99, pingFrame);
 }
 
-double percentile(std::vector<double> samples, double fraction) {
-    std::sort(samples.begin(), samples.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1) + 0.5);
-    return samples[std::min(index, samples.size() - 1)];
-}
-
-// Each iteration: `roundsPerIteration` rounds in which `count` phones send at once; the
-// iteration's time is the given percentile of all their round trips.
-void runRounds(benchmark::State& state, std::vector<std::unique_ptr<Client>>& phones, int count, double fraction,
-               QString (*frame)() = pingFrame) {
-    std::vector<double> samples;
-    for (auto _ : state) {
-        samples.clear();
-        for (int round = 0; round < roundsPerIteration; ++round) {
-            for (int index = 0; index < count; ++index) phones[static_cast<std::size_t>(index)]->send(frame());
-            std::vector<bool> done(static_cast<std::size_t>(count), false);
-            int remaining = count;
-            runUntil([&] {
-                for (int index = 0; index < count; ++index) {
-                    const auto slot = static_cast<std::size_t>(index);
-                    if (done[slot] || !phones[slot]->answered()) continue;
-                    done[slot] = true;
-                    samples.push_back(phones[slot]->elapsedSeconds());
-                    --remaining;
-                }
-                return remaining == 0;
-            });
-        }
-        state.SetIterationTime(percentile(samples, fraction));
-    }
-}
-
-void ping_rtt(benchmark::State& state) { runRounds(state, phoneLink().phones(), 1, 0.5); }
-void ws_echo_rtt(benchmark::State& state) { runRounds(state, echoLink().phones(), 1, 0.5); }
-void ping_10_phones_p99(benchmark::State& state) { runRounds(state, phoneLink().phones(), phoneCount, 0.99); }
-void ws_echo_10_phones_p99(benchmark::State& state) { runRounds(state, echoLink().phones(), phoneCount, 0.99); }
-
-void press_rtt(benchmark::State& state) { runRounds(state, phoneLink().phones(), 1, 0.5, pressFrame); }
-void ws_echo_press_rtt(benchmark::State& state) { runRounds(state, echoLink().phones(), 1, 0.5, pressFrame); }
+void press_rtt(benchmark::State& state) { runRounds(state, phoneLink().phones(), 1, 0.5, lastButtonPress); }
+void ws_echo_press_rtt(benchmark::State& state) { runRounds(state, echoLink().phones(), 1, 0.5, lastButtonPress); }
 
 BENCHMARK(ping_rtt)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(ws_echo_rtt)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 #include "host/actions/PressLookup.h"
 
 #include "core/model/Config.h"
+#include "host/config/HostConfigReading.h"
 
 #include <algorithm>
 
@@ -24,20 +25,12 @@ std::optional<Target> liveItem(const Config& deck, std::string_view id) {
     return firstListed(deck.dockApps, id, [](const DockApp& item) { return item.bundleId; });
 }
 
-// A cheap test before the page is flattened: flattening copies and sorts every button.
-bool pageHolds(const ConfigPage& page, std::string_view id) {
-    return std::ranges::any_of(page.buttons, [&](const ButtonItem& item) {
-        if (const ButtonConfig* button = item.button()) return button->id == id;
-        return std::ranges::any_of(item.group()->buttons, [&](const ButtonConfig& member) { return member.id == id; });
-    });
-}
-
-std::optional<Target> deckButton(const Config& deck, std::string_view id) {
-    for (const ConfigPage& page : deck.pages) {
-        if (!pageHolds(page, id)) continue;
-        for (ButtonConfig& button : page.allButtonsIncludingHidden())
-            if (button.id == id) return Target{std::move(button)};
-    }
+// Flattening copies and sorts the page's buttons: only the page that holds the id is.
+std::optional<Target> deckButton(const HostConfigReading& served, std::string_view id) {
+    const std::optional<std::size_t> page = served.effectivePageHoldingButton(id);
+    if (!page) return std::nullopt;
+    for (ButtonConfig& button : served.effective()->pages[*page].allButtonsIncludingHidden())
+        if (button.id == id) return Target{std::move(button)};
     return std::nullopt;
 }
 
@@ -60,9 +53,10 @@ std::optional<Target> navigationButton(const Config& deck, std::string_view id) 
 
 }  // namespace
 
-std::optional<Target> find(const Config& deck, std::string_view id) {
+std::optional<Target> find(const HostConfigReading& served, std::string_view id) {
+    const Config& deck = *served.effective();
     if (auto item = liveItem(deck, id)) return item;
-    if (auto button = deckButton(deck, id)) return button;
+    if (auto button = deckButton(served, id)) return button;
     return navigationButton(deck, id);
 }
 

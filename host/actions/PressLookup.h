@@ -12,7 +12,7 @@
 
 namespace corvane {
 
-struct Config;
+class HostConfigReading;
 
 // What a pressed id denotes in the served deck. Live items come first, in this order: a
 // browser tab, a VS Code window, a Space, a Dock item (by its application id). Then the deck's
@@ -22,7 +22,8 @@ namespace PressLookup {
 
 using Target = std::variant<BrowserTab, VSCodeWindow, MacSpace, DockApp, ButtonConfig>;
 
-std::optional<Target> find(const Config& deck, std::string_view id);
+// Looks the id up in the served (effective) deck, which must be present.
+std::optional<Target> find(const HostConfigReading& served, std::string_view id);
 
 // Whether the target is a deck or navigation button, which the cooldown applies to.
 inline bool isButton(const Target& target) { return std::holds_alternative<ButtonConfig>(target); }

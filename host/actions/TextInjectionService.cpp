@@ -65,7 +65,7 @@ std::expected<TextInjectionService::Accepted, InjectionError> TextInjectionServi
         qCCritical(lcTextInjection, "No config available");
         return std::unexpected(InjectionError::buttonNotFound(buttonId));
     }
-    std::optional<PressLookup::Target> target = PressLookup::find(*deck, buttonId);
+    std::optional<PressLookup::Target> target = PressLookup::find(config_, buttonId);
     if (!target) {
         qCCritical(lcTextInjection, "Button not found: %s", buttonId.c_str());
         return std::unexpected(InjectionError::buttonNotFound(buttonId));

@@ -9,7 +9,10 @@
 #include "host/external/SecretResolver.h"
 #include "host/platform/GraphemeText.h"
 
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -54,6 +57,23 @@ std::vector<std::string> referencedSecrets(const ButtonConfig& button) {
     return names;
 }
 
+// Calls `visit` with every button the phone shows (those Config::allButtons lists, group
+// members in deck order) in place: listing them would copy every button of the deck.
+template <class Visit>
+void forEachShownButton(const Config& config, Visit visit) {
+    for (const ConfigPage& page : config.pages) {
+        for (const ButtonItem& item : page.buttons) {
+            if (const ButtonConfig* button = item.button()) {
+                if (button->isVisible()) visit(*button);
+            } else if (const ButtonGroup* group = item.group(); group->isVisible()) {
+                for (const ButtonConfig& member : group->buttons) {
+                    if (member.isVisible()) visit(member);
+                }
+            }
+        }
+    }
+}
+
 template <class List>
 void logOversized(const std::optional<List>& list, std::size_t limit, const char* message) {
     if (list && list->size() > limit) {
@@ -64,6 +84,7 @@ void logOversized(const std::optional<List>& list, std::size_t limit, const char
 }  // namespace
 
 std::expected<DecodedConfigDocument, ConfigError> ConfigLoadValidator::decodeDocument(std::string_view text) const {
+    if (lastDecoded_ && lastDecoded_->text == text) return lastDecoded_->decoded;
     auto document = yaml::parse(text);
     if (!document) {
         std::string message = ConfigLoadMessages::yamlError(document.error());
@@ -77,7 +98,9 @@ std::expected<DecodedConfigDocument, ConfigError> ConfigLoadValidator::decodeDoc
     // Decoding succeeded, so the root is a mapping.
     config->sectionOrder = sectionOrderOf((*document)->root().resolved());
     qCDebug(lcConfigService, "Section order from YAML: %s", joinedNames(*config->sectionOrder).c_str());
-    return DecodedConfigDocument{std::move(*config), std::move(*document)};
+    DecodedConfigDocument decoded{std::move(*config), std::move(*document)};
+    lastDecoded_ = DecodedText{std::string(text), decoded};
+    return decoded;
 }
 
 std::expected<Config, ConfigError> ConfigLoadValidator::decode(std::string_view text) const {
@@ -115,10 +138,9 @@ void ConfigLoadValidator::logToleratedProblems(const Config& config) const {
     logOversized(config.vscodeWindows, ConfigLimits::maxVSCodeWindows,
                  "UNEXPECTED: Config has %ld VS Code windows (max: %ld). This indicates a bug in VSCodeService.");
 
-    const std::vector<ButtonConfig> buttons = config.allButtons();
-    for (const ButtonConfig& button : buttons) {
+    forEachShownButton(config, [](const ButtonConfig& button) {
         // A prompt has no more characters than bytes, so only long ones need counting.
-        if (!button.prompt || button.prompt->size() <= ConfigLimits::maxPromptLength) continue;
+        if (!button.prompt || button.prompt->size() <= ConfigLimits::maxPromptLength) return;
         const std::size_t length = GraphemeText::characterCount(*button.prompt);
         if (length > ConfigLimits::maxPromptLength) {
             qCCritical(lcConfigService,
@@ -126,21 +148,24 @@ void ConfigLoadValidator::logToleratedProblems(const Config& config) const {
                        "the prompt in buttons.yaml.",
                        button.id.c_str(), static_cast<long>(length), static_cast<long>(ConfigLimits::maxPromptLength));
         }
-    }
-    for (const ButtonConfig& button : buttons) {
-        if (button.resolvedAction() != ButtonAction::restApi) continue;
+    });
+    // The store is asked once, and only when a button refers to a secret.
+    std::optional<std::vector<std::string>> storedSecrets;
+    forEachShownButton(config, [&](const ButtonConfig& button) {
+        if (button.resolvedAction() != ButtonAction::restApi) return;
         std::set<std::string> missing;
         for (std::string& name : referencedSecrets(button)) missing.insert(std::move(name));
-        if (missing.empty()) continue;
-        for (const std::string& stored : secrets_.listStoredSecretNames()) missing.erase(stored);
+        if (missing.empty()) return;
+        if (!storedSecrets) storedSecrets = secrets_.listStoredSecretNames();
+        for (const std::string& stored : *storedSecrets) missing.erase(stored);
         for (const std::string& name : missing) {
             qCCritical(lcConfigService,
                        "Button '%s' references $secret{%s} but it is not in Keychain. Add it via Manage Secrets.",
                        button.id.c_str(), name.c_str());
         }
-    }
-    for (const ButtonConfig& button : buttons) {
-        if (button.resolvedAction() != ButtonAction::toggle) continue;
+    });
+    forEachShownButton(config, [](const ButtonConfig& button) {
+        if (button.resolvedAction() != ButtonAction::toggle) return;
         if (button.prompt) {
             qCCritical(lcConfigService, "Button '%s' has action:toggle but also has prompt. Prompt ignored.",
                        button.id.c_str());
@@ -148,7 +173,7 @@ void ConfigLoadValidator::logToleratedProblems(const Config& config) const {
         if (!button.metadata || button.metadata->empty()) {
             qCDebug(lcConfigService, "Toggle button '%s' has no metadata (optional)", button.id.c_str());
         }
-    }
+    });
 }
 
 }  // namespace corvane

@@ -5,6 +5,8 @@
 #include "host/config/DecodedConfigDocument.h"
 
 #include <expected>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace corvane {
@@ -14,7 +16,7 @@ class SecretResolver;
 // Turns deck text into a deck and checks a deck against the host's rules before it is used.
 // Decoding failures become one sentence that says what is wrong and, where it can, on which
 // line; a deck that must not be used fails validation with the first rule it breaks, while
-// tolerated problems are only logged ("ConfigService"). Every call stands alone.
+// tolerated problems are only logged ("ConfigService"). Main thread only.
 class ConfigLoadValidator {
 public:
     // `secrets` tells which secrets the store holds, for the warning about missing ones.
@@ -22,7 +24,9 @@ public:
 
     // Parses and decodes the text. The deck's section order follows the order of its
     // top-level "dock", "tabs", "vscode", "spaces" and "buttons" keys, with "buttons" last
-    // unless the deck places it. Every failure is a ConfigError::ParseError.
+    // unless the deck places it. Every failure is a ConfigError::ParseError. The text decoded
+    // last is answered again without parsing: the deck editor verifies the text that the
+    // reload after its write reads back, and its first edit reads the text the load decoded.
     std::expected<DecodedConfigDocument, ConfigError> decodeDocument(std::string_view text) const;
     std::expected<Config, ConfigError> decode(std::string_view text) const;
 
@@ -34,7 +38,13 @@ public:
 private:
     void logToleratedProblems(const Config& config) const;
 
+    struct DecodedText {
+        std::string text;
+        DecodedConfigDocument decoded;
+    };
+
     const SecretResolver& secrets_;
+    mutable std::optional<DecodedText> lastDecoded_;
 };
 
 }  // namespace corvane

@@ -345,8 +345,7 @@ void ConfigService::announceChange(const std::optional<Config>& previous, Change
 
 void ConfigService::applyDiscoveryUpdate(DiscoveredGroups newGroups) {
     if (!config()) return;
-    const std::optional<Config> previous = config();
-    Config working = *previous;
+    Config working = *config();
     std::set<std::string> groupIds;
     for (const DiscoveredGroups* groups : {&cachedDiscoveryGroups_, &newGroups}) {
         for (const auto& [pageId, entries] : *groups) {
@@ -358,7 +357,8 @@ void ConfigService::applyDiscoveryUpdate(DiscoveredGroups newGroups) {
     DiscoveryGroupInjection::strip(groupIds, working);
     cachedDiscoveryGroups_ = std::move(newGroups);
     DiscoveryGroupInjection::inject(cachedDiscoveryGroups_, working);
-    state_.installConfigured(std::move(working));
+    // The deck replaced is the one compared against, so the deck is copied only once.
+    const std::optional<Config> previous = state_.installConfigured(std::move(working));
     announceChange(previous, ChangeOrigin::discoveryPush);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/model/Config.h"
+#include "host/config/DeckButtonIndex.h"
 
+#include <cstddef>
 #include <optional>
+#include <string_view>
 
 namespace corvane {
 
@@ -17,6 +20,13 @@ public:
     // The deck as served to phones and run by the action service; absent until start-up has
     // composed it.
     virtual const std::optional<Config>& effective() const = 0;
+
+    // The position in the effective deck's pages of the first page that holds a button of
+    // that id (group members and hidden buttons included); absent when none does or no deck
+    // is served. Readers that can tell when the deck changes answer from an index.
+    virtual std::optional<std::size_t> effectivePageHoldingButton(std::string_view buttonId) const {
+        return effective() ? DeckButtonIndex::scan(*effective(), buttonId) : std::nullopt;
+    }
 };
 
 }  // namespace corvane

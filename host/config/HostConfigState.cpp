@@ -1,21 +1,31 @@
 #include "host/config/HostConfigState.h"
 
+#include <utility>
+
 namespace corvane {
 
 HostConfigState::HostConfigState(QObject* parent) : QObject(parent) {}
 
 HostConfigState::~HostConfigState() = default;
 
-void HostConfigState::installConfigured(Config config) {
+std::optional<Config> HostConfigState::installConfigured(Config config) {
     Q_EMIT configuredWillChange(config);
-    configured_ = std::move(config);
+    std::optional<Config> replaced = std::exchange(configured_, std::move(config));
     Q_EMIT configuredChanged();
+    return replaced;
 }
 
 void HostConfigState::installEffective(Config config) {
     Q_EMIT effectiveWillChange(config);
+    effectiveButtons_.reset();  // it points into the deck replaced now
     effective_ = std::move(config);
     Q_EMIT effectiveChanged();
+}
+
+std::optional<std::size_t> HostConfigState::effectivePageHoldingButton(std::string_view buttonId) const {
+    if (!effective_) return std::nullopt;
+    if (!effectiveButtons_) effectiveButtons_.emplace(*effective_);
+    return effectiveButtons_->pageHolding(buttonId);
 }
 
 }  // namespace corvane

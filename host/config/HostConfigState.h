@@ -25,8 +25,11 @@ public:
 
     const std::optional<Config>& configured() const override { return configured_; }
     const std::optional<Config>& effective() const override { return effective_; }
+    // From an index of the effective deck, made on the first look-up after each install.
+    std::optional<std::size_t> effectivePageHoldingButton(std::string_view buttonId) const override;
 
-    void installConfigured(Config config);
+    // Returns the deck it replaced, for a caller that compares the two.
+    std::optional<Config> installConfigured(Config config);
     void installEffective(Config config);
 
 Q_SIGNALS:
@@ -38,6 +41,7 @@ Q_SIGNALS:
 private:
     std::optional<Config> configured_;
     std::optional<Config> effective_;
+    mutable std::optional<DeckButtonIndex> effectiveButtons_;
 };
 
 }  // namespace corvane

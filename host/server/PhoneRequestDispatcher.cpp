@@ -679,12 +679,7 @@ std::optional<ConfigPage> PhoneRequestDispatcher::deckPage(std::string_view page
 bool PhoneRequestDispatcher::isValidButtonId(std::string_view buttonId) const {
     const auto& deck = server_.configState().effective();
     if (!deck) return false;
-    for (const ConfigPage& page : deck->pages) {
-        for (const ButtonItem& item : page.buttons) {
-            if (const ButtonConfig* button = item.button(); button && button->id == buttonId) return true;
-            if (const ButtonGroup* group = item.group(); group && holdsId(group->buttons, buttonId)) return true;
-        }
-    }
+    if (server_.configState().effectivePageHoldingButton(buttonId)) return true;
     if (holdsId(deck->dockApps, buttonId) || holdsId(deck->browserTabs, buttonId) ||
         holdsId(deck->vscodeWindows, buttonId) || holdsId(deck->macSpaces, buttonId))
         return true;

@@ -1,4 +1,7 @@
+#include "core/codec/Coding.h"
+#include "core/protocol/ServerMessage.h"
 #include "tests/host/app/HostAppFixture.h"
+#include "tests/host/platform/FakeDevToolsServer.h"
 #include "tests/host/support/TestPhone.h"
 
 #include <QtCore/QFileInfo>
@@ -105,6 +108,62 @@ TEST_F(CorvaneHostAppTest, TheDesktopsContextReachesThePhonesWhileTheServerRuns)
     EXPECT_EQ(app->contextMonitor().currentContext()->activeSpace, 3) << "the context is still followed";
     ASSERT_TRUE(app->textInjectionService().currentContext());
     EXPECT_EQ(app->textInjectionService().currentContext()->activeSpace, 3);
+}
+
+TEST_F(CorvaneHostAppTest, TheDockAndTheBrowsersTabsReachAPhoneAndFollowTheDesktop) {
+    host_test::FakeDevToolsServer browser;
+    browser.targets = {{.id = "A", .url = "https://docs.example.org/start", .title = "Docs"},
+                       {.id = "B", .url = "https://news.example.com/", .title = "News", .windowId = 2}};
+    // The browser names its WebSocket endpoint as Chromium does; the session then talks to it.
+    http.setHandler([&](const HttpRequest& request) {
+        if (request.url.port() != browser.port() || request.url.path() != "/json/version")
+            return SimulatedHttpClient::answer(404, {});
+        return SimulatedHttpClient::answer(
+            200, QStringLiteral(R"({"webSocketDebuggerUrl":"ws://127.0.0.1:%1/devtools/browser/fake"})")
+                     .arg(browser.port())
+                     .toUtf8());
+    });
+    HostSettings settings;
+    settings.devTools.port = browser.port();
+    settings.favicons.serviceAddress.clear();
+    desktopApplications.install({.id = "org.example.Files", .name = "Files"});
+    desktopApplications.setFavoriteApps(std::vector<std::string>{"org.example.Files"});
+    const std::uint16_t port = writeDeckOnAFreePort(
+        "dock: {}\ntabs: {}\npages:\n  - id: home\n    chrome: true\n    buttons:\n      - id: hello\n");
+    CorvaneHostApp app(platform(), phoneLinkPlatform(), settings, print);
+    start(app);
+    ASSERT_TRUE(app.phoneLink().server().isRunning());
+
+    host_test::TestPhone phone(port);
+    ASSERT_EQ(phone.authenticate(app.phoneLink().server().pairingCode()), (JSONObject{{"success", true}}));
+    // The Dock's apps as the phone reads them: the favourite, then the Trash.
+    const auto nextDockFavourite = [&]() -> std::optional<DockApp> {
+        const auto dock = codec::decodeJSON<ServerMessage::DockData>(phone.notification("event.dock_data"));
+        if (!dock || dock->apps.size() != 2u) return std::nullopt;
+        return dock->apps[0];
+    };
+    const std::optional<DockApp> favourite = nextDockFavourite();
+    ASSERT_TRUE(favourite);
+    EXPECT_EQ(favourite->id, "org.example.Files");
+    EXPECT_EQ(favourite->label, "Files");
+    EXPECT_FALSE(favourite->isRunning);
+    const auto tabs = codec::decodeJSON<ServerMessage::TabsData>(phone.notification("event.tabs_data"));
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->tabs.size(), 2u);
+    EXPECT_EQ(tabs->tabs[0].title, "Docs");
+    EXPECT_EQ(tabs->tabs[0].url, "https://docs.example.org/start");
+    EXPECT_EQ(tabs->tabs[0].browser, "Google Chrome");
+    EXPECT_EQ(tabs->tabs[1].title, "News");
+    EXPECT_EQ(tabs->tabs[1].windowIndex, 2) << "the second browser window";
+    ASSERT_TRUE(tabs->counts);
+    EXPECT_EQ(tabs->counts->at("Google Chrome"), 2);
+
+    // Files opens a window: its running mark reaches the phone.
+    windows.setWindows({{.id = 7, .appId = "org.example.Files"}});
+    const std::optional<DockApp> running = nextDockFavourite();
+    ASSERT_TRUE(running);
+    EXPECT_EQ(running->id, "org.example.Files");
+    EXPECT_TRUE(running->isRunning);
 }
 
 TEST_F(CorvaneHostAppTest, ReloadsAndFailedReloadsShowOnTheTerminal) {

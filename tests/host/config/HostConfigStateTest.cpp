@@ -9,7 +9,9 @@
 namespace corvane {
 namespace {
 
+using host_test::button;
 using host_test::deck;
+using host_test::hiddenPage;
 using host_test::page;
 
 // Each install announces the new deck while the old one is still stored, then stores it and
@@ -48,6 +50,28 @@ TEST(HostConfigStateTest, InstallsAnnounceTheNewDeckBeforeStoringIt) {
                       }));
     EXPECT_EQ(reading.configured()->pages[0].id, "second");
     EXPECT_EQ(reading.effective()->pages[0].id, "served");
+}
+
+// The pages that hold each id, whether as a button, a group member or on a hidden page; the
+// first one wins. The state's index follows each install of the effective deck.
+TEST(HostConfigStateTest, FindsThePageHoldingAButtonInTheDeckServedNow) {
+    ButtonGroup group{.id = "tools", .buttons = {button("hammer")}};
+    const Config first = deck({page("home", {button("a"), group}), hiddenPage("secret", {button("b")}),
+                               page("more", {button("a"), button("c")})});
+    HostConfigState state;
+    const HostConfigReading& reading = state;
+    EXPECT_EQ(reading.effectivePageHoldingButton("a"), std::nullopt) << "no deck is served";
+    state.installEffective(first);
+    const std::vector<std::pair<std::string, std::optional<std::size_t>>> cases = {
+        {"a", 0}, {"hammer", 0}, {"tools", std::nullopt}, {"b", 1}, {"c", 2}, {"nothing", std::nullopt}};
+    for (const auto& [id, expected] : cases) {
+        EXPECT_EQ(reading.effectivePageHoldingButton(id), expected) << id;
+        EXPECT_EQ(DeckButtonIndex::scan(first, id), expected) << id;
+    }
+
+    state.installEffective(deck({page("only", {button("c")})}));
+    EXPECT_EQ(reading.effectivePageHoldingButton("a"), std::nullopt);
+    EXPECT_EQ(reading.effectivePageHoldingButton("c"), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+// A REST button press (its secret placeholder resolved from a keyring in memory, a GET with the
+// deck's headers sent by the REST service, which makes a network access manager per attempt)
+// against a bare GET of the same URL with the same headers through a fresh network access
+// manager. The server is a local fake on a thread of its own.
+
+#include "bench/support/Ratio.h"
+#include "host/actions/RestApiAction.h"
+#include "host/external/RestApiService.h"
+#include "host/external/SecretResolver.h"
+#include "host/external/SecretsStore.h"
+#include "host/platform/SimulatedSecretStore.h"
+#include "host/platform/SystemClock.h"
+#include "tests/host/support/ThreadedFakeHttpServer.h"
+
+#include <benchmark/benchmark.h>
+#include <qcoro/qcoronetworkreply.h>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLoggingCategory>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace corvane;
+
+// Requests are forgotten by the server this often, so a long run keeps its memory flat.
+constexpr int clearEvery = 32;
+constexpr const char* token = "tok-3f9a1c77e2";
+
+struct Setup {
+    host_test::ThreadedFakeHttpServer server{[](const host_test::FakeHttpRequest&) {
+        return host_test::FakeHttpReply::json(200, R"({"button":"p1000-b20","pressed":true})");
+    }};
+    SimulatedSecretStore keyring;
+    SecretsStore secretsStore{keyring};
+    SecretResolver secrets{secretsStore};
+    SystemClock clock;
+    RestApiService service{clock};
+    RestApiAction action{service, secrets};
+    ButtonConfig button;
+
+    Setup() {
+        if (!secretsStore.saveSecret("api_token", token)) throw std::runtime_error("the secret cannot be saved");
+        button.id = "p1000-b20";
+        button.action = "restApi";
+        button.httpMethod = "GET";
+        button.httpURL = url().toStdString();
+        button.httpHeaders = std::map<std::string, std::string>{{"Content-Type", "application/json"},
+                                                                {"Authorization", "Bearer $secret{api_token}"}};
+        button.timeoutSeconds = 10;
+        if (!press()) throw std::runtime_error("the REST press failed");
+        if (server.requests().front().header("Authorization") != QByteArray("Bearer ") + token)
+            throw std::runtime_error("the secret did not reach the server");
+    }
+
+    QString url() const { return server.baseAddress() + QStringLiteral("/v1/buttons/p1000-b20?source=deck"); }
+
+    bool press() { return QCoro::waitFor(action.executeRestApi(button)).has_value(); }
+};
+
+Setup& setup() {
+    static Setup instance;
+    return instance;
+}
+
+QCoro::Task<QByteArray> bareGet(QNetworkRequest request) {
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(request);
+    co_await reply;
+    const QByteArray body = reply->readAll();
+    delete reply;
+    co_return body;
+}
+
+void rest_press(benchmark::State& state) {
+    Setup& s = setup();
+    int count = 0;
+    for (auto _ : state) {
+        if (!s.press()) {
+            state.SkipWithError("the REST press failed");
+            break;
+        }
+        if (++count % clearEvery == 0) s.server.clearRequests();
+    }
+}
+
+// The same GET with the resolved headers, the reply read, nothing else.
+void bare_get(benchmark::State& state) {
+    Setup& s = setup();
+    QNetworkRequest request{QUrl(s.url())};
+    request.setRawHeader("Content-Type", "application/json");
+    request.setRawHeader("Authorization", QByteArray("Bearer ") + token);
+    int count = 0;
+    for (auto _ : state) {
+        const QByteArray reply = QCoro::waitFor(bareGet(request));
+        benchmark::DoNotOptimize(reply);
+        if (++count % clearEvery == 0) s.server.clearRequests();
+    }
+}
+
+BENCHMARK(bare_get)->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(rest_press)->MinTime(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("corvane.*=false"));
+    setup();
+    return corvane::bench::runWithRatios(
+        argc, argv, {{"rest_press_vs_bare_get", "rest_press/min_time:2.000", "bare_get/min_time:2.000", 1.3}});
+}
