@@ -1,19 +1,16 @@
-# corvane_host_module(<name> DEPENDS <targets...>)
-# Builds host/<name>/*.cpp into the static library corvane_host_<name>, with moc run over its
-# Qt classes. A folder without sources yet becomes an interface library.
+# corvane_host_module(<name> [PUBLIC <targets...>] [PRIVATE <targets...>])
+# Builds host/<name>/*.cpp except main.cpp into the static library corvane_host_<name>, with
+# moc run over its Qt classes. It links Qt and QCoro (CORVANE_QT_LIBS) and the modules and
+# libraries listed, which the layering test checks as it does corvane_module's. A folder
+# without sources yet becomes an interface library.
 function(corvane_host_module name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/host/${name}/*.cpp")
-  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-  if(sources)
-    add_library(corvane_host_${name} STATIC ${sources})
+  corvane_module(host_${name} FOLDER host/${name} ${ARGN})
+  get_target_property(type corvane_host_${name} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
     set_target_properties(corvane_host_${name} PROPERTIES AUTOMOC ON)
-    target_include_directories(corvane_host_${name} PUBLIC "${PROJECT_SOURCE_DIR}")
-    target_link_libraries(corvane_host_${name} PUBLIC ${ARG_DEPENDS})
+    target_link_libraries(corvane_host_${name} PUBLIC ${CORVANE_QT_LIBS})
   else()
-    add_library(corvane_host_${name} INTERFACE)
-    target_include_directories(corvane_host_${name} INTERFACE "${PROJECT_SOURCE_DIR}")
-    target_link_libraries(corvane_host_${name} INTERFACE ${ARG_DEPENDS})
+    target_link_libraries(corvane_host_${name} INTERFACE ${CORVANE_QT_LIBS})
   endif()
 endfunction()
 

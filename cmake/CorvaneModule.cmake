@@ -1,15 +1,20 @@
 # corvane_module(<name> [FOLDER <folder>] [PUBLIC <targets...>] [PRIVATE <targets...>])
 # Builds the sources of <folder> (default core/<name>), its internal/ folder included, into the
-# static library corvane_<name>. PUBLIC lists the modules and libraries that the folder's public
-# headers include, PRIVATE those that only its sources and internal headers include; the
-# layering test checks both lists against the includes. A folder without sources yet becomes
-# an interface library, so later folders can already depend on it.
+# static library corvane_<name>; a main.cpp is a program's, not the library's. PUBLIC lists the
+# modules and libraries that the folder's public headers include, PRIVATE those that only its
+# sources and internal headers include; the layering test checks both lists against the
+# includes. A folder without sources yet becomes an interface library, so later folders can
+# already depend on it.
 function(corvane_module name)
   cmake_parse_arguments(ARG "" "FOLDER" "PUBLIC;PRIVATE" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "corvane_module(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}; list links under PUBLIC and PRIVATE")
+  endif()
   if(NOT ARG_FOLDER)
     set(ARG_FOLDER core/${name})
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${ARG_FOLDER}/*.cpp")
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(sources)
     add_library(corvane_${name} STATIC ${sources})
     target_include_directories(corvane_${name} PUBLIC "${PROJECT_SOURCE_DIR}")

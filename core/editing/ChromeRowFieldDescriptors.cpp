@@ -16,14 +16,8 @@ FieldDescriptor setting(std::string key, std::string label, FieldValueKind kind,
         .key = std::move(key),
         .label = std::move(label),
         .kind = std::move(kind),
-        .isRequired = false,
         .defaultValue = std::move(defaultValue),
-        .section = InspectorSection::essential,
-        .origin = FieldOrigin::authored,
         .help = std::move(help),
-        .isEditableInApp = true,
-        .availability = PlatformAvailability::allPlatforms(),
-        .numericRange = std::nullopt,
     };
 }
 

@@ -10,8 +10,6 @@ EditingChoice choice(std::string value, std::string label) {
     return EditingChoice{
         .value = std::move(value),
         .label = std::move(label),
-        .symbol = std::nullopt,
-        .availability = PlatformAvailability::allPlatforms(),
     };
 }
 

@@ -15,7 +15,7 @@ namespace corvane {
 // One editable setting of a button, section, page, chrome-row settings block or nested
 // record, as the field tables list it. The host reads key, kind, requirement, origin, range
 // and the tables' order; label names a field in a refusal. The other members serve the
-// phone's field inspector.
+// phone's field inspector. The tables write only what differs from the defaults below.
 struct FieldDescriptor {
     // The record key the field edits, spelled as in the deck ("repeat" for a button's
     // animation repeat mode); for chrome-row settings a dot-separated path inside the block.

@@ -71,13 +71,7 @@ FieldDescriptor RecordTypeDiscriminator::descriptor() const {
         .label = label,
         .kind = FieldValueKind::enumeration(choices()),
         .isRequired = true,
-        .defaultValue = FieldDefault::none(),
-        .section = InspectorSection::essential,
-        .origin = FieldOrigin::authored,
         .help = help,
-        .isEditableInApp = true,
-        .availability = PlatformAvailability::allPlatforms(),
-        .numericRange = std::nullopt,
     };
 }
 

@@ -20,13 +20,8 @@ FieldDescriptor member(std::string key, std::string label, FieldValueKind kind, 
         .key = std::move(key),
         .label = std::move(label),
         .kind = std::move(kind),
-        .isRequired = false,
         .defaultValue = std::move(defaultValue),
-        .section = InspectorSection::essential,
-        .origin = FieldOrigin::authored,
         .help = std::move(help),
-        .isEditableInApp = true,
-        .availability = PlatformAvailability::allPlatforms(),
         .numericRange = std::move(range),
     };
 }
@@ -40,8 +35,6 @@ EditingChoice plainChoice(std::string value, std::string label) {
     return EditingChoice{
         .value = std::move(value),
         .label = std::move(label),
-        .symbol = std::nullopt,
-        .availability = PlatformAvailability::allPlatforms(),
     };
 }
 

@@ -8,6 +8,30 @@
 #include <cstddef>
 
 namespace corvane {
+
+template struct codec::RecordCoding<ClientMessage::Execute>;
+template struct codec::RecordCoding<ClientMessage::GetConfig>;
+template struct codec::RecordCoding<ClientMessage::Ping>;
+template struct codec::RecordCoding<ClientMessage::Authenticate>;
+template struct codec::RecordCoding<ClientMessage::UpdateButton>;
+template struct codec::RecordCoding<ClientMessage::UpdateGroup>;
+template struct codec::RecordCoding<ClientMessage::ScanBarcode>;
+template struct codec::RecordCoding<ClientMessage::SaveTranscription>;
+template struct codec::RecordCoding<ClientMessage::DeleteTranscription>;
+template struct codec::RecordCoding<ClientMessage::RequestPage>;
+template struct codec::RecordCoding<ClientMessage::RequestGroupContent>;
+template struct codec::RecordCoding<ClientMessage::RequestChildren>;
+template struct codec::RecordCoding<ClientMessage::ExecuteAction>;
+template struct codec::RecordCoding<ClientMessage::LoadTestConfig>;
+template struct codec::RecordCoding<ClientMessage::CancelRequest>;
+template struct codec::RecordCoding<ClientMessage::ResyncState>;
+template struct codec::RecordCoding<ClientMessage::MediaPutInit>;
+template struct codec::RecordCoding<ClientMessage::MediaPutChunk>;
+template struct codec::RecordCoding<ClientMessage::MediaPutComplete>;
+template struct codec::RecordCoding<ClientMessage::MediaGet>;
+template struct codec::RecordCoding<ClientMessage::MediaCancelTransfer>;
+template struct codec::RecordCoding<ApplyEditsParams>;
+template struct codec::RecordCoding<ClientMessage::EditPickerData>;
 namespace {
 
 using MessageType = ClientMessage::MessageType;

@@ -388,6 +388,31 @@ struct codec::Record<ClientMessage::EditPickerData> {
     static constexpr auto fields = codec::fields();
 };
 
+// The coding of every case is compiled once, in ClientMessage.cpp.
+extern template struct codec::RecordCoding<ClientMessage::Execute>;
+extern template struct codec::RecordCoding<ClientMessage::GetConfig>;
+extern template struct codec::RecordCoding<ClientMessage::Ping>;
+extern template struct codec::RecordCoding<ClientMessage::Authenticate>;
+extern template struct codec::RecordCoding<ClientMessage::UpdateButton>;
+extern template struct codec::RecordCoding<ClientMessage::UpdateGroup>;
+extern template struct codec::RecordCoding<ClientMessage::ScanBarcode>;
+extern template struct codec::RecordCoding<ClientMessage::SaveTranscription>;
+extern template struct codec::RecordCoding<ClientMessage::DeleteTranscription>;
+extern template struct codec::RecordCoding<ClientMessage::RequestPage>;
+extern template struct codec::RecordCoding<ClientMessage::RequestGroupContent>;
+extern template struct codec::RecordCoding<ClientMessage::RequestChildren>;
+extern template struct codec::RecordCoding<ClientMessage::ExecuteAction>;
+extern template struct codec::RecordCoding<ClientMessage::LoadTestConfig>;
+extern template struct codec::RecordCoding<ClientMessage::CancelRequest>;
+extern template struct codec::RecordCoding<ClientMessage::ResyncState>;
+extern template struct codec::RecordCoding<ClientMessage::MediaPutInit>;
+extern template struct codec::RecordCoding<ClientMessage::MediaPutChunk>;
+extern template struct codec::RecordCoding<ClientMessage::MediaPutComplete>;
+extern template struct codec::RecordCoding<ClientMessage::MediaGet>;
+extern template struct codec::RecordCoding<ClientMessage::MediaCancelTransfer>;
+extern template struct codec::RecordCoding<ApplyEditsParams>;
+extern template struct codec::RecordCoding<ClientMessage::EditPickerData>;
+
 // The flat object: "type" first, then the case's keys in order; absent fields left out.
 JSONValue encode(const ClientMessage& message);
 std::expected<std::string, JSONWriteError> toJSONText(const ClientMessage& message);

@@ -5,6 +5,29 @@
 
 namespace corvane {
 
+template struct codec::RecordCoding<ServerMessage::Config>;
+template struct codec::RecordCoding<ServerMessage::ConfigUpdated>;
+template struct codec::RecordCoding<ServerMessage::Result>;
+template struct codec::RecordCoding<ServerMessage::Pong>;
+template struct codec::RecordCoding<ServerMessage::AuthChallenge>;
+template struct codec::RecordCoding<ServerMessage::AuthResult>;
+template struct codec::RecordCoding<ServerMessage::ButtonUpdated>;
+template struct codec::RecordCoding<ServerMessage::ConfigDiff>;
+template struct codec::RecordCoding<ServerMessage::GroupUpdated>;
+template struct codec::RecordCoding<ServerMessage::ProductLookup>;
+template struct codec::RecordCoding<ServerMessage::ContextUpdate>;
+template struct codec::RecordCoding<ServerMessage::TranscriptionsUpdated>;
+template struct codec::RecordCoding<ServerMessage::Manifest>;
+template struct codec::RecordCoding<ServerMessage::ManifestUpdated>;
+template struct codec::RecordCoding<ServerMessage::PageContent>;
+template struct codec::RecordCoding<ServerMessage::GroupContent>;
+template struct codec::RecordCoding<ServerMessage::ChildrenContent>;
+template struct codec::RecordCoding<ServerMessage::ActionResult>;
+template struct codec::RecordCoding<ServerMessage::DockData>;
+template struct codec::RecordCoding<ServerMessage::TabsData>;
+template struct codec::RecordCoding<ServerMessage::VSCodeData>;
+template struct codec::RecordCoding<ServerMessage::SpacesData>;
+
 static_assert(TaggedMessage::casesMatchTags<ServerMessage>());
 
 std::string_view ServerMessage::tag() const { return codec::rawText(type()); }

@@ -401,6 +401,30 @@ struct codec::Record<ServerMessage::SpacesData> {
     static constexpr auto fields = codec::fields(codec::required("spaces", &ServerMessage::SpacesData::spaces));
 };
 
+// The coding of every case is compiled once, in ServerMessage.cpp.
+extern template struct codec::RecordCoding<ServerMessage::Config>;
+extern template struct codec::RecordCoding<ServerMessage::ConfigUpdated>;
+extern template struct codec::RecordCoding<ServerMessage::Result>;
+extern template struct codec::RecordCoding<ServerMessage::Pong>;
+extern template struct codec::RecordCoding<ServerMessage::AuthChallenge>;
+extern template struct codec::RecordCoding<ServerMessage::AuthResult>;
+extern template struct codec::RecordCoding<ServerMessage::ButtonUpdated>;
+extern template struct codec::RecordCoding<ServerMessage::ConfigDiff>;
+extern template struct codec::RecordCoding<ServerMessage::GroupUpdated>;
+extern template struct codec::RecordCoding<ServerMessage::ProductLookup>;
+extern template struct codec::RecordCoding<ServerMessage::ContextUpdate>;
+extern template struct codec::RecordCoding<ServerMessage::TranscriptionsUpdated>;
+extern template struct codec::RecordCoding<ServerMessage::Manifest>;
+extern template struct codec::RecordCoding<ServerMessage::ManifestUpdated>;
+extern template struct codec::RecordCoding<ServerMessage::PageContent>;
+extern template struct codec::RecordCoding<ServerMessage::GroupContent>;
+extern template struct codec::RecordCoding<ServerMessage::ChildrenContent>;
+extern template struct codec::RecordCoding<ServerMessage::ActionResult>;
+extern template struct codec::RecordCoding<ServerMessage::DockData>;
+extern template struct codec::RecordCoding<ServerMessage::TabsData>;
+extern template struct codec::RecordCoding<ServerMessage::VSCodeData>;
+extern template struct codec::RecordCoding<ServerMessage::SpacesData>;
+
 // The flat object: "type" first, then the case's keys in order; absent fields left out.
 JSONValue encode(const ServerMessage& message);
 std::expected<std::string, JSONWriteError> toJSONText(const ServerMessage& message);

@@ -29,16 +29,36 @@ constexpr std::string_view platformFolder = "host/platform";
 // The file in a host folder that lists the headers other host folders may include.
 constexpr std::string_view interfacesFile = "interfaces.txt";
 
-// Libraries whose headers a module includes, by include prefix, and the CMake targets that
-// bring them.
+// Libraries whose headers a module includes, by include prefix (the first that matches), and
+// the CMake targets that bring them. Qt and QCoro come as one set that every host module links.
 struct Library {
     std::string_view includePrefix;
     std::string_view target;
 };
 constexpr Library libraries[] = {
-    {"yaml.h", "PkgConfig::YAML"},   {"nlohmann/", "nlohmann_json::nlohmann_json"},
-    {"unicode/coll.h", "ICU::i18n"}, {"unicode/", "ICU::uc"},
+    {"yaml.h", "PkgConfig::YAML"},
+    {"nlohmann/", "nlohmann_json::nlohmann_json"},
+    {"unicode/coll.h", "ICU::i18n"},
+    {"unicode/datefmt.h", "ICU::i18n"},
+    {"unicode/gregocal.h", "ICU::i18n"},
+    {"unicode/reldatefmt.h", "ICU::i18n"},
+    {"unicode/smpdtfmt.h", "ICU::i18n"},
+    {"unicode/timezone.h", "ICU::i18n"},
+    {"unicode/", "ICU::uc"},
     {"openssl/", "OpenSSL::Crypto"},
+    {"sqlite3.h", "SQLite::SQLite3"},
+    {"libsecret/", "PkgConfig::LIBSECRET"},
+    {"qrencode.h", "PkgConfig::QRENCODE"},
+    {"avahi-", "PkgConfig::AVAHI_CLIENT"},
+    {"plist/", "PkgConfig::PLIST"},
+    {"gst/", "PkgConfig::GSTREAMER"},
+    {"pulse/", "PkgConfig::PULSE"},
+    {"gio/", "PkgConfig::GIO"},
+    {"glib.h", "PkgConfig::GIO"},
+    {"xcb/res.h", "PkgConfig::X11_RESOURCES"},
+    {"xcb/", "PkgConfig::X11_DESKTOP"},
+    {"xkbcommon/", "PkgConfig::X11_DESKTOP"},
+    {"X11/", "PkgConfig::X11_SHARED_MEMORY"},
 };
 
 struct Include {

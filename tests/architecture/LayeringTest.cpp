@@ -144,5 +144,21 @@ TEST(Layering, ModulesLinkExactlyWhatTheirFilesInclude) {
               "files include PUBLIC [] PRIVATE [ICU::i18n corvane_codec]\n");
 }
 
+TEST(Layering, HostModulesLinkWhatTheirFilesIncludeToo) {
+    Tree tree;
+    tree.write("host/platform/Clock.h", including("<QObject>"));
+    tree.write("host/external/interfaces.txt", "ProductCache.h\n");
+    tree.write("host/external/ProductCache.h", including("\"host/platform/Clock.h\""));
+    tree.write("host/external/ProductCache.cpp", including("<sqlite3.h>") + including("<QString>"));
+    tree.write("host/server/Server.cpp", including("\"host/external/ProductCache.h\""));
+    const std::string modules =
+        "host/platform|corvane_host_platform|Qt6::Core|\n"
+        "host/external|corvane_host_external|corvane_host_platform,Qt6::Core|SQLite::SQLite3\n";
+    EXPECT_EQ(listed(tree.check(modules + "host/server|corvane_host_server||corvane_host_external\n")), "");
+    EXPECT_EQ(listed(tree.check(modules + "host/server|corvane_host_server|corvane_host_platform|\n")),
+              "host/server:0: corvane_host_server links PUBLIC [corvane_host_platform] PRIVATE [] but its files "
+              "include PUBLIC [] PRIVATE [corvane_host_external]\n");
+}
+
 }  // namespace
 }  // namespace corvane::architecture

@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers for tests of coded records: decode a value from YAML or JSON text, write one back
-// as compact JSON text, and check a YAML round trip.
+// as compact JSON text, check a YAML round trip and check a table of decodings that fail.
 
 #include "core/codec/Coding.h"
 #include "core/codec/JSONText.h"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,49 @@ void expectYAMLRoundTrip(const T& value) {
     auto decoded = fromYAML<T>(*text);
     ASSERT_TRUE(decoded) << decoded.error().describe() << "\n" << *text;
     EXPECT_EQ(*decoded, value) << *text;
+}
+
+// A decoding that must fail: what is wrong (empty: the text says it), the text, and the
+// failure's kind and coding path. `detail`, when given, is the missing key of a KeyNotFound
+// failure or the description of any other.
+struct DecodeFailureCase {
+    std::string name;
+    std::string text;
+    codec::DecodingError::Kind kind;
+    std::string path;
+    std::string detail = {};
+};
+
+// Checks each case against decode(text), a std::expected<…, codec::DecodingError>.
+template <class Decode>
+void expectDecodeFailures(std::span<const DecodeFailureCase> cases, Decode decode) {
+    for (const DecodeFailureCase& failure : cases) {
+        SCOPED_TRACE(failure.name.empty() ? failure.text : failure.name + ": " + failure.text);
+        auto decoded = decode(failure.text);
+        if (decoded) {
+            ADD_FAILURE() << "decoded although it must fail";
+            continue;
+        }
+        const codec::DecodingError& error = decoded.error();
+        EXPECT_EQ(error.kind, failure.kind) << error.describe();
+        EXPECT_EQ(error.pathText(), failure.path) << error.describe();
+        if (failure.detail.empty()) continue;
+        if (failure.kind == codec::DecodingError::Kind::KeyNotFound) {
+            EXPECT_EQ(error.key, failure.detail);
+        } else {
+            EXPECT_EQ(error.description, failure.detail);
+        }
+    }
+}
+
+template <class T>
+void expectYAMLDecodeFailures(std::span<const DecodeFailureCase> cases) {
+    expectDecodeFailures(cases, [](std::string_view text) { return fromYAML<T>(text); });
+}
+
+template <class T>
+void expectJSONDecodeFailures(std::span<const DecodeFailureCase> cases) {
+    expectDecodeFailures(cases, [](std::string_view text) { return fromJSON<T>(text); });
 }
 
 }  // namespace corvane::coding_test

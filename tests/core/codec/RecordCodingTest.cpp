@@ -129,15 +129,8 @@ TEST(RecordCoding, YAMLBooleanWords) {
     }
 }
 
-struct FailureCase {
-    const char* name;
-    const char* yaml;
-    Kind kind;
-    const char* path;
-};
-
 TEST(RecordCoding, YAMLFailuresCarryKindAndPath) {
-    const FailureCase cases[] = {
+    const coding_test::DecodeFailureCase cases[] = {
         {"missing required key", "buttons: []\n", Kind::KeyNotFound, ""},
         {"null required key", "id: ~\nbuttons: []\n", Kind::ValueNotFound, "id"},
         {"wrong flag", "id: p\nbuttons:\n  - id: a\n  - id: b\n    visible: maybe\n", Kind::TypeMismatch,
@@ -156,12 +149,7 @@ TEST(RecordCoding, YAMLFailuresCarryKindAndPath) {
          "buttons.0.steps.1"},
         {"scalar root", "just text\n", Kind::TypeMismatch, ""},
     };
-    for (const FailureCase& testCase : cases) {
-        auto page = fromYAML<Page>(testCase.yaml);
-        ASSERT_FALSE(page) << testCase.name;
-        EXPECT_EQ(page.error().kind, testCase.kind) << testCase.name << ": " << page.error().describe();
-        EXPECT_EQ(page.error().pathText(), testCase.path) << testCase.name;
-    }
+    coding_test::expectYAMLDecodeFailures<Page>(cases);
 }
 
 TEST(RecordCoding, FirstFailingKeyInDeclarationOrderWins) {
@@ -183,20 +171,15 @@ TEST(RecordCoding, EnumerationErrorNamesTypeAndText) {
 }
 
 TEST(RecordCoding, JSONIsStrict) {
-    const std::pair<const char*, const char*> cases[] = {
-        {R"({"id":7})", "id"},
-        {R"({"id":"a","label":5})", "label"},
-        {R"({"id":"a","count":"5"})", "count"},
-        {R"({"id":"a","count":5.0})", "count"},
-        {R"({"id":"a","visible":"true"})", "visible"},
-        {R"({"id":"a","visible":1})", "visible"},
+    const coding_test::DecodeFailureCase cases[] = {
+        {"", R"({"id":7})", Kind::TypeMismatch, "id"},
+        {"", R"({"id":"a","label":5})", Kind::TypeMismatch, "label"},
+        {"", R"({"id":"a","count":"5"})", Kind::TypeMismatch, "count"},
+        {"", R"({"id":"a","count":5.0})", Kind::TypeMismatch, "count"},
+        {"", R"({"id":"a","visible":"true"})", Kind::TypeMismatch, "visible"},
+        {"", R"({"id":"a","visible":1})", Kind::TypeMismatch, "visible"},
     };
-    for (const auto& [json, path] : cases) {
-        auto item = fromJSON<Item>(json);
-        ASSERT_FALSE(item) << json;
-        EXPECT_EQ(item.error().kind, Kind::TypeMismatch) << json;
-        EXPECT_EQ(item.error().pathText(), path) << json;
-    }
+    coding_test::expectJSONDecodeFailures<Item>(cases);
     auto integerForDouble = fromJSON<Item>(R"({"id":"a","timeout":2,"unknown":[1,2]})");
     ASSERT_TRUE(integerForDouble);
     EXPECT_EQ(integerForDouble->timeout, 2.0);

@@ -57,50 +57,32 @@ TEST(EditOperationCoding, KeysOfOtherCasesAreIgnored) {
     EXPECT_EQ(item->id(), "b1");
 }
 
-struct FailureCase {
-    std::string json;
-    Kind kind;
-    std::string path;
-    std::string keyOrDescription;
-};
-
 TEST(EditOperationCoding, MalformedOperationsFailWithTheDecodersErrors) {
-    const std::vector<FailureCase> cases = {
-        {R"({"target":{"kind":"page","id":"p"}})", Kind::KeyNotFound, "", "op"},
-        {R"({"op":"rename","target":{"kind":"page","id":"p"}})", Kind::DataCorrupted, "op",
+    const coding_test::DecodeFailureCase cases[] = {
+        {"", R"({"target":{"kind":"page","id":"p"}})", Kind::KeyNotFound, "", "op"},
+        {"", R"({"op":"rename","target":{"kind":"page","id":"p"}})", Kind::DataCorrupted, "op",
          "Cannot initialize Op from invalid String value rename"},
-        {R"({"op":"Delete","target":{"kind":"page","id":"p"}})", Kind::DataCorrupted, "op",
+        {"", R"({"op":"Delete","target":{"kind":"page","id":"p"}})", Kind::DataCorrupted, "op",
          "Cannot initialize Op from invalid String value Delete"},
-        {R"({"op":"move","target":{"kind":"page","id":"p"}})", Kind::KeyNotFound, "", "destination"},
-        {R"({"op":"update","target":{"kind":"page","id":"p"}})", Kind::KeyNotFound, "", "fields"},
-        {R"({"op":"delete","target":{"kind":"page"}})", Kind::KeyNotFound, "target", "id"},
-        {R"({"op":"delete","target":{"kind":"row","id":"p"}})", Kind::DataCorrupted, "target.kind",
+        {"", R"({"op":"move","target":{"kind":"page","id":"p"}})", Kind::KeyNotFound, "", "destination"},
+        {"", R"({"op":"update","target":{"kind":"page","id":"p"}})", Kind::KeyNotFound, "", "fields"},
+        {"", R"({"op":"delete","target":{"kind":"page"}})", Kind::KeyNotFound, "target", "id"},
+        {"", R"({"op":"delete","target":{"kind":"row","id":"p"}})", Kind::DataCorrupted, "target.kind",
          "Cannot initialize EditItemKind from invalid String value row"},
-        {R"({"op":"move","target":{"kind":"page","id":"p"},"destination":{"pageId":"x"}})", Kind::KeyNotFound,
+        {"", R"({"op":"move","target":{"kind":"page","id":"p"},"destination":{"pageId":"x"}})", Kind::KeyNotFound,
          "destination", "index"},
-        {R"({"op":"move","target":{"kind":"page","id":"p"},"destination":{"index":"1"}})", Kind::TypeMismatch,
+        {"", R"({"op":"move","target":{"kind":"page","id":"p"},"destination":{"index":"1"}})", Kind::TypeMismatch,
          "destination.index", ""},
-        {R"({"op":"insert","item":{"button":{"id":"b"}},"destination":{"index":0}})", Kind::KeyNotFound, "item",
+        {"", R"({"op":"insert","item":{"button":{"id":"b"}},"destination":{"index":0}})", Kind::KeyNotFound, "item",
          "kind"},
-        {R"({"op":"insert","item":{"kind":"chromeRow","button":{"id":"b"}},"destination":{"index":0}})",
+        {"", R"({"op":"insert","item":{"kind":"chromeRow","button":{"id":"b"}},"destination":{"index":0}})",
          Kind::DataCorrupted, "item.kind", "A chrome row is a target only; it can't be inserted"},
-        {R"({"op":"insert","item":{"kind":"button","page":{"id":"b"}},"destination":{"index":0}})", Kind::KeyNotFound,
-         "item", "button"},
-        {R"({"op":"insert","item":{"kind":"section","group":{"id":"s","buttons":[]}},"destination":{"index":0}})",
+        {"", R"({"op":"insert","item":{"kind":"button","page":{"id":"b"}},"destination":{"index":0}})",
+         Kind::KeyNotFound, "item", "button"},
+        {"", R"({"op":"insert","item":{"kind":"section","group":{"id":"s","buttons":[]}},"destination":{"index":0}})",
          Kind::KeyNotFound, "item", "section"},
     };
-    for (const FailureCase& failure : cases) {
-        auto operation = fromJSON<EditOperation>(failure.json);
-        ASSERT_FALSE(operation) << failure.json;
-        const codec::DecodingError& error = operation.error();
-        EXPECT_EQ(error.kind, failure.kind) << failure.json << "\n" << error.describe();
-        EXPECT_EQ(error.pathText(), failure.path) << failure.json << "\n" << error.describe();
-        if (failure.kind == Kind::KeyNotFound) {
-            EXPECT_EQ(error.key, failure.keyOrDescription) << failure.json;
-        } else if (!failure.keyOrDescription.empty()) {
-            EXPECT_EQ(error.description, failure.keyOrDescription) << failure.json;
-        }
-    }
+    coding_test::expectJSONDecodeFailures<EditOperation>(cases);
 }
 
 TEST(EditOperationCoding, OneBadOperationFailsTheWholeList) {

@@ -82,13 +82,7 @@ TEST(AIConfig, WithoutSecretsDropsOnlyTheAccessKeys) {
 }
 
 TEST(AIConfig, MissingOrWrongKeysFailTheBlock) {
-    struct Case {
-        const char* name;
-        const char* yaml;
-        Kind kind;
-        const char* path;
-    };
-    const Case cases[] = {
+    const DecodeFailureCase cases[] = {
         {"no llm", "tts: {provider: q}\n", Kind::KeyNotFound, ""},
         {"no model", "llm: {provider: p}\n", Kind::KeyNotFound, "llm"},
         {"no provider", "llm: {model: m}\n", Kind::KeyNotFound, "llm"},
@@ -99,12 +93,7 @@ TEST(AIConfig, MissingOrWrongKeysFailTheBlock) {
          "tts.speed"},
         {"api key as mapping", "llm: {provider: p, model: m, apiKey: {a: b}}\n", Kind::TypeMismatch, "llm.apiKey"},
     };
-    for (const Case& testCase : cases) {
-        auto ai = fromYAML<AIConfig>(testCase.yaml);
-        ASSERT_FALSE(ai) << testCase.name;
-        EXPECT_EQ(ai.error().kind, testCase.kind) << testCase.name << ": " << ai.error().describe();
-        EXPECT_EQ(ai.error().pathText(), testCase.path) << testCase.name;
-    }
+    expectYAMLDecodeFailures<AIConfig>(cases);
 }
 
 }  // namespace

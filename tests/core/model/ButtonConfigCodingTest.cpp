@@ -10,7 +10,9 @@
 namespace corvane {
 namespace {
 
+using coding_test::DecodeFailureCase;
 using coding_test::encodedKeys;
+using coding_test::expectJSONDecodeFailures;
 using coding_test::fromJSON;
 using coding_test::fromYAML;
 using coding_test::jsonText;
@@ -145,31 +147,21 @@ TEST(ButtonConfigCoding, UnknownChoiceTextsAreKeptAndWrittenBack) {
 }
 
 TEST(ButtonConfigCoding, FailuresNameTheKindAndPath) {
-    struct Case {
-        const char* json;
-        Kind kind;
-        std::string path;
+    const DecodeFailureCase cases[] = {
+        {"", R"({"label":"x"})", Kind::KeyNotFound, ""},
+        {"", R"({"id":null})", Kind::ValueNotFound, "id"},
+        {"", R"({"id":7})", Kind::TypeMismatch, "id"},
+        {"", R"({"id":"x","label":["a"]})", Kind::TypeMismatch, "label"},
+        {"", R"({"id":"x","visible":"yes"})", Kind::TypeMismatch, "visible"},
+        {"", R"({"id":"x","timeoutSeconds":1.5})", Kind::TypeMismatch, "timeoutSeconds"},
+        {"", R"({"id":"x","steps":[{"buttonId":"a"},{"delay":3}]})", Kind::KeyNotFound, "steps.1"},
+        {"", R"({"id":"x","states":[{"label":1}]})", Kind::TypeMismatch, "states.0.label"},
+        {"", R"({"id":"x","providerActions":[{"id":"a","label":"A"}]})", Kind::KeyNotFound, "providerActions.0"},
+        {"", R"({"id":"x","detailFields":[{"id":"a","label":"A"}]})", Kind::KeyNotFound, "detailFields.0"},
+        {"", R"({"id":"x","httpHeaders":{"A":1}})", Kind::TypeMismatch, "httpHeaders.A"},
+        {"", R"(["x"])", Kind::TypeMismatch, ""},
     };
-    const Case cases[] = {
-        {R"({"label":"x"})", Kind::KeyNotFound, ""},
-        {R"({"id":null})", Kind::ValueNotFound, "id"},
-        {R"({"id":7})", Kind::TypeMismatch, "id"},
-        {R"({"id":"x","label":["a"]})", Kind::TypeMismatch, "label"},
-        {R"({"id":"x","visible":"yes"})", Kind::TypeMismatch, "visible"},
-        {R"({"id":"x","timeoutSeconds":1.5})", Kind::TypeMismatch, "timeoutSeconds"},
-        {R"({"id":"x","steps":[{"buttonId":"a"},{"delay":3}]})", Kind::KeyNotFound, "steps.1"},
-        {R"({"id":"x","states":[{"label":1}]})", Kind::TypeMismatch, "states.0.label"},
-        {R"({"id":"x","providerActions":[{"id":"a","label":"A"}]})", Kind::KeyNotFound, "providerActions.0"},
-        {R"({"id":"x","detailFields":[{"id":"a","label":"A"}]})", Kind::KeyNotFound, "detailFields.0"},
-        {R"({"id":"x","httpHeaders":{"A":1}})", Kind::TypeMismatch, "httpHeaders.A"},
-        {R"(["x"])", Kind::TypeMismatch, ""},
-    };
-    for (const auto& c : cases) {
-        auto button = fromJSON<ButtonConfig>(c.json);
-        ASSERT_FALSE(button) << c.json;
-        EXPECT_EQ(button.error().kind, c.kind) << c.json << " → " << button.error().describe();
-        EXPECT_EQ(button.error().pathText(), c.path) << c.json << " → " << button.error().describe();
-    }
+    expectJSONDecodeFailures<ButtonConfig>(cases);
 }
 
 TEST(ButtonConfigCoding, FirstFailingKeyInDeclarationOrderWins) {

@@ -24,13 +24,7 @@ TEST(ButtonItem, AGroupKeyMakesAGroupWhateverElseTheEntryHolds) {
 }
 
 TEST(ButtonItem, EntriesThatFail) {
-    struct Case {
-        const char* name;
-        const char* yaml;
-        Kind kind;
-        const char* path;
-    };
-    const Case cases[] = {
+    const DecodeFailureCase cases[] = {
         {"group null", "group: ~\nid: x\n", Kind::ValueNotFound, "group"},
         {"group empty", "group:\nid: x\n", Kind::ValueNotFound, "group"},
         {"group text", "group: g\n", Kind::TypeMismatch, "group"},
@@ -40,25 +34,14 @@ TEST(ButtonItem, EntriesThatFail) {
         {"list", "[a]\n", Kind::TypeMismatch, ""},
         {"null", "~\n", Kind::ValueNotFound, ""},
     };
-    for (const Case& testCase : cases) {
-        auto item = fromYAML<ButtonItem>(testCase.yaml);
-        ASSERT_FALSE(item) << testCase.name;
-        EXPECT_EQ(item.error().kind, testCase.kind) << testCase.name << ": " << item.error().describe();
-        EXPECT_EQ(item.error().pathText(), testCase.path) << testCase.name;
-    }
+    expectYAMLDecodeFailures<ButtonItem>(cases);
     auto jsonNullGroup = fromJSON<ButtonItem>(R"({"group":null})");
     ASSERT_FALSE(jsonNullGroup);
     EXPECT_EQ(jsonNullGroup.error().kind, Kind::ValueNotFound);
 }
 
 TEST(ConfigPage, DecodingFailuresNameTheFirstBadKey) {
-    struct Case {
-        const char* name;
-        const char* yaml;
-        Kind kind;
-        const char* path;
-    };
-    const Case cases[] = {
+    const DecodeFailureCase cases[] = {
         {"page without buttons", "id: p\nlabel: Home\n", Kind::KeyNotFound, ""},
         {"page id null", "id: ~\nbuttons: []\n", Kind::ValueNotFound, "id"},
         {"visible not a flag", "id: p\nbuttons: []\nvisible: maybe\n", Kind::TypeMismatch, "visible"},
@@ -71,12 +54,7 @@ TEST(ConfigPage, DecodingFailuresNameTheFirstBadKey) {
         {"transcriptions bad", "id: p\nbuttons: []\ntranscriptions: [{buttonId: b}]\n", Kind::KeyNotFound,
          "transcriptions.0"},
     };
-    for (const Case& testCase : cases) {
-        auto page = fromYAML<ConfigPage>(testCase.yaml);
-        ASSERT_FALSE(page) << testCase.name;
-        EXPECT_EQ(page.error().kind, testCase.kind) << testCase.name << ": " << page.error().describe();
-        EXPECT_EQ(page.error().pathText(), testCase.path) << testCase.name;
-    }
+    expectYAMLDecodeFailures<ConfigPage>(cases);
     auto groupInJSON = fromJSON<ConfigPage>(R"({"id":"p","buttons":[{"group":{"id":"g","color":7}}]})");
     ASSERT_FALSE(groupInJSON);
     EXPECT_EQ(groupInJSON.error().key, "buttons") << "missing buttons is reported before the mistyped color";

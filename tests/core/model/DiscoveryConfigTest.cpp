@@ -46,13 +46,7 @@ TEST(DiscoveryFromDeck, BlockIsReadApartAndAFailureOnlyTurnsDiscoveryOff) {
     ASSERT_TRUE(emptyList && *emptyList);
     EXPECT_TRUE((*emptyList)->providers.empty());
 
-    struct Case {
-        const char* name;
-        const char* yaml;
-        Kind kind;
-        const char* path;
-    };
-    const Case failures[] = {
+    const DecodeFailureCase failures[] = {
         {"provider without type", "discovery:\n  providers:\n    - {type: git}\n    - {id: x}\n", Kind::KeyNotFound,
          "discovery.providers.1"},
         {"no providers", "discovery: {}\n", Kind::KeyNotFound, "discovery"},
@@ -65,12 +59,7 @@ TEST(DiscoveryFromDeck, BlockIsReadApartAndAFailureOnlyTurnsDiscoveryOff) {
          "discovery.providers.0.groups.branches.triggers.0"},
         {"deck root not a mapping", "- discovery\n", Kind::TypeMismatch, ""},
     };
-    for (const Case& testCase : failures) {
-        auto result = discoveryOfDeck(testCase.yaml);
-        ASSERT_FALSE(result) << testCase.name;
-        EXPECT_EQ(result.error().kind, testCase.kind) << testCase.name << ": " << result.error().describe();
-        EXPECT_EQ(result.error().pathText(), testCase.path) << testCase.name;
-    }
+    expectDecodeFailures(failures, discoveryOfDeck);
 }
 
 TEST(ProviderConfig, ResolvedIdFallsBackToTypeOnlyWhenAbsent) {

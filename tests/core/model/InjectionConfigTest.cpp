@@ -31,18 +31,12 @@ TEST(InjectionConfig, DecodesAPresentBlockAsWrittenInDeclarationOrder) {
 }
 
 TEST(InjectionConfig, EveryKeyIsRequiredAndModeIsStrict) {
-    struct Case {
-        const char* name;
-        std::string yaml;
-        Kind kind;
-        const char* path;
-    };
     auto without = [](const std::string& line) {
         std::string text = completeBlock;
         text.erase(text.find(line), line.size());
         return text;
     };
-    const Case cases[] = {
+    const DecodeFailureCase cases[] = {
         {"no mode", without("mode: keystrokes\n"), Kind::KeyNotFound, ""},
         {"no plainText", without("plainText: false\n"), Kind::KeyNotFound, ""},
         {"no appendNewline", without("appendNewline: true\n"), Kind::KeyNotFound, ""},
@@ -53,12 +47,7 @@ TEST(InjectionConfig, EveryKeyIsRequiredAndModeIsStrict) {
         {"fractional cooldown", without("cooldownMs: 400\n") + "cooldownMs: 2.5\n", Kind::TypeMismatch, "cooldownMs"},
         {"flag as text", without("plainText: false\n") + "plainText: plain\n", Kind::TypeMismatch, "plainText"},
     };
-    for (const Case& testCase : cases) {
-        auto block = fromYAML<InjectionConfig>(testCase.yaml);
-        ASSERT_FALSE(block) << testCase.name;
-        EXPECT_EQ(block.error().kind, testCase.kind) << testCase.name << ": " << block.error().describe();
-        EXPECT_EQ(block.error().pathText(), testCase.path) << testCase.name;
-    }
+    expectYAMLDecodeFailures<InjectionConfig>(cases);
     auto capitalised =
         fromJSON<InjectionConfig>(R"({"mode":"Clipboard","plainText":true,"appendNewline":false,"cooldownMs":250})");
     ASSERT_FALSE(capitalised);

@@ -65,13 +65,7 @@ TEST(NavConfig, MinimalShapes) {
 }
 
 TEST(NavConfig, FailuresFailTheWholeBlock) {
-    struct Case {
-        const char* name;
-        const char* yaml;
-        Kind kind;
-        const char* path;
-    };
-    const Case cases[] = {
+    const DecodeFailureCase cases[] = {
         {"no items", "selectedColor: red\n", Kind::KeyNotFound, ""},
         {"items not a list", "items: {id: a}\n", Kind::TypeMismatch, "items"},
         {"unknown behaviour", "items: [{id: a, label: A, behavior: link}]\n", Kind::DataCorrupted, "items.0.behavior"},
@@ -88,12 +82,7 @@ TEST(NavConfig, FailuresFailTheWholeBlock) {
         {"menu not a list", "items: [{id: a, label: A, behavior: menu, menu: b}]\n", Kind::TypeMismatch,
          "items.0.menu"},
     };
-    for (const Case& testCase : cases) {
-        auto nav = fromYAML<NavConfig>(testCase.yaml);
-        ASSERT_FALSE(nav) << testCase.name;
-        EXPECT_EQ(nav.error().kind, testCase.kind) << testCase.name << ": " << nav.error().describe();
-        EXPECT_EQ(nav.error().pathText(), testCase.path) << testCase.name;
-    }
+    expectYAMLDecodeFailures<NavConfig>(cases);
     auto badBehavior = fromJSON<NavConfig>(R"({"items":[{"id":"a","label":"A","behavior":"link"}]})");
     ASSERT_FALSE(badBehavior);
     EXPECT_EQ(badBehavior.error().description, "Cannot initialize NavBehavior from invalid String value link");

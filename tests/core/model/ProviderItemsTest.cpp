@@ -15,6 +15,8 @@
 namespace corvane {
 namespace {
 
+using coding_test::DecodeFailureCase;
+using coding_test::expectJSONDecodeFailures;
 using coding_test::fromJSON;
 using coding_test::fromYAML;
 using coding_test::jsonText;
@@ -98,27 +100,17 @@ TEST(ActionValueTest, DecodesEachTypeAndEncodesBack) {
 }
 
 TEST(ActionValueTest, Failures) {
-    struct Case {
-        const char* json;
-        Kind kind;
-        std::string path;
+    const DecodeFailureCase cases[] = {
+        {"", R"({"context":{"x":{"value":1}}})", Kind::KeyNotFound, "context.x"},
+        {"", R"({"context":{"x":{"type":"Int","value":1}}})", Kind::DataCorrupted, "context.x"},
+        {"", R"({"context":{"x":{"type":"int"}}})", Kind::KeyNotFound, "context.x"},
+        {"", R"({"context":{"x":{"type":"int","value":"3"}}})", Kind::TypeMismatch, "context.x.value"},
+        {"", R"({"context":{"x":{"type":"int","value":3.5}}})", Kind::TypeMismatch, "context.x.value"},
+        {"", R"({"context":{"x":{"type":"bool","value":null}}})", Kind::ValueNotFound, "context.x.value"},
+        {"", R"({"context":{"x":{"type":3}}})", Kind::TypeMismatch, "context.x.type"},
+        {"", R"({"context":{"x":"int"}})", Kind::TypeMismatch, "context.x"},
     };
-    const Case cases[] = {
-        {R"({"context":{"x":{"value":1}}})", Kind::KeyNotFound, "context.x"},
-        {R"({"context":{"x":{"type":"Int","value":1}}})", Kind::DataCorrupted, "context.x"},
-        {R"({"context":{"x":{"type":"int"}}})", Kind::KeyNotFound, "context.x"},
-        {R"({"context":{"x":{"type":"int","value":"3"}}})", Kind::TypeMismatch, "context.x.value"},
-        {R"({"context":{"x":{"type":"int","value":3.5}}})", Kind::TypeMismatch, "context.x.value"},
-        {R"({"context":{"x":{"type":"bool","value":null}}})", Kind::ValueNotFound, "context.x.value"},
-        {R"({"context":{"x":{"type":3}}})", Kind::TypeMismatch, "context.x.type"},
-        {R"({"context":{"x":"int"}})", Kind::TypeMismatch, "context.x"},
-    };
-    for (const auto& c : cases) {
-        auto value = fromJSON<std::map<std::string, std::map<std::string, ActionValue>>>(c.json);
-        ASSERT_FALSE(value) << c.json;
-        EXPECT_EQ(value.error().kind, c.kind) << c.json << " → " << value.error().describe();
-        EXPECT_EQ(value.error().pathText(), c.path) << c.json << " → " << value.error().describe();
-    }
+    expectJSONDecodeFailures<std::map<std::string, std::map<std::string, ActionValue>>>(cases);
     auto capital = fromJSON<ActionValue>(R"({"type":"Int","value":1})");
     ASSERT_FALSE(capital);
     EXPECT_EQ(capital.error().description, "Unknown ActionValue type: Int");

@@ -28,26 +28,16 @@ TEST(Trigger, EveryKeyRoundTrips) {
 }
 
 TEST(Trigger, DecodingFailures) {
-    struct Case {
-        const char* json;
-        Kind kind;
-        const char* path;
+    const DecodeFailureCase cases[] = {
+        {"", R"({"match":"Safari"})", Kind::KeyNotFound, ""},
+        {"", R"({"type":null})", Kind::ValueNotFound, "type"},
+        {"", R"({"type":3})", Kind::TypeMismatch, "type"},
+        {"", R"({"type":"location","lat":"52.5"})", Kind::TypeMismatch, "lat"},
+        {"", R"({"type":"beacon","major":1.5})", Kind::TypeMismatch, "major"},
+        {"", R"({"type":"wifi","ssid":["a"]})", Kind::TypeMismatch, "ssid"},
+        {"", R"(["app"])", Kind::TypeMismatch, ""},
     };
-    const Case cases[] = {
-        {R"({"match":"Safari"})", Kind::KeyNotFound, ""},
-        {R"({"type":null})", Kind::ValueNotFound, "type"},
-        {R"({"type":3})", Kind::TypeMismatch, "type"},
-        {R"({"type":"location","lat":"52.5"})", Kind::TypeMismatch, "lat"},
-        {R"({"type":"beacon","major":1.5})", Kind::TypeMismatch, "major"},
-        {R"({"type":"wifi","ssid":["a"]})", Kind::TypeMismatch, "ssid"},
-        {R"(["app"])", Kind::TypeMismatch, ""},
-    };
-    for (const Case& testCase : cases) {
-        auto trigger = fromJSON<Trigger>(testCase.json);
-        ASSERT_FALSE(trigger) << testCase.json;
-        EXPECT_EQ(trigger.error().kind, testCase.kind) << testCase.json << ": " << trigger.error().describe();
-        EXPECT_EQ(trigger.error().pathText(), testCase.path) << testCase.json;
-    }
+    expectJSONDecodeFailures<Trigger>(cases);
 }
 
 TEST(Trigger, NullKeysAreAbsent) {
