@@ -24,6 +24,7 @@ PhoneLink::PhoneLink(Services services, PhoneLinkPlatform platform, std::string 
       keychain_(platform.keyring),
       diagnostics_(platform.interfaces, platform.firewall, QCoreApplication::applicationFilePath().toStdString()),
       addresses_(platform.interfaces, platform.computerName),
+      productLookupBase_(std::move(platform.productLookupBase)),
       server_(
           services.configState,
           {
@@ -56,7 +57,7 @@ void PhoneLink::reportKeyringError() {
 
 void PhoneLink::start(std::uint16_t port) {
     productCache_.emplace(ProductCacheService::defaultPath, services_.clock);
-    productLookup_.emplace(services_.secrets, services_.http);
+    productLookup_.emplace(services_.secrets, services_.http, productLookupBase_);
     server_.setProducts(WebSocketServer::Products{*productCache_, *productLookup_});
     bleAdvertiser_.startAdvertising();
     server_.start(port);

@@ -79,6 +79,7 @@ private:
     // Opened once a deck is served: a host without a deck writes nothing.
     std::optional<ProductCacheService> productCache_;
     std::optional<ProductLookupService> productLookup_;
+    std::string productLookupBase_;
     WebSocketServer server_;
     BonjourAdvertiser bonjourAdvertiser_;
     BLEAdvertiserService bleAdvertiser_;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "host/external/ProductLookupService.h"
 #include "host/platform/BluetoothPeripheral.h"
 #include "host/platform/NetworkPathMonitor.h"
 #include "host/platform/TcpListener.h"
+
+#include <string>
 
 namespace corvane {
 
@@ -26,6 +29,8 @@ struct PhoneLinkPlatform {
     BluetoothPeripheral::Factory bluetooth;
     TcpListener::Factory listeners;
     NetworkPathMonitor::Factory pathMonitors;
+    // Where scanned barcodes are looked up; only tests point it elsewhere.
+    std::string productLookupBase{ProductLookupService::apiBase};
 };
 
 }  // namespace corvane

@@ -37,6 +37,7 @@
 #include "host/platform/SimulatedWindowLayer.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/TemporaryHome.h"
+#include "tests/host/support/TestPhone.h"
 
 #include <gtest/gtest.h>
 #include <net/if.h>
@@ -48,13 +49,13 @@ class HostAppFixture : public ::testing::Test {
 protected:
     HostPlatform platform() {
         return {.clock = clock,
-                .http = http,
+                .http = *httpClient,
                 .secrets = secrets,
                 .fileEvents = fileEvents.factory(),
                 .applicationIcons = icons,
                 .opener = opener,
                 .dates = LocalDates("en_US", "Europe/Berlin"),
-                .windows = windows,
+                .windows = *windowLayer,
                 .screens = screens,
                 .desktopApplications = desktopApplications,
                 .desktopIcons = desktopIcons,
@@ -63,10 +64,10 @@ protected:
                 .audioOutput = audioOutput,
                 .interfaces = interfaces,
                 .locale = {"en_US", "UTC"},
-                .press = {.keys = keys,
-                          .clipboard = clipboard,
-                          .primarySelection = primarySelection,
-                          .windowGrabber = windowGrabber,
+                .press = {.keys = *keyEvents,
+                          .clipboard = *clipboardInUse,
+                          .primarySelection = *selection,
+                          .windowGrabber = *grabber,
                           .launcher = launcher,
                           .notifications = notifications,
                           .shortcuts = shortcuts,
@@ -86,6 +87,7 @@ protected:
             .bluetooth = bluetooth.factory(),
             .listeners = QtTcpListener::factory(QHostAddress::LocalHost),
             .pathMonitors = paths.factory(),
+            .productLookupBase = productLookupBase,
         };
     }
 
@@ -104,6 +106,14 @@ protected:
         if (server.port() > 0) {
             ASSERT_TRUE(waitUntil([&] { return server.isRunning() || server.error(); }));
         }
+    }
+
+    // A phone on the app's running server, authenticated with the pairing code.
+    static std::unique_ptr<TestPhone> pairedPhone(CorvaneHostApp& app) {
+        WebSocketServer& server = app.phoneLink().server();
+        auto phone = std::make_unique<TestPhone>(server.port());
+        EXPECT_EQ(phone->authenticate(server.pairingCode()), (JSONObject{{"success", true}}));
+        return phone;
     }
 
     // A port no one listens on right now.
@@ -167,6 +177,16 @@ protected:
     SimulatedNetworkPaths paths;
     QStringList terminal;
     CorvaneHostApp::TerminalOutput print = [this](const QString& line) { terminal.push_back(line); };
+
+    // The pieces a test may point at real ones (HTTP on 127.0.0.1, the test display's) before
+    // it makes the app.
+    HttpClient* httpClient = &http;
+    std::string productLookupBase{ProductLookupService::apiBase};
+    WindowLayer* windowLayer = &windows;
+    KeyEvents* keyEvents = &keys;
+    Clipboard* clipboardInUse = &clipboard;
+    PrimarySelection* selection = &primarySelection;
+    WindowGrabber* grabber = &windowGrabber;
 };
 
 }  // namespace corvane::host_test

@@ -49,8 +49,7 @@ protected:
         app = makeApp();
         start(*app);
         ASSERT_TRUE(app->phoneLink().server().isRunning());
-        phone = std::make_unique<TestPhone>(app->phoneLink().server().port());
-        ASSERT_EQ(phone->authenticate(app->phoneLink().server().pairingCode()), (JSONObject{{"success", true}}));
+        phone = pairedPhone(*app);
     }
 
     JSONValue ask(std::string_view method, JSONObject params) {

@@ -1,0 +1,143 @@
+// A phone's presses over a real WebSocket on 127.0.0.1 against the host as the program wires
+// it, run on the test display with the Linux keyboard, clipboard, window layer, selection and
+// screen capture, into other programs' windows.
+
+#include "host/platform/QtClipboard.h"
+#include "host/platform/X11KeyEvents.h"
+#include "host/platform/X11PrimarySelection.h"
+#include "host/platform/X11WindowGrabber.h"
+#include "host/platform/X11WindowLayer.h"
+#include "tests/host/app/HostAppFixture.h"
+#include "tests/host/support/FakeHttpServer.h"
+#include "tests/host/support/LineEditProbe.h"
+#include "tests/host/support/WindowProbe.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtGui/QImage>
+
+namespace corvane {
+namespace {
+
+using host_test::FakeHttpReply;
+using host_test::FakeHttpRequest;
+using host_test::resultOf;
+using host_test::waitUntil;
+
+class DesktopPressTest : public host_test::HostAppFixture {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP"))
+            GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
+        ASSERT_TRUE(desktopKeys.isTrusted());
+        windowLayer = &desktopWindows;
+        keyEvents = &desktopKeys;
+        clipboardInUse = &desktopClipboard;
+        selection = &desktopSelection;
+        grabber = &desktopGrabber;
+    }
+
+    // Serves the deck's pages (after the server block) to a paired phone.
+    void serve(const QString& rest) {
+        writeDeckOnAFreePort(rest);
+        app = makeApp();
+        start(*app);
+        ASSERT_TRUE(app->phoneLink().server().isRunning());
+        phone = pairedPhone(*app);
+    }
+    JSONObject press(const std::string& buttonId) {
+        return resultOf(phone->response(phone->request("client.execute", JSONObject{{"buttonId", buttonId}})));
+    }
+    static JSONObject success(std::string buttonId) { return {{"buttonId", std::move(buttonId)}, {"success", true}}; }
+
+    // Makes the window the active one, once the window manager has it.
+    bool activate(std::uint32_t window) {
+        return waitUntil([&] {
+            if (const auto active = desktopWindows.activeWindow(); active && active->id == window) return true;
+            desktopWindows.activate(window);
+            return false;
+        });
+    }
+    std::optional<std::uint32_t> windowTitled(const std::string& title) {
+        std::optional<std::uint32_t> found;
+        waitUntil([&] {
+            for (const DesktopWindow& window : desktopWindows.windows())
+                if (window.title == title) found = window.id;
+            return found.has_value();
+        });
+        return found;
+    }
+
+    X11WindowLayer desktopWindows;
+    X11KeyEvents desktopKeys;
+    QtClipboard desktopClipboard;
+    X11PrimarySelection desktopSelection{clock};
+    X11WindowGrabber desktopGrabber;
+    std::unique_ptr<CorvaneHostApp> app;
+    std::unique_ptr<host_test::TestPhone> phone;
+};
+
+TEST_F(DesktopPressTest, APhonesPressTypesIntoALineEditOfAnotherProgram) {
+    host_test::LineEditProbe probe;
+    ASSERT_TRUE(probe.start());
+    const auto probeWindow = windowTitled("Corvane line edit probe");
+    ASSERT_TRUE(probeWindow);
+    ASSERT_TRUE(activate(*probeWindow));
+
+    const QString text =
+        QString::fromUtf8("Gr\u00fc\u00dfe, caf\u00e9 e\u0301 se\u00f1or \U0001F642\U0001F44D\U0001F3FD!");
+    serve(QStringLiteral("injection:\n  mode: keystrokes\n  plainText: true\n  appendNewline: false\n"
+                         "  cooldownMs: 0\npages:\n  - id: home\n    buttons:\n"
+                         "      - id: greet\n        label: Greet\n        prompt: '%1'\n")
+              .arg(text));
+    EXPECT_EQ(press("greet"), success("greet"));
+    EXPECT_TRUE(probe.waitForText(text)) << "typed: " << probe.text().toStdString();
+}
+
+// The colour channels within a JPEG's error of the colour.
+bool nearly(QColor actual, QColor expected) {
+    return std::abs(actual.red() - expected.red()) < 24 && std::abs(actual.green() - expected.green()) < 24 &&
+           std::abs(actual.blue() - expected.blue()) < 24;
+}
+
+TEST_F(DesktopPressTest, AnAIButtonAsksTheModelWithTheFrontWindowsPixelsAndTheSelectedText) {
+    // The front application: a red window, the largest of its standard ones, and a line edit
+    // with part of its text selected.
+    host_test::WindowProbe front;
+    ASSERT_TRUE(front.start());
+    ASSERT_TRUE(front.window("main", 640, 400, "#ff0000", 40, 40));
+    const auto edit = front.edit("edit", QStringLiteral("before the chosen words after"));
+    ASSERT_TRUE(edit);
+    ASSERT_TRUE(activate(*edit));
+    ASSERT_TRUE(front.select("edit", 7, 16));
+
+    host_test::FakeHttpServer model([](const FakeHttpRequest&) {
+        return FakeHttpReply::json(200, R"({"message":{"content":"An answer"},"done":true})");
+    });
+    serve(QStringLiteral("ai:\n  llm:\n    provider: ollama\n    model: test-model\n    baseURL: %1\n"
+                         "pages:\n  - id: home\n    buttons:\n"
+                         "      - id: ask\n        action: ai\n        prompt: Explain this\n        output: inject\n"
+                         "        context: [screen, selection]\n")
+              .arg(model.baseAddress()));
+    EXPECT_EQ(press("ask"), success("ask"));
+
+    ASSERT_EQ(model.requests().size(), 1u);
+    EXPECT_EQ(model.requests()[0].path(), "/api/chat");
+    const QJsonArray messages = QJsonDocument::fromJson(model.requests()[0].body).object().value("messages").toArray();
+    ASSERT_FALSE(messages.isEmpty());
+    const QJsonObject question = messages.last().toObject();
+    EXPECT_TRUE(question.value("content").toString().contains("Explain this"));
+    EXPECT_TRUE(question.value("content").toString().contains("Selected text:\nthe chosen words"))
+        << question.value("content").toString().toStdString();
+
+    const QJsonArray images = question.value("images").toArray();
+    ASSERT_EQ(images.size(), 1);
+    const QImage image = QImage::fromData(QByteArray::fromBase64(images[0].toString().toLatin1()), "JPEG");
+    ASSERT_EQ(image.size(), QSize(640, 400));
+    for (const QPoint point : {QPoint(4, 4), QPoint(320, 200), QPoint(635, 395)})
+        EXPECT_TRUE(nearly(image.pixelColor(point), Qt::red)) << point.x() << "," << point.y();
+}
+
+}  // namespace
+}  // namespace corvane
