@@ -135,10 +135,10 @@ void ws_echo_press_10_phones_p99(benchmark::State& state) {
     runRounds(state, echoLink().phones(), phoneCount, 0.99, injectPress);
 }
 
-BENCHMARK(inject_press_rtt)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(ws_echo_press_rtt)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(inject_press_10_phones_p99)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(ws_echo_press_10_phones_p99)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(inject_press_rtt)->UseManualTime()->Iterations(roundIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ws_echo_press_rtt)->UseManualTime()->Iterations(roundIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(inject_press_10_phones_p99)->UseManualTime()->Iterations(roundIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ws_echo_press_10_phones_p99)->UseManualTime()->Iterations(roundIterations)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
     echoLink();
     return corvane::bench::runWithRatios(
         argc, argv,
-        {{"inject_press_rtt_vs_ws_echo", "inject_press_rtt/manual_time", "ws_echo_press_rtt/manual_time", 1.3},
-         {"inject_press_p99_10_phones_vs_ws_echo", "inject_press_10_phones_p99/manual_time",
-          "ws_echo_press_10_phones_p99/manual_time", 2}});
+        {{"inject_press_rtt_vs_ws_echo", "inject_press_rtt/iterations:250/manual_time",
+          "ws_echo_press_rtt/iterations:250/manual_time", 1.3},
+         {"inject_press_p99_10_phones_vs_ws_echo", "inject_press_10_phones_p99/iterations:250/manual_time",
+          "ws_echo_press_10_phones_p99/iterations:250/manual_time", 2}});
 }

@@ -66,12 +66,12 @@ void ws_echo_10_phones_p99(benchmark::State& state) {
 void press_rtt(benchmark::State& state) { runRounds(state, phoneLink().phones(), 1, 0.5, lastButtonPress); }
 void ws_echo_press_rtt(benchmark::State& state) { runRounds(state, echoLink().phones(), 1, 0.5, lastButtonPress); }
 
-BENCHMARK(ping_rtt)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(ws_echo_rtt)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(ping_10_phones_p99)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(ws_echo_10_phones_p99)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(press_rtt)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(ws_echo_press_rtt)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(ping_rtt)->UseManualTime()->Iterations(roundIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ws_echo_rtt)->UseManualTime()->Iterations(roundIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ping_10_phones_p99)->UseManualTime()->Iterations(roundIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ws_echo_10_phones_p99)->UseManualTime()->Iterations(roundIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(press_rtt)->UseManualTime()->Iterations(roundIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ws_echo_press_rtt)->UseManualTime()->Iterations(roundIterations)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -83,7 +83,10 @@ int main(int argc, char** argv) {
     echoLink();
     return corvane::bench::runWithRatios(
         argc, argv,
-        {{"ping_rtt_p50_vs_ws_echo", "ping_rtt/manual_time", "ws_echo_rtt/manual_time", 1.3},
-         {"ping_p99_10_phones_vs_ws_echo", "ping_10_phones_p99/manual_time", "ws_echo_10_phones_p99/manual_time", 2},
-         {"press_rtt_vs_ws_echo", "press_rtt/manual_time", "ws_echo_press_rtt/manual_time", 1.3}});
+        {{"ping_rtt_p50_vs_ws_echo", "ping_rtt/iterations:250/manual_time", "ws_echo_rtt/iterations:250/manual_time",
+          1.3},
+         {"ping_p99_10_phones_vs_ws_echo", "ping_10_phones_p99/iterations:250/manual_time",
+          "ws_echo_10_phones_p99/iterations:250/manual_time", 2},
+         {"press_rtt_vs_ws_echo", "press_rtt/iterations:250/manual_time",
+          "ws_echo_press_rtt/iterations:250/manual_time", 1.3}});
 }

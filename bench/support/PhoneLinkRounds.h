@@ -44,6 +44,10 @@ namespace corvane::bench {
 
 constexpr int phoneCount = 10;
 constexpr int roundsPerIteration = 20;
+// Round benchmarks run a fixed number of iterations: an iteration reports one round trip as its
+// time but runs twenty rounds, so a stop on reported time would run twenty times longer than
+// the time asked for (minutes per benchmark with ten phones).
+constexpr int roundIterations = 250;
 
 // Runs the event loop until the condition holds.
 template <class Condition>
