@@ -32,9 +32,10 @@ const QString& deckFile() {
 
 void deck_load(benchmark::State& state) {
     const corvane::SecretResolver secrets;
-    const corvane::ConfigLoadValidator validator(secrets);
     const corvane::ConfigDocumentStore store(deckFile());
     for (auto _ : state) {
+        // A validator of its own, as at start-up: it answers a text it decoded before from memory.
+        const corvane::ConfigLoadValidator validator(secrets);
         auto text = store.read();
         if (!text) {
             state.SkipWithError(text.error().describe().c_str());
