@@ -354,10 +354,10 @@ void ConfigService::applyDiscoveryUpdate(DiscoveredGroups newGroups) {
             }
         }
     }
-    DiscoveryGroupInjection::strip(groupIds, working);
     cachedDiscoveryGroups_ = std::move(newGroups);
-    DiscoveryGroupInjection::inject(cachedDiscoveryGroups_, working);
-    // The deck replaced is the one compared against, so the deck is copied only once.
+    // Only the pages whose groups changed are written: the others stay shared with the deck
+    // replaced, which is the one compared against.
+    DiscoveryGroupInjection::replace(groupIds, cachedDiscoveryGroups_, working);
     const std::optional<Config> previous = state_.installConfigured(std::move(working));
     announceChange(previous, ChangeOrigin::discoveryPush);
 }
