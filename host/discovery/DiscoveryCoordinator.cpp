@@ -5,6 +5,8 @@
 #include <QtCore/QLoggingCategory>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,11 +30,20 @@ void removeProviderGroups(DiscoveredGroups& groups, const std::string& providerI
         return group != nullptr && DiscoveryIds::belongsToProvider(group->id, providerId);
     };
     for (auto page = groups.begin(); page != groups.end();) {
-        if (page->second.empty() || std::ranges::any_of(page->second, ofProvider)) {
-            touched.try_emplace(page->first, page->second);
+        std::vector<ButtonItem>& entries = page->second;
+        if (!entries.empty() && std::ranges::none_of(entries, ofProvider)) {
+            ++page;
+            continue;
         }
-        std::erase_if(page->second, ofProvider);
-        page = page->second.empty() ? groups.erase(page) : std::next(page);
+        if (touched.contains(page->first)) {
+            std::erase_if(entries, ofProvider);
+        } else {
+            // The entries kept are copied out, and the page's list as it was moves into `touched`.
+            std::vector<ButtonItem> kept;
+            std::ranges::copy_if(entries, std::back_inserter(kept), std::not_fn(ofProvider));
+            touched.emplace(page->first, std::exchange(entries, std::move(kept)));
+        }
+        page = entries.empty() ? groups.erase(page) : std::next(page);
     }
 }
 
