@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -53,6 +54,10 @@ struct ConfigPage {
     std::vector<ButtonConfig> allButtons(const LabelCollator& collator = LabelCollator::current()) const;
     // Every button of the page, hidden ones and members of hidden groups included.
     std::vector<ButtonConfig> allButtonsIncludingHidden(const LabelCollator& collator = LabelCollator::current()) const;
+    // The first of allButtonsIncludingHidden() with the id, copying only that button (or, when
+    // a group holds the id more than once, that group's members).
+    std::optional<ButtonConfig> buttonIncludingHidden(std::string_view id,
+                                                      const LabelCollator& collator = LabelCollator::current()) const;
     // The number of shown buttons left when a checked toggleChecked button filters out the
     // unchecked toggle buttons, with the phone's unconfirmed checked states (button id →
     // checked) taking precedence over the stored ones.

@@ -69,12 +69,17 @@ bool LabelCollator::ascending(std::string_view a, std::string_view b) const {
 
 namespace PageFlattening {
 
+ButtonConfig stamped(const ButtonGroup& group, const ButtonConfig& member) {
+    ButtonConfig copy = member;
+    copy.groupId = group.id;
+    copy.groupColor = group.color;
+    return copy;
+}
+
 void appendStampedMembers(const ButtonGroup& group, Members members, std::vector<ButtonConfig>& out) {
     for (const ButtonConfig& member : group.buttons) {
         if (members == Members::shownOnly && !member.isVisible()) continue;
-        ButtonConfig& stamped = out.emplace_back(member);
-        stamped.groupId = group.id;
-        stamped.groupColor = group.color;
+        out.push_back(stamped(group, member));
     }
 }
 

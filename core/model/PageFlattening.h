@@ -47,6 +47,9 @@ inline constexpr std::string_view alphaSortOrder = "alpha";
 std::vector<ButtonConfig> stampedMembers(const ButtonGroup& group, const std::optional<std::string>& pageSortOrder,
                                          Members members, const LabelCollator& collator);
 
+// A copy of one member stamped with the group's id and colour.
+ButtonConfig stamped(const ButtonGroup& group, const ButtonConfig& member);
+
 // Appends the stamped members without sorting them, for callers that only count.
 void appendStampedMembers(const ButtonGroup& group, Members members, std::vector<ButtonConfig>& out);
 
