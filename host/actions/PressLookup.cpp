@@ -30,7 +30,7 @@ std::optional<Target> deckButton(const HostConfigReading& served, std::string_vi
     if (!page) return std::nullopt;
     std::optional<ButtonConfig> button = served.effective()->pages[*page].buttonIncludingHidden(id);
     if (!button) return std::nullopt;
-    return Target{std::move(*button)};
+    return std::optional<Target>(std::in_place, std::in_place_type<ButtonConfig>, std::move(*button));
 }
 
 template <class Entry>
@@ -50,13 +50,19 @@ std::optional<Target> navigationButton(const Config& deck, std::string_view id) 
     return firstNavButton(menuEntries, id);
 }
 
+// A button is a large record: the lookup moves it as seldom as it can.
+std::optional<Target> buttonOrNavigation(const HostConfigReading& served, const Config& deck, std::string_view id) {
+    std::optional<Target> button = deckButton(served, id);
+    if (!button) button = navigationButton(deck, id);
+    return button;
+}
+
 }  // namespace
 
 std::optional<Target> find(const HostConfigReading& served, std::string_view id) {
     const Config& deck = *served.effective();
     if (auto item = liveItem(deck, id)) return item;
-    if (auto button = deckButton(served, id)) return button;
-    return navigationButton(deck, id);
+    return buttonOrNavigation(served, deck, id);
 }
 
 }  // namespace corvane::PressLookup

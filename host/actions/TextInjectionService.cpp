@@ -51,8 +51,7 @@ QCoro::Task<ActionOutcome> TextInjectionService::execute(std::string buttonId,
         if (accepted.error().kind == InjectionError::Case::cooldownActive) co_return std::unexpected(accepted.error());
         co_return finished(std::unexpected(accepted.error()));
     }
-    const ActionOutcome outcome =
-        co_await run(std::move(accepted->target), accepted->injection, std::move(replacements));
+    const ActionOutcome outcome = co_await run(std::move(accepted->target), accepted->injection, replacements);
     co_return finished(outcome);
 }
 
@@ -73,7 +72,9 @@ std::expected<TextInjectionService::Accepted, InjectionError> TextInjectionServi
         return std::unexpected(InjectionError::buttonNotFound(buttonId));
     }
     const InjectionConfig injection = deck->resolvedInjection();
-    if (!PressLookup::isButton(*target)) return Accepted{std::move(*target), injection};
+    // Built in place: a button is a large record.
+    using Acceptance = std::expected<Accepted, InjectionError>;
+    if (!PressLookup::isButton(*target)) return Acceptance(std::in_place, std::move(*target), injection);
 
     // Measured on the monotonic clock, so a change of the wall clock neither blocks presses
     // nor lets a double tap through.
@@ -89,22 +90,24 @@ std::expected<TextInjectionService::Accepted, InjectionError> TextInjectionServi
     // Stamped before the action runs, so a second press arriving while this one awaits is
     // measured against it.
     lastInjectionTime_ = now;
-    return Accepted{std::move(*target), injection};
+    return Acceptance(std::in_place, std::move(*target), injection);
 }
 
 // Not coroutines: every action takes its arguments by value, so the press awaits the action's
 // own task and no frame of ours stands in between.
-QCoro::Task<ActionOutcome> TextInjectionService::run(PressLookup::Target&& target, InjectionConfig injection,
-                                                     std::optional<PromptReplacement::Replacements>&& replacements) {
+QCoro::Task<ActionOutcome> TextInjectionService::run(
+    PressLookup::Target&& target, InjectionConfig injection,
+    const std::optional<PromptReplacement::Replacements>& replacements) {
     if (auto* tab = std::get_if<BrowserTab>(&target)) return actions_.liveItems.switchToTab(std::move(*tab));
     if (auto* window = std::get_if<VSCodeWindow>(&target)) return actions_.liveItems.focusWindow(std::move(*window));
     if (auto* space = std::get_if<MacSpace>(&target)) return actions_.liveItems.switchToSpace(std::move(*space));
     if (auto* item = std::get_if<DockApp>(&target)) return actions_.liveItems.openDockItem(std::move(*item));
-    return runButton(std::get<ButtonConfig>(std::move(target)), injection, std::move(replacements));
+    return runButton(std::get<ButtonConfig>(std::move(target)), injection, replacements);
 }
 
 QCoro::Task<ActionOutcome> TextInjectionService::runButton(
-    ButtonConfig&& button, InjectionConfig injection, std::optional<PromptReplacement::Replacements>&& replacements) {
+    ButtonConfig&& button, InjectionConfig injection,
+    const std::optional<PromptReplacement::Replacements>& replacements) {
     // Only exact case names select an action; anything else is text to inject.
     const std::optional<ButtonAction> action =
         button.action ? codec::enumFromRawText<ButtonAction>(*button.action) : std::nullopt;
@@ -133,7 +136,7 @@ QCoro::Task<ActionOutcome> TextInjectionService::runButton(
             if (!ai_) return refused(InjectionError::aiProviderError(serviceNotAvailable));
             return ai_->executeAI(std::move(button), currentContext_);
         case ButtonAction::dictation:
-            return actions_.dictation.executeDictation(std::move(button), injection, std::move(replacements));
+            return actions_.dictation.executeDictation(std::move(button), injection, replacements);
         case ButtonAction::forgetPin:
         case ButtonAction::toggle:
         case ButtonAction::scanBarcode:
@@ -145,7 +148,7 @@ QCoro::Task<ActionOutcome> TextInjectionService::runButton(
             // These run on the phone; a phone that sends one here is at fault.
             return refused(InjectionError::actionNotHostExecutable(button.id, std::string(codec::rawText(*action))));
     }
-    return actions_.text.executeTextInjection(std::move(button), injection, std::move(replacements));
+    return actions_.text.executeTextInjection(button, injection, replacements);
 }
 
 ActionOutcome TextInjectionService::finished(ActionOutcome outcome) {

@@ -84,9 +84,9 @@ private:
     std::expected<Accepted, InjectionError> accept(const std::string& buttonId);
     // The started action, which holds its own arguments.
     QCoro::Task<ActionOutcome> run(PressLookup::Target&& target, InjectionConfig injection,
-                                   std::optional<PromptReplacement::Replacements>&& replacements);
+                                   const std::optional<PromptReplacement::Replacements>& replacements);
     QCoro::Task<ActionOutcome> runButton(ButtonConfig&& button, InjectionConfig injection,
-                                         std::optional<PromptReplacement::Replacements>&& replacements);
+                                         const std::optional<PromptReplacement::Replacements>& replacements);
     ActionOutcome finished(ActionOutcome outcome);
     QCoro::Task<void> requestNotificationPermission();
 
