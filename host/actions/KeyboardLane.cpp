@@ -8,14 +8,6 @@
 
 namespace corvane {
 
-struct KeyboardLane::TurnAwaiter {
-    KeyboardLane& lane;
-
-    bool await_ready() const noexcept { return !lane.busy_; }
-    void await_suspend(std::coroutine_handle<> waiting) { lane.waiting_.push_back(waiting); }
-    void await_resume() noexcept { lane.busy_ = true; }
-};
-
 KeyboardLane::Turn::~Turn() {
     if (lane_) lane_->passTurn();
 }
@@ -26,11 +18,6 @@ KeyboardLane::KeyboardLane(KeyEvents& keys) : keys_(keys) {
 }
 
 KeyboardLane::~KeyboardLane() { worker_.waitForDone(); }
-
-QCoro::Task<KeyboardLane::Turn> KeyboardLane::waitForTurn() {
-    co_await TurnAwaiter{*this};
-    co_return Turn(this);
-}
 
 void KeyboardLane::passTurn() {
     if (waiting_.empty()) {

@@ -54,7 +54,22 @@ public:
     // Whether key events can be posted at all.
     bool isTrusted() const { return keys_.isTrusted(); }
 
-    QCoro::Task<Turn> waitForTurn();
+    // `co_await lane.waitForTurn()` gives the press its turn, at once when the lane is free.
+    class TurnAwaiter {
+    public:
+        bool await_ready() const noexcept { return !lane_.busy_; }
+        void await_suspend(std::coroutine_handle<> waiting) { lane_.waiting_.push_back(waiting); }
+        Turn await_resume() noexcept {
+            lane_.busy_ = true;
+            return Turn(&lane_);
+        }
+
+    private:
+        friend class KeyboardLane;
+        explicit TurnAwaiter(KeyboardLane& lane) : lane_(lane) {}
+        KeyboardLane& lane_;
+    };
+    TurnAwaiter waitForTurn() { return TurnAwaiter(*this); }
 
     // Presses the combination; false when its events could not be made.
     QCoro::Task<bool> postKey(const Turn& turn, KeyCombination combination);
@@ -65,7 +80,6 @@ public:
     static QStringList characters(const QString& text);
 
 private:
-    struct TurnAwaiter;
     void passTurn();
     template <class Job>
     auto onWorker(Job job);
