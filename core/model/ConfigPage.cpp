@@ -47,22 +47,22 @@ std::vector<ButtonConfig> ConfigPage::allButtonsIncludingHidden(const LabelColla
     return result;
 }
 
-std::optional<ButtonConfig> ConfigPage::buttonIncludingHidden(std::string_view id,
-                                                              const LabelCollator& collator) const {
+std::optional<ListedButton> ConfigPage::findButtonIncludingHidden(std::string_view id,
+                                                                  const LabelCollator& collator) const {
     for (const ButtonItem& item : buttons) {
         if (const ButtonConfig* button = item.button()) {
-            if (button->id == id) return *button;
+            if (button->id == id) return ListedButton{button, nullptr};
             continue;
         }
+        // The first namesake of the group's sorted list: the least label, the earliest of equals.
         const ButtonGroup& group = *item.group();
-        const auto holding = [id](const ButtonConfig& member) { return member.id == id; };
-        const auto count = std::ranges::count_if(group.buttons, holding);
-        if (count == 0) continue;
-        if (count == 1) return PageFlattening::stamped(group, *std::ranges::find_if(group.buttons, holding));
-        // The group's order decides which of its namesakes comes first.
-        for (ButtonConfig& member :
-             PageFlattening::stampedMembers(group, sortOrder, Members::includingHidden, collator))
-            if (member.id == id) return std::move(member);
+        const bool byLabel = PageFlattening::sortsByLabel(group, sortOrder);
+        const ButtonConfig* first = nullptr;
+        for (const ButtonConfig& member : group.buttons) {
+            if (member.id != id) continue;
+            if (!first || (byLabel && collator.ascending(member.label, first->label))) first = &member;
+        }
+        if (first) return ListedButton{first, &group};
     }
     return std::nullopt;
 }

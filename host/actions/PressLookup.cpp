@@ -28,9 +28,10 @@ std::optional<Target> liveItem(const Config& deck, std::string_view id) {
 std::optional<Target> deckButton(const HostConfigReading& served, std::string_view id) {
     const std::optional<std::size_t> page = served.effectivePageHoldingButton(id);
     if (!page) return std::nullopt;
-    std::optional<ButtonConfig> button = served.effective()->pages[*page].buttonIncludingHidden(id);
-    if (!button) return std::nullopt;
-    return std::optional<Target>(std::in_place, std::in_place_type<ButtonConfig>, std::move(*button));
+    const std::optional<ListedButton> listed = served.effective()->pages[*page].findButtonIncludingHidden(id);
+    if (!listed) return std::nullopt;
+    if (!listed->group) return Target{listed->button};
+    return Target{listed->copy()};
 }
 
 template <class Entry>
@@ -50,19 +51,13 @@ std::optional<Target> navigationButton(const Config& deck, std::string_view id) 
     return firstNavButton(menuEntries, id);
 }
 
-// A button is a large record: the lookup moves it as seldom as it can.
-std::optional<Target> buttonOrNavigation(const HostConfigReading& served, const Config& deck, std::string_view id) {
-    std::optional<Target> button = deckButton(served, id);
-    if (!button) button = navigationButton(deck, id);
-    return button;
-}
-
 }  // namespace
 
 std::optional<Target> find(const HostConfigReading& served, std::string_view id) {
     const Config& deck = *served.effective();
     if (auto item = liveItem(deck, id)) return item;
-    return buttonOrNavigation(served, deck, id);
+    if (auto button = deckButton(served, id)) return button;
+    return navigationButton(deck, id);
 }
 
 }  // namespace corvane::PressLookup

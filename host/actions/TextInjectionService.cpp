@@ -72,9 +72,7 @@ std::expected<TextInjectionService::Accepted, InjectionError> TextInjectionServi
         return std::unexpected(InjectionError::buttonNotFound(buttonId));
     }
     const InjectionConfig injection = deck->resolvedInjection();
-    // Built in place: a button is a large record.
-    using Acceptance = std::expected<Accepted, InjectionError>;
-    if (!PressLookup::isButton(*target)) return Acceptance(std::in_place, std::move(*target), injection);
+    if (!PressLookup::button(*target)) return Accepted{std::move(*target), injection};
 
     // Measured on the monotonic clock, so a change of the wall clock neither blocks presses
     // nor lets a double tap through.
@@ -90,35 +88,36 @@ std::expected<TextInjectionService::Accepted, InjectionError> TextInjectionServi
     // Stamped before the action runs, so a second press arriving while this one awaits is
     // measured against it.
     lastInjectionTime_ = now;
-    return Acceptance(std::in_place, std::move(*target), injection);
+    return Accepted{std::move(*target), injection};
 }
 
-// Not coroutines: every action takes its arguments by value, so the press awaits the action's
-// own task and no frame of ours stands in between.
+// Not coroutines: every action takes its arguments by value (text injection reads the button
+// before it returns), so the target, which may refer into the served deck, is read before the
+// press first waits, and no frame of ours stands between the press and the action's task.
 QCoro::Task<ActionOutcome> TextInjectionService::run(
     PressLookup::Target&& target, InjectionConfig injection,
     const std::optional<PromptReplacement::Replacements>& replacements) {
+    if (const ButtonConfig* button = PressLookup::button(target)) return runButton(*button, injection, replacements);
     if (auto* tab = std::get_if<BrowserTab>(&target)) return actions_.liveItems.switchToTab(std::move(*tab));
     if (auto* window = std::get_if<VSCodeWindow>(&target)) return actions_.liveItems.focusWindow(std::move(*window));
     if (auto* space = std::get_if<MacSpace>(&target)) return actions_.liveItems.switchToSpace(std::move(*space));
-    if (auto* item = std::get_if<DockApp>(&target)) return actions_.liveItems.openDockItem(std::move(*item));
-    return runButton(std::get<ButtonConfig>(std::move(target)), injection, replacements);
+    return actions_.liveItems.openDockItem(std::get<DockApp>(std::move(target)));
 }
 
 QCoro::Task<ActionOutcome> TextInjectionService::runButton(
-    ButtonConfig&& button, InjectionConfig injection,
+    const ButtonConfig& button, InjectionConfig injection,
     const std::optional<PromptReplacement::Replacements>& replacements) {
     // Only exact case names select an action; anything else is text to inject.
     const std::optional<ButtonAction> action =
         button.action ? codec::enumFromRawText<ButtonAction>(*button.action) : std::nullopt;
     switch (action.value_or(ButtonAction::inject)) {
         case ButtonAction::inject: break;
-        case ButtonAction::switchTab: return actions_.tabs.executeSwitchTab(std::move(button));
+        case ButtonAction::switchTab: return actions_.tabs.executeSwitchTab(button);
         case ButtonAction::launchApp:
             if (!button.bundleId || button.bundleId->empty())
                 return refused(InjectionError::missingBundleId(button.id));
             return actions_.applications.executeLaunchApp(*button.bundleId);
-        case ButtonAction::runShortcut: return actions_.shortcuts.executeRunShortcut(std::move(button));
+        case ButtonAction::runShortcut: return actions_.shortcuts.executeRunShortcut(button);
         case ButtonAction::systemAction: {
             const std::optional<SystemAction> systemAction = button.resolvedSystemAction();
             if (!systemAction) return refused(InjectionError::missingSystemAction(button.id));
@@ -126,7 +125,7 @@ QCoro::Task<ActionOutcome> TextInjectionService::runButton(
         }
         case ButtonAction::restApi:
             if (!restApi_) return refused(InjectionError::restApiRequestFailed(serviceNotAvailable));
-            return restApi_->executeRestApi(std::move(button));
+            return restApi_->executeRestApi(button);
         case ButtonAction::keystroke: {
             std::optional<std::string> combination = button.resolvedKeystroke();
             if (!combination) return refused(InjectionError::missingKeystroke(button.id));
@@ -134,9 +133,8 @@ QCoro::Task<ActionOutcome> TextInjectionService::runButton(
         }
         case ButtonAction::ai:
             if (!ai_) return refused(InjectionError::aiProviderError(serviceNotAvailable));
-            return ai_->executeAI(std::move(button), currentContext_);
-        case ButtonAction::dictation:
-            return actions_.dictation.executeDictation(std::move(button), injection, replacements);
+            return ai_->executeAI(button, currentContext_);
+        case ButtonAction::dictation: return actions_.dictation.executeDictation(button, injection, replacements);
         case ButtonAction::forgetPin:
         case ButtonAction::toggle:
         case ButtonAction::scanBarcode:

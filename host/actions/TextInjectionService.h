@@ -85,7 +85,7 @@ private:
     // The started action, which holds its own arguments.
     QCoro::Task<ActionOutcome> run(PressLookup::Target&& target, InjectionConfig injection,
                                    const std::optional<PromptReplacement::Replacements>& replacements);
-    QCoro::Task<ActionOutcome> runButton(ButtonConfig&& button, InjectionConfig injection,
+    QCoro::Task<ActionOutcome> runButton(const ButtonConfig& button, InjectionConfig injection,
                                          const std::optional<PromptReplacement::Replacements>& replacements);
     ActionOutcome finished(ActionOutcome outcome);
     QCoro::Task<void> requestNotificationPermission();

@@ -77,9 +77,11 @@ TEST_F(PageFlattening, OneButtonIsTheFirstOfTheFullListWithItsId) {
     const auto every = page.allButtonsIncludingHidden(english());
     for (const std::string id : {"A", "B", "C", "D"}) {
         const auto first = std::ranges::find(every, id, &ButtonConfig::id);
-        EXPECT_EQ(page.buttonIncludingHidden(id, english()), *first) << id;
+        const auto listed = page.findButtonIncludingHidden(id, english());
+        ASSERT_TRUE(listed) << id;
+        EXPECT_EQ(listed->copy(), *first) << id;
     }
-    EXPECT_EQ(page.buttonIncludingHidden("Z", english()), std::nullopt);
+    EXPECT_FALSE(page.findButtonIncludingHidden("Z", english()));
 }
 
 TEST_F(PageFlattening, GroupedSectionsOnePerShownEntry) {
