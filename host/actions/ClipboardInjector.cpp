@@ -29,7 +29,7 @@ ClipboardInjector::~ClipboardInjector() = default;
 QCoro::Task<ActionOutcome> ClipboardInjector::inject(const KeyboardLane::Turn& turn, std::string text, bool plainText) {
     qCInfo(lcTextInjection, "Injecting via clipboard (plainText: %d), text length: %lld", plainText ? 1 : 0,
            static_cast<long long>(GraphemeText::characterCount(text)));
-    const ClipboardSnapshot saved = takeUsersContents();
+    ClipboardSnapshot saved = takeUsersContents();
     if (!clipboard_.write(clipboardContents(text, plainText))) {
         qCCritical(lcTextInjection, "Failed to copy to clipboard");
         putBack(saved);
@@ -45,7 +45,7 @@ QCoro::Task<ActionOutcome> ClipboardInjector::inject(const KeyboardLane::Turn& t
     }
     qCDebug(lcTextInjection, "Simulated paste");
 
-    pending_ = PendingRestore{saved, clipboard_.changeCount(), clock_.monotonicNow() + restoreDelay};
+    pending_ = PendingRestore{std::move(saved), clipboard_.changeCount(), clock_.monotonicNow() + restoreDelay};
     if (!restoreCall_) restoreCall_ = clock_.schedule(restoreDelay, [this] { restoreWhenDue(); });
     qCInfo(lcTextInjection, "Text injected via clipboard");
     co_return ActionOutcome{};
