@@ -25,9 +25,9 @@ std::map<std::string, std::string> buttonMetadata(DiscoveredItem& item, std::str
                                                   std::string_view groupKey) {
     std::map<std::string, std::string> metadata =
         std::move(item.metadata).value_or(std::map<std::string, std::string>{});
-    metadata["_provider"] = providerId;
-    metadata["_group"] = groupKey;
-    if (item.description) metadata["_description"] = *item.description;
+    metadata.insert_or_assign("_provider", std::string(providerId));
+    metadata.insert_or_assign("_group", std::string(groupKey));
+    if (item.description) metadata.insert_or_assign("_description", *item.description);
     return metadata;
 }
 
@@ -45,7 +45,7 @@ std::vector<ButtonConfig> build(std::vector<DiscoveredItem> items, std::string_v
     std::vector<ButtonConfig> buttons;
     buttons.reserve(items.size());
     for (DiscoveredItem& item : items) {
-        ButtonConfig button;
+        ButtonConfig& button = buttons.emplace_back();
         button.id = DiscoveryIds::buttonId(providerId, groupKey, item.name);
         button.icon = item.icon ? std::move(*item.icon) : std::string(icon);
         button.prompt = item.promptOverride ? std::move(*item.promptOverride) : fillTemplate(promptTemplate, item);
@@ -58,7 +58,6 @@ std::vector<ButtonConfig> build(std::vector<DiscoveredItem> items, std::string_v
         button.hasChildren = item.hasChildren;
         button.providerActions = std::move(item.actions);
         button.detailFields = std::move(item.detailFields);
-        buttons.push_back(std::move(button));
     }
     return buttons;
 }
