@@ -6,8 +6,8 @@
 namespace corvane {
 namespace {
 
-template <class Container>
-void appendEntryIDs(const std::vector<ButtonItem>& entries, Container& ids) {
+template <class Entries, class Container>
+void appendEntryIDs(const Entries& entries, Container& ids) {
     for (const ButtonItem& entry : entries) {
         for (std::string& id : DeckItems::idsOf(entry)) ids.insert(ids.end(), std::move(id));
     }
@@ -37,7 +37,7 @@ std::vector<std::string> ConfigItemIDRules::newIDs(const std::vector<EditOperati
 
 std::optional<EditRejection> ConfigItemIDRules::rejection(
     const std::vector<std::string>& newIDs, const Config& document,
-    const std::map<std::string, std::vector<ButtonItem>>& injectedGroups,
+    const std::map<std::string, CopyOnWriteList<ButtonItem>>& injectedGroups,
     const std::vector<std::string>& dockBundleIDs) {
     std::unordered_set<std::string> taken = existingIDs(document);
     for (const auto& [pageId, entries] : injectedGroups) appendEntryIDs(entries, taken);

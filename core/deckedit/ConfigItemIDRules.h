@@ -4,6 +4,7 @@
 #include "core/editing/EditRejection.h"
 #include "core/model/ButtonItem.h"
 #include "core/model/Config.h"
+#include "core/model/CopyOnWriteList.h"
 
 #include <map>
 #include <optional>
@@ -27,9 +28,10 @@ public:
     // An id_collision for the first new id that is taken or has a live item's form; nothing
     // when every new id is free. `injectedGroups` maps page ids to discovered entries (every
     // list counts, whatever its page).
-    static std::optional<EditRejection> rejection(const std::vector<std::string>& newIDs, const Config& document,
-                                                  const std::map<std::string, std::vector<ButtonItem>>& injectedGroups,
-                                                  const std::vector<std::string>& dockBundleIDs);
+    static std::optional<EditRejection> rejection(
+        const std::vector<std::string>& newIDs, const Config& document,
+        const std::map<std::string, CopyOnWriteList<ButtonItem>>& injectedGroups,
+        const std::vector<std::string>& dockBundleIDs);
 
 private:
     // Every page id, entry id (groups and their members included) and navigation-bar item and

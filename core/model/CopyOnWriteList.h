@@ -162,6 +162,12 @@ public:
         return iterator(slots_.erase(first.slot_, last.slot_));
     }
 
+    // Appends the elements of `other`, sharing them with the lists that share them there.
+    void append(CopyOnWriteList other) {
+        slots_.insert(slots_.end(), std::make_move_iterator(other.slots_.begin()),
+                      std::make_move_iterator(other.slots_.end()));
+    }
+
     // Puts `value` in place of the element at `index` without copying the element replaced.
     void replace(size_type index, T value) { slots_[index] = std::make_shared<T>(std::move(value)); }
 

@@ -95,6 +95,20 @@ std::string failureText(const ConfigService::Failure& failure) {
 
 long changeCount(const ConfigDiff& diff) { return diff.changes ? static_cast<long>(diff.changes->size()) : 0; }
 
+// The pages whose discovered entries differ between the two, with their entries in `after`; a
+// page `after` no longer has is given no entries.
+DiscoveredGroups changedDiscoveryPages(const DiscoveredGroups& before, const DiscoveredGroups& after) {
+    DiscoveredGroups changed;
+    for (const auto& [pageId, entries] : after) {
+        const auto previous = before.find(pageId);
+        if (previous == before.end() || previous->second != entries) changed.emplace(pageId, entries);
+    }
+    for (const auto& [pageId, entries] : before) {
+        if (!after.contains(pageId)) changed.emplace(pageId, DiscoveredEntries{});
+    }
+    return changed;
+}
+
 }  // namespace
 
 ConfigService::ConfigService(HostConfigState& state, Collaborators collaborators, std::optional<QString> configPath,
@@ -345,19 +359,22 @@ void ConfigService::announceChange(const std::optional<Config>& previous, Change
 
 void ConfigService::applyDiscoveryUpdate(DiscoveredGroups newGroups) {
     if (!config()) return;
-    Config working = *config();
+    // Entries the push shares with the cache compare by pointer, so unchanged pages cost next
+    // to nothing here, and only the pages whose entries changed are written: the others stay
+    // shared with the deck replaced, which is the one compared against.
+    const DiscoveredGroups changed = changedDiscoveryPages(cachedDiscoveryGroups_, newGroups);
     std::set<std::string> groupIds;
     for (const DiscoveredGroups* groups : {&cachedDiscoveryGroups_, &newGroups}) {
         for (const auto& [pageId, entries] : *groups) {
+            if (!changed.contains(pageId)) continue;
             for (const ButtonItem& entry : entries) {
                 if (const ButtonGroup* group = entry.group()) groupIds.insert(group->id);
             }
         }
     }
     cachedDiscoveryGroups_ = std::move(newGroups);
-    // Only the pages whose groups changed are written: the others stay shared with the deck
-    // replaced, which is the one compared against.
-    DiscoveryGroupInjection::replace(groupIds, cachedDiscoveryGroups_, working);
+    Config working = *config();
+    DiscoveryGroupInjection::replace(groupIds, changed, working);
     const std::optional<Config> previous = state_.installConfigured(std::move(working));
     announceChange(previous, ChangeOrigin::discoveryPush);
 }

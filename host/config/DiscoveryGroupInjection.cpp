@@ -14,7 +14,7 @@ bool isListedGroup(const ButtonItem& entry, const std::set<std::string>& groupId
 
 // Whether stripping the listed groups from `entries` and appending `injected` gives `entries`
 // back: they end with `injected`, every one a listed group, and hold no listed group before.
-bool keepsEntries(const std::vector<ButtonItem>& entries, const std::vector<ButtonItem>& injected,
+bool keepsEntries(const std::vector<ButtonItem>& entries, const DiscoveredEntries& injected,
                   const std::set<std::string>& groupIds) {
     if (injected.size() > entries.size()) return false;
     const auto listed = [&](const ButtonItem& entry) { return isListedGroup(entry, groupIds); };
@@ -28,7 +28,7 @@ bool keepsEntries(const std::vector<ButtonItem>& entries, const std::vector<Butt
 DiscoveredGroups injectedGroups(const Config& config) {
     DiscoveredGroups groups;
     for (const ConfigPage& page : config.pages) {
-        std::vector<ButtonItem> injected;
+        DiscoveredEntries injected;
         for (const ButtonItem& entry : page.buttons) {
             if (const ButtonGroup* group = entry.group(); group && group->isInjected()) injected.push_back(entry);
         }
@@ -58,11 +58,11 @@ void strip(const std::set<std::string>& groupIds, Config& config) {
 }
 
 void replace(const std::set<std::string>& groupIds, const DiscoveredGroups& groups, Config& config) {
-    static const std::vector<ButtonItem> noEntries;
+    static const DiscoveredEntries noEntries;
     const auto listed = [&](const ButtonItem& entry) { return isListedGroup(entry, groupIds); };
     for (std::size_t index = 0; index < config.pages.size(); ++index) {
         const auto found = groups.find(std::as_const(config.pages)[index].id);
-        const std::vector<ButtonItem>& injected = found == groups.end() ? noEntries : found->second;
+        const DiscoveredEntries& injected = found == groups.end() ? noEntries : found->second;
         if (keepsEntries(std::as_const(config.pages)[index].buttons, injected, groupIds)) continue;
         std::vector<ButtonItem>& entries = config.pages[index].buttons;
         std::erase_if(entries, listed);

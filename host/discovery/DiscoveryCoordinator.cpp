@@ -18,9 +18,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcCoordinator, "corvane.DiscoveryCoordinator")
 
-// The entries of the pages a flush touched, as they were before it; absent for a page that
-// had none.
-using TouchedPages = std::map<std::string, std::optional<std::vector<ButtonItem>>>;
+// The entries of the pages a flush touched, as they were before it (sharing them); absent for
+// a page that had none.
+using TouchedPages = std::map<std::string, std::optional<DiscoveredEntries>>;
 
 // Removes the provider's groups from every page, and the pages left without entries. Each
 // page this may change is first remembered in `touched`, unless it is there already.
@@ -30,19 +30,13 @@ void removeProviderGroups(DiscoveredGroups& groups, const std::string& providerI
         return group != nullptr && DiscoveryIds::belongsToProvider(group->id, providerId);
     };
     for (auto page = groups.begin(); page != groups.end();) {
-        std::vector<ButtonItem>& entries = page->second;
-        if (!entries.empty() && std::ranges::none_of(entries, ofProvider)) {
+        DiscoveredEntries& entries = page->second;
+        if (!entries.empty() && std::ranges::none_of(std::as_const(entries), ofProvider)) {
             ++page;
             continue;
         }
-        if (touched.contains(page->first)) {
-            std::erase_if(entries, ofProvider);
-        } else {
-            // The entries kept are copied out, and the page's list as it was moves into `touched`.
-            std::vector<ButtonItem> kept;
-            std::ranges::copy_if(entries, std::back_inserter(kept), std::not_fn(ofProvider));
-            touched.emplace(page->first, std::exchange(entries, std::move(kept)));
-        }
+        touched.try_emplace(page->first, entries);
+        erase_if(entries, ofProvider);
         page = entries.empty() ? groups.erase(page) : std::next(page);
     }
 }
@@ -56,12 +50,22 @@ void rememberPages(const DiscoveredGroups& groups, const DiscoveredGroups& fresh
     }
 }
 
-// The touched pages whose entries now differ, a page on one side only included.
-long changedPageCount(const TouchedPages& touched, const DiscoveredGroups& after) {
-    return std::ranges::count_if(touched, [&](const auto& page) {
-        const auto now = after.find(page.first);
-        return now == after.end() ? page.second.has_value() : page.second != now->second;
-    });
+// The number of touched pages whose entries now differ, a page on one side only included. A
+// page found equal gets its earlier entries back, so that it stays shared with those handed out
+// before and is not compared again by the callback's receiver.
+long restoreUnchangedPages(TouchedPages& touched, DiscoveredGroups& after) {
+    long changed = 0;
+    for (auto& [pageId, before] : touched) {
+        const auto now = after.find(pageId);
+        if (now == after.end()) {
+            changed += before.has_value();
+        } else if (!before || *before != now->second) {
+            ++changed;
+        } else {
+            now->second = std::move(*before);
+        }
+    }
+    return changed;
 }
 
 std::string joined(const std::set<std::string>& ids) {
@@ -163,13 +167,13 @@ void DiscoveryCoordinator::flushPendingChanges() {
         appendGroups(currentGroups_, std::move(fresh));
     }
 
-    const long changedPages = changedPageCount(touched, currentGroups_);
+    const long changedPages = restoreUnchangedPages(touched, currentGroups_);
     if (changedPages == 0) {
         qCInfo(lcCoordinator, "Discovery re-scan complete — no changes detected");
         return;
     }
     qCInfo(lcCoordinator, "Discovery re-scan complete — updated %ld page(s)", changedPages);
-    // The callback gets its own copy, so it may call back into the coordinator.
+    // The callback gets its own copy (sharing the entries), so it may call back into the coordinator.
     if (auto callback = onDiscoveryChanged) callback(currentGroups_);
 }
 

@@ -144,7 +144,7 @@ DiscoveredGroups DiscoveryService::discoverProvider(ToolProvider& provider, cons
     for (const auto& [key, items] : itemsByKey) availableKeys.insert(key);
     const auto order = GroupOrder::expand(config.groupOrder.value_or(provider.defaultGroupOrder()), availableKeys);
 
-    std::vector<ButtonItem> groups;
+    DiscoveredEntries groups;
     for (auto position = order.begin(); position != order.end(); ++position) {
         const std::string& key = *position;
         auto items = itemsByKey.find(key);

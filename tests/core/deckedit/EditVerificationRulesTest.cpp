@@ -138,7 +138,7 @@ TEST(ConfigItemIDRules, NewIDsFollowTheInsertsInOrderKeepingRepeats) {
 
 TEST(ConfigItemIDRules, RefusesIDsTakenAnywhereOrShapedLikeLiveItems) {
     const Config deck = officeWithNavigation();
-    const std::map<std::string, std::vector<ButtonItem>> injected = {
+    const std::map<std::string, CopyOnWriteList<ButtonItem>> injected = {
         {"elsewhere", {edit_test::group("git-branches", {edit_test::button("discovery-git-branches-main")})}},
     };
     const std::vector<std::string> dock = {"com.apple.Safari"};

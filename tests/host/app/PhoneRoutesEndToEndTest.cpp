@@ -164,7 +164,7 @@ TEST_F(PhoneRoutesEndToEndTest, TranscriptsAreSavedAndDeletedInTheDecksFolder) {
 }
 
 TEST_F(PhoneRoutesEndToEndTest, ADiscoveredGroupIsPagedToItsEnd) {
-    const std::vector<ButtonItem>& groups = app->configService().discoveryGroupsSnapshot().at("home");
+    const DiscoveredEntries& groups = app->configService().discoveryGroupsSnapshot().at("home");
     ASSERT_EQ(groups.size(), 1u);
     const std::string groupId = std::get<ButtonGroup>(groups[0].value).id;
     std::size_t fetched = std::get<ButtonGroup>(groups[0].value).buttons.size();

@@ -318,6 +318,23 @@ TEST_F(ConfigServiceDiscoveryTest, APushReplacesEveryGroupAndKeepsTheTranscripti
     EXPECT_TRUE(log.contains("Applied discovery push update: no effective config changes after merge"));
 }
 
+TEST_F(ConfigServiceDiscoveryTest, APushWritesOnlyThePagesWhoseGroupsChangedAndMovesGroupsBetweenPages) {
+    startWithDiscovery(deck(true));
+    const ConfigPage* home = &page("home");
+
+    service->applyDiscoveryUpdate(
+        {{"home", {discoveredGroup("git-branches")}}, {"work", {discoveredGroup("git-stashes", 2)}}});
+    EXPECT_EQ(&page("home"), home) << "a page whose groups stayed is not written";
+    EXPECT_EQ(entryIds(page("work")), (std::vector<std::string>{"w1", "git-stashes"}));
+    EXPECT_EQ(page("work").buttons[1].group()->buttons.size(), 2u);
+
+    service->applyDiscoveryUpdate(
+        {{"home", {discoveredGroup("git-stashes")}}, {"work", {discoveredGroup("git-branches")}}});
+    EXPECT_EQ(entryIds(page("home")), (std::vector<std::string>{"b1", "b2", "git-stashes"}));
+    EXPECT_EQ(entryIds(page("work")), (std::vector<std::string>{"w1", "git-branches"}));
+    EXPECT_EQ(changes.size(), 2u);
+}
+
 TEST_F(ConfigServiceDiscoveryTest, AReloadOfADeckWithoutItsBlockGetsTheCachedHistoriesBack) {
     home.writeFile(".corvane/transcriptions/b1/20260105-150405.md", "---\ndate: \"then\"\n---\nHello");
     startWithDiscovery(deck(true));

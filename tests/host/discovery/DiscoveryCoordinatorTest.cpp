@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace corvane {
 namespace {
@@ -114,6 +115,19 @@ TEST_F(DiscoveryCoordinatorTest, RescannedGroupsGoLastAndOtherGroupsKeepTheirPla
     EXPECT_EQ(entryIds(changes[1], "home"), (Strings{"beta-b", "other-x", "fixed-f"}));
     EXPECT_FALSE(changes[1].contains("solo"));
     EXPECT_TRUE(log.contains("Discovery re-scan complete \u2014 updated 2 page(s)"));
+}
+
+TEST_F(DiscoveryCoordinatorTest, APageARescanFindsAsItWasKeepsTheEntriesHandedOutBefore) {
+    start(DiscoveryConfig{{entry("alpha", "home", "a"), entry("beta", "work", "b")}});
+    const ButtonItem* homeEntry = &coordinator.currentGroups().at("home")[0];
+    beta->page = DiscoveryPage{{item("2", "b")}};
+    alpha->signal();
+    beta->signal();
+    clock.advance(DiscoveryCoordinator::debounceInterval);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(&std::as_const(changes[0]).at("home")[0], homeEntry);
+    EXPECT_EQ(changes[0].at("work")[0].group()->buttons.size(), 1u);
+    EXPECT_EQ(coordinatorLog().back(), "Discovery re-scan complete — updated 1 page(s)");
 }
 
 TEST_F(DiscoveryCoordinatorTest, ARescanRemovesTheGroupsOfProviderIdsWithItsPrefix) {
