@@ -118,7 +118,8 @@ public:
     // The discovered groups injected into every load, by page.
     const DiscoveredGroups& discoveryGroupsSnapshot() const { return cachedDiscoveryGroups_; }
     const std::optional<DiscoveryConfig>& cachedDiscoveryConfig() const { return cachedDiscoveryConfig_; }
-    // Replaces every discovered group by a pushed complete set and announces the change.
+    // Replaces every discovered group by a pushed complete set and announces the change. Only
+    // the pages whose groups differ from the cached ones are written.
     void applyDiscoveryUpdate(DiscoveredGroups newGroups);
 
     // ---- Commands

@@ -20,7 +20,9 @@ namespace corvane {
 // Keeps the discovered groups of push-capable providers current. When subscribed providers
 // signal changes, it waits until none has signalled for the debounce interval, discovers
 // the signalling entries again, replaces their groups in its copy of all discovered groups
-// and, when that copy changed, hands the whole copy to `onDiscoveryChanged`.
+// and, when that copy changed, hands the whole copy to `onDiscoveryChanged` (a copy that shares
+// the entries). A page a re-scan finds as it was keeps its earlier entries, shared with the
+// copies handed out before.
 //
 // Each subscribed provider has exactly one listener, whatever the number of its entries: a
 // signal counts for every provider id subscribed on it. A provider id subscribed again
