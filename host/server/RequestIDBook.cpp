@@ -22,17 +22,19 @@ RequestIDBook::Registration RequestIDBook::registerID(std::string_view id, std::
 }
 
 void RequestIDBook::finish(std::string_view id, Time now) {
-    std::string kept;
-    if (auto found = std::ranges::find(inFlight_, id); found != inFlight_.end()) {
-        kept = std::move(*found);
-        *found = std::move(inFlight_.back());
-        inFlight_.pop_back();
-    } else {
-        kept = id;
-    }
     forgetAgedOut(now);
-    const std::uint64_t hash = hashOf(kept);
-    if (!isFinished(kept, hash)) addFinished(std::move(kept), hash, now);
+    const std::uint64_t hash = hashOf(id);
+    auto found = std::ranges::find(inFlight_, id);
+    if (found == inFlight_.end()) {
+        if (!isFinished(id, hash)) addFinished(std::string(id), hash, now);
+        return;
+    }
+    // An id in flight was not among the finished ones when it registered, and only its own
+    // finish could have added it since.
+    std::string kept = std::move(*found);
+    *found = std::move(inFlight_.back());
+    inFlight_.pop_back();
+    addFinished(std::move(kept), hash, now);
 }
 
 bool RequestIDBook::isInFlight(std::string_view id) const {
