@@ -46,6 +46,8 @@ void RequestIDBook::forgetAgedOut(Time now) {
         finished_.pop_front();
         ++firstNumber_;
     }
+    // After a burst the index gives back its memory once most of its ids have aged out.
+    if (index_.size() > minimumIndexSize && 16 * finished_.size() < index_.size()) rebuildIndex();
 }
 
 bool RequestIDBook::isFinished(std::string_view id, std::uint64_t hash) const {
@@ -71,7 +73,7 @@ void RequestIDBook::addFinished(std::string id, std::uint64_t hash, Time now) {
     index_[position] = {hash, firstNumber_ + finished_.size() - 1};
 }
 
-// Sized for the live ids with room to grow, so rebuilding stays rare.
+// Sized for the live ids with room to grow and to shrink, so rebuilding stays rare.
 void RequestIDBook::rebuildIndex() {
     index_.assign(std::max(minimumIndexSize, std::bit_ceil(4 * finished_.size())), Slot{});
     const std::size_t mask = index_.size() - 1;

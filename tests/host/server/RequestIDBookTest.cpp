@@ -59,6 +59,10 @@ TEST_F(RequestIDBookTest, ThousandsOfFinishedIdsAgeOutInTheOrderTheyFinished) {
         EXPECT_EQ(request(id(number)), Registration::registered) << number;
         book.finish(id(number), now);
     }
+    now += 31s;  // all of them age out at once
+    EXPECT_EQ(request(id(19'999)), Registration::registered);
+    book.finish(id(19'999), now);
+    EXPECT_EQ(request(id(19'999)), Registration::duplicate);
 }
 
 TEST_F(RequestIDBookTest, AnIdFinishedTwiceIsKeptOnce) {
