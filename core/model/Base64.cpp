@@ -1,6 +1,8 @@
 #include "core/model/Base64.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace corvane::Base64 {
 
@@ -20,31 +22,59 @@ constexpr std::array<std::uint8_t, 256> makeDecodeTable() {
 
 constexpr auto decodeTable = makeDecodeTable();
 
+// The two characters of every 12-bit value: a screenshot's hundreds of kilobytes are encoded
+// with half the look-ups of one character at a time.
+constexpr auto sextetPairs = [] {
+    std::array<std::array<char, 2>, 4096> table{};
+    for (std::size_t value = 0; value < table.size(); ++value)
+        table[value] = {alphabet[value >> 6], alphabet[value & 0x3F]};
+    return table;
+}();
+
+std::uint64_t bigEndian64(const std::uint8_t* bytes) {
+    std::uint64_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    if constexpr (std::endian::native == std::endian::little) value = std::byteswap(value);
+    return value;
+}
+
 std::uint8_t sextet(char c) { return decodeTable[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
-std::string encode(std::span<const std::uint8_t> bytes) {
-    // Written in place: appending one character at a time costs more than the encoding
-    // itself, and screenshots run to hundreds of kilobytes.
-    std::string out((bytes.size() + 2) / 3 * 4, '=');
-    char* next = out.data();
+void encodeTo(std::span<const std::uint8_t> bytes, char* out) {
+    const auto writePair = [&out](std::uint64_t twelveBits) {
+        std::memcpy(out, sextetPairs[twelveBits & 0xFFF].data(), 2);
+        out += 2;
+    };
     std::size_t i = 0;
+    // Six bytes a step, read as one eight-byte load while two more bytes follow them.
+    for (; i + 8 <= bytes.size(); i += 6) {
+        const std::uint64_t group = bigEndian64(bytes.data() + i);
+        writePair(group >> 52);
+        writePair(group >> 40);
+        writePair(group >> 28);
+        writePair(group >> 16);
+    }
     for (; i + 3 <= bytes.size(); i += 3) {
         const std::uint32_t group =
             (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | std::uint32_t{bytes[i + 2]};
-        *next++ = alphabet[(group >> 18) & 0x3F];
-        *next++ = alphabet[(group >> 12) & 0x3F];
-        *next++ = alphabet[(group >> 6) & 0x3F];
-        *next++ = alphabet[group & 0x3F];
+        writePair(group >> 12);
+        writePair(group);
     }
     const std::size_t rest = bytes.size() - i;
-    if (rest == 0) return out;
+    if (rest == 0) return;
     std::uint32_t group = std::uint32_t{bytes[i]} << 16;
     if (rest == 2) group |= std::uint32_t{bytes[i + 1]} << 8;
-    *next++ = alphabet[(group >> 18) & 0x3F];
-    *next++ = alphabet[(group >> 12) & 0x3F];
-    if (rest == 2) *next = alphabet[(group >> 6) & 0x3F];
+    out[0] = alphabet[(group >> 18) & 0x3F];
+    out[1] = alphabet[(group >> 12) & 0x3F];
+    out[2] = rest == 2 ? alphabet[(group >> 6) & 0x3F] : '=';
+    out[3] = '=';
+}
+
+std::string encode(std::span<const std::uint8_t> bytes) {
+    std::string out(encodedLength(bytes.size()), '\0');
+    encodeTo(bytes, out.data());
     return out;
 }
 
