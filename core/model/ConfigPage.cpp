@@ -47,6 +47,26 @@ std::vector<ButtonConfig> ConfigPage::allButtonsIncludingHidden(const LabelColla
     return result;
 }
 
+std::optional<ListedButton> ConfigPage::findButtonIncludingHidden(std::string_view id,
+                                                                  const LabelCollator& collator) const {
+    for (const ButtonItem& item : buttons) {
+        if (const ButtonConfig* button = item.button()) {
+            if (button->id == id) return ListedButton{button, nullptr};
+            continue;
+        }
+        // The first namesake of the group's sorted list: the least label, the earliest of equals.
+        const ButtonGroup& group = *item.group();
+        const bool byLabel = PageFlattening::sortsByLabel(group, sortOrder);
+        const ButtonConfig* first = nullptr;
+        for (const ButtonConfig& member : group.buttons) {
+            if (member.id != id) continue;
+            if (!first || (byLabel && collator.ascending(member.label, first->label))) first = &member;
+        }
+        if (first) return ListedButton{first, &group};
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // The buttons allButtons() lists, in no particular order.

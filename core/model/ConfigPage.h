@@ -14,9 +14,20 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
+
+// A button as a page lists it, without a copy: the button as the page holds it and the group
+// that lists it, if any.
+struct ListedButton {
+    const ButtonConfig* button = nullptr;
+    const ButtonGroup* group = nullptr;
+
+    // The button as the page's flattened lists carry it (stamped with its group's id and colour).
+    ButtonConfig copy() const { return group ? PageFlattening::stamped(*group, *button) : *button; }
+};
 
 // One page of the deck: its entries (buttons and groups) in display order, its layout, the
 // triggers that switch the phone to it and the live rows it shows. Absent settings stay
@@ -53,6 +64,9 @@ struct ConfigPage {
     std::vector<ButtonConfig> allButtons(const LabelCollator& collator = LabelCollator::current()) const;
     // Every button of the page, hidden ones and members of hidden groups included.
     std::vector<ButtonConfig> allButtonsIncludingHidden(const LabelCollator& collator = LabelCollator::current()) const;
+    // Where the first of allButtonsIncludingHidden() with the id is, copying nothing.
+    std::optional<ListedButton> findButtonIncludingHidden(
+        std::string_view id, const LabelCollator& collator = LabelCollator::current()) const;
     // The number of shown buttons left when a checked toggleChecked button filters out the
     // unchecked toggle buttons, with the phone's unconfirmed checked states (button id →
     // checked) taking precedence over the stored ones.

@@ -69,12 +69,21 @@ bool LabelCollator::ascending(std::string_view a, std::string_view b) const {
 
 namespace PageFlattening {
 
+bool sortsByLabel(const ButtonGroup& group, const std::optional<std::string>& pageSortOrder) {
+    return (group.sortOrder ? group.sortOrder : pageSortOrder) == alphaSortOrder;
+}
+
+ButtonConfig stamped(const ButtonGroup& group, const ButtonConfig& member) {
+    ButtonConfig copy = member;
+    copy.groupId = group.id;
+    copy.groupColor = group.color;
+    return copy;
+}
+
 void appendStampedMembers(const ButtonGroup& group, Members members, std::vector<ButtonConfig>& out) {
     for (const ButtonConfig& member : group.buttons) {
         if (members == Members::shownOnly && !member.isVisible()) continue;
-        ButtonConfig& stamped = out.emplace_back(member);
-        stamped.groupId = group.id;
-        stamped.groupColor = group.color;
+        out.push_back(stamped(group, member));
     }
 }
 
@@ -83,8 +92,7 @@ std::vector<ButtonConfig> stampedMembers(const ButtonGroup& group, const std::op
     std::vector<ButtonConfig> stamped;
     stamped.reserve(group.buttons.size());
     appendStampedMembers(group, members, stamped);
-    const auto& sortOrder = group.sortOrder ? group.sortOrder : pageSortOrder;
-    if (sortOrder == alphaSortOrder) {
+    if (sortsByLabel(group, pageSortOrder)) {
         std::ranges::stable_sort(stamped, [&](const ButtonConfig& a, const ButtonConfig& b) {
             return collator.ascending(a.label, b.label);
         });

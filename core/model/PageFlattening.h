@@ -47,6 +47,12 @@ inline constexpr std::string_view alphaSortOrder = "alpha";
 std::vector<ButtonConfig> stampedMembers(const ButtonGroup& group, const std::optional<std::string>& pageSortOrder,
                                          Members members, const LabelCollator& collator);
 
+// Whether the group's members are sorted by label: its sort order, else the page's, is "alpha".
+bool sortsByLabel(const ButtonGroup& group, const std::optional<std::string>& pageSortOrder);
+
+// A copy of one member stamped with the group's id and colour.
+ButtonConfig stamped(const ButtonGroup& group, const ButtonConfig& member);
+
 // Appends the stamped members without sorting them, for callers that only count.
 void appendStampedMembers(const ButtonGroup& group, Members members, std::vector<ButtonConfig>& out);
 

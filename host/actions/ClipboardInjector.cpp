@@ -29,7 +29,7 @@ ClipboardInjector::~ClipboardInjector() = default;
 QCoro::Task<ActionOutcome> ClipboardInjector::inject(const KeyboardLane::Turn& turn, std::string text, bool plainText) {
     qCInfo(lcTextInjection, "Injecting via clipboard (plainText: %d), text length: %lld", plainText ? 1 : 0,
            static_cast<long long>(GraphemeText::characterCount(text)));
-    const ClipboardSnapshot saved = takeUsersContents();
+    ClipboardSnapshot saved = takeUsersContents();
     if (!clipboard_.write(clipboardContents(text, plainText))) {
         qCCritical(lcTextInjection, "Failed to copy to clipboard");
         putBack(saved);
@@ -45,7 +45,8 @@ QCoro::Task<ActionOutcome> ClipboardInjector::inject(const KeyboardLane::Turn& t
     }
     qCDebug(lcTextInjection, "Simulated paste");
 
-    pending_ = PendingRestore{saved, clipboard_.changeCount(), clock_.schedule(restoreDelay, [this] { restore(); })};
+    pending_ = PendingRestore{std::move(saved), clipboard_.changeCount(), clock_.monotonicNow() + restoreDelay};
+    if (!restoreCall_) restoreCall_ = clock_.schedule(restoreDelay, [this] { restoreWhenDue(); });
     qCInfo(lcTextInjection, "Text injected via clipboard");
     co_return ActionOutcome{};
 }
@@ -66,8 +67,18 @@ void ClipboardInjector::putBack(const ClipboardSnapshot& saved) {
     if (!saved.empty()) clipboard_.write(saved);
 }
 
-void ClipboardInjector::restore() {
+void ClipboardInjector::restoreWhenDue() {
+    restoreCall_.reset();
     if (!pending_) return;
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(pending_->due - clock_.monotonicNow());
+    if (remaining > std::chrono::milliseconds::zero()) {
+        restoreCall_ = clock_.schedule(remaining, [this] { restoreWhenDue(); });
+        return;
+    }
+    restore();
+}
+
+void ClipboardInjector::restore() {
     const PendingRestore due = std::move(*pending_);
     pending_.reset();
     if (clipboard_.changeCount() != due.changeCountAfterPaste) {

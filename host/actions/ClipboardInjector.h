@@ -43,11 +43,12 @@ private:
     struct PendingRestore {
         ClipboardSnapshot saved;
         std::uint64_t changeCountAfterPaste = 0;
-        std::unique_ptr<ScheduledCall> call;
+        std::chrono::steady_clock::time_point due;
     };
 
     ClipboardSnapshot takeUsersContents();
     void putBack(const ClipboardSnapshot& saved);
+    void restoreWhenDue();
     void restore();
 
     Clipboard& clipboard_;
@@ -55,6 +56,9 @@ private:
     KeyboardLane& keyboard_;
     Clock& clock_;
     std::optional<PendingRestore> pending_;
+    // One call for a run of pastes: when a later paste has moved the restore on, the call is
+    // scheduled again for the rest, rather than each paste replacing it.
+    std::unique_ptr<ScheduledCall> restoreCall_;
 };
 
 }  // namespace corvane

@@ -16,7 +16,7 @@ QCoro::Task<ActionOutcome> DictationAction::executeDictation(
         co_return ActionOutcome{};
     }
     if (button.prompt && !button.prompt->empty())
-        co_return co_await injector_.executeTextInjection(std::move(button), injection, std::move(replacements));
+        co_return co_await injector_.executeTextInjection(button, injection, replacements);
     co_return co_await injector_.injectViaClipboard(std::move(transcript), injection.plainText,
                                                     injection.appendNewline);
 }

@@ -8,14 +8,6 @@
 
 namespace corvane {
 
-struct KeyboardLane::TurnAwaiter {
-    KeyboardLane& lane;
-
-    bool await_ready() const noexcept { return !lane.busy_; }
-    void await_suspend(std::coroutine_handle<> waiting) { lane.waiting_.push_back(waiting); }
-    void await_resume() noexcept { lane.busy_ = true; }
-};
-
 KeyboardLane::Turn::~Turn() {
     if (lane_) lane_->passTurn();
 }
@@ -26,11 +18,6 @@ KeyboardLane::KeyboardLane(KeyEvents& keys) : keys_(keys) {
 }
 
 KeyboardLane::~KeyboardLane() { worker_.waitForDone(); }
-
-QCoro::Task<KeyboardLane::Turn> KeyboardLane::waitForTurn() {
-    co_await TurnAwaiter{*this};
-    co_return Turn(this);
-}
 
 void KeyboardLane::passTurn() {
     if (waiting_.empty()) {
@@ -48,13 +35,26 @@ void KeyboardLane::passTurn() {
 // The jobs are made before they are awaited: GCC 12 destroys a capturing lambda twice when it
 // is a temporary inside a co_await expression.
 
+template <class Job>
+auto KeyboardLane::onWorker(Job job) {
+    ++workerJobs_;
+    return QtConcurrent::run(&worker_, [this, job = std::move(job)] {
+        auto result = job();
+        --workerJobs_;
+        return result;
+    });
+}
+
 QCoro::Task<bool> KeyboardLane::postKey(const Turn&, KeyCombination combination) {
-    QFuture<bool> posted = QtConcurrent::run(&worker_, [this, combination] { return keys_.postKey(combination); });
+    // Events still queued on the worker leave first. A press holding its turn waits for its own
+    // jobs, so there are none; the order of the keys does not rest on that.
+    if (keys_.postsWithoutWaiting() && workerJobs_ == 0) co_return keys_.postKey(combination);
+    QFuture<bool> posted = onWorker([this, combination] { return keys_.postKey(combination); });
     co_return co_await posted;
 }
 
 QCoro::Task<KeyboardLane::Typing> KeyboardLane::type(const Turn&, QStringList characters) {
-    QFuture<Typing> typed = QtConcurrent::run(&worker_, [this, characters = std::move(characters)] {
+    QFuture<Typing> typed = onWorker([this, characters = std::move(characters)] {
         Typing typing;
         for (const QString& character : characters) {
             if (!keys_.typeCharacter(character)) {

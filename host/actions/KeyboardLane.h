@@ -8,6 +8,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QThreadPool>
 
+#include <atomic>
 #include <chrono>
 #include <coroutine>
 #include <deque>
@@ -16,8 +17,10 @@ namespace corvane {
 
 // The one way key events leave the host. Presses take turns: a press holds its turn while it
 // writes the clipboard and pastes, or types its whole text, so the keys of two presses never
-// interleave; the others wait for theirs in order. The events themselves are posted on a
-// worker thread, so typing a long text never blocks the event loop. Used from the main thread.
+// interleave; the others wait for theirs in order. Typing is paced on a worker thread, so a
+// long text never blocks the event loop, and so are key combinations whose posting may wait
+// for the display server; a combination that waits for nobody is posted at once, unless the
+// worker still has events to send. Used from the main thread.
 class KeyboardLane {
 public:
     // A press's turn; it passes to the next waiting press when destroyed.
@@ -51,7 +54,22 @@ public:
     // Whether key events can be posted at all.
     bool isTrusted() const { return keys_.isTrusted(); }
 
-    QCoro::Task<Turn> waitForTurn();
+    // `co_await lane.waitForTurn()` gives the press its turn, at once when the lane is free.
+    class TurnAwaiter {
+    public:
+        bool await_ready() const noexcept { return !lane_.busy_; }
+        void await_suspend(std::coroutine_handle<> waiting) { lane_.waiting_.push_back(waiting); }
+        Turn await_resume() noexcept {
+            lane_.busy_ = true;
+            return Turn(&lane_);
+        }
+
+    private:
+        friend class KeyboardLane;
+        explicit TurnAwaiter(KeyboardLane& lane) : lane_(lane) {}
+        KeyboardLane& lane_;
+    };
+    TurnAwaiter waitForTurn() { return TurnAwaiter(*this); }
 
     // Presses the combination; false when its events could not be made.
     QCoro::Task<bool> postKey(const Turn& turn, KeyCombination combination);
@@ -62,12 +80,15 @@ public:
     static QStringList characters(const QString& text);
 
 private:
-    struct TurnAwaiter;
     void passTurn();
+    template <class Job>
+    auto onWorker(Job job);
 
     KeyEvents& keys_;
     // One thread, so the key events of a press leave in order from a single connection.
     QThreadPool worker_;
+    // Jobs handed to the worker and not yet finished.
+    std::atomic<int> workerJobs_ = 0;
     QObject context_;
     bool busy_ = false;
     std::deque<std::coroutine_handle<>> waiting_;

@@ -25,13 +25,13 @@ std::optional<Target> liveItem(const Config& deck, std::string_view id) {
     return firstListed(deck.dockApps, id, [](const DockApp& item) { return item.bundleId; });
 }
 
-// Flattening copies and sorts the page's buttons: only the page that holds the id is.
 std::optional<Target> deckButton(const HostConfigReading& served, std::string_view id) {
     const std::optional<std::size_t> page = served.effectivePageHoldingButton(id);
     if (!page) return std::nullopt;
-    for (ButtonConfig& button : served.effective()->pages[*page].allButtonsIncludingHidden())
-        if (button.id == id) return Target{std::move(button)};
-    return std::nullopt;
+    const std::optional<ListedButton> listed = served.effective()->pages[*page].findButtonIncludingHidden(id);
+    if (!listed) return std::nullopt;
+    if (!listed->group) return Target{listed->button};
+    return Target{listed->copy()};
 }
 
 template <class Entry>

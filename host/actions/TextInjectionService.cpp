@@ -24,6 +24,8 @@ namespace {
 
 constexpr const char* serviceNotAvailable = "service not available";
 
+QCoro::Task<ActionOutcome> refused(InjectionError error) { co_return std::unexpected(std::move(error)); }
+
 }  // namespace
 
 TextInjectionService::TextInjectionService(const HostConfigReading& config, Clock& clock, Notifications& notifications,
@@ -49,8 +51,7 @@ QCoro::Task<ActionOutcome> TextInjectionService::execute(std::string buttonId,
         if (accepted.error().kind == InjectionError::Case::cooldownActive) co_return std::unexpected(accepted.error());
         co_return finished(std::unexpected(accepted.error()));
     }
-    const ActionOutcome outcome =
-        co_await run(std::move(accepted->target), accepted->injection, std::move(replacements));
+    const ActionOutcome outcome = co_await run(std::move(accepted->target), accepted->injection, replacements);
     co_return finished(outcome);
 }
 
@@ -71,7 +72,7 @@ std::expected<TextInjectionService::Accepted, InjectionError> TextInjectionServi
         return std::unexpected(InjectionError::buttonNotFound(buttonId));
     }
     const InjectionConfig injection = deck->resolvedInjection();
-    if (!PressLookup::isButton(*target)) return Accepted{std::move(*target), injection};
+    if (!PressLookup::button(*target)) return Accepted{std::move(*target), injection};
 
     // Measured on the monotonic clock, so a change of the wall clock neither blocks presses
     // nor lets a double tap through.
@@ -90,49 +91,50 @@ std::expected<TextInjectionService::Accepted, InjectionError> TextInjectionServi
     return Accepted{std::move(*target), injection};
 }
 
-QCoro::Task<ActionOutcome> TextInjectionService::run(PressLookup::Target target, InjectionConfig injection,
-                                                     std::optional<PromptReplacement::Replacements> replacements) {
-    if (auto* tab = std::get_if<BrowserTab>(&target)) co_return co_await actions_.liveItems.switchToTab(*tab);
-    if (auto* window = std::get_if<VSCodeWindow>(&target)) co_return co_await actions_.liveItems.focusWindow(*window);
-    if (auto* space = std::get_if<MacSpace>(&target)) co_return co_await actions_.liveItems.switchToSpace(*space);
-    if (auto* item = std::get_if<DockApp>(&target)) co_return co_await actions_.liveItems.openDockItem(*item);
-    co_return co_await runButton(std::get<ButtonConfig>(std::move(target)), injection, std::move(replacements));
+// Not coroutines: every action takes its arguments by value (text injection reads the button
+// before it returns), so the target, which may refer into the served deck, is read before the
+// press first waits, and no frame of ours stands between the press and the action's task.
+QCoro::Task<ActionOutcome> TextInjectionService::run(
+    PressLookup::Target&& target, InjectionConfig injection,
+    const std::optional<PromptReplacement::Replacements>& replacements) {
+    if (const ButtonConfig* button = PressLookup::button(target)) return runButton(*button, injection, replacements);
+    if (auto* tab = std::get_if<BrowserTab>(&target)) return actions_.liveItems.switchToTab(std::move(*tab));
+    if (auto* window = std::get_if<VSCodeWindow>(&target)) return actions_.liveItems.focusWindow(std::move(*window));
+    if (auto* space = std::get_if<MacSpace>(&target)) return actions_.liveItems.switchToSpace(std::move(*space));
+    return actions_.liveItems.openDockItem(std::get<DockApp>(std::move(target)));
 }
 
 QCoro::Task<ActionOutcome> TextInjectionService::runButton(
-    ButtonConfig button, InjectionConfig injection, std::optional<PromptReplacement::Replacements> replacements) {
+    const ButtonConfig& button, InjectionConfig injection,
+    const std::optional<PromptReplacement::Replacements>& replacements) {
     // Only exact case names select an action; anything else is text to inject.
     const std::optional<ButtonAction> action =
         button.action ? codec::enumFromRawText<ButtonAction>(*button.action) : std::nullopt;
     switch (action.value_or(ButtonAction::inject)) {
-        case ButtonAction::inject:
-            co_return co_await actions_.text.executeTextInjection(std::move(button), injection,
-                                                                  std::move(replacements));
-        case ButtonAction::switchTab: co_return co_await actions_.tabs.executeSwitchTab(std::move(button));
+        case ButtonAction::inject: break;
+        case ButtonAction::switchTab: return actions_.tabs.executeSwitchTab(button);
         case ButtonAction::launchApp:
             if (!button.bundleId || button.bundleId->empty())
-                co_return std::unexpected(InjectionError::missingBundleId(button.id));
-            co_return co_await actions_.applications.executeLaunchApp(*button.bundleId);
-        case ButtonAction::runShortcut: co_return co_await actions_.shortcuts.executeRunShortcut(std::move(button));
+                return refused(InjectionError::missingBundleId(button.id));
+            return actions_.applications.executeLaunchApp(*button.bundleId);
+        case ButtonAction::runShortcut: return actions_.shortcuts.executeRunShortcut(button);
         case ButtonAction::systemAction: {
             const std::optional<SystemAction> systemAction = button.resolvedSystemAction();
-            if (!systemAction) co_return std::unexpected(InjectionError::missingSystemAction(button.id));
-            co_return co_await actions_.systemActions.executeSystemAction(*systemAction);
+            if (!systemAction) return refused(InjectionError::missingSystemAction(button.id));
+            return actions_.systemActions.executeSystemAction(*systemAction);
         }
         case ButtonAction::restApi:
-            if (!restApi_) co_return std::unexpected(InjectionError::restApiRequestFailed(serviceNotAvailable));
-            co_return co_await restApi_->executeRestApi(std::move(button));
+            if (!restApi_) return refused(InjectionError::restApiRequestFailed(serviceNotAvailable));
+            return restApi_->executeRestApi(button);
         case ButtonAction::keystroke: {
             std::optional<std::string> combination = button.resolvedKeystroke();
-            if (!combination) co_return std::unexpected(InjectionError::missingKeystroke(button.id));
-            co_return co_await actions_.text.executeKeystroke(std::move(*combination));
+            if (!combination) return refused(InjectionError::missingKeystroke(button.id));
+            return actions_.text.executeKeystroke(std::move(*combination));
         }
         case ButtonAction::ai:
-            if (!ai_) co_return std::unexpected(InjectionError::aiProviderError(serviceNotAvailable));
-            co_return co_await ai_->executeAI(std::move(button), currentContext_);
-        case ButtonAction::dictation:
-            co_return co_await actions_.dictation.executeDictation(std::move(button), injection,
-                                                                   std::move(replacements));
+            if (!ai_) return refused(InjectionError::aiProviderError(serviceNotAvailable));
+            return ai_->executeAI(button, currentContext_);
+        case ButtonAction::dictation: return actions_.dictation.executeDictation(button, injection, replacements);
         case ButtonAction::forgetPin:
         case ButtonAction::toggle:
         case ButtonAction::scanBarcode:
@@ -142,10 +144,9 @@ QCoro::Task<ActionOutcome> TextInjectionService::runButton(
         case ButtonAction::chain:
         case ButtonAction::transcribe:
             // These run on the phone; a phone that sends one here is at fault.
-            co_return std::unexpected(
-                InjectionError::actionNotHostExecutable(button.id, std::string(codec::rawText(*action))));
+            return refused(InjectionError::actionNotHostExecutable(button.id, std::string(codec::rawText(*action))));
     }
-    co_return co_await actions_.text.executeTextInjection(std::move(button), injection, std::move(replacements));
+    return actions_.text.executeTextInjection(button, injection, replacements);
 }
 
 ActionOutcome TextInjectionService::finished(ActionOutcome outcome) {

@@ -82,10 +82,11 @@ private:
         InjectionConfig injection;
     };
     std::expected<Accepted, InjectionError> accept(const std::string& buttonId);
-    QCoro::Task<ActionOutcome> run(PressLookup::Target target, InjectionConfig injection,
-                                   std::optional<PromptReplacement::Replacements> replacements);
-    QCoro::Task<ActionOutcome> runButton(ButtonConfig button, InjectionConfig injection,
-                                         std::optional<PromptReplacement::Replacements> replacements);
+    // The started action, which holds its own arguments.
+    QCoro::Task<ActionOutcome> run(PressLookup::Target&& target, InjectionConfig injection,
+                                   const std::optional<PromptReplacement::Replacements>& replacements);
+    QCoro::Task<ActionOutcome> runButton(const ButtonConfig& button, InjectionConfig injection,
+                                         const std::optional<PromptReplacement::Replacements>& replacements);
     ActionOutcome finished(ActionOutcome outcome);
     QCoro::Task<void> requestNotificationPermission();
 

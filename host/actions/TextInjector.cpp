@@ -25,8 +25,13 @@ std::expected<std::string, InjectionError> TextInjector::preparedPrompt(
 }
 
 QCoro::Task<ActionOutcome> TextInjector::executeTextInjection(
-    ButtonConfig button, InjectionConfig injection, std::optional<PromptReplacement::Replacements> replacements) {
-    auto text = preparedPrompt(button, replacements);
+    const ButtonConfig& button, InjectionConfig injection,
+    const std::optional<PromptReplacement::Replacements>& replacements) {
+    return injectText(preparedPrompt(button, replacements), injection);
+}
+
+QCoro::Task<ActionOutcome> TextInjector::injectText(std::expected<std::string, InjectionError> text,
+                                                    InjectionConfig injection) {
     if (!text) co_return std::unexpected(text.error());
 
     const auto turn = co_await keyboard_.waitForTurn();

@@ -27,9 +27,10 @@ public:
 
     TextInjector(KeyboardLane& keyboard, ClipboardInjector& clipboard);
 
-    // The button's prompt with the replacements applied, by the injection settings' mode.
-    QCoro::Task<ActionOutcome> executeTextInjection(ButtonConfig button, InjectionConfig injection,
-                                                    std::optional<PromptReplacement::Replacements> replacements);
+    // The button's prompt with the replacements applied, by the injection settings' mode. The
+    // prompt is prepared before this returns; the task keeps only its text.
+    QCoro::Task<ActionOutcome> executeTextInjection(const ButtonConfig& button, InjectionConfig injection,
+                                                    const std::optional<PromptReplacement::Replacements>& replacements);
     // Pastes the text whatever the mode; Return follows a successful paste when asked.
     QCoro::Task<ActionOutcome> injectViaClipboard(std::string text, bool plainText, bool pressReturn = false);
     // Presses a key combination written as "cmd+shift+k".
@@ -40,6 +41,7 @@ public:
         const ButtonConfig& button, const std::optional<PromptReplacement::Replacements>& replacements);
 
 private:
+    QCoro::Task<ActionOutcome> injectText(std::expected<std::string, InjectionError> text, InjectionConfig injection);
     QCoro::Task<ActionOutcome> typeText(const KeyboardLane::Turn& turn, std::string text);
     QCoro::Task<void> pressEnter(const KeyboardLane::Turn& turn);
 

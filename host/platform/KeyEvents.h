@@ -24,15 +24,19 @@ struct KeyCombination {
     bool operator==(const KeyCombination&) const = default;
 };
 
-// Synthetic key events sent to whatever window has the keyboard focus. `isTrusted()` may be
-// asked from any thread; the posting calls are made from one worker thread at a time and may
-// block it briefly.
+// Synthetic key events sent to whatever window has the keyboard focus. `isTrusted()` and
+// `postsWithoutWaiting()` may be asked from any thread; the posting calls are made from one
+// thread at a time and may block it briefly.
 class KeyEvents {
 public:
     virtual ~KeyEvents() = default;
 
     // Whether this process may post key events at all (on X11: a display with XTest).
     virtual bool isTrusted() const = 0;
+
+    // Whether a key combination is posted without waiting for anyone (a display server): such
+    // posts may be made on the event loop's own thread.
+    virtual bool postsWithoutWaiting() const { return false; }
 
     // Presses and releases the key with its modifiers held. False when the events cannot be
     // made; then nothing was posted.

@@ -10,13 +10,15 @@
 namespace corvane {
 
 // Key events recorded in memory, in posting order. Safe to use from the keyboard worker and
-// the test at once.
+// the test at once. Recording waits for nothing, so key combinations are posted on the caller's
+// thread.
 class SimulatedKeyEvents final : public KeyEvents {
 public:
     // One recorded event: a key combination or a typed character.
     using Event = std::variant<KeyCombination, QString>;
 
     bool isTrusted() const override;
+    bool postsWithoutWaiting() const override { return true; }
     bool postKey(KeyCombination combination) override;
     bool typeCharacter(const QString& character) override;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -66,6 +67,21 @@ TEST_F(PageFlattening, ShownButtonsSkipHiddenEntriesAndStampMembers) {
     EXPECT_EQ(every[2].groupId, "G");
     EXPECT_EQ(every[3].groupId, std::nullopt);
     EXPECT_EQ(page.buttons[1].group()->buttons[0].groupId, std::nullopt) << "the page itself is not changed";
+}
+
+TEST_F(PageFlattening, OneButtonIsTheFirstOfTheFullListWithItsId) {
+    // A namesake of C that the group's order puts first, and a later namesake of A.
+    group().sortOrder = "alpha";
+    group().buttons.push_back(ButtonConfig{.id = "C", .label = "0 sorts first"});
+    page.buttons.push_back(ButtonConfig{.id = "A", .label = "later"});
+    const auto every = page.allButtonsIncludingHidden(english());
+    for (const std::string id : {"A", "B", "C", "D"}) {
+        const auto first = std::ranges::find(every, id, &ButtonConfig::id);
+        const auto listed = page.findButtonIncludingHidden(id, english());
+        ASSERT_TRUE(listed) << id;
+        EXPECT_EQ(listed->copy(), *first) << id;
+    }
+    EXPECT_FALSE(page.findButtonIncludingHidden("Z", english()));
 }
 
 TEST_F(PageFlattening, GroupedSectionsOnePerShownEntry) {

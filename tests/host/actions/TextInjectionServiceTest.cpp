@@ -187,6 +187,13 @@ TEST_F(TextInjectionServiceTest, HiddenButtonsAndNavigationButtonsRun) {
     EXPECT_EQ(desk.keys.typedText(), "SMTN");
 }
 
+TEST_F(TextInjectionServiceTest, APressRunsTheButtonAsItWasWhenPressed) {
+    auto typing = service.execute("hello", std::nullopt);
+    served.deck->pages.front().buttons.front().button()->prompt = "Changed meanwhile";
+    ASSERT_TRUE(run(std::move(typing)));
+    EXPECT_EQ(desk.keys.typedText(), "Hello");
+}
+
 TEST_F(TextInjectionServiceTest, TheCooldownRefusesDeckPressesTooSoonAndKeepsTheError) {
     addButton(button("counter", "counter"));
     EXPECT_EQ(press("counter").error(), InjectionError::actionNotHostExecutable("counter", "counter"));

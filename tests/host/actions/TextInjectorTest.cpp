@@ -88,6 +88,12 @@ TEST_F(TextInjectorTest, PastesPlainOrRichThenReturnAtOnce) {
     EXPECT_EQ(desk.clipboard.writes().back(), host_test::SimulatedKeyboardDesk::text("plain"));
 }
 
+TEST_F(TextInjectorTest, KeysThatWaitForNobodyArePostedWithoutTheEventLoop) {
+    auto pasting = desk.injector.injectViaClipboard("now", true, true);
+    EXPECT_TRUE(pasting.isReady());
+    EXPECT_EQ(desk.keys.events(), (std::vector<Event>{ctrlV, returnKey}));
+}
+
 TEST_F(TextInjectorTest, TerminalsPasteWithShift) {
     desk.windows.setWindows({{7, "", "gnome-terminal-server", "Gnome-terminal", "shell"}});
     desk.windows.setActive(7);
