@@ -33,10 +33,10 @@ TEST(Base64Test, EncodesAndDecodesStandardVectors) {
     }
 }
 
-// Long inputs take a faster path than the vectors above; every length of its tail must come
-// back, and the text must fill exactly its length.
+// Long inputs take faster paths than the vectors above (by 6 and by 24 bytes); every length of
+// their tails must come back, and the text must fill exactly its length.
 TEST(Base64Test, LongInputsOfEveryLengthRoundTrip) {
-    for (std::size_t length = 0; length <= 40; ++length) {
+    for (std::size_t length = 0; length <= 100; ++length) {
         std::vector<std::uint8_t> bytes(length);
         for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(251 - i * 37);
         std::string text(Base64::encodedLength(length) + 1, '#');
