@@ -53,7 +53,7 @@ std::expected<std::vector<ConfigDocumentEdit>, EditRejection> ChromeRowProvision
     return edits;
 }
 
-std::vector<SectionType> ChromeRowProvisioner::missingKinds(const std::vector<ConfigPage>& pages, const Config& deck) {
+std::vector<SectionType> ChromeRowProvisioner::missingKinds(const ConfigPages& pages, const Config& deck) {
     std::set<SectionType> listed;
     for (const ConfigPage& page : pages) {
         if (!page.chrome || page.chrome->isFlag()) continue;

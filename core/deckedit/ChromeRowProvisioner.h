@@ -32,7 +32,7 @@ public:
 
     // The row kinds, in row-kind order, that some page's chrome lists and whose block the deck
     // lacks. Pages whose chrome is a flag or absent list nothing.
-    static std::vector<SectionType> missingKinds(const std::vector<ConfigPage>& pages, const Config& deck);
+    static std::vector<SectionType> missingKinds(const ConfigPages& pages, const Config& deck);
     // Whether the deck has the kind's settings block; `buttons` never is a row.
     static bool isEnabled(SectionType kind, const Config& deck);
 

@@ -12,12 +12,12 @@
 namespace corvane {
 namespace {
 
-const ConfigPage* firstPage(const std::vector<ConfigPage>& pages, const std::string& id) {
+const ConfigPage* firstPage(const ConfigPages& pages, const std::string& id) {
     auto found = std::ranges::find(pages, id, &ConfigPage::id);
     return found == pages.end() ? nullptr : &*found;
 }
 
-const ButtonGroup* firstGroup(const std::vector<ConfigPage>& pages, const std::string& id) {
+const ButtonGroup* firstGroup(const ConfigPages& pages, const std::string& id) {
     for (const ConfigPage& page : pages) {
         for (const ButtonItem& entry : page.buttons) {
             const ButtonGroup* group = entry.group();
@@ -40,7 +40,7 @@ bool runs(const ButtonConfig& chain, const std::string& buttonId) {
 // An update that sets a button's chain steps must leave every step running a button that the
 // edited deck holds.
 std::optional<EditRejection> missingStepButton(const std::vector<EditOperation>& operations,
-                                               const std::vector<ConfigPage>& result) {
+                                               const ConfigPages& result) {
     const std::vector<const ButtonConfig*> buttons = DeckItems::buttonsOf(result);
     const std::unordered_set<std::string> known = idsOf(buttons);
     for (const EditOperation& operation : operations) {
@@ -60,8 +60,7 @@ std::optional<EditRejection> missingStepButton(const std::vector<EditOperation>&
 }  // namespace
 
 std::optional<EditRejection> ConfigDeletionRules::rejection(const std::vector<EditOperation>& operations,
-                                                            const Config& original,
-                                                            const std::vector<ConfigPage>& result) {
+                                                            const Config& original, const ConfigPages& result) {
     if (auto missing = missingStepButton(operations, result)) return missing;
 
     const std::vector<const ButtonConfig*> remaining = DeckItems::buttonsOf(result);
@@ -97,7 +96,7 @@ std::optional<EditRejection> ConfigDeletionRules::rejection(const std::vector<Ed
     return std::nullopt;
 }
 
-std::string ConfigDeletionRules::targetName(const EditTarget& target, const std::vector<ConfigPage>& pages) {
+std::string ConfigDeletionRules::targetName(const EditTarget& target, const ConfigPages& pages) {
     switch (target.kind) {
         case EditItemKind::page:
             if (const ConfigPage* page = firstPage(pages, target.id)) return DeckItems::nameOf(*page);
@@ -120,7 +119,7 @@ std::string ConfigDeletionRules::targetName(const EditTarget& target, const std:
 }
 
 std::vector<const ButtonConfig*> ConfigDeletionRules::removedButtons(const EditTarget& target,
-                                                                     const std::vector<ConfigPage>& pages) {
+                                                                     const ConfigPages& pages) {
     std::vector<const ButtonConfig*> removed;
     switch (target.kind) {
         case EditItemKind::page:

@@ -23,17 +23,16 @@ public:
     // The first refusal of the batch, or nothing. `original` is the deck before the edit,
     // `result` the pages the applier produced from it.
     static std::optional<EditRejection> rejection(const std::vector<EditOperation>& operations, const Config& original,
-                                                  const std::vector<ConfigPage>& result);
+                                                  const ConfigPages& result);
 
     // The display name of the target among the pages: the name of the first page, section or
     // button with its id, a chrome row's section label, else the id itself.
-    static std::string targetName(const EditTarget& target, const std::vector<ConfigPage>& pages);
+    static std::string targetName(const EditTarget& target, const ConfigPages& pages);
 
 private:
     // The buttons the deletion of `target` takes out of `pages`; none for a chrome row or a
     // target that is not found. Pointers refer into `pages`.
-    static std::vector<const ButtonConfig*> removedButtons(const EditTarget& target,
-                                                           const std::vector<ConfigPage>& pages);
+    static std::vector<const ButtonConfig*> removedButtons(const EditTarget& target, const ConfigPages& pages);
 };
 
 }  // namespace corvane

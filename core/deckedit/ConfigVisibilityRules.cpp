@@ -39,8 +39,7 @@ std::optional<std::string> lastPageTakenAway(const std::vector<EditOperation>& o
 }  // namespace
 
 std::optional<EditRejection> ConfigVisibilityRules::rejection(const std::vector<EditOperation>& operations,
-                                                              const Config& original,
-                                                              const std::vector<ConfigPage>& result) {
+                                                              const Config& original, const ConfigPages& result) {
     for (const EditOperation& operation : operations) {
         const EditTarget* hidden = hiddenPage(operation);
         if (hidden != nullptr && DeckItems::navigationBarOpens(original, hidden->id))

@@ -19,7 +19,7 @@ public:
     // navigation bar of `original` opens; else hide_last_visible_page when `result` has pages
     // but none is visible, naming the last page the batch hides or deletes; else nothing.
     static std::optional<EditRejection> rejection(const std::vector<EditOperation>& operations, const Config& original,
-                                                  const std::vector<ConfigPage>& result);
+                                                  const ConfigPages& result);
 };
 
 }  // namespace corvane

@@ -16,7 +16,7 @@
 namespace corvane {
 namespace {
 
-using Pages = std::vector<ConfigPage>;
+using Pages = ConfigPages;
 using Step = std::expected<void, EditRejection>;
 template <class T>
 using Result = std::expected<T, EditRejection>;
@@ -321,8 +321,8 @@ Step applyOne(const EditOperation& operation, Pages& pages) {
 
 }  // namespace
 
-std::expected<std::vector<ConfigPage>, EditRejection> EditOperationApplier::apply(
-    const std::vector<EditOperation>& operations, const std::vector<ConfigPage>& pages) {
+std::expected<ConfigPages, EditRejection> EditOperationApplier::apply(const std::vector<EditOperation>& operations,
+                                                                      const ConfigPages& pages) {
     Pages working = pages;
     for (const EditOperation& operation : operations) {
         if (auto step = applyOne(operation, working); !step) return std::unexpected(std::move(step.error()));

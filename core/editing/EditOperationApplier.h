@@ -24,8 +24,8 @@ struct EditOperationApplier {
     EditOperationApplier() = delete;
 
     // The new page list, or the first refusal.
-    static std::expected<std::vector<ConfigPage>, EditRejection> apply(const std::vector<EditOperation>& operations,
-                                                                       const std::vector<ConfigPage>& pages);
+    static std::expected<ConfigPages, EditRejection> apply(const std::vector<EditOperation>& operations,
+                                                           const ConfigPages& pages);
 
     // Whether a value fits a field's kind and numeric range; a removal fits every field. The
     // read-only and metadata-name rules of an update are not part of it.

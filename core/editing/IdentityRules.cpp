@@ -158,8 +158,8 @@ Check refuseUnscannableBeacon(const std::optional<std::vector<Trigger>>& trigger
     return {};
 }
 
-Check refuseRepeatedBeacon(const std::optional<std::vector<Trigger>>& triggers,
-                           const std::vector<ConfigPage>& otherPages, const std::string& targetId) {
+Check refuseRepeatedBeacon(const std::optional<std::vector<Trigger>>& triggers, const ConfigPages& otherPages,
+                           const std::string& targetId) {
     if (!triggers) return {};
     // Beacon key → the first other page that names it.
     std::map<std::string, const ConfigPage*> claims;

@@ -52,8 +52,8 @@ std::optional<std::string> scannedBeaconID(const Trigger& trigger);
 Check refuseUnscannableBeacon(const std::optional<std::vector<Trigger>>& triggers, const std::string& targetId);
 // Refuses a beacon named twice on the edited page, or already named on another page (the
 // first of `otherPages` that names it).
-Check refuseRepeatedBeacon(const std::optional<std::vector<Trigger>>& triggers,
-                           const std::vector<ConfigPage>& otherPages, const std::string& targetId);
+Check refuseRepeatedBeacon(const std::optional<std::vector<Trigger>>& triggers, const ConfigPages& otherPages,
+                           const std::string& targetId);
 
 // Refuses a chain with a step that runs the chain button itself.
 Check refuseSelfReferencingStep(const ButtonConfig& button);

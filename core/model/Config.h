@@ -10,6 +10,7 @@
 #include "core/model/ButtonUpdate.h"
 #include "core/model/ConfigManifest.h"
 #include "core/model/ConfigPage.h"
+#include "core/model/CopyOnWriteList.h"
 #include "core/model/DeckSettings.h"
 #include "core/model/DockApp.h"
 #include "core/model/DockConfig.h"
@@ -61,7 +62,8 @@ struct Config : DeckSettings<Config> {
     std::optional<AIConfig> ai{};
     std::optional<NavConfig> nav{};
     std::optional<TitleBarConfig> titleBar{};
-    std::vector<ConfigPage> pages{};
+    // Copies of the deck share their pages until one of them changes a page.
+    ConfigPages pages{};
     std::optional<std::vector<DockApp>> dockApps{};
     std::optional<std::vector<BrowserTab>> browserTabs{};
     // Open tabs per browser name.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
+#include <unordered_map>
 
 namespace corvane {
 
@@ -83,8 +85,10 @@ PageType PageManifest::pageType() const {
 
 std::map<std::string, std::int64_t> ConfigManifest::buttonCountChanges(
     const std::optional<ConfigManifest>& previous) const {
-    std::map<std::string, std::int64_t> previousCounts;
+    // Looked up by the previous manifest's own ids: a deck has many pages and only a few change.
+    std::unordered_map<std::string_view, std::int64_t> previousCounts;
     if (previous) {
+        previousCounts.reserve(previous->pages.size());
         for (const PageManifest& page : previous->pages) previousCounts.insert_or_assign(page.id, page.buttonCount);
     }
     std::map<std::string, std::int64_t> changes;

@@ -3,6 +3,7 @@
 #include "core/codec/Record.h"
 #include "core/model/ButtonConfig.h"
 #include "core/model/ButtonItem.h"
+#include "core/model/CopyOnWriteList.h"
 #include "core/model/GroupedButtonSection.h"
 #include "core/model/PageChrome.h"
 #include "core/model/PageFlattening.h"
@@ -77,6 +78,9 @@ struct ConfigPage {
 
     bool operator==(const ConfigPage&) const;
 };
+
+// A deck's pages, shared between copies of the deck.
+using ConfigPages = CopyOnWriteList<ConfigPage>;
 
 template <>
 struct codec::Record<ConfigPage> {

@@ -420,7 +420,7 @@ private:
 // ---- The deck's pages ---------------------------------------------------------------------
 
 // The page ids in order, when no id occurs twice.
-std::optional<std::vector<std::string_view>> uniquePageIds(const std::vector<ConfigPage>& pages) {
+std::optional<std::vector<std::string_view>> uniquePageIds(const ConfigPages& pages) {
     std::vector<std::string_view> ids;
     ids.reserve(pages.size());
     for (const ConfigPage& page : pages) ids.emplace_back(page.id);
@@ -430,7 +430,7 @@ std::optional<std::vector<std::string_view>> uniquePageIds(const std::vector<Con
     return ids;
 }
 
-bool samePageIdsInOrder(const std::vector<ConfigPage>& oldPages, const std::vector<ConfigPage>& newPages) {
+bool samePageIdsInOrder(const ConfigPages& oldPages, const ConfigPages& newPages) {
     return std::ranges::equal(oldPages, newPages, {}, &ConfigPage::id, &ConfigPage::id) &&
            uniquePageIds(oldPages).has_value();
 }
@@ -439,8 +439,7 @@ bool samePageIdsInOrder(const std::vector<ConfigPage>& oldPages, const std::vect
 // order-critical array of elements identified by their page id), but encodes only the pages
 // whose coded members differ: the others encode to equal trees. Each page is compared once,
 // so equal lists need no comparison of their own. False when a tree cannot be built.
-bool comparePages(const std::vector<ConfigPage>& oldPages, const std::vector<ConfigPage>& newPages, Path& path,
-                  TreeDiffer& differ) {
+bool comparePages(const ConfigPages& oldPages, const ConfigPages& newPages, Path& path, TreeDiffer& differ) {
     if (!samePageIdsInOrder(oldPages, newPages)) {
         auto oldTree = canonicalValue(oldPages);
         auto newTree = canonicalValue(newPages);

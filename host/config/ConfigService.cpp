@@ -354,10 +354,10 @@ void ConfigService::applyDiscoveryUpdate(DiscoveredGroups newGroups) {
             }
         }
     }
-    DiscoveryGroupInjection::strip(groupIds, working);
     cachedDiscoveryGroups_ = std::move(newGroups);
-    DiscoveryGroupInjection::inject(cachedDiscoveryGroups_, working);
-    // The deck replaced is the one compared against, so the deck is copied only once.
+    // Only the pages whose groups changed are written: the others stay shared with the deck
+    // replaced, which is the one compared against.
+    DiscoveryGroupInjection::replace(groupIds, cachedDiscoveryGroups_, working);
     const std::optional<Config> previous = state_.installConfigured(std::move(working));
     announceChange(previous, ChangeOrigin::discoveryPush);
 }
@@ -463,7 +463,7 @@ std::optional<TranscriptionData> ConfigService::reloadTranscriptionData(const st
     if (!config()) return std::nullopt;
     Config working = *config();
     std::optional<std::string> accentColor;
-    for (const ConfigPage& page : working.pages) {
+    for (const ConfigPage& page : std::as_const(working.pages)) {
         if (!page.transcriptions) continue;
         const auto shown = std::ranges::find(*page.transcriptions, buttonId, &TranscriptionData::buttonId);
         if (shown != page.transcriptions->end()) {
@@ -472,9 +472,13 @@ std::optional<TranscriptionData> ConfigService::reloadTranscriptionData(const st
         }
     }
     TranscriptionData data{buttonId, accentColor, transcriptionFiles_.readHistory(buttonId).entries};
-    for (ConfigPage& page : working.pages) {
-        if (!page.transcriptions) continue;
-        for (TranscriptionData& shown : *page.transcriptions) {
+    // Only the pages showing the button are written; the others stay shared with the deck replaced.
+    for (std::size_t index = 0; index < working.pages.size(); ++index) {
+        const auto& shownOnPage = std::as_const(working.pages)[index].transcriptions;
+        if (!shownOnPage ||
+            std::ranges::find(*shownOnPage, buttonId, &TranscriptionData::buttonId) == shownOnPage->end())
+            continue;
+        for (TranscriptionData& shown : *working.pages[index].transcriptions) {
             if (shown.buttonId == buttonId) shown = data;
         }
     }

@@ -1,6 +1,29 @@
 #include "host/config/DiscoveryGroupInjection.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace corvane::DiscoveryGroupInjection {
+
+namespace {
+
+bool isListedGroup(const ButtonItem& entry, const std::set<std::string>& groupIds) {
+    const ButtonGroup* group = entry.group();
+    return group && groupIds.contains(group->id);
+}
+
+// Whether stripping the listed groups from `entries` and appending `injected` gives `entries`
+// back: they end with `injected`, every one a listed group, and hold no listed group before.
+bool keepsEntries(const std::vector<ButtonItem>& entries, const std::vector<ButtonItem>& injected,
+                  const std::set<std::string>& groupIds) {
+    if (injected.size() > entries.size()) return false;
+    const auto listed = [&](const ButtonItem& entry) { return isListedGroup(entry, groupIds); };
+    const auto tail = entries.end() - static_cast<std::ptrdiff_t>(injected.size());
+    return std::ranges::all_of(injected, listed) && std::none_of(entries.begin(), tail, listed) &&
+           std::equal(tail, entries.end(), injected.begin());
+}
+
+}  // namespace
 
 DiscoveredGroups injectedGroups(const Config& config) {
     DiscoveredGroups groups;
@@ -16,20 +39,34 @@ DiscoveredGroups injectedGroups(const Config& config) {
 
 void inject(const DiscoveredGroups& groups, Config& config) {
     if (groups.empty()) return;
-    for (ConfigPage& page : config.pages) {
-        const auto listed = groups.find(page.id);
+    // Only the pages given entries are changed, so the others stay shared with copies of the deck.
+    for (std::size_t index = 0; index < config.pages.size(); ++index) {
+        const auto listed = groups.find(std::as_const(config.pages)[index].id);
         if (listed == groups.end()) continue;
-        page.buttons.insert(page.buttons.end(), listed->second.begin(), listed->second.end());
+        std::vector<ButtonItem>& entries = config.pages[index].buttons;
+        entries.insert(entries.end(), listed->second.begin(), listed->second.end());
     }
 }
 
 void strip(const std::set<std::string>& groupIds, Config& config) {
     if (groupIds.empty()) return;
-    for (ConfigPage& page : config.pages) {
-        std::erase_if(page.buttons, [&](const ButtonItem& entry) {
-            const ButtonGroup* group = entry.group();
-            return group && groupIds.contains(group->id);
-        });
+    const auto listed = [&](const ButtonItem& entry) { return isListedGroup(entry, groupIds); };
+    for (std::size_t index = 0; index < config.pages.size(); ++index) {
+        if (std::ranges::none_of(std::as_const(config.pages)[index].buttons, listed)) continue;
+        std::erase_if(config.pages[index].buttons, listed);
+    }
+}
+
+void replace(const std::set<std::string>& groupIds, const DiscoveredGroups& groups, Config& config) {
+    static const std::vector<ButtonItem> noEntries;
+    const auto listed = [&](const ButtonItem& entry) { return isListedGroup(entry, groupIds); };
+    for (std::size_t index = 0; index < config.pages.size(); ++index) {
+        const auto found = groups.find(std::as_const(config.pages)[index].id);
+        const std::vector<ButtonItem>& injected = found == groups.end() ? noEntries : found->second;
+        if (keepsEntries(std::as_const(config.pages)[index].buttons, injected, groupIds)) continue;
+        std::vector<ButtonItem>& entries = config.pages[index].buttons;
+        std::erase_if(entries, listed);
+        entries.insert(entries.end(), injected.begin(), injected.end());
     }
 }
 

@@ -28,6 +28,11 @@ void inject(const DiscoveredGroups& groups, Config& config);
 // plain buttons are never removed. A page keeps everything else, its transcriptions included.
 void strip(const std::set<std::string>& groupIds, Config& config);
 
+// Strips the groups with these ids and then injects `groups`, as strip and inject one after
+// the other do. A page whose entries this leaves as they were is not written to, so it stays
+// shared with the deck's copies.
+void replace(const std::set<std::string>& groupIds, const DiscoveredGroups& groups, Config& config);
+
 }  // namespace DiscoveryGroupInjection
 
 }  // namespace corvane

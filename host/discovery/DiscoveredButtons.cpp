@@ -2,6 +2,8 @@
 
 #include "host/discovery/DiscoveryIds.h"
 
+#include <utility>
+
 namespace corvane::DiscoveredButtons {
 namespace {
 
@@ -18,12 +20,14 @@ std::string replacingAll(std::string text, std::string_view placeholder, std::st
     return result;
 }
 
-std::map<std::string, std::string> buttonMetadata(const DiscoveredItem& item, std::string_view providerId,
+// The item's metadata, taken from it, with the provider's keys.
+std::map<std::string, std::string> buttonMetadata(DiscoveredItem& item, std::string_view providerId,
                                                   std::string_view groupKey) {
-    std::map<std::string, std::string> metadata = item.metadata.value_or(std::map<std::string, std::string>{});
-    metadata["_provider"] = providerId;
-    metadata["_group"] = groupKey;
-    if (item.description) metadata["_description"] = *item.description;
+    std::map<std::string, std::string> metadata =
+        std::move(item.metadata).value_or(std::map<std::string, std::string>{});
+    metadata.insert_or_assign("_provider", std::string(providerId));
+    metadata.insert_or_assign("_group", std::string(groupKey));
+    if (item.description) metadata.insert_or_assign("_description", *item.description);
     return metadata;
 }
 
@@ -35,26 +39,25 @@ std::string fillTemplate(std::string_view promptTemplate, const DiscoveredItem& 
     return replacingAll(std::move(prompt), "{{description}}", item.description.value_or(""));
 }
 
-std::vector<ButtonConfig> build(const std::vector<DiscoveredItem>& items, std::string_view providerId,
+std::vector<ButtonConfig> build(std::vector<DiscoveredItem> items, std::string_view providerId,
                                 std::string_view groupKey, std::string_view icon, std::string_view promptTemplate) {
     const std::string groupId = DiscoveryIds::groupId(providerId, groupKey);
     std::vector<ButtonConfig> buttons;
     buttons.reserve(items.size());
-    for (const DiscoveredItem& item : items) {
-        ButtonConfig button;
+    for (DiscoveredItem& item : items) {
+        ButtonConfig& button = buttons.emplace_back();
         button.id = DiscoveryIds::buttonId(providerId, groupKey, item.name);
-        button.label = item.displayLabel;
-        button.icon = item.icon ? *item.icon : std::string(icon);
-        button.prompt = item.promptOverride ? *item.promptOverride : fillTemplate(promptTemplate, item);
-        button.color = item.color;
-        button.action = item.action.value_or("inject");
-        button.groupId = groupId;
+        button.icon = item.icon ? std::move(*item.icon) : std::string(icon);
+        button.prompt = item.promptOverride ? std::move(*item.promptOverride) : fillTemplate(promptTemplate, item);
         button.metadata = buttonMetadata(item, providerId, groupKey);
+        button.label = std::move(item.displayLabel);
+        button.color = std::move(item.color);
+        button.action = std::move(item.action).value_or("inject");
+        button.groupId = groupId;
         button.enabled = item.enabled;
         button.hasChildren = item.hasChildren;
-        button.providerActions = item.actions;
-        button.detailFields = item.detailFields;
-        buttons.push_back(std::move(button));
+        button.providerActions = std::move(item.actions);
+        button.detailFields = std::move(item.detailFields);
     }
     return buttons;
 }

@@ -13,7 +13,7 @@ namespace corvane::DiscoveredButtons {
 // One button per item, in item order, all of the group `groupKey` (the items' own group
 // keys are not read). Items without icon get `icon`; items without prompt override get
 // `promptTemplate` filled from the item.
-std::vector<ButtonConfig> build(const std::vector<DiscoveredItem>& items, std::string_view providerId,
+std::vector<ButtonConfig> build(std::vector<DiscoveredItem> items, std::string_view providerId,
                                 std::string_view groupKey, std::string_view icon, std::string_view promptTemplate);
 
 // Replaces every "{{name}}", then every "{{label}}", then every "{{description}}" (empty

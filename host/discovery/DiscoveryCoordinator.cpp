@@ -5,33 +5,63 @@
 #include <QtCore/QLoggingCategory>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace corvane {
 namespace {
 
 Q_LOGGING_CATEGORY(lcCoordinator, "corvane.DiscoveryCoordinator")
 
-// Removes the provider's groups from every page, and the pages left without entries.
-void removeProviderGroups(DiscoveredGroups& groups, const std::string& providerId) {
+// The entries of the pages a flush touched, as they were before it; absent for a page that
+// had none.
+using TouchedPages = std::map<std::string, std::optional<std::vector<ButtonItem>>>;
+
+// Removes the provider's groups from every page, and the pages left without entries. Each
+// page this may change is first remembered in `touched`, unless it is there already.
+void removeProviderGroups(DiscoveredGroups& groups, const std::string& providerId, TouchedPages& touched) {
+    const auto ofProvider = [&](const ButtonItem& entry) {
+        const ButtonGroup* group = entry.group();
+        return group != nullptr && DiscoveryIds::belongsToProvider(group->id, providerId);
+    };
     for (auto page = groups.begin(); page != groups.end();) {
-        std::erase_if(page->second, [&](const ButtonItem& entry) {
-            const ButtonGroup* group = entry.group();
-            return group != nullptr && DiscoveryIds::belongsToProvider(group->id, providerId);
-        });
-        page = page->second.empty() ? groups.erase(page) : std::next(page);
+        std::vector<ButtonItem>& entries = page->second;
+        if (!entries.empty() && std::ranges::none_of(entries, ofProvider)) {
+            ++page;
+            continue;
+        }
+        if (touched.contains(page->first)) {
+            std::erase_if(entries, ofProvider);
+        } else {
+            // The entries kept are copied out, and the page's list as it was moves into `touched`.
+            std::vector<ButtonItem> kept;
+            std::ranges::copy_if(entries, std::back_inserter(kept), std::not_fn(ofProvider));
+            touched.emplace(page->first, std::exchange(entries, std::move(kept)));
+        }
+        page = entries.empty() ? groups.erase(page) : std::next(page);
     }
 }
 
-// The pages whose entries differ, a page on one side only included.
-long changedPageCount(const DiscoveredGroups& before, const DiscoveredGroups& after) {
-    long count = 0;
-    for (const auto& [pageId, entries] : before) {
-        auto now = after.find(pageId);
-        count += now == after.end() || now->second != entries;
+// Remembers in `touched` the pages that appending `fresh` changes, unless they are there already.
+void rememberPages(const DiscoveredGroups& groups, const DiscoveredGroups& fresh, TouchedPages& touched) {
+    for (const auto& [pageId, entries] : fresh) {
+        if (touched.contains(pageId)) continue;
+        const auto current = groups.find(pageId);
+        touched.emplace(pageId, current == groups.end() ? std::nullopt : std::optional(current->second));
     }
-    for (const auto& [pageId, entries] : after) count += !before.contains(pageId);
-    return count;
+}
+
+// The touched pages whose entries now differ, a page on one side only included.
+long changedPageCount(const TouchedPages& touched, const DiscoveredGroups& after) {
+    return std::ranges::count_if(touched, [&](const auto& page) {
+        const auto now = after.find(page.first);
+        return now == after.end() ? page.second.has_value() : page.second != now->second;
+    });
 }
 
 std::string joined(const std::set<std::string>& ids) {
@@ -120,22 +150,25 @@ void DiscoveryCoordinator::flushPendingChanges() {
     qCInfo(lcCoordinator, "Flushing changes for %ld provider(s): %s", static_cast<long>(providerIds.size()),
            joined(providerIds).c_str());
 
-    const DiscoveredGroups previous = currentGroups_;
+    // Only the pages a provider's groups leave or enter are remembered and compared: every
+    // other page keeps its entries.
+    TouchedPages touched;
     for (const std::string& providerId : providerIds) {
         auto entry = std::ranges::find_if(
             providerRegistry_, [&](const auto& subscribed) { return subscribed.config.resolvedId() == providerId; });
         if (entry == providerRegistry_.end()) continue;
         DiscoveredGroups fresh = service_.rediscoverProvider(entry->config);
-        removeProviderGroups(currentGroups_, providerId);
+        removeProviderGroups(currentGroups_, providerId, touched);
+        rememberPages(currentGroups_, fresh, touched);
         appendGroups(currentGroups_, std::move(fresh));
     }
 
-    if (currentGroups_ == previous) {
+    const long changedPages = changedPageCount(touched, currentGroups_);
+    if (changedPages == 0) {
         qCInfo(lcCoordinator, "Discovery re-scan complete — no changes detected");
         return;
     }
-    qCInfo(lcCoordinator, "Discovery re-scan complete — updated %ld page(s)",
-           changedPageCount(previous, currentGroups_));
+    qCInfo(lcCoordinator, "Discovery re-scan complete — updated %ld page(s)", changedPages);
     // The callback gets its own copy, so it may call back into the coordinator.
     if (auto callback = onDiscoveryChanged) callback(currentGroups_);
 }

@@ -9,6 +9,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QLoggingCategory>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <utility>
 
@@ -143,11 +145,15 @@ DiscoveredGroups DiscoveryService::discoverProvider(ToolProvider& provider, cons
     const auto order = GroupOrder::expand(config.groupOrder.value_or(provider.defaultGroupOrder()), availableKeys);
 
     std::vector<ButtonItem> groups;
-    for (const std::string& key : order) {
+    for (auto position = order.begin(); position != order.end(); ++position) {
+        const std::string& key = *position;
         auto items = itemsByKey.find(key);
         if (items == itemsByKey.end()) continue;
         auto settings = DiscoveredGroupSettings::resolve(provider, config, key);
-        auto buttons = DiscoveredButtons::build(items->second, providerId, key, settings.icon, settings.promptTemplate);
+        // A key the order names again keeps its items for the next time.
+        const bool namedAgain = std::find(std::next(position), order.end(), key) != order.end();
+        auto buttons = DiscoveredButtons::build(namedAgain ? items->second : std::move(items->second), providerId, key,
+                                                settings.icon, settings.promptTemplate);
         if (buttons.empty()) continue;
 
         const std::string groupId = DiscoveryIds::groupId(providerId, key);
@@ -172,8 +178,10 @@ DiscoveredGroups DiscoveryService::discoverProvider(ToolProvider& provider, cons
         group.provider = config.type;
         groups.emplace_back(std::move(group));
     }
-    if (groups.empty()) return {};
-    return DiscoveredGroups{{*config.targetPage, std::move(groups)}};
+    DiscoveredGroups found;
+    // Emplaced: a map made from a braced list would copy the groups.
+    if (!groups.empty()) found.emplace(*config.targetPage, std::move(groups));
+    return found;
 }
 
 std::optional<DiscoveryService::GroupItems> DiscoveryService::fetchMoreForGroup(const std::string& groupId) {
@@ -201,11 +209,10 @@ std::optional<DiscoveryService::GroupItems> DiscoveryService::fetchMoreForGroup(
         qCInfo(lcDiscovery, "Re-discover for %s: obtained fresh cursor %s", groupId.c_str(), state.cursor->c_str());
     }
 
-    const DiscoveryPage page =
-        groupProvider->fetchMore(state.providerConfig, state.groupKey, *state.cursor, nextPageSize);
+    DiscoveryPage page = groupProvider->fetchMore(state.providerConfig, state.groupKey, *state.cursor, nextPageSize);
     GroupItems result;
-    result.buttons = DiscoveredButtons::build(page.items, state.providerConfig.resolvedId(), state.groupKey, state.icon,
-                                              state.promptTemplate);
+    result.buttons = DiscoveredButtons::build(std::move(page.items), state.providerConfig.resolvedId(), state.groupKey,
+                                              state.icon, state.promptTemplate);
     state.cursor = valueFor(page.cursors, state.groupKey);
     result.hasMore = state.cursor.has_value();
     result.totalCount = valueFor(page.totalCounts, state.groupKey);
@@ -233,7 +240,7 @@ std::optional<DiscoveryService::ChildItems> DiscoveryService::fetchChildrenForIt
     const std::string& providerId = route.config.resolvedId();
     const std::string groupKey = DiscoveryIds::groupKey(groupId, providerId);
     const std::string itemId = DiscoveryIds::itemId(buttonId, providerId, groupKey);
-    const DiscoveryPage page = groupProvider->fetchChildren(route.config, groupKey, itemId, cursor, limit);
+    DiscoveryPage page = groupProvider->fetchChildren(route.config, groupKey, itemId, cursor, limit);
 
     // Children look as the provider makes them; the deck's group overrides do not apply.
     const auto defaults = valueFor(groupProvider->groupDefaults(), groupKey);
@@ -241,7 +248,7 @@ std::optional<DiscoveryService::ChildItems> DiscoveryService::fetchChildrenForIt
     const std::string promptTemplate = defaults ? defaults->promptTemplate : "{{name}}";
 
     ChildItems result;
-    result.buttons = DiscoveredButtons::build(page.items, providerId, groupKey, icon, promptTemplate);
+    result.buttons = DiscoveredButtons::build(std::move(page.items), providerId, groupKey, icon, promptTemplate);
     result.cursor = valueFor(page.cursors, groupKey);
     result.hasMore = result.cursor.has_value();
     qCInfo(lcDiscovery, "fetchChildren for %s in %s: %ld children, hasMore=%s", buttonId.c_str(), groupId.c_str(),

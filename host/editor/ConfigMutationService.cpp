@@ -158,7 +158,7 @@ std::expected<std::vector<ConfigDocumentEdit>, EditRejection> ConfigMutationServ
 
 std::optional<EditRejection> ConfigMutationService::ruleRejection(const ApplyEditsParams& params,
                                                                   const Config& configured, const Config& original,
-                                                                  const std::vector<ConfigPage>& result) const {
+                                                                  const ConfigPages& result) const {
     if (auto refused = ConfigItemIDRules::rejection(ConfigItemIDRules::newIDs(params.operations), original,
                                                     DiscoveryGroupInjection::injectedGroups(configured),
                                                     dockBundleIDs(state_.effective()))) {

@@ -98,7 +98,7 @@ private:
     std::expected<std::vector<ConfigDocumentEdit>, EditRejection> documentEdits(const ApplyEditsParams& params,
                                                                                 const Config& deck) const;
     std::optional<EditRejection> ruleRejection(const ApplyEditsParams& params, const Config& configured,
-                                               const Config& original, const std::vector<ConfigPage>& result) const;
+                                               const Config& original, const ConfigPages& result) const;
     std::expected<std::string, EditRejection> editedText(const std::vector<ConfigDocumentEdit>& edits,
                                                          const Document& latest) const;
     std::expected<DecodedConfigDocument, EditRejection> verified(const Config& original, std::string_view edited,

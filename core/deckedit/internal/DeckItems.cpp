@@ -28,7 +28,7 @@ std::vector<const ButtonConfig*> buttonsOf(const ConfigPage& page) {
     return buttons;
 }
 
-std::vector<const ButtonConfig*> buttonsOf(const std::vector<ConfigPage>& pages) {
+std::vector<const ButtonConfig*> buttonsOf(const ConfigPages& pages) {
     std::vector<const ButtonConfig*> buttons;
     for (const ConfigPage& page : pages) appendButtons(page, buttons);
     return buttons;

@@ -17,10 +17,10 @@ namespace corvane::DeckItems {
 // Every button of the page or pages: pages in order, entries in order, a group contributing
 // its members in order. The pointers refer into the pages passed.
 std::vector<const ButtonConfig*> buttonsOf(const ConfigPage& page);
-std::vector<const ButtonConfig*> buttonsOf(const std::vector<ConfigPage>& pages);
+std::vector<const ButtonConfig*> buttonsOf(const ConfigPages& pages);
 // The pointers would dangle.
 std::vector<const ButtonConfig*> buttonsOf(ConfigPage&&) = delete;
-std::vector<const ButtonConfig*> buttonsOf(std::vector<ConfigPage>&&) = delete;
+std::vector<const ButtonConfig*> buttonsOf(ConfigPages&&) = delete;
 
 // The ids an entry holds: a button's id, or a group's id followed by its members' ids.
 std::vector<std::string> idsOf(const ButtonItem& entry);

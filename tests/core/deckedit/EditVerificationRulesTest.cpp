@@ -109,7 +109,7 @@ EditOperation insertInto(std::string pageId, EditItem item) {
 std::vector<ConfigPage> applied(const std::vector<EditOperation>& operations, const Config& deck) {
     auto result = EditOperationApplier::apply(operations, deck.pages);
     EXPECT_TRUE(result) << result.error().message;
-    return result.value_or(std::vector<ConfigPage>{});
+    return result ? result->toVector() : std::vector<ConfigPage>{};
 }
 
 std::optional<EditRejection> deletionCheck(const std::vector<EditOperation>& operations, const Config& deck) {

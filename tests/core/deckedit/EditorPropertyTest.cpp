@@ -94,8 +94,8 @@ public:
 
 private:
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
-    template <class T>
-    const T& oneOf(const std::vector<T>& values) {
+    template <class List>
+    const auto& oneOf(const List& values) {
         return values[static_cast<std::size_t>(pick(static_cast<int>(values.size())))];
     }
 

@@ -46,7 +46,7 @@ protected:
         auto result = EditOperationApplier::apply(operations, pages);
         EXPECT_TRUE(result) << (result ? "" : result.error().message);
         EXPECT_EQ(pages, deck()) << "the caller's pages changed";
-        return result ? *result : pages;
+        return result ? result->toVector() : pages;
     }
 
     EditRejection refused(const std::vector<EditOperation>& operations) {

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+#include <vector>
+
 namespace corvane {
 namespace {
 
@@ -53,6 +57,61 @@ TEST(DiscoveryGroupInjection, StripsGroupsByIdWhereverTheyCameFromAndKeepsEveryt
     DiscoveryGroupInjection::strip({"own", "g1"}, config);
     EXPECT_EQ(entryIds(config.pages[0]), (Ids{"g1", "g2"})) << "a button with a group's id stays";
     EXPECT_EQ(config.pages[0].transcriptions, before.pages[0].transcriptions);
+}
+
+ButtonGroup revised(std::string id) {
+    ButtonGroup made = group(std::move(id));
+    made.buttons.push_back(button(made.id + "-2"));
+    return made;
+}
+
+// Replacing gives what stripping and then injecting give, and leaves every page it does not
+// change shared with the deck's copy.
+TEST(DiscoveryGroupInjection, ReplacesAsStripAndInjectDoWritingOnlyThePagesThatChange) {
+    struct Case {
+        const char* name;
+        std::vector<ConfigPage> pages;
+        std::set<std::string> groupIds;
+        DiscoveredGroups groups;
+    };
+    const std::vector<Case> cases = {
+        {"groups as injected",
+         {page("home", {button("a"), group("g1"), group("g2")})},
+         {"g1", "g2"},
+         {{"home", {group("g1"), group("g2")}}}},
+        {"a group changed",
+         {page("home", {button("a"), group("g1")}), page("work", {group("g2")})},
+         {"g1", "g2"},
+         {{"home", {revised("g1")}}, {"work", {group("g2")}}}},
+        {"a group added and one gone",
+         {page("home", {group("g1")}), page("work", {group("g2")})},
+         {"g1", "g2", "g3"},
+         {{"home", {group("g1"), group("g3")}}}},
+        {"groups in another order",
+         {page("home", {group("g1"), group("g2")})},
+         {"g1", "g2"},
+         {{"home", {group("g2"), group("g1")}}}},
+        {"a written group with an injected id",
+         {page("home", {group("g1", std::nullopt), button("b"), group("g1")})},
+         {"g1"},
+         {{"home", {group("g1")}}}},
+        {"a button injected", {page("home", {button("a"), button("b")})}, {}, {{"home", {ButtonItem(button("b"))}}}},
+        {"a page missing", {page("home", {group("g1")})}, {"g1"}, {{"gone", {group("g1")}}}},
+    };
+    for (const Case& current : cases) {
+        SCOPED_TRACE(current.name);
+        const Config before = deck(current.pages);
+        Config expected = before;
+        DiscoveryGroupInjection::strip(current.groupIds, expected);
+        DiscoveryGroupInjection::inject(current.groups, expected);
+        Config replaced = before;
+        DiscoveryGroupInjection::replace(current.groupIds, current.groups, replaced);
+        EXPECT_EQ(replaced, expected);
+        for (std::size_t index = 0; index < before.pages.size(); ++index) {
+            const bool unchanged = expected.pages[index] == before.pages[index];
+            EXPECT_EQ(&std::as_const(replaced.pages)[index] == &before.pages[index], unchanged) << "page " << index;
+        }
+    }
 }
 
 }  // namespace
