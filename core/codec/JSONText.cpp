@@ -276,6 +276,8 @@ std::expected<JSONValue, JSONParseError> parseJSON(std::string_view text, const 
     }
 }
 
+void appendJSONString(std::string_view text, std::string& out) { appendString(text, out); }
+
 std::expected<void, JSONWriteError> appendJSONText(const JSONValue& value, std::string& out) {
     switch (value.kind()) {
         case JSONValue::Kind::Null: out += "null"; return {};
@@ -321,6 +323,9 @@ std::expected<void, JSONWriteError> appendJSONText(const JSONValue& value, std::
 
 std::expected<std::string, JSONWriteError> toJSONText(const JSONValue& value) {
     std::string out;
+    // Most texts written are frames of a few hundred bytes: one allocation instead of a
+    // series of regrowths.
+    out.reserve(256);
     if (auto written = appendJSONText(value, out); !written) return std::unexpected(std::move(written.error()));
     return out;
 }

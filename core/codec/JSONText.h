@@ -38,6 +38,8 @@ struct JSONWriteError {
 // readers refuse one; `out` then holds an unfinished text.
 std::expected<std::string, JSONWriteError> toJSONText(const JSONValue& value);
 std::expected<void, JSONWriteError> appendJSONText(const JSONValue& value, std::string& out);
+// Writes `text` as a quoted JSON string, as toJSONText writes a string value.
+void appendJSONString(std::string_view text, std::string& out);
 
 // Whether toJSONText writes the value: every number in it is finite.
 bool isWritableAsJSON(const JSONValue& value);

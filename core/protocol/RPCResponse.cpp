@@ -51,8 +51,26 @@ JSONValue encode(const RPCResponse& response) {
     return object;
 }
 
+// The same text as toJSONText(encode(response)), written straight from the response: the
+// host answers every request through here, and encode would copy the whole result first.
 std::expected<std::string, JSONWriteError> toJSONText(const RPCResponse& response) {
-    return toJSONText(encode(response));
+    std::string out;
+    out.reserve(256);
+    out += R"({"jsonrpc":)";
+    appendJSONString(response.jsonrpc, out);
+    out += R"(,"id":)";
+    appendJSONString(response.id, out);
+    if (response.result) {
+        out += R"(,"result":)";
+        if (auto written = appendJSONText(*response.result, out); !written) return std::unexpected(written.error());
+    }
+    if (response.error) {
+        out += R"(,"error":)";
+        if (auto written = appendJSONText(encode(*response.error), out); !written)
+            return std::unexpected(written.error());
+    }
+    out.push_back('}');
+    return out;
 }
 
 }  // namespace corvane

@@ -1,7 +1,5 @@
 #include "host/external/ClaudeLLMProvider.h"
 
-#include "core/model/Base64.h"
-
 #include <QtCore/QLoggingCategory>
 
 namespace corvane {
@@ -10,22 +8,26 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcClaudeLLM, "corvane.ClaudeLLM")
 
-nlohmann::ordered_json claudeContentPart(const LLMContent& part) {
-    if (const auto* text = std::get_if<LLMContent::Text>(&part.value)) {
-        return {{"type", "text"}, {"text", text->text}};
+nlohmann::ordered_json claudeContentPart(LLMContent& part, JSONRequestBody& body) {
+    if (auto* text = std::get_if<LLMContent::Text>(&part.value)) {
+        return {{"type", "text"}, {"text", std::move(text->text)}};
     }
-    const auto& image = std::get<LLMContent::Image>(part.value);
+    auto& image = std::get<LLMContent::Image>(part.value);
     return {{"type", "image"},
-            {"source", {{"type", "base64"}, {"media_type", image.mediaType}, {"data", Base64::encode(image.data)}}}};
+            {"source",
+             {{"type", "base64"},
+              {"media_type", std::move(image.mediaType)},
+              {"data", body.base64Text(std::move(image.data))}}}};
 }
 
 // Only the last system turn counts: its texts joined by line breaks (images skipped) become
 // "system", even when that is empty; without a system turn there is no "system" key.
-nlohmann::ordered_json claudeRequestBody(const std::vector<LLMMessage>& messages, const std::string& model,
-                                         std::int64_t maxTokens, double temperature) {
+JSONRequestBody claudeRequestBody(std::vector<LLMMessage> messages, const std::string& model, std::int64_t maxTokens,
+                                  double temperature) {
+    JSONRequestBody body;
     auto turns = nlohmann::ordered_json::array();
     std::optional<std::string> system;
-    for (const LLMMessage& message : messages) {
+    for (LLMMessage& message : messages) {
         if (message.role == LLMMessage::Role::system) {
             std::string joined;
             bool first = true;
@@ -40,12 +42,13 @@ nlohmann::ordered_json claudeRequestBody(const std::vector<LLMMessage>& messages
             continue;
         }
         auto content = nlohmann::ordered_json::array();
-        for (const LLMContent& part : message.content) content.push_back(claudeContentPart(part));
+        for (LLMContent& part : message.content) content.push_back(claudeContentPart(part, body));
         turns.push_back({{"role", codec::rawText(message.role)}, {"content", std::move(content)}});
     }
-    nlohmann::ordered_json body = {
+    nlohmann::ordered_json value = {
         {"model", model}, {"max_tokens", maxTokens}, {"temperature", temperature}, {"messages", std::move(turns)}};
-    if (system) body["system"] = *system;
+    if (system) value["system"] = std::move(*system);
+    body.setValue(std::move(value));
     return body;
 }
 
@@ -90,7 +93,7 @@ ClaudeLLMProvider::ClaudeLLMProvider(std::string apiKey, QNetworkAccessManager& 
 
 QCoro::Task<LLMResult> ClaudeLLMProvider::complete(std::vector<LLMMessage> messages, std::string model,
                                                    std::int64_t maxTokens, double temperature) const {
-    auto body = claudeRequestBody(messages, model, maxTokens, temperature);
+    auto body = claudeRequestBody(std::move(messages), model, maxTokens, temperature);
     QNetworkRequest request(endpoint_);
     request.setRawHeader("x-api-key", QByteArray::fromStdString(apiKey_));
     request.setRawHeader("anthropic-version", "2023-06-01");

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace corvane {
@@ -53,6 +54,37 @@ private:
     qint64 position_ = 0;
 };
 
+// Calls `onIdle` once no byte has moved for `limit`. Progress only notes the time: the clock's
+// call is set again when it comes due, not on every chunk an upload or a download moves.
+class IdleWatch {
+public:
+    IdleWatch(Clock& clock, std::chrono::milliseconds limit, std::function<void()> onIdle)
+        : clock_(clock), limit_(limit), onIdle_(std::move(onIdle)), lastProgress_(clock.monotonicNow()) {
+        checkAfter(limit);
+    }
+
+    void noteProgress() { lastProgress_ = clock_.monotonicNow(); }
+    void stop() { check_.reset(); }
+
+private:
+    void checkAfter(std::chrono::milliseconds delay) {
+        check_ = clock_.schedule(delay, [this] {
+            const auto idle = clock_.monotonicNow() - lastProgress_;
+            if (idle >= limit_) {
+                onIdle_();
+            } else {
+                checkAfter(std::chrono::ceil<std::chrono::milliseconds>(limit_ - idle));
+            }
+        });
+    }
+
+    Clock& clock_;
+    std::chrono::milliseconds limit_;
+    std::function<void()> onIdle_;
+    Clock::MonotonicTime lastProgress_;
+    std::unique_ptr<ScheduledCall> check_;
+};
+
 }  // namespace
 
 QCoro::Task<HttpExchange::Result> HttpExchange::post(QNetworkAccessManager& network, Clock& clock,
@@ -66,19 +98,16 @@ QCoro::Task<HttpExchange::Result> HttpExchange::post(QNetworkAccessManager& netw
     upload->setParent(reply.get());
 
     bool timedOut = false;
-    std::unique_ptr<ScheduledCall> timeout;
-    const auto restartTimeout = [&] {
-        timeout = clock.schedule(idleTimeout, [&] {
-            timedOut = true;
-            reply->abort();
-        });
-    };
-    restartTimeout();
-    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, restartTimeout);
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, restartTimeout);
+    IdleWatch idleWatch(clock, idleTimeout, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    const auto noteProgress = [&idleWatch] { idleWatch.noteProgress(); };
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, noteProgress);
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, noteProgress);
 
     co_await reply.get();
-    timeout.reset();
+    idleWatch.stop();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (isTransportFailure(reply->error()) || (reply->error() != QNetworkReply::NoError && !status.isValid())) {

@@ -1,6 +1,5 @@
 #include "host/external/LLMRequestProcedure.h"
 
-#include "host/external/JSONRequestBody.h"
 #include "host/external/ReplyText.h"
 #include "host/platform/GraphemeText.h"
 
@@ -10,8 +9,8 @@ namespace corvane {
 
 namespace {
 
-std::expected<QByteArray, LLMFailure> serialize(nlohmann::ordered_json body) {
-    auto bytes = JSONRequestBody::write(std::move(body));
+std::expected<QByteArray, LLMFailure> serialize(const JSONRequestBody& body) {
+    auto bytes = body.write();
     if (!bytes) return std::unexpected(LLMFailure::JSONError{std::move(bytes.error())});
     return std::move(*bytes);
 }
@@ -22,9 +21,9 @@ LLMRequestProcedure::LLMRequestProcedure(Format format, QNetworkAccessManager& n
                                          std::string secret)
     : format_(std::move(format)), network_(network), clock_(clock), secret_(std::move(secret)) {}
 
-QCoro::Task<LLMResult> LLMRequestProcedure::perform(QNetworkRequest request, nlohmann::ordered_json body,
-                                                    std::string model, std::int64_t maxTokens) const {
-    auto bytes = serialize(std::move(body));
+QCoro::Task<LLMResult> LLMRequestProcedure::perform(QNetworkRequest request, JSONRequestBody body, std::string model,
+                                                    std::int64_t maxTokens) const {
+    auto bytes = serialize(body);
     if (!bytes) co_return std::unexpected(bytes.error());
     format_.logSending(model, maxTokens);
     const HttpExchange::Result reply =

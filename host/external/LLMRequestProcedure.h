@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/external/HttpExchange.h"
+#include "host/external/JSONRequestBody.h"
 #include "host/external/LLMProvider.h"
 
 #include <nlohmann/json.hpp>
@@ -52,11 +53,11 @@ public:
     // reply before that text is logged or returned, in case a service echoes it.
     LLMRequestProcedure(Format format, QNetworkAccessManager& network, Clock& clock, std::string secret = {});
 
-    // Writes the body as compact JSON (the writer's error, such as for a text that is not UTF-8
-    // or a number that is not finite, is returned as it is), logs the sending line, sends the
-    // request and reads the answer from the reply: status 200 with a JSON object holding a
-    // text at the reply path. The procedure must outlive the task.
-    QCoro::Task<LLMResult> perform(QNetworkRequest request, nlohmann::ordered_json body, std::string model,
+    // Writes the body (the writer's error, such as for a text that is not UTF-8 or a number
+    // that is not finite, is returned as it is), logs the sending line, sends the request and
+    // reads the answer from the reply: status 200 with a JSON object holding a text at the
+    // reply path. The procedure must outlive the task.
+    QCoro::Task<LLMResult> perform(QNetworkRequest request, JSONRequestBody body, std::string model,
                                    std::int64_t maxTokens) const;
 
     // Steps of reply paths. `firstObjectIn` takes the member as a list of objects (every

@@ -1,7 +1,5 @@
 #include "host/external/OllamaLLMProvider.h"
 
-#include "core/model/Base64.h"
-
 #include <QtCore/QLoggingCategory>
 
 namespace corvane {
@@ -25,14 +23,14 @@ std::optional<QUrl> chatEndpoint(const std::string& baseURL) {
 
 // "content" is the turn's texts run together with no separator; "images" is there only when
 // the turn has images, as base64 texts without their media types.
-nlohmann::ordered_json messageObject(const LLMMessage& message) {
+nlohmann::ordered_json messageObject(LLMMessage& message, JSONRequestBody& body) {
     std::string text;
     auto images = nlohmann::ordered_json::array();
-    for (const LLMContent& part : message.content) {
+    for (LLMContent& part : message.content) {
         if (const auto* textPart = std::get_if<LLMContent::Text>(&part.value)) {
             text += textPart->text;
         } else {
-            images.push_back(Base64::encode(std::get<LLMContent::Image>(part.value).data));
+            images.push_back(body.base64Text(std::move(std::get<LLMContent::Image>(part.value).data)));
         }
     }
     nlohmann::ordered_json object = {{"role", codec::rawText(message.role)}, {"content", std::move(text)}};
@@ -40,14 +38,16 @@ nlohmann::ordered_json messageObject(const LLMMessage& message) {
     return object;
 }
 
-nlohmann::ordered_json ollamaRequestBody(const std::vector<LLMMessage>& messages, const std::string& model,
-                                         std::int64_t maxTokens, double temperature) {
+JSONRequestBody ollamaRequestBody(std::vector<LLMMessage> messages, const std::string& model, std::int64_t maxTokens,
+                                  double temperature) {
+    JSONRequestBody body;
     auto turns = nlohmann::ordered_json::array();
-    for (const LLMMessage& message : messages) turns.push_back(messageObject(message));
-    return {{"model", model},
-            {"messages", std::move(turns)},
-            {"stream", false},
-            {"options", {{"num_predict", maxTokens}, {"temperature", temperature}}}};
+    for (LLMMessage& message : messages) turns.push_back(messageObject(message, body));
+    body.setValue({{"model", model},
+                   {"messages", std::move(turns)},
+                   {"stream", false},
+                   {"options", {{"num_predict", maxTokens}, {"temperature", temperature}}}});
+    return body;
 }
 
 LLMFailure transportFailure(const HttpTransportError& error) {
@@ -91,7 +91,7 @@ QCoro::Task<LLMResult> OllamaLLMProvider::complete(std::vector<LLMMessage> messa
                                                    std::int64_t maxTokens, double temperature) const {
     const std::optional<QUrl> endpoint = chatEndpoint(baseURL_);
     if (!endpoint) co_return std::unexpected(LLMError::providerUnavailable("Invalid Ollama URL: " + baseURL_));
-    auto body = ollamaRequestBody(messages, model, maxTokens, temperature);
+    auto body = ollamaRequestBody(std::move(messages), model, maxTokens, temperature);
     QNetworkRequest request(*endpoint);
     request.setRawHeader("Content-Type", "application/json");
     co_return co_await procedure_.perform(std::move(request), std::move(body), std::move(model), maxTokens);

@@ -1,7 +1,5 @@
 #include "host/external/OpenAILLMProvider.h"
 
-#include "core/model/Base64.h"
-
 #include <QtCore/QLoggingCategory>
 
 namespace corvane {
@@ -10,38 +8,39 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcOpenAILLM, "corvane.OpenAILLM")
 
-nlohmann::ordered_json openAIContentPart(const LLMContent& part) {
-    if (const auto* text = std::get_if<LLMContent::Text>(&part.value)) {
-        return {{"type", "text"}, {"text", text->text}};
+nlohmann::ordered_json openAIContentPart(LLMContent& part, JSONRequestBody& body) {
+    if (auto* text = std::get_if<LLMContent::Text>(&part.value)) {
+        return {{"type", "text"}, {"text", std::move(text->text)}};
     }
-    const auto& image = std::get<LLMContent::Image>(part.value);
+    auto& image = std::get<LLMContent::Image>(part.value);
     return {{"type", "image_url"},
-            {"image_url", {{"url", "data:" + image.mediaType + ";base64," + Base64::encode(image.data)}}}};
+            {"image_url", {{"url", body.base64Text(std::move(image.data), "data:" + image.mediaType + ";base64,")}}}};
 }
 
 // A turn of exactly one text part is a plain string, any other an array of parts.
-nlohmann::ordered_json messageContent(const std::vector<LLMContent>& content) {
+nlohmann::ordered_json messageContent(std::vector<LLMContent>& content, JSONRequestBody& body) {
     if (content.size() == 1) {
-        if (const auto* text = std::get_if<LLMContent::Text>(&content.front().value)) return text->text;
+        if (auto* text = std::get_if<LLMContent::Text>(&content.front().value)) return std::move(text->text);
     }
     auto parts = nlohmann::ordered_json::array();
-    for (const LLMContent& part : content) parts.push_back(openAIContentPart(part));
+    for (LLMContent& part : content) parts.push_back(openAIContentPart(part, body));
     return parts;
 }
 
 // Fails, before anything is sent, when a turn has no content.
-std::expected<nlohmann::ordered_json, LLMFailure> openAIRequestBody(const std::vector<LLMMessage>& messages,
-                                                                    const std::string& model, std::int64_t maxTokens,
-                                                                    double temperature) {
+std::expected<JSONRequestBody, LLMFailure> openAIRequestBody(std::vector<LLMMessage> messages, const std::string& model,
+                                                             std::int64_t maxTokens, double temperature) {
+    JSONRequestBody body;
     auto turns = nlohmann::ordered_json::array();
-    for (const LLMMessage& message : messages) {
+    for (LLMMessage& message : messages) {
         if (message.content.empty()) {
             return std::unexpected(LLMError::responseParsingFailed("Empty content array in message"));
         }
-        turns.push_back({{"role", codec::rawText(message.role)}, {"content", messageContent(message.content)}});
+        turns.push_back({{"role", codec::rawText(message.role)}, {"content", messageContent(message.content, body)}});
     }
-    return nlohmann::ordered_json{
-        {"model", model}, {"max_tokens", maxTokens}, {"temperature", temperature}, {"messages", std::move(turns)}};
+    body.setValue(
+        {{"model", model}, {"max_tokens", maxTokens}, {"temperature", temperature}, {"messages", std::move(turns)}});
+    return body;
 }
 
 const LLMRequestProcedure::Format openAIFormat{
@@ -87,7 +86,7 @@ OpenAILLMProvider::OpenAILLMProvider(std::string apiKey, QNetworkAccessManager& 
 
 QCoro::Task<LLMResult> OpenAILLMProvider::complete(std::vector<LLMMessage> messages, std::string model,
                                                    std::int64_t maxTokens, double temperature) const {
-    auto body = openAIRequestBody(messages, model, maxTokens, temperature);
+    auto body = openAIRequestBody(std::move(messages), model, maxTokens, temperature);
     if (!body) co_return std::unexpected(body.error());
     QNetworkRequest request(endpoint_);
     request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(apiKey_));

@@ -43,8 +43,11 @@ QCoro::Task<TTSResult> OpenAITTSProvider::speak(std::string text, std::optional<
                                                 std::optional<double> speed) const {
     const std::string input = requestInput(std::move(text));
     const std::string voiceSent = voice.value_or(defaultVoice);
-    auto body = JSONRequestBody::write(nlohmann::ordered_json{
-        {"model", model}, {"input", input}, {"voice", voiceSent}, {"speed", speed.value_or(defaultSpeed)}});
+    auto body =
+        JSONRequestBody(
+            nlohmann::ordered_json{
+                {"model", model}, {"input", input}, {"voice", voiceSent}, {"speed", speed.value_or(defaultSpeed)}})
+            .write();
     if (!body) co_return std::unexpected(TTSFailure::JSONError{std::move(body.error())});
 
     const std::size_t inputCharacters = GraphemeText::characterCount(input);

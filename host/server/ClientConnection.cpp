@@ -114,27 +114,11 @@ bool ClientConnection::isSessionValid() const {
 
 ClientConnection::RequestRegistrationResult ClientConnection::registerRequestID(const std::string& requestID,
                                                                                 std::size_t maxInFlight) {
-    pruneCompletedRequestIDs();
-    if (inFlightRequestIDs_.contains(requestID) || completedRequestIDs_.contains(requestID))
-        return RequestRegistrationResult::duplicate;
-    if (inFlightRequestIDs_.size() >= maxInFlight) return RequestRegistrationResult::tooManyInFlight;
-    inFlightRequestIDs_.insert(requestID);
-    return RequestRegistrationResult::registered;
+    return requestIDs_.registerID(requestID, maxInFlight, clock_.monotonicNow());
 }
 
 void ClientConnection::finishRequestID(const std::string& requestID) {
-    inFlightRequestIDs_.erase(requestID);
-    pruneCompletedRequestIDs();
-    if (completedRequestIDs_.insert(requestID).second)
-        completedRequestIDOrder_.emplace_back(clock_.monotonicNow(), requestID);
-}
-
-void ClientConnection::pruneCompletedRequestIDs() {
-    const auto now = clock_.monotonicNow();
-    while (!completedRequestIDOrder_.empty() && now - completedRequestIDOrder_.front().first > completedRequestIDTTL) {
-        completedRequestIDs_.erase(completedRequestIDOrder_.front().second);
-        completedRequestIDOrder_.pop_front();
-    }
+    requestIDs_.finish(requestID, clock_.monotonicNow());
 }
 
 // ---- Receiving

@@ -6,6 +6,7 @@
 #include "core/protocol/ClientMessage.h"
 #include "core/protocol/RPCError.h"
 #include "host/platform/Clock.h"
+#include "host/server/RequestIDBook.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -14,7 +15,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -22,7 +22,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 class QTcpSocket;
@@ -64,7 +63,7 @@ public:
         std::function<void()> onReady;
     };
 
-    enum class RequestRegistrationResult { registered, duplicate, tooManyInFlight };
+    using RequestRegistrationResult = RequestIDBook::Registration;
 
     struct WireUsageStats {
         std::int64_t inboundRPCFrames = 0;
@@ -120,7 +119,7 @@ public:
 
     RequestRegistrationResult registerRequestID(const std::string& requestID, std::size_t maxInFlight);
     void finishRequestID(const std::string& requestID);
-    bool hasInFlightRequest(const std::string& requestID) const { return inFlightRequestIDs_.contains(requestID); }
+    bool hasInFlightRequest(const std::string& requestID) const { return requestIDs_.isInFlight(requestID); }
 
     const std::set<SectionType>& sectionKindsSent() const { return sectionKindsSent_; }
     void addSectionKindsSent(const std::set<SectionType>& kinds) {
@@ -149,7 +148,6 @@ private:
     void signalDisconnect();
     void handshakeTimedOut();
     std::optional<InboundClientMessage> decodeRPCRequest(const QByteArray& frame);
-    void pruneCompletedRequestIDs();
     void sendData(const std::string& text);
     // A message that cannot be written as JSON (a non-finite number in it) is logged and not sent.
     void sendData(const std::expected<std::string, JSONWriteError>& text);
@@ -170,11 +168,7 @@ private:
     Clock::MonotonicTime lastActivityTime_;
     std::optional<std::string> authNonce_;
     bool protocolHelloSent_ = false;
-    std::set<std::string, std::less<>> inFlightRequestIDs_;
-    // Ids finished within completedRequestIDTTL, oldest first (the clock never goes back), so
-    // pruning stops at the first one still young.
-    std::deque<std::pair<Clock::MonotonicTime, std::string>> completedRequestIDOrder_;
-    std::unordered_set<std::string> completedRequestIDs_;
+    RequestIDBook requestIDs_{completedRequestIDTTL};
     WireUsageStats wireUsage_;
     std::set<SectionType> sectionKindsSent_;
 };

@@ -33,6 +33,21 @@ TEST(Base64Test, EncodesAndDecodesStandardVectors) {
     }
 }
 
+// Long inputs take faster paths than the vectors above (by 6 and by 24 bytes); every length of
+// their tails must come back, and the text must fill exactly its length.
+TEST(Base64Test, LongInputsOfEveryLengthRoundTrip) {
+    for (std::size_t length = 0; length <= 100; ++length) {
+        std::vector<std::uint8_t> bytes(length);
+        for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(251 - i * 37);
+        std::string text(Base64::encodedLength(length) + 1, '#');
+        Base64::encodeTo(bytes, text.data());
+        EXPECT_EQ(text.back(), '#') << length;
+        text.pop_back();
+        EXPECT_EQ(text, Base64::encode(bytes)) << length;
+        EXPECT_EQ(Base64::decode(text), bytes) << length;
+    }
+}
+
 TEST(Base64Test, DecodingRefusesAnythingButPaddedGroupsOfTheAlphabet) {
     const char* refused[] = {
         "Zg",          // not a multiple of four

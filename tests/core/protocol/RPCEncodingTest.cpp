@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace corvane {
@@ -28,6 +29,8 @@ TEST(RPCEncodingTest, RecordsWriteTheirKeysAndLeaveAbsentFieldsOut) {
          R"({"jsonrpc":"2.0","id":"7","result":null})"},
         {"result", RPCResponse::withResult("7", JSONObject{{"ok", true}, {"n", 1.0}}),
          R"({"jsonrpc":"2.0","id":"7","result":{"ok":true,"n":1.0}})"},
+        {"id and result with escapes", RPCResponse::withResult("a\"b\n", JSONValue("café\t")),
+         R"({"jsonrpc":"2.0","id":"a\"b\n","result":"café\t"})"},
         {"error without data", RPCResponse::withError("7", RPCError::make(-32601, "Method not found")),
          R"({"jsonrpc":"2.0","id":"7","error":{"code":-32601,"message":"Method not found"}})"},
         {"error with data",
@@ -54,6 +57,7 @@ TEST(RPCEncodingTest, EachRecordEncodesAlone) {
     EXPECT_EQ(coding_test::jsonText(request), R"({"jsonrpc":"2.0","id":"1","method":"m"})");
     EXPECT_EQ(coding_test::jsonText(RPCError::make(3, "x", JSONArray{})), R"({"code":3,"message":"x","data":[]})");
     EXPECT_EQ(encode(RPCNotification::make("n")), JSONValue(JSONObject{{"method", "n"}, {"jsonrpc", "2.0"}}));
+    EXPECT_FALSE(toJSONText(RPCResponse::withResult("1", JSONArray{1, std::numeric_limits<double>::infinity()})));
 }
 
 }  // namespace

@@ -41,6 +41,21 @@ TEST_F(HttpExchangeTest, OnlyItsOwnTimeOutIsATimeOut) {
     EXPECT_EQ(cancelled.error().kind, HttpTransportError::Kind::cancelled);
 }
 
+// The time-out counts from the last byte moved: a request sent six seconds late still has its
+// full ten seconds.
+TEST_F(HttpExchangeTest, TheTimeOutCountsFromTheLastProgress) {
+    auto task = post();
+    clock.advance(6s);
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
+    clock.advance(9s);
+    processEventsFor(50ms);
+    EXPECT_FALSE(task.isReady());
+    clock.advance(1s);
+    const HttpExchange::Result timedOut = run(std::move(task));
+    ASSERT_FALSE(timedOut);
+    EXPECT_EQ(timedOut.error().kind, HttpTransportError::Kind::timedOut);
+}
+
 TEST_F(HttpExchangeTest, ReturnsTheStatusAndBodyOfAnyHTTPReply) {
     server.setHandler([](const FakeHttpRequest&) { return FakeHttpReply::text(404, "gone"); });
     const HttpExchange::Result reply = run(post());
