@@ -11,6 +11,7 @@
 
 #include <QtCore/QPointer>
 
+#include <algorithm>
 #include <set>
 
 namespace corvane {
@@ -362,7 +363,7 @@ void ConfigService::applyDiscoveryUpdate(DiscoveredGroups newGroups) {
     // Entries the push shares with the cache compare by pointer, so unchanged pages cost next
     // to nothing here, and only the pages whose entries changed are written: the others stay
     // shared with the deck replaced, which is the one compared against.
-    const DiscoveredGroups changed = changedDiscoveryPages(cachedDiscoveryGroups_, newGroups);
+    DiscoveredGroups changed = changedDiscoveryPages(cachedDiscoveryGroups_, newGroups);
     std::set<std::string> groupIds;
     for (const DiscoveredGroups* groups : {&cachedDiscoveryGroups_, &newGroups}) {
         for (const auto& [pageId, entries] : *groups) {
@@ -371,6 +372,12 @@ void ConfigService::applyDiscoveryUpdate(DiscoveredGroups newGroups) {
                 if (const ButtonGroup* group = entry.group()) groupIds.insert(group->id);
             }
         }
+    }
+    // A page that kept its groups but shows one with the id of a changed group is written too,
+    // so that stripping that id does not take the group from it.
+    const auto listed = [&](const ButtonItem& entry) { return entry.group() && groupIds.contains(entry.group()->id); };
+    for (const auto& [pageId, entries] : newGroups) {
+        if (!changed.contains(pageId) && std::ranges::any_of(entries, listed)) changed.emplace(pageId, entries);
     }
     cachedDiscoveryGroups_ = std::move(newGroups);
     Config working = *config();

@@ -332,7 +332,13 @@ TEST_F(ConfigServiceDiscoveryTest, APushWritesOnlyThePagesWhoseGroupsChangedAndM
         {{"home", {discoveredGroup("git-stashes")}}, {"work", {discoveredGroup("git-branches")}}});
     EXPECT_EQ(entryIds(page("home")), (std::vector<std::string>{"b1", "b2", "git-stashes"}));
     EXPECT_EQ(entryIds(page("work")), (std::vector<std::string>{"w1", "git-branches"}));
-    EXPECT_EQ(changes.size(), 2u);
+
+    // The work page keeps its groups, but the home page now shows one with the same id.
+    service->applyDiscoveryUpdate({{"home", {discoveredGroup("git-stashes"), discoveredGroup("git-branches", 2)}},
+                                   {"work", {discoveredGroup("git-branches")}}});
+    EXPECT_EQ(entryIds(page("home")), (std::vector<std::string>{"b1", "b2", "git-stashes", "git-branches"}));
+    EXPECT_EQ(entryIds(page("work")), (std::vector<std::string>{"w1", "git-branches"}));
+    EXPECT_EQ(changes.size(), 3u);
 }
 
 TEST_F(ConfigServiceDiscoveryTest, AReloadOfADeckWithoutItsBlockGetsTheCachedHistoriesBack) {
