@@ -122,20 +122,20 @@ bool WaylandDisplay::dispatchUntil(const std::function<bool()>& done, std::chron
 void WaylandDisplay::watch() {
     if (!connected() || notifier_) return;
     notifier_ = std::make_unique<QSocketNotifier>(wl_display_get_fd(display_), QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &WaylandDisplay::readAvailableEvents);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { dispatchAvailable(); });
 }
 
-void WaylandDisplay::readAvailableEvents() {
-    if (!connected()) return;
+bool WaylandDisplay::dispatchAvailable() {
+    if (!connected()) return false;
     while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
     pollfd descriptor{.fd = wl_display_get_fd(display_), .events = POLLIN, .revents = 0};
     if (::poll(&descriptor, 1, 0) > 0) {
-        if (wl_display_read_events(display_) < 0) return fail();
+        if (wl_display_read_events(display_) < 0) fail();
     } else {
         wl_display_cancel_read(display_);
     }
-    if (wl_display_dispatch_pending(display_) < 0) return fail();
-    flush();
+    if (connected() && wl_display_dispatch_pending(display_) < 0) fail();
+    return flush();
 }
 
 void WaylandDisplay::fail() {

@@ -61,6 +61,9 @@ public:
     bool dispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds timeLimit = answerTimeLimit);
     // Sends the queued requests without waiting.
     bool flush();
+    // Reads the events that have arrived and handles them, without waiting; false when the
+    // connection failed.
+    bool dispatchAvailable();
 
     // Handles events as they arrive on the event loop of the calling thread, from now on.
     void watch();
@@ -75,7 +78,6 @@ private:
     static void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                          std::uint32_t version);
     static void onGlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
-    void readAvailableEvents();
     void fail();
 
     wl_display* display_ = nullptr;
