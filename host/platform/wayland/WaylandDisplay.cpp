@@ -56,8 +56,13 @@ std::optional<WaylandDisplay::Global> WaylandDisplay::global(std::string_view in
 
 void* WaylandDisplay::bind(std::string_view interface, const wl_interface* type, std::uint32_t version) {
     const auto offered = global(interface);
-    if (!offered || !connected()) return nullptr;
-    return wl_registry_bind(registry_, offered->name, type, std::min(version, offered->version));
+    if (!offered) return nullptr;
+    return bindGlobal(*offered, type, version);
+}
+
+void* WaylandDisplay::bindGlobal(const Global& global, const wl_interface* type, std::uint32_t version) {
+    if (!connected()) return nullptr;
+    return wl_registry_bind(registry_, global.name, type, std::min(version, global.version));
 }
 
 void WaylandDisplay::onGlobal(void* data, wl_registry*, std::uint32_t name, const char* interface,

@@ -47,6 +47,10 @@ public:
     bool connected() const;
     wl_display* display() const { return display_; }
 
+    // Every global offered now, in the order they were announced.
+    const std::vector<Global>& globals() const { return globals_; }
+    // A new object bound to that global at the lower of its version and `version`.
+    void* bindGlobal(const Global& global, const wl_interface* type, std::uint32_t version);
     // The global offering that interface, absent when the compositor offers none.
     std::optional<Global> global(std::string_view interface) const;
     // A new object bound to that global at the lower of its version and `version`; null when
