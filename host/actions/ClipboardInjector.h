@@ -36,6 +36,9 @@ public:
     // with eventCreationFailed, and the user's contents come back at once.
     QCoro::Task<ActionOutcome> inject(const KeyboardLane::Turn& turn, std::string text, bool plainText);
 
+    // Whether the clipboard can be set for a paste into another program's window.
+    bool canWrite() const { return clipboard_.writable(); }
+
     // Whether a restore is waiting for its time.
     bool restorePending() const { return pending_.has_value(); }
 

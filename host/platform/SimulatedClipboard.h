@@ -12,10 +12,13 @@ public:
     ClipboardSnapshot snapshot() override { return contents_; }
     bool write(const ClipboardSnapshot& contents) override;
     std::uint64_t changeCount() const override { return changeCount_; }
+    bool writable() const override { return writable_; }
 
     void writeByOtherProgram(const ClipboardSnapshot& contents);
     // Writes fail from now on (or again succeed).
     void setWritesFail(bool fail) { writesFail_ = fail; }
+    // Whether this program could set the clipboard while another has the focus.
+    void setWritable(bool writable) { writable_ = writable; }
 
     const ClipboardSnapshot& contents() const { return contents_; }
     // The data of one format, absent when the clipboard does not hold it.
@@ -27,6 +30,7 @@ private:
     ClipboardSnapshot contents_;
     std::uint64_t changeCount_ = 0;
     bool writesFail_ = false;
+    bool writable_ = true;
     std::vector<ClipboardSnapshot> writes_;
 };
 

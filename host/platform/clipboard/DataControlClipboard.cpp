@@ -20,8 +20,7 @@ namespace {
 
 // Other names programs ask plain text by: MIME with a character set, and X11's target names
 // that XWayland programs use.
-constexpr std::array<const char*, 4> plainTextAliases = {"text/plain;charset=utf-8", "UTF8_STRING", "STRING",
-                                                         "TEXT"};
+constexpr std::array<const char*, 4> plainTextAliases = {"text/plain;charset=utf-8", "UTF8_STRING", "STRING", "TEXT"};
 
 // A snapshot keeps MIME types; X11's target names are other names of the same data.
 bool isMimeType(const std::string& type) { return type.find('/') != std::string::npos; }
@@ -132,7 +131,8 @@ void DataControlClipboard::onPrimarySelection(void* data, zwlr_data_control_devi
 void DataControlClipboard::onFinished(void* data, zwlr_data_control_device_v1*) {
     // The seat is gone; the device must not be used again.
     auto* self = static_cast<DataControlClipboard*>(data);
-    QMetaObject::invokeMethod(self, [self] { self->unbind(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        self, [self] { self->unbind(); }, Qt::QueuedConnection);
 }
 
 std::optional<QByteArray> DataControlClipboard::dataOfOurs(const std::string& type) const {
@@ -207,7 +207,8 @@ bool DataControlClipboard::write(const ClipboardSnapshot& contents, FetchNotice 
     }
     if (text)
         for (const char* alias : plainTextAliases)
-            if (std::ranges::none_of(contents.formats, [alias](const auto& entry) { return entry.first == QLatin1String(alias); }))
+            if (std::ranges::none_of(contents.formats,
+                                     [alias](const auto& entry) { return entry.first == QLatin1String(alias); }))
                 zwlr_data_control_source_v1_offer(source_, alias);
     ours_ = contents;
     fetched_ = std::move(fetched);

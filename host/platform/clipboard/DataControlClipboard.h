@@ -44,6 +44,7 @@ public:
     // contents (after the data went out), until they are replaced.
     bool write(const ClipboardSnapshot& contents, FetchNotice fetched);
     std::uint64_t changeCount() const override { return changes_; }
+    bool writable() const override { return available(); }
 
 private:
     struct Offer {

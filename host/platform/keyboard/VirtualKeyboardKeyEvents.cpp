@@ -40,11 +40,14 @@ xkb_keysym_t keysymOfCodePoint(char32_t codePoint) {
 
 }  // namespace
 
-VirtualKeyboardKeyEvents::VirtualKeyboardKeyEvents(std::string socket) : socket_(std::move(socket)) {
-    ready();
-}
+VirtualKeyboardKeyEvents::VirtualKeyboardKeyEvents(std::string socket) : socket_(std::move(socket)) { ready(); }
 
 VirtualKeyboardKeyEvents::~VirtualKeyboardKeyEvents() { disconnect(); }
+
+std::string VirtualKeyboardKeyEvents::missingRoute() const {
+    return "This Wayland compositor offers no virtual keyboard to other programs (zwp_virtual_keyboard_v1), "
+           "so the host cannot type text or press shortcuts in its windows; presses that need keys fail.";
+}
 
 void VirtualKeyboardKeyEvents::disconnect() {
     if (keyboard_) zwp_virtual_keyboard_v1_destroy(keyboard_);
@@ -68,8 +71,8 @@ bool VirtualKeyboardKeyEvents::ready() {
     disconnect();
     display_ = std::make_unique<WaylandDisplay>(socket_);
     seat_ = static_cast<wl_seat*>(display_->bind(wl_seat_interface.name, &wl_seat_interface, 1));
-    manager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(display_->bind(
-        zwp_virtual_keyboard_manager_v1_interface.name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    manager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(
+        display_->bind(zwp_virtual_keyboard_manager_v1_interface.name, &zwp_virtual_keyboard_manager_v1_interface, 1));
     if (seat_ && manager_) keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager_, seat_);
     // A compositor that refuses this client the keyboard ends the connection with an error.
     offered_ = keyboard_ && display_->roundtrip();

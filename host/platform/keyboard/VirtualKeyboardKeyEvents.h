@@ -30,6 +30,8 @@ public:
     // Whether the compositor offered the virtual keyboard when last asked (at start and at
     // each post).
     bool isTrusted() const override { return offered_.load(); }
+    std::string route() const override { return "Wayland virtual keyboard"; }
+    std::string missingRoute() const override;
     bool postKey(KeyCombination combination) override;
     bool typeCharacter(const QString& character) override;
 

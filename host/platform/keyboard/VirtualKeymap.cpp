@@ -177,9 +177,8 @@ std::string VirtualKeymap::text() const {
                                    XKB_KEYMAP_COMPILE_NO_FLAGS),
         &xkb_keymap_unref);
     if (!keymap) return {};
-    const std::unique_ptr<char, decltype(&std::free)> text(xkb_keymap_get_as_string(keymap.get(),
-                                                                                     XKB_KEYMAP_FORMAT_TEXT_V1),
-                                                           &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> text(
+        xkb_keymap_get_as_string(keymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1), &std::free);
     return text ? std::string(text.get()) : std::string();
 }
 

@@ -36,7 +36,8 @@ public:
 private:
     void writeSome() {
         while (written_ < data_.size()) {
-            const ssize_t count = ::write(fd_, data_.constData() + written_, static_cast<size_t>(data_.size() - written_));
+            const ssize_t count =
+                ::write(fd_, data_.constData() + written_, static_cast<size_t>(data_.size() - written_));
             if (count > 0) {
                 written_ += count;
                 continue;

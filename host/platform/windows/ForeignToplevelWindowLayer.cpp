@@ -102,7 +102,8 @@ void ForeignToplevelWindowLayer::unbind() {
 
 void ForeignToplevelWindowLayer::onFinished(void* data, zwlr_foreign_toplevel_manager_v1*) {
     auto* self = static_cast<ForeignToplevelWindowLayer*>(data);
-    QMetaObject::invokeMethod(self, [self] { self->unbind(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        self, [self] { self->unbind(); }, Qt::QueuedConnection);
 }
 
 void ForeignToplevelWindowLayer::onToplevel(void* data, zwlr_foreign_toplevel_manager_v1*,
@@ -164,9 +165,8 @@ void ForeignToplevelWindowLayer::remove(Toplevel& toplevel) {
 }
 
 ForeignToplevelWindowLayer::Toplevel* ForeignToplevelWindowLayer::find(std::uint32_t windowId) const {
-    const auto found = std::ranges::find_if(toplevels_, [windowId](const auto& toplevel) {
-        return toplevel->id == windowId && toplevel->announced;
-    });
+    const auto found = std::ranges::find_if(
+        toplevels_, [windowId](const auto& toplevel) { return toplevel->id == windowId && toplevel->announced; });
     return found == toplevels_.end() ? nullptr : found->get();
 }
 

@@ -48,10 +48,13 @@ const zwlr_screencopy_frame_v1_listener frameListener = {
            std::uint32_t stride) {
             auto* capture = static_cast<FrameCapture*>(data);
             // The first format Qt can read wins.
-            if (!capture->offer && imageFormat(format)) capture->offer = FrameCapture::Offer{format, width, height, stride};
+            if (!capture->offer && imageFormat(format))
+                capture->offer = FrameCapture::Offer{format, width, height, stride};
         },
-    .flags = [](void* data, zwlr_screencopy_frame_v1*,
-                std::uint32_t flags) { static_cast<FrameCapture*>(data)->yInverted = flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT; },
+    .flags =
+        [](void* data, zwlr_screencopy_frame_v1*, std::uint32_t flags) {
+            static_cast<FrameCapture*>(data)->yInverted = flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT;
+        },
     .ready = [](void* data, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t,
                 std::uint32_t) { static_cast<FrameCapture*>(data)->ready = true; },
     .failed = [](void* data, zwlr_screencopy_frame_v1*) { static_cast<FrameCapture*>(data)->failed = true; },
@@ -76,14 +79,15 @@ ScreencopyWindowGrabber::~ScreencopyWindowGrabber() {
 
 void ScreencopyWindowGrabber::bindProtocol() {
     unbind();
-    manager_ = static_cast<zwlr_screencopy_manager_v1*>(
-        display_.bind(zwlr_screencopy_manager_v1_interface.name, &zwlr_screencopy_manager_v1_interface, screencopyVersion));
+    manager_ = static_cast<zwlr_screencopy_manager_v1*>(display_.bind(
+        zwlr_screencopy_manager_v1_interface.name, &zwlr_screencopy_manager_v1_interface, screencopyVersion));
     if (!manager_) return;
     shm_ = static_cast<wl_shm*>(display_.bind(wl_shm_interface.name, &wl_shm_interface, 1));
     // The outputs, in the order the compositor announced them.
     for (const WaylandDisplay::Global& global : display_.globals())
         if (global.interface == wl_output_interface.name)
-            outputs_.emplace_back(global.name, static_cast<wl_output*>(display_.bindGlobal(global, &wl_output_interface, 1)));
+            outputs_.emplace_back(global.name,
+                                  static_cast<wl_output*>(display_.bindGlobal(global, &wl_output_interface, 1)));
 }
 
 void ScreencopyWindowGrabber::unbind() {
@@ -98,7 +102,8 @@ void ScreencopyWindowGrabber::unbind() {
 std::expected<void, std::string> ScreencopyWindowGrabber::display() const {
     if (!display_.connected()) return std::unexpected("No connection to the Wayland compositor");
     if (!manager_ || !shm_)
-        return std::unexpected("The compositor offers no screen capture to other programs (zwlr_screencopy_manager_v1)");
+        return std::unexpected(
+            "The compositor offers no screen capture to other programs (zwlr_screencopy_manager_v1)");
     if (outputs_.empty()) return std::unexpected("The compositor has no output to capture");
     return {};
 }
@@ -117,9 +122,8 @@ std::expected<GrabbedWindow, std::string> ScreencopyWindowGrabber::grab(std::uin
         zwlr_screencopy_frame_v1_destroy(frame);
         display_.flush();
     };
-    if (!display_.dispatchUntil([&] {
-            return capture.failed || (capture.offer && (!waitsForOffersDone || capture.offersDone));
-        }) ||
+    if (!display_.dispatchUntil(
+            [&] { return capture.failed || (capture.offer && (!waitsForOffersDone || capture.offersDone)); }) ||
         capture.failed || !capture.offer) {
         destroyFrame();
         return std::unexpected("The compositor did not offer the screen's pixels");

@@ -1,5 +1,6 @@
 #include "tests/host/actions/SimulatedKeyboardDesk.h"
 #include "tests/host/support/EventLoop.h"
+#include "tests/host/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QTimer>
@@ -86,6 +87,18 @@ TEST_F(TextInjectorTest, PastesPlainOrRichThenReturnAtOnce) {
 
     ASSERT_TRUE(run(desk.injector.executeTextInjection(injectButton("plain"), settings(InjectionMode::clipboard), {})));
     EXPECT_EQ(desk.clipboard.writes().back(), host_test::SimulatedKeyboardDesk::text("plain"));
+}
+
+TEST_F(TextInjectorTest, WhereTheClipboardCannotBeSetPastesAreTypedAndTheLogSaysSo) {
+    desk.clipboard.setWritable(false);
+    host_test::LogCapture log;
+    ASSERT_TRUE(
+        run(desk.injector.executeTextInjection(injectButton("é!"), settings(InjectionMode::clipboard, true), {})));
+    ASSERT_TRUE(run(desk.injector.injectViaClipboard("ok", true, false)));
+    EXPECT_EQ(desk.keys.events(), (std::vector<Event>{QStringLiteral("é"), QStringLiteral("!"), returnKey,
+                                                      QStringLiteral("o"), QStringLiteral("k")}));
+    EXPECT_TRUE(desk.clipboard.writes().empty());
+    EXPECT_TRUE(log.contains(QStringLiteral("The clipboard cannot be set while another program has the focus")));
 }
 
 TEST_F(TextInjectorTest, KeysThatWaitForNobodyArePostedWithoutTheEventLoop) {

@@ -14,11 +14,11 @@
 #include "host/platform/X11ServerTime.h"
 
 #include <QtCore/QMimeData>
-#include <QtGui/QKeyEvent>
-#include <QtGui/QKeySequence>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QKeySequence>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 

@@ -87,7 +87,8 @@ private:
             if (word == "ready") ready_ = true;
             if (word == "text") text_ = QString::fromUtf8(QByteArray::fromPercentEncoding(words.value(1)));
             if (word == "clipboard-set") clipboardSet_ = true;
-            if (word == "shortcut") shortcuts_.append(QString::fromUtf8(QByteArray::fromPercentEncoding(words.value(1))));
+            if (word == "shortcut")
+                shortcuts_.append(QString::fromUtf8(QByteArray::fromPercentEncoding(words.value(1))));
             if (word == "clipboard")
                 clipboard_.emplace(QString::fromUtf8(QByteArray::fromPercentEncoding(words.value(1))),
                                    QByteArray::fromPercentEncoding(words.value(2)));

@@ -34,8 +34,8 @@ public:
 }  // namespace corvane::host_test
 
 // Skips the test when the test services run no Wayland compositor.
-#define CORVANE_REQUIRE_TEST_COMPOSITOR()                                                                       \
-    do {                                                                                                        \
-        if (!::corvane::host_test::TestCompositor::available())                                                 \
+#define CORVANE_REQUIRE_TEST_COMPOSITOR()                                                                     \
+    do {                                                                                                      \
+        if (!::corvane::host_test::TestCompositor::available())                                               \
             GTEST_SKIP() << "needs the Wayland compositor of the test services (scripts/with-test-services)"; \
     } while (false)

@@ -61,8 +61,8 @@ TEST_F(DataControlClipboardWaylandTest, ReadsWhatAnotherProgramCopiedWithoutTheF
     const ClipboardSnapshot contents = clipboard.snapshot();
     EXPECT_TRUE(std::ranges::count(contents.formats, std::pair{QStringLiteral("text/plain"), QByteArray("copied ✓")}))
         << contents.formats.size();
-    EXPECT_TRUE(std::ranges::count(contents.formats, std::pair{QStringLiteral("application/x-corvane-probe"),
-                                                               QByteArray("probe-data")}));
+    EXPECT_TRUE(std::ranges::count(contents.formats,
+                                   std::pair{QStringLiteral("application/x-corvane-probe"), QByteArray("probe-data")}));
 }
 
 TEST_F(DataControlClipboardWaylandTest, WrittenContentsArePastedAndTheFetchIsTold) {

@@ -32,7 +32,8 @@ TEST(VirtualKeyboardKeyEventsWaylandTest, TypedCharactersArriveWhateverTheirScri
     // CJK: more distinct characters than the layout has spare keys, so keys are reused.
     QString expected;
     const QStringList texts = {QStringLiteral("Hello, World! ~_~"), QStringLiteral("café naïve e\u0301"),
-                               QStringLiteral("👍🏽 👩‍💻"), QStringLiteral("中文输入测试，日本語のテキスト")};
+                               QStringLiteral("👍🏽 👩‍💻"),
+                               QStringLiteral("中文输入测试，日本語のテキスト")};
     for (const QString& text : texts) {
         for (const QString& character : graphemesOf(text)) ASSERT_TRUE(keys.typeCharacter(character));
         expected += text;

@@ -1,5 +1,5 @@
-#include "host/platform/windows/ForeignToplevelWindowLayer.h"
 #include "host/platform/wayland/WaylandDisplay.h"
+#include "host/platform/windows/ForeignToplevelWindowLayer.h"
 
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LineEditProbe.h"
@@ -31,7 +31,8 @@ QString swayFocusedTitle() {
     while (!nodes.empty()) {
         const QJsonObject node = nodes.back();
         nodes.pop_back();
-        if (node.value(QStringLiteral("focused")).toBool() && node.value(QStringLiteral("type")) == QStringLiteral("con"))
+        if (node.value(QStringLiteral("focused")).toBool() &&
+            node.value(QStringLiteral("type")) == QStringLiteral("con"))
             return node.value(QStringLiteral("name")).toString();
         for (const auto& child : node.value(QStringLiteral("nodes")).toArray()) nodes.push_back(child.toObject());
     }
@@ -52,10 +53,13 @@ TEST(ForeignToplevelWindowLayerWaylandTest, TheListAndTheFocusFollowTheComposito
     });
 
     LineEditProbe editor;
-    ASSERT_TRUE(editor.start(TestCompositor::socket(), {QStringLiteral("Notes — editor"), QStringLiteral("org.example.Editor")}));
+    ASSERT_TRUE(editor.start(TestCompositor::socket(),
+                             {QStringLiteral("Notes — editor"), QStringLiteral("org.example.Editor")}));
     LineEditProbe terminal;
-    ASSERT_TRUE(terminal.start(TestCompositor::socket(), {QStringLiteral("~/src — shell"), QStringLiteral("org.example.Terminal")}));
-    ASSERT_TRUE(waitUntil([&] { return windowTitled(layer, "Notes — editor") && windowTitled(layer, "~/src — shell"); }));
+    ASSERT_TRUE(terminal.start(TestCompositor::socket(),
+                               {QStringLiteral("~/src — shell"), QStringLiteral("org.example.Terminal")}));
+    ASSERT_TRUE(
+        waitUntil([&] { return windowTitled(layer, "Notes — editor") && windowTitled(layer, "~/src — shell"); }));
     EXPECT_GT(listChanges, 0);
     EXPECT_EQ(windowTitled(layer, "Notes — editor")->appId, "org.example.Editor");
 
@@ -72,7 +76,8 @@ TEST(ForeignToplevelWindowLayerWaylandTest, TheListAndTheFocusFollowTheComposito
     // Activating a window focuses it in the compositor.
     ASSERT_TRUE(layer.activate(windowTitled(layer, "~/src — shell")->id));
     EXPECT_TRUE(waitUntil([&] { return swayFocusedTitle() == QStringLiteral("~/src — shell"); }));
-    EXPECT_TRUE(waitUntil([&] { return layer.activeWindow() && layer.activeWindow()->appId == "org.example.Terminal"; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return layer.activeWindow() && layer.activeWindow()->appId == "org.example.Terminal"; }));
 
     // A window that closes leaves the list; ids of windows that are gone do nothing.
     const std::uint32_t closedId = windowTitled(layer, "~/src — shell")->id;

@@ -1,6 +1,6 @@
+#include "host/platform/wayland/WaylandDisplay.h"
 #include "host/platform/windows/ForeignToplevelWindowLayer.h"
 #include "host/platform/windows/ScreencopyWindowGrabber.h"
-#include "host/platform/wayland/WaylandDisplay.h"
 
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LineEditProbe.h"
