@@ -23,6 +23,9 @@ namespace corvane {
 // Which (session, file) pairs were backed up is remembered for the 64 pairs used last: phones
 // edit in a few sessions at a time, and a session id is whatever a phone sends, so the memory
 // of them stays bounded. A session forgotten that way is backed up once more when it returns.
+// Backups and their folders are private to the user (0600 / 0700), a backup never readable by
+// more than its deck file; folders that earlier versions made readable by everyone are narrowed
+// with the next backup.
 class ConfigSnapshotStore {
 public:
     static constexpr std::size_t defaultKeep = 10;
