@@ -46,10 +46,11 @@ protected:
 };
 
 TEST_F(DataControlClipboardWaylandTest, ReadsWhatAnotherProgramCopiedWithoutTheFocus) {
+    // The compositor has no keyboard until ours: it comes first, so the probe starts with one.
+    VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
     LineEditProbe probe;
     ASSERT_TRUE(probe.start(TestCompositor::socket()));
     // A program may copy only after some input of the user's.
-    VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
     ASSERT_TRUE(keys.typeCharacter(QStringLiteral("x")));
     ASSERT_TRUE(probe.waitForText(QStringLiteral("x")));
     DataControlClipboard clipboard(*display_, DataControlClipboard::Selection::clipboard);
@@ -66,10 +67,10 @@ TEST_F(DataControlClipboardWaylandTest, ReadsWhatAnotherProgramCopiedWithoutTheF
 }
 
 TEST_F(DataControlClipboardWaylandTest, WrittenContentsArePastedAndTheFetchIsTold) {
+    VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
     LineEditProbe probe;
     ASSERT_TRUE(probe.start(TestCompositor::socket()));
     DataControlClipboard clipboard(*display_, DataControlClipboard::Selection::clipboard);
-    VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
 
     int fetches = 0;
     ASSERT_TRUE(clipboard.write(textSnapshot(QStringLiteral("pasted text 中文")), [&fetches] { ++fetches; }));

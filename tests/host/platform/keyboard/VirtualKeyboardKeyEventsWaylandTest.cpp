@@ -23,10 +23,11 @@ QStringList graphemesOf(const QString& text) {
 
 TEST(VirtualKeyboardKeyEventsWaylandTest, TypedCharactersArriveWhateverTheirScript) {
     CORVANE_REQUIRE_TEST_COMPOSITOR();
-    LineEditProbe probe;
-    ASSERT_TRUE(probe.start(TestCompositor::socket()));
+    // The compositor has no keyboard until ours: it comes first, so the probe starts with one.
     VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
     ASSERT_TRUE(keys.isTrusted());
+    LineEditProbe probe;
+    ASSERT_TRUE(probe.start(TestCompositor::socket()));
 
     // ASCII with and without Shift, accents (precomposed and combining), an emoji sequence,
     // CJK: more distinct characters than the layout has spare keys, so keys are reused.
@@ -47,9 +48,9 @@ TEST(VirtualKeyboardKeyEventsWaylandTest, TypedCharactersArriveWhateverTheirScri
 
 TEST(VirtualKeyboardKeyEventsWaylandTest, CombinationsArriveWithTheirModifiers) {
     CORVANE_REQUIRE_TEST_COMPOSITOR();
+    VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
     LineEditProbe probe;
     ASSERT_TRUE(probe.start(TestCompositor::socket()));
-    VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
 
     ASSERT_TRUE(keys.postKey({.keyCode = 40, .flags = ModifierFlag::control | ModifierFlag::shift}));
     ASSERT_TRUE(keys.postKey({.keyCode = 96, .flags = ModifierFlag::option}));
