@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
     corvane::HostSettings settings = corvane::HostSettings::load();
     corvane::X11KeyEvents keys;
     corvane::QtClipboard clipboard;
+    corvane::QtClipboard selectionClipboard(QClipboard::Selection);
     corvane::X11PrimarySelection primarySelection(clock);
     corvane::X11WindowGrabber windowGrabber;
     corvane::GioApplicationLauncher launcher(windows);
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
                                  .locale = corvane::LocaleSettings::system(),
                                  .press = {.keys = keys,
                                            .clipboard = clipboard,
+                                           .selection = selectionClipboard,
                                            .primarySelection = primarySelection,
                                            .windowGrabber = windowGrabber,
                                            .launcher = launcher,

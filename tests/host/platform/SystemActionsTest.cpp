@@ -51,16 +51,26 @@ TEST(SystemActionScriptTest, WithoutAppleScriptEveryScriptedActionFailsSayingSo)
     EXPECT_EQ(run(actions.perform(SystemAction::spotlight)).error(), "AppleScript is not available on Linux.");
 }
 
-TEST(PasteShortcutTest, TerminalsTakeShift) {
-    const KeyCombination plain{9, ModifierFlag::control};
-    const KeyCombination terminal{9, ModifierFlag::control | ModifierFlag::shift};
-    EXPECT_EQ(PasteShortcut::forWindow(std::nullopt), plain);
-    EXPECT_EQ(PasteShortcut::forWindow(DesktopWindow{1, "", "code", "Code", "main.cpp"}), plain);
-    EXPECT_EQ(PasteShortcut::forWindow(DesktopWindow{1, "org.gnome.Terminal", "", "", ""}), terminal);
-    EXPECT_EQ(PasteShortcut::forWindow(DesktopWindow{1, "", "konsole", "Konsole", ""}), terminal);
-    EXPECT_EQ(PasteShortcut::forWindow(DesktopWindow{1, "", "Alacritty", "Alacritty", ""}), terminal);
-    // Names are compared whole.
-    EXPECT_EQ(PasteShortcut::forWindow(DesktopWindow{1, "", "stmail", "Stmail", ""}), plain);
+TEST(PasteShortcutTest, TerminalsTakeShiftAndTheXtermFamilyTheSelection) {
+    using Route = PasteShortcut::PasteRoute;
+    const Route plain{Route::Source::clipboard, {9, ModifierFlag::control}};
+    const Route terminal{Route::Source::clipboard, {9, ModifierFlag::control | ModifierFlag::shift}};
+    const Route selection{Route::Source::selection, {PasteShortcut::insertKeyCode, ModifierFlag::shift}};
+    const std::vector<std::pair<std::optional<DesktopWindow>, Route>> cases = {
+        {std::nullopt, plain},
+        {DesktopWindow{1, "", "code", "Code", "main.cpp"}, plain},
+        {DesktopWindow{1, "org.gnome.Terminal", "", "", ""}, terminal},
+        {DesktopWindow{1, "", "konsole", "Konsole", ""}, terminal},
+        {DesktopWindow{1, "", "Alacritty", "Alacritty", ""}, terminal},
+        {DesktopWindow{1, "", "xterm", "XTerm", ""}, selection},
+        {DesktopWindow{1, "", "uxterm", "UXTerm", ""}, selection},
+        {DesktopWindow{1, "", "urxvt", "URxvt", ""}, selection},
+        {DesktopWindow{1, "", "st-256color", "st-256color", ""}, selection},
+        // Names are compared whole.
+        {DesktopWindow{1, "", "stmail", "Stmail", ""}, plain},
+    };
+    for (const auto& [window, route] : cases)
+        EXPECT_EQ(PasteShortcut::forWindow(window), route) << (window ? window->className : "no window");
 }
 
 class DesktopSystemActionsTest : public ::testing::Test {
