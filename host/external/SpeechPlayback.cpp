@@ -2,6 +2,8 @@
 
 #include "host/platform/Clock.h"
 
+#include <QtCore/QTimer>
+
 #include <coroutine>
 #include <utility>
 
@@ -14,8 +16,12 @@ constexpr std::chrono::milliseconds startMargin{10'000};
 constexpr std::chrono::milliseconds perCharacter{150};
 constexpr double slowestCountedSpeed = 0.25;
 
-// The end of a sound, or of its time: whichever comes first settles it and resumes the wait.
-struct Ending {
+}  // namespace
+
+// The end of a sound, or of its time: whichever comes first settles it. The waiting coroutine
+// resumes from the event loop, after the callback that settled it has returned: resumed inside
+// it, the coroutine would end and destroy the sound (or the deadline) whose callback still runs.
+struct SpeechPlayback::Ending : std::enable_shared_from_this<Ending> {
     // Inside: absent when the time ran out.
     std::optional<std::optional<PlaybackEnd>> outcome;
     std::coroutine_handle<> waiting;
@@ -23,19 +29,19 @@ struct Ending {
     void settle(std::optional<PlaybackEnd> end) {
         if (outcome) return;
         outcome = std::move(end);
-        if (waiting) std::exchange(waiting, {}).resume();
+        QTimer::singleShot(0, [self = shared_from_this()] {
+            if (self->waiting) std::exchange(self->waiting, {}).resume();
+        });
     }
 };
 
-struct Settled {
+struct SpeechPlayback::Settled {
     std::shared_ptr<Ending> ending;
 
     bool await_ready() const noexcept { return ending->outcome.has_value(); }
     void await_suspend(std::coroutine_handle<> handle) noexcept { ending->waiting = handle; }
     std::optional<PlaybackEnd> await_resume() const { return *ending->outcome; }
 };
-
-}  // namespace
 
 std::chrono::milliseconds SpeechPlayback::allowance(std::size_t characters, std::optional<double> speed) {
     double factor = speed.value_or(1.0);
@@ -52,7 +58,10 @@ QCoro::Task<std::expected<void, TTSError>> SpeechPlayback::play(Clock& clock, st
         clock.schedule(allowance, [ending] { ending->settle(std::nullopt); });
     const std::unique_ptr<SoundPlayback> sound = start([ending](PlaybackEnd end) { ending->settle(std::move(end)); });
 
-    const std::optional<PlaybackEnd> end = co_await Settled{ending};
+    // A named awaiter: GCC 12 destroys a temporary in a co_await expression twice, which released
+    // the ending while its callbacks still held it.
+    Settled settled{ending};
+    const std::optional<PlaybackEnd> end = co_await settled;
     if (!end) {
         const auto seconds = std::chrono::ceil<std::chrono::seconds>(allowance).count();
         co_return std::unexpected(TTSError::audioPlaybackFailed(

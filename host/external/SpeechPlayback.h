@@ -37,6 +37,10 @@ public:
     // sound stopped.
     static QCoro::Task<std::expected<void, TTSError>> play(Clock& clock, std::chrono::milliseconds allowance,
                                                            LogCategory log, Start start);
+
+private:
+    struct Ending;
+    struct Settled;
 };
 
 }  // namespace corvane
