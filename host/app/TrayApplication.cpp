@@ -101,7 +101,9 @@ bool TrayApplication::run(const MenuBarItem& item, bool checked) {
         case Command::manageSecrets: secretsManagerController_.showWindow(); break;
         case Command::showPairingQRCode: showPairingQRCode(item.detail); break;
         case Command::regeneratePIN: app_.phoneLink().server().regeneratePairingCode(); break;
-        case Command::quit: QCoreApplication::quit(); break;
+        // Not quit(): that first asks every window to close, and the status window refuses
+        // (it minimises instead), which cancels the whole quit.
+        case Command::quit: QCoreApplication::exit(0); break;
         case Command::none: break;
     }
     return true;
