@@ -2,33 +2,9 @@
 
 #include "host/actions/TextInjectionLog.h"
 
-#include <QtCore/QTimer>
-
-#include <coroutine>
 #include <utility>
 
 namespace corvane {
-
-// One wait for a fetch (or its time-out). The waiting coroutine resumes from the event loop,
-// never inside the notice or the timer that woke it, which it may end.
-struct ClipboardRestore::FetchWait {
-    std::coroutine_handle<> waiting;
-    bool woken = false;
-
-    void wake(const std::shared_ptr<FetchWait>& self) {
-        if (std::exchange(woken, true)) return;
-        QTimer::singleShot(0, [self] {
-            if (self->waiting) std::exchange(self->waiting, {}).resume();
-        });
-    }
-
-    struct Awaiter {
-        std::shared_ptr<FetchWait> wait;
-        bool await_ready() const noexcept { return wait->woken && !wait->waiting; }
-        void await_suspend(std::coroutine_handle<> handle) noexcept { wait->waiting = handle; }
-        void await_resume() const noexcept {}
-    };
-};
 
 ClipboardRestore::ClipboardRestore(Clipboard& clipboard, Clock& clock)
     : clipboard_(clipboard), clock_(clock), self_(std::make_shared<ClipboardRestore*>(this)) {}
@@ -79,11 +55,10 @@ void ClipboardRestore::putBackNow() {
 
 QCoro::Task<void> ClipboardRestore::untilFetched(std::chrono::milliseconds bound) {
     if (!pending_ || pending_->lastFetch) co_return;
-    auto wait = std::make_shared<FetchWait>();
-    fetchWaits_.push_back(wait);
-    const std::unique_ptr<ScheduledCall> deadline = clock_.schedule(bound, [wait] { wait->wake(wait); });
-    // A named awaiter: GCC 12 destroys a temporary in a co_await expression twice.
-    FetchWait::Awaiter woken{wait};
+    const auto fetched = QueuedWake::make();
+    fetchWaits_.push_back(fetched);
+    const std::unique_ptr<ScheduledCall> deadline = clock_.schedule(bound, [fetched] { fetched->wake(); });
+    QueuedWake::Awaiter woken{fetched};
     co_await woken;
 }
 
@@ -97,7 +72,7 @@ void ClipboardRestore::fetched(std::uint64_t write) {
 }
 
 void ClipboardRestore::wakeFetchWaits() {
-    for (const std::shared_ptr<FetchWait>& wait : std::exchange(fetchWaits_, {})) wait->wake(wait);
+    for (const std::shared_ptr<QueuedWake>& wait : std::exchange(fetchWaits_, {})) wait->wake();
 }
 
 void ClipboardRestore::scheduleRestore(Clock::MonotonicTime due) {

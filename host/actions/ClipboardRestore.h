@@ -2,6 +2,7 @@
 
 #include "host/platform/Clipboard.h"
 #include "host/platform/Clock.h"
+#include "host/platform/QueuedWake.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -55,7 +56,6 @@ public:
     bool pending() const { return pending_.has_value(); }
 
 private:
-    struct FetchWait;
     struct Pending {
         ClipboardSnapshot saved;
         std::uint64_t changeCountAfterWrite = 0;
@@ -79,7 +79,7 @@ private:
     // Tells our writes apart, so that a late fetch of an earlier text counts for nothing.
     std::uint64_t writes_ = 0;
     std::unique_ptr<ScheduledCall> restoreCall_;
-    std::vector<std::shared_ptr<FetchWait>> fetchWaits_;
+    std::vector<std::shared_ptr<QueuedWake>> fetchWaits_;
     // Fetch notices may still be on their way when this object goes.
     std::shared_ptr<ClipboardRestore*> self_;
 };

@@ -40,7 +40,6 @@ public:
 
 private:
     struct Ending;
-    struct Settled;
 };
 
 }  // namespace corvane
