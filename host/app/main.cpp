@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
         .pathMonitors = corvane::QtNetworkPathMonitor::factory(),
     };
     const corvane::XdgApplicationIcons applicationIcons;
-    corvane::QtDesktopOpener opener;
+    corvane::QtDesktopOpener opener(clock);
     corvane::X11WindowLayer windows;
     corvane::QtScreenSource screens;
     corvane::XdgDesktopApplications desktopApplications;
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     corvane::GioApplicationLauncher launcher(windows);
     corvane::DBusNotifications notifications;
     corvane::ProcessShortcutRunner shortcuts(clock, settings.shortcutTool);
-    corvane::DesktopSystemActions systemActions(windows);
+    corvane::DesktopSystemActions systemActions(windows, clock);
     corvane::GStreamerAudioPlayer audio;
     corvane::QtSpeechSynthesizer speech;
     corvane::CorvaneHostApp app({.clock = clock,

@@ -1,6 +1,7 @@
 #include "host/platform/DesktopSystemActions.h"
 #include "host/platform/PasteShortcut.h"
 #include "host/platform/ScriptedSystemActions.h"
+#include "host/platform/SimulatedClock.h"
 #include "host/platform/SimulatedWindowLayer.h"
 #include "host/platform/SystemActionScript.h"
 #include "host/platform/UnavailableScriptRunner.h"
@@ -85,7 +86,8 @@ protected:
     std::expected<void, std::string> perform(SystemAction action) { return run(actions.perform(action)); }
 
     SimulatedWindowLayer windows;
-    DesktopSystemActions actions{windows, {QStringLiteral("true")}};
+    SimulatedClock clock;
+    DesktopSystemActions actions{windows, clock, {QStringLiteral("true")}};
 };
 
 TEST_F(DesktopSystemActionsTest, WindowActionsActOnTheActiveWindow) {
@@ -112,9 +114,20 @@ TEST_F(DesktopSystemActionsTest, ShellActionsHaveNoEquivalent) {
                               SystemAction::spotlight, SystemAction::notificationCenter}) {
         EXPECT_EQ(perform(action).error(), std::string(codec::rawText(action)) + " is not available on this desktop.");
     }
+}
+
+TEST_F(DesktopSystemActionsTest, TheScreenCountsAsLockedOnlyWhenTheLockerSaysSo) {
     EXPECT_TRUE(perform(SystemAction::lockScreen));
-    DesktopSystemActions noLocker(windows, {QStringLiteral("/nonexistent/locker")});
-    EXPECT_EQ(run(noLocker.perform(SystemAction::lockScreen)).error(), "The screen locker could not be started.");
+    const std::vector<std::pair<QStringList, std::string>> failures = {
+        {{"sh", "-c", "echo 'Could not lock session: No session' >&2; exit 1"},
+         "The screen could not be locked: Could not lock session: No session"},
+        {{"false"}, "The screen could not be locked: the locker ended with status 1"},
+        {{"/nonexistent/locker"}, "The screen locker could not be started."},
+    };
+    for (const auto& [command, sentence] : failures) {
+        DesktopSystemActions locker(windows, clock, command);
+        EXPECT_EQ(run(locker.perform(SystemAction::lockScreen)).error(), sentence) << command.join(' ').toStdString();
+    }
 }
 
 }  // namespace
