@@ -114,9 +114,10 @@ private:
     WaylandDisplay display_{compositor().toStdString()};
     VirtualKeyboardKeyEvents keys_{compositor().toStdString()};
     DataControlClipboard clipboard_{display_, DataControlClipboard::Selection::clipboard};
+    DataControlClipboard selection_{display_, DataControlClipboard::Selection::primary};
     ForeignToplevelWindowLayer windows_{display_};
     KeyboardLane lane_{keys_};
-    ClipboardInjector clipboardInjector_{clipboard_, windows_, lane_, clock_};
+    ClipboardInjector clipboardInjector_{clipboard_, selection_, windows_, lane_, clock_};
     TextInjector text_{lane_, clipboardInjector_};
     SimulatedBrowserTabSwitching tabs_;
     SimulatedVSCodeWindowFocusing vscode_;

@@ -36,21 +36,27 @@ QCoro::Task<ActionOutcome> TextInjector::injectText(std::expected<std::string, I
 
     const auto turn = co_await keyboard_.waitForTurn();
     ActionOutcome outcome;
-    if (injection.mode == InjectionMode::clipboard && clipboard_.canWrite())
+    if (injection.mode == InjectionMode::clipboard && clipboard_.canWrite()) {
         outcome = co_await clipboard_.inject(turn, std::move(*text), injection.plainText);
-    else if (injection.mode == InjectionMode::clipboard)
+        if (outcome && injection.appendNewline) co_await clipboard_.untilPasteFetched();
+    } else if (injection.mode == InjectionMode::clipboard) {
         outcome = co_await typeInsteadOfPasting(turn, std::move(*text));
-    else outcome = co_await typeText(turn, std::move(*text));
+    } else {
+        outcome = co_await typeText(turn, std::move(*text));
+    }
     if (outcome && injection.appendNewline) co_await pressEnter(turn);
     co_return outcome;
 }
 
 QCoro::Task<ActionOutcome> TextInjector::injectViaClipboard(std::string text, bool plainText, bool pressReturn) {
     const auto turn = co_await keyboard_.waitForTurn();
-    // GCC 12 mishandles co_await in both arms of a conditional expression.
     ActionOutcome outcome;
-    if (clipboard_.canWrite()) outcome = co_await clipboard_.inject(turn, std::move(text), plainText);
-    else outcome = co_await typeInsteadOfPasting(turn, std::move(text));
+    if (clipboard_.canWrite()) {
+        outcome = co_await clipboard_.inject(turn, std::move(text), plainText);
+        if (outcome && pressReturn) co_await clipboard_.untilPasteFetched();
+    } else {
+        outcome = co_await typeInsteadOfPasting(turn, std::move(text));
+    }
     if (outcome && pressReturn) co_await pressEnter(turn);
     co_return outcome;
 }

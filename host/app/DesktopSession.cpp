@@ -29,12 +29,14 @@ Q_LOGGING_CATEGORY(lcDesktopSession, "corvane.DesktopSession")
 
 class X11DesktopSession final : public DesktopSession {
 public:
-    explicit X11DesktopSession(Clock& clock) : primarySelection_(clock), automation_(clock) {}
+    explicit X11DesktopSession(Clock& clock)
+        : selection_(QClipboard::Selection), primarySelection_(clock), automation_(clock) {}
 
     WindowLayer& windows() override { return windows_; }
     KeyEvents& keys() override { return keys_; }
     KeyEvents& probeKeys() override { return probeKeys_; }
     Clipboard& clipboard() override { return clipboard_; }
+    Clipboard& selection() override { return selection_; }
     PrimarySelection& primarySelection() override { return primarySelection_; }
     WindowGrabber& windowGrabber() override { return windowGrabber_; }
     AutomationChecker& automation() override { return automation_; }
@@ -44,6 +46,7 @@ private:
     X11KeyEvents keys_;
     X11KeyEvents probeKeys_;
     QtClipboard clipboard_;
+    QtClipboard selection_;
     X11PrimarySelection primarySelection_;
     X11WindowGrabber windowGrabber_;
     EwmhAutomationChecker automation_;
@@ -72,6 +75,7 @@ public:
     KeyEvents& keys() override { return keys_; }
     KeyEvents& probeKeys() override { return probeKeys_; }
     Clipboard& clipboard() override { return clipboard_; }
+    Clipboard& selection() override { return selection_; }
     PrimarySelection& primarySelection() override { return primarySelection_; }
     WindowGrabber& windowGrabber() override { return windowGrabber_; }
     AutomationChecker& automation() override { return automation_; }

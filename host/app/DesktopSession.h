@@ -37,6 +37,8 @@ public:
     // Key events on a connection of their own, for the selection probe.
     virtual KeyEvents& probeKeys() = 0;
     virtual Clipboard& clipboard() = 0;
+    // The selection as a clipboard (what Shift+Insert pastes in terminals).
+    virtual Clipboard& selection() = 0;
     virtual PrimarySelection& primarySelection() = 0;
     virtual WindowGrabber& windowGrabber() = 0;
     virtual AutomationChecker& automation() = 0;

@@ -30,7 +30,6 @@ class DataControlClipboard final : public QObject, public Clipboard {
     Q_OBJECT
 public:
     enum class Selection { clipboard, primary };
-    using FetchNotice = std::function<void()>;
 
     DataControlClipboard(WaylandDisplay& display, Selection selection);
     ~DataControlClipboard() override;
@@ -40,9 +39,9 @@ public:
 
     ClipboardSnapshot snapshot() override;
     bool write(const ClipboardSnapshot& contents) override;
-    // As write(contents); `fetched` is told each time another program has taken data of these
-    // contents (after the data went out), until they are replaced.
-    bool write(const ClipboardSnapshot& contents, FetchNotice fetched);
+    // The compositor asks us for the data on behalf of the program that pastes (the source's
+    // "send" event): `fetched` is told once that data went out.
+    bool write(const ClipboardSnapshot& contents, FetchNotice fetched) override;
     std::uint64_t changeCount() const override { return changes_; }
     bool writable() const override { return available(); }
 
