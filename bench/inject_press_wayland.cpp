@@ -45,6 +45,8 @@ constexpr const char* typedText = "wayland-10";
 // One page with one button that types the ten characters, without a cooldown.
 Config typingDeck() {
     const std::string text = std::string(R"(version: 1
+grid:
+  columns: 4
 injection:
   mode: keystrokes
   plainText: true
