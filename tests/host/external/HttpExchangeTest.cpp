@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 
 #include <optional>
 
@@ -46,7 +47,14 @@ TEST_F(HttpExchangeTest, OnlyItsOwnTimeOutIsATimeOut) {
 TEST_F(HttpExchangeTest, TheTimeOutCountsFromTheLastProgress) {
     auto task = post();
     clock.advance(6s);
-    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
+    // Qt reports the progress on its own time, possibly after the server has the request: the
+    // clock goes on once the report of the whole body has been seen.
+    auto* reply = network.findChild<QNetworkReply*>();
+    ASSERT_NE(reply, nullptr);
+    bool bodySent = false;
+    QObject::connect(reply, &QNetworkReply::uploadProgress,
+                     [&](qint64 sent, qint64 total) { bodySent = total > 0 && sent == total; });
+    ASSERT_TRUE(waitUntil([&] { return bodySent && server.requests().size() == 1; }));
     clock.advance(9s);
     processEventsFor(50ms);
     EXPECT_FALSE(task.isReady());
