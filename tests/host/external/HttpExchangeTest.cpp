@@ -2,10 +2,10 @@
 #include "host/platform/SimulatedClock.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
+#include "tests/host/support/UploadWatch.h"
 
 #include <gtest/gtest.h>
 #include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
 
 #include <optional>
 
@@ -46,15 +46,10 @@ TEST_F(HttpExchangeTest, OnlyItsOwnTimeOutIsATimeOut) {
 // full ten seconds.
 TEST_F(HttpExchangeTest, TheTimeOutCountsFromTheLastProgress) {
     auto task = post();
+    UploadWatch upload(network);
     clock.advance(6s);
-    // Qt reports the progress on its own time, possibly after the server has the request: the
-    // clock goes on once the report of the whole body has been seen.
-    auto* reply = network.findChild<QNetworkReply*>();
-    ASSERT_NE(reply, nullptr);
-    bool bodySent = false;
-    QObject::connect(reply, &QNetworkReply::uploadProgress,
-                     [&](qint64 sent, qint64 total) { bodySent = total > 0 && sent == total; });
-    ASSERT_TRUE(waitUntil([&] { return bodySent && server.requests().size() == 1; }));
+    ASSERT_TRUE(upload.waitUntilSent());
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
     clock.advance(9s);
     processEventsFor(50ms);
     EXPECT_FALSE(task.isReady());
