@@ -71,13 +71,14 @@ TEST_F(CorvaneHostAppTest, AnEmptyDesktopLeavesTheLiveSectionsEmpty) {
     EXPECT_EQ(effective.macSpaces, std::vector<MacSpace>{});
 }
 
-TEST_F(CorvaneHostAppTest, TheDecksDiscoveryBlockIsDiscoveredAtLoad) {
+TEST_F(CorvaneHostAppTest, TheDecksDiscoveryBlockIsDiscoveredAfterTheLoad) {
     home.writeFile(".corvane/buttons.yaml",
                    "version: 1\ngrid:\n  columns: 3\ndiscovery:\n  providers:\n"
                    "    - type: test-pagination\n      targetPage: home\n"
                    "pages:\n  - id: home\n    buttons:\n      - id: a\n");
     CorvaneHostApp app(platform(), phoneLinkPlatform(), HostSettings{}, print);
     start(app);
+    ASSERT_TRUE(host_test::waitUntil([&] { return !app.configService().discoveryGroupsSnapshot().empty(); }));
     const DiscoveredGroups groups = app.configService().discoveryGroupsSnapshot();
     ASSERT_EQ(groups.count("home"), 1u);
     ASSERT_EQ(groups.at("home").size(), 1u);
