@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/config/ConfigError.h"
-#include "host/platform/FileError.h"
+#include "host/platform/files/FileError.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>

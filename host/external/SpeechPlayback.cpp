@@ -1,6 +1,6 @@
 #include "host/external/SpeechPlayback.h"
 
-#include "host/platform/Clock.h"
+#include "host/platform/time/Clock.h"
 
 #include <coroutine>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "host/server/PairingCodeStore.h"
 
 #include "host/external/KeychainHelper.h"
-#include "host/platform/RandomSource.h"
+#include "host/platform/base/RandomSource.h"
 #include "host/server/ServerLogging.h"
 
 #include <QtCore/QSettings>

@@ -2,11 +2,11 @@
 // it, run on the test display with the Linux keyboard, clipboard, window layer, selection and
 // screen capture, into other programs' windows.
 
-#include "host/platform/QtClipboard.h"
-#include "host/platform/X11KeyEvents.h"
-#include "host/platform/X11PrimarySelection.h"
-#include "host/platform/X11WindowGrabber.h"
-#include "host/platform/X11WindowLayer.h"
+#include "host/platform/clipboard/QtClipboard.h"
+#include "host/platform/clipboard/X11PrimarySelection.h"
+#include "host/platform/keyboard/X11KeyEvents.h"
+#include "host/platform/windows/X11WindowGrabber.h"
+#include "host/platform/windows/X11WindowLayer.h"
 #include "tests/host/app/HostAppFixture.h"
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/LineEditProbe.h"

@@ -7,7 +7,7 @@
 //   in  "clipboard-get"         answers "clipboard <text> <private format data>", percent-encoded
 //   in  "clear"                 empties the line edit (a "text" line follows)
 //   in  "quit"
-#include "host/platform/X11ServerTime.h"
+#include "host/platform/x11/X11ServerTime.h"
 
 #include <QtCore/QMimeData>
 #include <QtCore/QSocketNotifier>

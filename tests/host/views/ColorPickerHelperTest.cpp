@@ -1,7 +1,7 @@
 // The colour picker's hex text and what reaches the clipboard.
 
-#include "host/platform/SimulatedClipboard.h"
 #include "host/views/ColorPickerHelper.h"
+#include "tests/host/support/simulated/SimulatedClipboard.h"
 
 #include <gtest/gtest.h>
 #include <QtWidgets/QColorDialog>

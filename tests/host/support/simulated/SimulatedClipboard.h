@@ -1,0 +1,33 @@
+#pragma once
+
+#include "host/platform/clipboard/Clipboard.h"
+
+#include <optional>
+
+namespace corvane {
+
+// A clipboard in memory. Tests act as another program with `writeByOtherProgram`.
+class SimulatedClipboard final : public Clipboard {
+public:
+    ClipboardSnapshot snapshot() override { return contents_; }
+    bool write(const ClipboardSnapshot& contents) override;
+    std::uint64_t changeCount() const override { return changeCount_; }
+
+    void writeByOtherProgram(const ClipboardSnapshot& contents);
+    // Writes fail from now on (or again succeed).
+    void setWritesFail(bool fail) { writesFail_ = fail; }
+
+    const ClipboardSnapshot& contents() const { return contents_; }
+    // The data of one format, absent when the clipboard does not hold it.
+    std::optional<QByteArray> data(const QString& type) const;
+    // Every successful write of ours, in order.
+    const std::vector<ClipboardSnapshot>& writes() const { return writes_; }
+
+private:
+    ClipboardSnapshot contents_;
+    std::uint64_t changeCount_ = 0;
+    bool writesFail_ = false;
+    std::vector<ClipboardSnapshot> writes_;
+};
+
+}  // namespace corvane
