@@ -52,11 +52,16 @@ std::expected<std::optional<QString>, FileError> ConfigSnapshotStore::snapshotIf
     if (snapshotted_.contains(pair)) return std::nullopt;
 
     const QString folder = sourceFolder(source);
-    if (auto created = FileSystem::createDirectories(folder); !created) return std::unexpected(created.error());
+    if (auto created = FileSystem::createPrivateDirectories(folder, QFileInfo(backupsDirectory_).path()); !created) {
+        return std::unexpected(created.error());
+    }
     const QString name = fileName(sessionID);
     const QString backup = folder + '/' + name;
+    // Private, and never readable by more than the deck itself.
+    const unsigned permissions =
+        FileSystem::privateFileMode & FileSystem::permissionBits(documentPath).value_or(FileSystem::privateFileMode);
     if (auto written = FileSystem::writeAtomically(backup, folder + "/." + name + ".tmp", text,
-                                                   FileSystem::WriteMode::replaceExisting);
+                                                   FileSystem::WriteMode::replaceExisting, permissions);
         !written) {
         return std::unexpected(written.error());
     }

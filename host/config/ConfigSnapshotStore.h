@@ -20,6 +20,9 @@ namespace corvane {
 // <stem>-<hash8> (the file's name without extension, and the first 8 hex digits of the
 // SHA-256 of its standardized path); a backup is named buttons-<UTC stamp>-<session>.yaml.
 // Which (session, file) pairs were backed up is remembered for the life of the process.
+// Backups and their folders are private to the user (0600 / 0700), a backup never readable by
+// more than its deck file; folders that earlier versions made readable by everyone are narrowed
+// with the next backup.
 class ConfigSnapshotStore {
 public:
     static constexpr std::size_t defaultKeep = 10;
