@@ -58,6 +58,16 @@ bool TranscriptionFiles::isPlainPathComponent(std::string_view text) {
            text.find('\0') == std::string_view::npos;
 }
 
+bool TranscriptionFiles::isTimestamp(std::string_view text) {
+    constexpr std::string_view shape = "dddddddd-dddddd";
+    if (text.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool matches = shape[i] == 'd' ? text[i] >= '0' && text[i] <= '9' : text[i] == shape[i];
+        if (!matches) return false;
+    }
+    return true;
+}
+
 QString TranscriptionFiles::buttonFolder(const std::string& buttonId) const {
     return configDirectory_ + QStringLiteral("/transcriptions/") + QString::fromStdString(buttonId);
 }
@@ -114,7 +124,7 @@ std::expected<void, FileError> TranscriptionFiles::save(std::string_view text, c
                                                         const std::string& timestamp) const {
     const QString folder = buttonFolder(buttonId);
     const QString file = folder + '/' + QString::fromStdString(timestamp) + markdownSuffix;
-    if (!isPlainPathComponent(buttonId) || !isPlainPathComponent(timestamp)) {
+    if (!isPlainPathComponent(buttonId) || !isTimestamp(timestamp)) {
         return std::unexpected(refused(FileError::Operation::write, file));
     }
     const auto created = ensureFolder(folder, configDirectory_);

@@ -39,6 +39,8 @@ public:
     TranscriptionFiles(QString configDirectory, Clock& clock, LocalDates dates);
 
     static bool isPlainPathComponent(std::string_view text);
+    // "yyyyMMdd-HHmmss" in ASCII digits: the only timestamps a transcript is saved under.
+    static bool isTimestamp(std::string_view text);
 
     // The button's transcripts, read afresh; a missing folder gives none. A file that cannot
     // be read ends the reading (logged); the transcripts read before it are kept.

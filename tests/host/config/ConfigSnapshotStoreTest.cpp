@@ -60,6 +60,17 @@ TEST_F(ConfigSnapshotStoreTest, OneBackupPerSessionAndDeckFile) {
     EXPECT_EQ(QFileInfo(**second).path(), folderFor(other, "work.deck"));
 }
 
+TEST_F(ConfigSnapshotStoreTest, TheSixtyFourSessionsUsedLastAreRemembered) {
+    auto snapshot = [&](const std::string& session) { return *store.snapshotIfNeeded(session, deckPath(), "text"); };
+    ASSERT_TRUE(snapshot("kept"));
+    for (int i = 1; i < 64; ++i) ASSERT_TRUE(snapshot("s" + std::to_string(i)));
+    EXPECT_EQ(snapshot("kept"), std::nullopt);
+    for (int i = 64; i < 127; ++i) ASSERT_TRUE(snapshot("s" + std::to_string(i)));
+    EXPECT_EQ(snapshot("kept"), std::nullopt) << "asking again made it the session used last";
+    for (int i = 127; i < 191; ++i) ASSERT_TRUE(snapshot("s" + std::to_string(i)));
+    EXPECT_TRUE(snapshot("kept")) << "forgotten once 64 others were used after it: backed up again";
+}
+
 TEST_F(ConfigSnapshotStoreTest, BackupsArePrivateAndNeverReadableByMoreThanTheirDeck) {
     // Folders an earlier version made readable by everyone.
     const QString folder = folderFor(deckPath(), "buttons");

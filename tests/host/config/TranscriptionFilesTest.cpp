@@ -50,9 +50,10 @@ TEST_F(TranscriptionFilesTest, ASavedTranscriptIsItsDateFrontMatterAndTheTextAsR
     EXPECT_EQ(read("transcriptions/b1/20260105-150405.md"),
               "---\ndate: \"January 5, 2026 at 3:04\u202fPM\"\n---\nLine one\nLine two  ");
     ASSERT_TRUE(transcriptions.save("Replaced", "b1", "20260105-150405"));
-    ASSERT_TRUE(transcriptions.save("Undated", "b1", "note"));
-    EXPECT_EQ(read("transcriptions/b1/note.md"), "---\ndate: \"note\"\n---\nUndated");
-    EXPECT_EQ(files(), (QStringList{"transcriptions/b1/20260105-150405.md", "transcriptions/b1/note.md"}));
+    // Only a timestamp of that form names a file and dates its front matter.
+    for (const std::string bad : {"note", "20260105-150405\nextra: x", "20260105_150405", "2026-01-05T15:04:05"})
+        EXPECT_FALSE(transcriptions.save("Undated", "b1", bad)) << bad;
+    EXPECT_EQ(files(), (QStringList{"transcriptions/b1/20260105-150405.md"}));
 }
 
 TEST_F(TranscriptionFilesTest, AHistoryListsTheMarkdownFilesNewestFirst) {
