@@ -4,7 +4,7 @@
 
 #include "host/discovery/DiscoveryService.h"
 #include "host/discovery/TestPaginationProvider.h"
-#include "host/platform/SimulatedClock.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
 #include "tests/host/discovery/DiscoveryTestSupport.h"
 #include "tests/host/support/EventLoop.h"
 
