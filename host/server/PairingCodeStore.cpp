@@ -18,7 +18,7 @@ QString settingsKey() { return QString::fromLatin1(PairingCodeStore::key.data(),
 
 PairingCodeStore::Restored PairingCodeStore::restoreOrCreate(RandomSource& random) {
     if (auto saved = keychain_.load(key); saved && saved->size() == codeLength) {
-        qCInfo(lcWebSocketServer, "Restored pairing code from Keychain");
+        qCInfo(lcWebSocketServer, "Restored pairing code from the keyring");
         return {std::move(*saved), true};
     }
     auto legacy = legacyCode();
@@ -31,7 +31,7 @@ PairingCodeStore::Restored PairingCodeStore::restoreOrCreate(RandomSource& rando
     if (!save(*legacy)) return {std::move(*legacy), false};
     userDefaults_.remove(settingsKey());
     userDefaults_.sync();
-    qCInfo(lcWebSocketServer, "Migrated pairing code from UserDefaults to Keychain");
+    qCInfo(lcWebSocketServer, "Migrated pairing code from the settings file to the keyring");
     return {std::move(*legacy), true};
 }
 
