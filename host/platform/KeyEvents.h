@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 
 #include <cstdint>
+#include <string>
 
 namespace corvane {
 
@@ -33,6 +34,12 @@ public:
 
     // Whether this process may post key events at all (on X11: a display with XTest).
     virtual bool isTrusted() const = 0;
+
+    // Why key events cannot be posted, as a sentence for the user; empty while they can.
+    virtual std::string unavailableReason() const {
+        if (isTrusted()) return {};
+        return "Corvane Host cannot send keyboard events: it needs an X display with the XTest extension.";
+    }
 
     // Whether a key combination is posted without waiting for anyone (a display server): such
     // posts may be made on the event loop's own thread.

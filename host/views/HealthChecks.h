@@ -14,9 +14,10 @@ namespace corvane {
 // The statuses of the health-check rows, from what the host's services report.
 namespace HealthChecks {
 
-// `trusted`: the host may post key events; `responding`: the desktop answers when asked for
-// its focused application; `debugBuild`: the host runs from a development build.
-CheckStatus accessibility(bool trusted, bool responding, bool debugBuild);
+// `unavailableReason`: why the host cannot post key events, empty when it can; `responding`:
+// the desktop answers when asked for its focused application; `debugBuild`: the host runs
+// from a development build.
+CheckStatus accessibility(const std::string& unavailableReason, bool responding, bool debugBuild);
 CheckStatus automation(bool permitted);
 CheckStatus configuration(const std::optional<std::string>& errorDescription, std::optional<std::size_t> buttonCount);
 
