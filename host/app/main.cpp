@@ -5,6 +5,7 @@
 #include "core/model/ProductInfo.h"
 #include "host/actions/KeyboardLane.h"
 #include "host/app/AppDelegate.h"
+#include "host/app/AppLogging.h"
 #include "host/app/CorvaneHostApp.h"
 #include "host/app/HostSettings.h"
 #include "host/app/SelectionProbe.h"
@@ -12,12 +13,14 @@
 #include "host/external/SecretResolver.h"
 #include "host/external/SecretsStore.h"
 #include "host/external/SelectionCaptureService.h"
-#include "host/platform/ApplicationFirewall.h"
 #include "host/platform/AvahiServicePublisher.h"
 #include "host/platform/BlueZPeripheral.h"
 #include "host/platform/DBusNotifications.h"
+#include "host/platform/DesktopFirewall.h"
+#include "host/platform/DesktopSettingsPanes.h"
 #include "host/platform/DesktopSystemActions.h"
 #include "host/platform/EwmhAutomationChecker.h"
+#include "host/platform/FirewalldFirewall.h"
 #include "host/platform/GStreamerAudioPlayer.h"
 #include "host/platform/GioApplicationLauncher.h"
 #include "host/platform/GioWindowApplications.h"
@@ -39,8 +42,8 @@
 #include "host/platform/SystemClock.h"
 #include "host/platform/SystemComputerName.h"
 #include "host/platform/SystemNetworkInterfaceSource.h"
-#include "host/platform/SystemSettingsPanes.h"
 #include "host/platform/ThemeDesktopIcons.h"
+#include "host/platform/UfwFirewall.h"
 #include "host/platform/UnixSignalWatcher.h"
 #include "host/platform/X11KeyEvents.h"
 #include "host/platform/X11PrimarySelection.h"
@@ -49,6 +52,7 @@
 #include "host/platform/XdgApplicationIcons.h"
 #include "host/platform/XdgDesktopApplications.h"
 #include "host/platform/XdgLocations.h"
+#include "host/views/ApplicationIcon.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtDBus/QDBusConnection>
@@ -94,9 +98,16 @@ int main(int argc, char** argv) {
         corvane::ProductInfo::displayName.data(), static_cast<qsizetype>(corvane::ProductInfo::displayName.size())));
     QApplication::setOrganizationName(QString::fromLatin1(corvane::XdgLocations::applicationFolderName));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(corvane::ApplicationIcon::icon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("dev.corvane.host"));
     // Debug lines on request only (QT_LOGGING_RULES="corvane.*.debug=true").
     QLoggingCategory::setFilterRules(QStringLiteral("corvane.*.debug=false"));
     qSetMessagePattern(QStringLiteral("%{if-category}[%{category}] %{endif}%{message}"));
+    // The log file takes every line; the terminal shows warnings and errors, or every line the
+    // user's own logging rules ask for.
+    const QString logPath = corvane::AppLog::defaultPath();
+    if (corvane::AppLog::install(logPath, !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")))
+        printLine(QStringLiteral("Log: ") + logPath);
 
     corvane::SystemClock clock;
     corvane::QtHttpClient http(clock);
@@ -105,7 +116,9 @@ int main(int argc, char** argv) {
     const corvane::SecretResolver secrets(secretsStore);
     corvane::SystemRandomSource random;
     corvane::SystemNetworkInterfaceSource interfaces;
-    const corvane::NoApplicationFirewall firewall;
+    const corvane::FirewalldFirewall firewalld;
+    const corvane::UfwFirewall ufw;
+    const corvane::DesktopFirewall firewall(firewalld, ufw);
     const corvane::SystemComputerName computerName;
     corvane::AvahiServicePublisher servicePublisher;
     const corvane::PhoneLinkPlatform phoneLink{
@@ -184,7 +197,7 @@ int main(int argc, char** argv) {
                                                             : corvane::WindowApplication{};
                                            });
     corvane::AppDelegate delegate(keys, selectionProbe, QDBusConnection::sessionBus());
-    corvane::UnavailableSystemSettingsPanes settingsPanes;
+    corvane::DesktopSettingsPanes settingsPanes;
     corvane::EwmhAutomationChecker automation(clock);
     std::unique_ptr<corvane::TrayApplication> tray;
     if (hasDesktop()) {
