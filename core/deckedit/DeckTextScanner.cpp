@@ -285,6 +285,10 @@ int DeckTextScanner::blockScalarLastLine(const Position& start, int parentIndent
 
     std::optional<int> lastContent;
     std::optional<int> endingLine;
+    // The block's trailing lines of spaces are its own too, though its value drops them: one
+    // indented deeper than the key, left behind by a move, would become content of whatever
+    // block came to stand above it.
+    std::optional<int> lastDeeperSpaces;
     for (int line = start.line + 1; line < textLineCount_; ++line) {
         const int spaces = leadingSpaces(line);
         if (!isSpacesOnly(line)) {
@@ -295,11 +299,13 @@ int DeckTextScanner::blockScalarLastLine(const Position& start, int parentIndent
             lastContent = line;
         } else if (spaces > indent) {
             lastContent = line;
+        } else if (spaces > parentIndent) {
+            lastDeeperSpaces = line;
         }
     }
 
     if (keep) return endingLine ? *endingLine - 1 : textLineCount_ - 1;
-    return lastContent.value_or(start.line);
+    return std::max(lastContent.value_or(start.line), lastDeeperSpaces.value_or(start.line));
 }
 
 }  // namespace corvane

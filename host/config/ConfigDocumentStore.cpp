@@ -76,14 +76,11 @@ std::expected<void, FileError> ConfigDocumentStore::createIfAbsent(std::string_v
 std::expected<void, FileError> ConfigDocumentStore::write(std::string_view text) { return replace(text, {}); }
 
 std::expected<void, FileError> ConfigDocumentStore::writeReplacing(std::string_view expected, std::string_view text) {
-    return replace(text, [&] {
-        const auto current = read();
-        return current && *current == expected;
-    });
+    return replace(text, [&](std::string_view replaced) { return replaced == expected; });
 }
 
 std::expected<void, FileError> ConfigDocumentStore::replace(std::string_view text,
-                                                            const std::function<bool()>& mayReplace) {
+                                                            const FileSystem::ReplacedCheck& mayReplace) {
     const auto before = read();
     if (auto written = writeAtomically(text, true, mayReplace); !written) return written;
     if (!baseline_ || (before && *before == *baseline_)) baseline_ = std::string(text);
@@ -100,20 +97,30 @@ QStringList ConfigDocumentStore::watchDirectories() const {
 }
 
 QString ConfigDocumentStore::configFileForWrites() const {
-    const std::optional<QString> destination = FileSystem::symbolicLinkDestination(documentPath_);
-    if (!destination) return standardized(documentPath_);
-    if (QDir::isAbsolutePath(*destination)) return QDir::cleanPath(*destination);
-    return QDir::cleanPath(QFileInfo(documentPath_).path() + '/' + *destination);
+    QString path = standardized(documentPath_);
+    for (int step = 0; step < maxLinkSteps; ++step) {
+        const std::optional<QString> destination = FileSystem::symbolicLinkDestination(path);
+        if (!destination) return path;
+        path = QDir::isAbsolutePath(*destination) ? QDir::cleanPath(*destination)
+                                                  : QDir::cleanPath(QFileInfo(path).path() + '/' + *destination);
+    }
+    return path;
 }
 
 std::expected<void, FileError> ConfigDocumentStore::writeAtomically(std::string_view text, bool replacingExisting,
-                                                                    const std::function<bool()>& mayReplace) const {
+                                                                    const FileSystem::ReplacedCheck& mayReplace) const {
     const QString target = configFileForWrites();
+    // A chain of links too long to follow (or a loop): writing would replace one of its links.
+    if (FileSystem::symbolicLinkDestination(target)) {
+        return std::unexpected(
+            FileError{replacingExisting ? FileError::Operation::replace : FileError::Operation::create, target, ELOOP});
+    }
     const QString folder = QFileInfo(target).path();
     if (auto created = FileSystem::createDirectories(folder); !created) return created;
     return FileSystem::writeAtomically(
         target, folder + '/' + fromView(temporaryFileName), text,
-        replacingExisting ? FileSystem::WriteMode::replaceExisting : FileSystem::WriteMode::createNew, mayReplace);
+        replacingExisting ? FileSystem::WriteMode::replaceExisting : FileSystem::WriteMode::createNew, std::nullopt,
+        mayReplace);
 }
 
 }  // namespace corvane

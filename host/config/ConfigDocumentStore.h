@@ -2,12 +2,12 @@
 
 #include "host/config/ConfigError.h"
 #include "host/platform/FileError.h"
+#include "host/platform/FileSystem.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <expected>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,8 +15,8 @@
 namespace corvane {
 
 // The deck file as a file: where it lives (".corvane/buttons.yaml" in the home folder, or a
-// path given at launch), reading it, writing it atomically (also through a symbolic link, to
-// the link's target), the baseline text that tells the host's own writes apart from outside
+// path given at launch), reading it, writing it atomically (also through symbolic links, to the
+// final target, keeping every link), the baseline text that tells the host's own writes apart from outside
 // edits, and the folders the file watcher observes. Holds no decoded deck and logs nothing.
 // One instance, shared by everything that reads or writes the deck text.
 class ConfigDocumentStore {
@@ -69,24 +69,26 @@ public:
     // it becomes the new text unless the file held something else than the baseline just
     // before (an outside edit that was never loaded), or could not be read.
     std::expected<void, FileError> write(std::string_view text);
-    // Like write(), but only while the file still holds `expected`: it is read again right
-    // before the replacing rename, and a file saved by someone else meanwhile is kept (the
-    // error's code is then ECANCELED).
+    // Like write(), but only while the file still holds `expected`: the file that the new text
+    // replaces is compared with it, and a file saved by someone else at any time since is put
+    // back and kept (the error's code is then ECANCELED).
     std::expected<void, FileError> writeReplacing(std::string_view expected, std::string_view text);
 
     // The folders to watch, each once: the config folder, the document's folder and the
     // folder of the file that writes go to.
     QStringList watchDirectories() const;
 
-    // The file writes go to: the document, or the destination of the symbolic link standing
-    // there (one level; a relative destination is taken from the link's folder), with "." and
-    // ".." removed.
+    // The file writes go to: the document, or the final destination of the chain of symbolic
+    // links standing there (a relative destination is taken from its link's folder), with "."
+    // and ".." removed. After `maxLinkSteps` links it gives up and returns the link it reached,
+    // which writes then refuse (ELOOP).
     QString configFileForWrites() const;
+    static constexpr int maxLinkSteps = 40;
 
 private:
-    std::expected<void, FileError> replace(std::string_view text, const std::function<bool()>& mayReplace);
+    std::expected<void, FileError> replace(std::string_view text, const FileSystem::ReplacedCheck& mayReplace);
     std::expected<void, FileError> writeAtomically(std::string_view text, bool replacingExisting,
-                                                   const std::function<bool()>& mayReplace = {}) const;
+                                                   const FileSystem::ReplacedCheck& mayReplace = {}) const;
 
     QString homeDirectory_;
     std::optional<std::string> baseline_;

@@ -48,21 +48,41 @@ std::expected<std::optional<QString>, FileError> ConfigSnapshotStore::snapshotIf
                                                                                        const QString& documentPath,
                                                                                        std::string_view text) {
     const QString source = QDir::cleanPath(QDir::current().absoluteFilePath(documentPath));
-    auto pair = std::make_pair(std::string(sessionID), source);
-    if (snapshotted_.contains(pair)) return std::nullopt;
+    auto pair = std::make_pair(
+        QCryptographicHash::hash(QByteArrayView(sessionID.data(), static_cast<qsizetype>(sessionID.size())),
+                                 QCryptographicHash::Sha256),
+        source);
+    if (wasSnapshotted(pair)) return std::nullopt;
 
     const QString folder = sourceFolder(source);
-    if (auto created = FileSystem::createDirectories(folder); !created) return std::unexpected(created.error());
+    if (auto created = FileSystem::createPrivateDirectories(folder, QFileInfo(backupsDirectory_).path()); !created) {
+        return std::unexpected(created.error());
+    }
     const QString name = fileName(sessionID);
     const QString backup = folder + '/' + name;
+    // Private, and never readable by more than the deck itself.
+    const unsigned permissions =
+        FileSystem::privateFileMode & FileSystem::permissionBits(documentPath).value_or(FileSystem::privateFileMode);
     if (auto written = FileSystem::writeAtomically(backup, folder + "/." + name + ".tmp", text,
-                                                   FileSystem::WriteMode::replaceExisting);
+                                                   FileSystem::WriteMode::replaceExisting, permissions);
         !written) {
         return std::unexpected(written.error());
     }
-    snapshotted_.insert(std::move(pair));
+    remember(std::move(pair));
     if (auto pruned = prune(folder); !pruned) return std::unexpected(pruned.error());
     return backup;
+}
+
+bool ConfigSnapshotStore::wasSnapshotted(const std::pair<QByteArray, QString>& pair) {
+    const auto found = std::ranges::find(snapshotted_, pair);
+    if (found == snapshotted_.end()) return false;
+    std::rotate(found, std::next(found), snapshotted_.end());
+    return true;
+}
+
+void ConfigSnapshotStore::remember(std::pair<QByteArray, QString> pair) {
+    snapshotted_.push_back(std::move(pair));
+    if (snapshotted_.size() > rememberedSessions) snapshotted_.pop_front();
 }
 
 QString ConfigSnapshotStore::sourceFolder(const QString& standardizedPath) const {

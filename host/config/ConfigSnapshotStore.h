@@ -3,12 +3,13 @@
 #include "host/platform/Clock.h"
 #include "host/platform/FileError.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 #include <cstddef>
+#include <deque>
 #include <expected>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,10 +20,16 @@ namespace corvane {
 // and deck file, the newest `keep` of each deck file kept. Each deck file has its own folder,
 // <stem>-<hash8> (the file's name without extension, and the first 8 hex digits of the
 // SHA-256 of its standardized path); a backup is named buttons-<UTC stamp>-<session>.yaml.
-// Which (session, file) pairs were backed up is remembered for the life of the process.
+// Which (session, file) pairs were backed up is remembered for the 64 pairs used last: phones
+// edit in a few sessions at a time, and a session id is whatever a phone sends, so the memory
+// of them stays bounded. A session forgotten that way is backed up once more when it returns.
+// Backups and their folders are private to the user (0600 / 0700), a backup never readable by
+// more than its deck file; folders that earlier versions made readable by everyone are narrowed
+// with the next backup.
 class ConfigSnapshotStore {
 public:
     static constexpr std::size_t defaultKeep = 10;
+    static constexpr std::size_t rememberedSessions = 64;
 
     // The folder is created with the first backup.
     ConfigSnapshotStore(QString backupsDirectory, std::size_t keep, const Clock& clock);
@@ -41,11 +48,15 @@ private:
     QString sourceFolder(const QString& standardizedPath) const;
     QString fileName(std::string_view sessionID) const;
     std::expected<void, FileError> prune(const QString& folder) const;
+    // Whether the pair was backed up; a pair found becomes the one used last.
+    bool wasSnapshotted(const std::pair<QByteArray, QString>& pair);
+    void remember(std::pair<QByteArray, QString> pair);
 
     QString backupsDirectory_;
     std::size_t keep_;
     const Clock& clock_;
-    std::set<std::pair<std::string, QString>> snapshotted_;
+    // (SHA-256 of the session id, standardized path), the one used last at the back.
+    std::deque<std::pair<QByteArray, QString>> snapshotted_;
 };
 
 }  // namespace corvane

@@ -28,11 +28,14 @@ QString temporaryFor(const QString& target) {
     return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp");
 }
 
-// Creates the folder and its parents when it is missing; true when it did.
-std::expected<bool, FileError> ensureFolder(const QString& folder) {
-    if (FileSystem::exists(folder)) return false;
-    if (auto made = FileSystem::createDirectories(folder); !made) return std::unexpected(made.error());
-    return true;
+// Creates the folder and its parents below the config folder when it is missing, and makes them
+// private; true when it created the folder.
+std::expected<bool, FileError> ensureFolder(const QString& folder, const QString& configDirectory) {
+    const bool existed = FileSystem::exists(folder);
+    if (auto made = FileSystem::createPrivateDirectories(folder, configDirectory); !made) {
+        return std::unexpected(made.error());
+    }
+    return !existed;
 }
 
 // The transcript without its front matter: the text trimmed, and when it opens with "---", what
@@ -53,6 +56,16 @@ TranscriptionFiles::TranscriptionFiles(QString configDirectory, Clock& clock, Lo
 bool TranscriptionFiles::isPlainPathComponent(std::string_view text) {
     return !text.empty() && text != "." && text != ".." && text.find('/') == std::string_view::npos &&
            text.find('\0') == std::string_view::npos;
+}
+
+bool TranscriptionFiles::isTimestamp(std::string_view text) {
+    constexpr std::string_view shape = "dddddddd-dddddd";
+    if (text.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool matches = shape[i] == 'd' ? text[i] >= '0' && text[i] <= '9' : text[i] == shape[i];
+        if (!matches) return false;
+    }
+    return true;
 }
 
 QString TranscriptionFiles::buttonFolder(const std::string& buttonId) const {
@@ -111,15 +124,15 @@ std::expected<void, FileError> TranscriptionFiles::save(std::string_view text, c
                                                         const std::string& timestamp) const {
     const QString folder = buttonFolder(buttonId);
     const QString file = folder + '/' + QString::fromStdString(timestamp) + markdownSuffix;
-    if (!isPlainPathComponent(buttonId) || !isPlainPathComponent(timestamp)) {
+    if (!isPlainPathComponent(buttonId) || !isTimestamp(timestamp)) {
         return std::unexpected(refused(FileError::Operation::write, file));
     }
-    const auto created = ensureFolder(folder);
+    const auto created = ensureFolder(folder, configDirectory_);
     if (!created) return std::unexpected(created.error());
     if (*created) qCInfo(lcConfigService, "Created transcription directory: %s", qUtf8Printable(folder));
     const std::string content = "---\ndate: \"" + displayDate(timestamp) + "\"\n---\n" + std::string(text);
-    if (auto written =
-            FileSystem::writeAtomically(file, temporaryFor(file), content, FileSystem::WriteMode::replaceExisting);
+    if (auto written = FileSystem::writeAtomically(file, temporaryFor(file), content,
+                                                   FileSystem::WriteMode::replaceExisting, FileSystem::privateFileMode);
         !written) {
         return written;
     }
@@ -145,7 +158,7 @@ std::expected<QString, FileError> TranscriptionFiles::archiveDictation(std::stri
     const Clock::WallTime now = clock_.wallNow();
     const QString folder = configDirectory_ + '/' + QLatin1String(isSpeakdown ? "speakdown" : "dictate") + '/' +
                            fromView(dates_.month(now));
-    if (auto made = ensureFolder(folder); !made) return std::unexpected(made.error());
+    if (auto made = ensureFolder(folder, configDirectory_); !made) return std::unexpected(made.error());
     const QString stamp = fromView(dates_.stamp(now));
     for (int attempt = 1; attempt <= maxNamesPerSecond; ++attempt) {
         const QString name = attempt == 1 ? stamp : stamp + '-' + QString::number(attempt);

@@ -23,7 +23,9 @@ namespace corvane {
 //   speakdown/<yyyy-MM>/<yyyyMMdd-HHmmss>.md    the same in speak-down mode
 // Button ids and timestamps come from phones and the deck: one that is not a single plain
 // path component (empty, ".", "..", holding "/" or NUL) never reaches the file system.
-// Dates are written in the user's locale and time zone. Main thread only.
+// Dates are written in the user's locale and time zone. The files and their folders are private
+// to the user (0600 / 0700); what earlier versions made readable by everyone is narrowed when
+// the host next writes there. Main thread only.
 class TranscriptionFiles {
 public:
     struct History {
@@ -37,6 +39,8 @@ public:
     TranscriptionFiles(QString configDirectory, Clock& clock, LocalDates dates);
 
     static bool isPlainPathComponent(std::string_view text);
+    // "yyyyMMdd-HHmmss" in ASCII digits: the only timestamps a transcript is saved under.
+    static bool isTimestamp(std::string_view text);
 
     // The button's transcripts, read afresh; a missing folder gives none. A file that cannot
     // be read ends the reading (logged); the transcripts read before it are kept.

@@ -140,7 +140,9 @@ std::expected<ConfigMutationService::Document, EditRejection> ConfigMutationServ
     if (lastVerifiedWrite_ && lastVerifiedWrite_->text == *text) return *lastVerifiedWrite_;
     lastVerifiedWrite_.reset();
     auto decoded = validator_.decodeDocument(*text);
-    if (!decoded) return std::unexpected(checkFailed(decoded.error().errorDescription()));
+    if (!decoded) {
+        return std::unexpected(checkFailed(std::string(changedOnDiskReason) + decoded.error().errorDescription()));
+    }
     return Document{std::move(*text), std::move(*decoded)};
 }
 
@@ -206,15 +208,15 @@ std::expected<DecodedConfigDocument, EditRejection> ConfigMutationService::verif
 
 std::expected<void, EditRejection> ConfigMutationService::writeDocument(const Document& latest, std::string text,
                                                                         DecodedConfigDocument verified) {
-    // The file is read again right before it is replaced: a deck someone saved after this
-    // edit read it is kept, and the edit refused.
+    // Only while the file holds what this edit read: a deck someone saved after that, even
+    // while the new text takes its place, is kept, and the edit refused.
     if (auto written = store_.writeReplacing(latest.text, text); !written) {
         if (written.error().code == ECANCELED) {
             qCCritical(lcConfigMutationService, "Edit refused: the deck changed on disk while the edit was made");
-        } else {
-            qCCritical(lcConfigMutationService, "Edit refused: could not write the deck: %s",
-                       written.error().describe().c_str());
+            return std::unexpected(changedWhileSaving());
         }
+        qCCritical(lcConfigMutationService, "Edit refused: could not write the deck: %s",
+                   written.error().describe().c_str());
         return std::unexpected(EditRejection::saveFailed());
     }
     lastVerifiedWrite_ = Document{std::move(text), std::move(verified)};
@@ -248,6 +250,13 @@ EditRejection ConfigMutationService::savedButNotLoaded() {
                              "Your computer saved your changes but couldn't load the deck again, so what you see "
                              "may be out of date. Refresh to try again.",
                          .targetId = std::nullopt};
+}
+
+EditRejection ConfigMutationService::changedWhileSaving() {
+    EditRejection rejection = EditRejection::saveFailed();
+    rejection.message += " Reason: ";
+    rejection.message += changedWhileSavingReason;
+    return rejection;
 }
 
 std::int64_t ConfigMutationService::milliseconds(Clock::MonotonicTime since) const {

@@ -86,7 +86,18 @@ public:
     static EditRejection checkFailed(std::string_view reason);
     // The file holds the edit, but the deck could not be loaded again.
     static EditRejection savedButNotLoaded();
+    // "save_failed" for a deck that someone else saved while the edit was made: their deck is
+    // kept, and the message ends with " Reason: " and `changedWhileSavingReason`.
+    static EditRejection changedWhileSaving();
     static constexpr std::string_view differentDeckReason = "The saved deck would differ from the requested change.";
+    static constexpr std::string_view changedWhileSavingReason =
+        "buttons.yaml was saved on this computer while the edit was being written, so that version was kept. "
+        "Refresh and try the edit again.";
+    // Put before the loader's description when the deck on disk does not load: the host never
+    // writes such a text, so someone changed the file, possibly while still saving it.
+    static constexpr std::string_view changedOnDiskReason =
+        "buttons.yaml was changed on this computer and does not load as it is now (another program may still be "
+        "saving it): ";
 
 private:
     struct Document {

@@ -1,6 +1,7 @@
 #include "host/external/ProductCacheService.h"
 
 #include "host/external/ProductLookupService.h"
+#include "host/platform/FileSystem.h"
 
 #include <sqlite3.h>
 #include <QtCore/QDir>
@@ -70,12 +71,18 @@ std::int64_t ProductCacheService::now() const {
 }
 
 void ProductCacheService::setupDatabase() {
-    QDir().mkpath(QFileInfo(QString::fromStdString(dbPath_)).absolutePath());
+    const QString path = QString::fromStdString(dbPath_);
+    (void)FileSystem::createDirectories(QFileInfo(path).absolutePath());
     if (sqlite3_open_v2(dbPath_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         qCCritical(lcProductCacheService, "Failed to open database at %s", dbPath_.c_str());
         sqlite3_close(db_);
         db_ = nullptr;
         return;
+    }
+    // Private to the user, also a database an earlier version created readable by everyone; its
+    // journal files take the database's permissions.
+    if (auto narrowed = FileSystem::makePrivate(path); !narrowed) {
+        qCWarning(lcProductCacheService, "%s", narrowed.error().describe().c_str());
     }
     char* error = nullptr;
     if (sqlite3_exec(db_, createStatements, nullptr, nullptr, &error) != SQLITE_OK) {

@@ -23,7 +23,8 @@ public:
     static constexpr std::chrono::seconds cacheTTL{2'592'000};
 
     // Opens (creating it and its folder when missing) the database at `dbPath`, where a
-    // leading "~" stands for the home folder, and removes the entries that have expired.
+    // leading "~" stands for the home folder, makes it private to the user (0600) and removes
+    // the entries that have expired.
     ProductCacheService(std::string_view dbPath, const Clock& clock);
     ~ProductCacheService();
     ProductCacheService(const ProductCacheService&) = delete;

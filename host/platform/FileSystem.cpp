@@ -1,6 +1,7 @@
 #include "host/platform/FileSystem.h"
 
 #include <QtCore/QByteArrayView>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
@@ -10,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <atomic>
 #include <memory>
 
 namespace corvane::FileSystem {
@@ -57,6 +58,21 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Appends the rest of the open file to `bytes`; false (with errno) when a read fails.
+bool readAll(int fd, const struct stat& status, std::string& bytes) {
+    bytes.reserve(bytes.size() + static_cast<std::size_t>(status.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) return true;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
 // Renames without ever replacing what stands at the target. Some file systems lack the
 // kernel's no-replace rename; a hard link fails on an existing target in the same way.
 int renameWithoutReplacing(const char* from, const char* to) {
@@ -74,11 +90,81 @@ void syncFolderOf(const QByteArray& path) {
     if (directory.valid()) ::fsync(directory.get());
 }
 
+std::atomic<const ReplaceInterleaving::Step*> interleavingStep{nullptr};
+
+void interleave(ReplaceInterleaving::Point point, const QString& targetPath) {
+    if (const ReplaceInterleaving::Step* step = interleavingStep.load()) (*step)(point, targetPath);
+}
+
+// Which file a directory entry names, without following a link.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const QByteArray& path) {
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0) return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+// The bytes of the regular file at `path`; none for anything else (a link, a folder, a
+// missing file) or when it cannot be read.
+std::optional<std::string> regularFileBytes(const QByteArray& path) {
+    Descriptor file(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid()) return std::nullopt;
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    std::string bytes;
+    if (!readAll(file.get(), status, bytes)) return std::nullopt;
+    return bytes;
+}
+
+int exchange(const QByteArray& first, const QByteArray& second) {
+    return ::renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE);
+}
+
+bool exchangeIsUnsupported(int code) { return code == EINVAL || code == ENOSYS || code == ENOTSUP; }
+
+// After an exchange whose check failed, the file it replaced stands at `temporary`: it goes back
+// to the target. A save that replaced the new file meanwhile comes back to `temporary` instead
+// of the new file; it is newer than the one just put back, so the two trade places again, until
+// what comes back is what the previous exchange put at the target. What is left at `temporary`
+// is then older than the target and is removed. Whatever goes wrong on the way, no save is
+// removed that the target does not supersede.
+void putBack(const QByteArray& target, const QByteArray& temporary, const FileIdentity& written) {
+    constexpr int maxExchanges = 16;
+    std::optional<FileIdentity> placedBefore = written;
+    for (int attempt = 0; attempt < maxExchanges; ++attempt) {
+        const std::optional<FileIdentity> placing = identityOf(temporary);
+        if (exchange(temporary, target) != 0) {
+            // The target was removed: what is held here goes back, unless a new file stands there.
+            if (errno == ENOENT && renameWithoutReplacing(temporary.constData(), target.constData()) != 0 &&
+                errno == EEXIST) {
+                ::unlink(temporary.constData());
+            }
+            return;
+        }
+        if (identityOf(temporary) == placedBefore) {
+            ::unlink(temporary.constData());
+            return;
+        }
+        placedBefore = placing;
+    }
+}
+
 }  // namespace
 
 bool exists(const QString& path) {
     struct stat status {};
     return ::stat(native(path).constData(), &status) == 0;
+}
+
+std::optional<unsigned> permissionBits(const QString& path) {
+    struct stat status {};
+    if (::stat(native(path).constData(), &status) != 0) return std::nullopt;
+    return status.st_mode & 07777;
 }
 
 std::expected<std::string, FileError> readText(const QString& path) {
@@ -89,17 +175,7 @@ std::expected<std::string, FileError> readText(const QString& path) {
     if (S_ISDIR(status.st_mode)) return failure(FileError::Operation::read, path, EISDIR);
 
     std::string text;
-    text.reserve(static_cast<std::size_t>(status.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return failure(FileError::Operation::read, path);
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
+    if (!readAll(file.get(), status, text)) return failure(FileError::Operation::read, path);
     if (!QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8()) {
         return failure(FileError::Operation::read, path, EILSEQ);
     }
@@ -107,15 +183,49 @@ std::expected<std::string, FileError> readText(const QString& path) {
 }
 
 std::expected<void, FileError> createDirectories(const QString& path) {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(native(path).toStdString()), error);
-    if (error) return failure(FileError::Operation::createFolder, path, error.value());
+    const QString cleaned = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    // From the deepest folder that exists down to `path`, each made private.
+    QStringList missing;
+    for (QString folder = cleaned; !exists(folder); folder = QFileInfo(folder).path()) {
+        if (missing.contains(folder)) break;  // the root
+        missing.push_front(folder);
+    }
+    for (const QString& folder : missing) {
+        if (::mkdir(native(folder).constData(), privateFolderMode) != 0 && errno != EEXIST) {
+            return failure(FileError::Operation::createFolder, path);
+        }
+    }
+    struct stat status {};
+    if (::stat(native(cleaned).constData(), &status) != 0) return failure(FileError::Operation::createFolder, path);
+    if (!S_ISDIR(status.st_mode)) return failure(FileError::Operation::createFolder, path, ENOTDIR);
+    return {};
+}
+
+std::expected<void, FileError> createPrivateDirectories(const QString& path, const QString& base) {
+    if (auto created = createDirectories(path); !created) return created;
+    const QString root = QDir::cleanPath(QDir::current().absoluteFilePath(base));
+    for (QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(path)); folder.startsWith(root + '/');
+         folder = QFileInfo(folder).path()) {
+        if (auto narrowed = makePrivate(folder); !narrowed) return narrowed;
+    }
+    return {};
+}
+
+std::expected<void, FileError> makePrivate(const QString& path) {
+    const QByteArray name = native(path);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) != 0) {
+        if (errno == ENOENT) return {};
+        return failure(FileError::Operation::write, path);
+    }
+    if (S_ISLNK(status.st_mode) || (status.st_mode & 077) == 0) return {};
+    if (::chmod(name.constData(), status.st_mode & 07700) != 0) return failure(FileError::Operation::write, path);
     return {};
 }
 
 std::expected<void, FileError> writeAtomically(const QString& targetPath, const QString& temporaryPath,
                                                std::string_view bytes, WriteMode mode,
-                                               const std::function<bool()>& mayReplace) {
+                                               std::optional<unsigned> permissions, const ReplacedCheck& mayReplace) {
     const QByteArray target = native(targetPath);
     const QByteArray temporary = native(temporaryPath);
 
@@ -123,34 +233,56 @@ std::expected<void, FileError> writeAtomically(const QString& targetPath, const 
     if (::unlink(temporary.constData()) != 0 && errno != ENOENT) {
         return failure(FileError::Operation::write, temporaryPath);
     }
+    unsigned bits = permissions.value_or(privateFileMode);
     struct stat existing {};
-    const bool keepMode = mode == WriteMode::replaceExisting && ::stat(target.constData(), &existing) == 0;
+    if (!permissions && mode == WriteMode::replaceExisting && ::stat(target.constData(), &existing) == 0) {
+        bits = existing.st_mode & 07777;
+    }
 
-    Descriptor file(
-        ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, keepMode ? 0600 : 0666));
+    Descriptor file(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.valid()) return failure(FileError::Operation::write, temporaryPath);
-    auto discard = [&](FileError::Operation operation, const QString& path) {
-        const int code = errno;
+    auto discard = [&](FileError::Operation operation, const QString& path, int code = errno) {
         ::unlink(temporary.constData());
         return failure(operation, path, code);
     };
-    if (keepMode && ::fchmod(file.get(), existing.st_mode & 07777) != 0) {
+    struct stat written {};
+    if (::fchmod(file.get(), bits) != 0 || ::fstat(file.get(), &written) != 0) {
         return discard(FileError::Operation::write, temporaryPath);
     }
     if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0 || !file.close()) {
         return discard(FileError::Operation::write, temporaryPath);
     }
-    if (mayReplace && !mayReplace()) {
-        errno = ECANCELED;
-        return discard(FileError::Operation::replace, targetPath);
-    }
 
-    if (mode == WriteMode::replaceExisting) {
+    if (mode == WriteMode::createNew) {
+        if (renameWithoutReplacing(temporary.constData(), target.constData()) != 0) {
+            return discard(FileError::Operation::create, targetPath);
+        }
+    } else if (!mayReplace) {
         if (::rename(temporary.constData(), target.constData()) != 0) {
             return discard(FileError::Operation::replace, targetPath);
         }
-    } else if (renameWithoutReplacing(temporary.constData(), target.constData()) != 0) {
-        return discard(FileError::Operation::create, targetPath);
+    } else {
+        interleave(ReplaceInterleaving::Point::beforeReplace, targetPath);
+        if (exchange(temporary, target) != 0) {
+            if (errno == ENOENT) return discard(FileError::Operation::replace, targetPath, ECANCELED);
+            if (!exchangeIsUnsupported(errno)) return discard(FileError::Operation::replace, targetPath);
+            const std::optional<std::string> current = regularFileBytes(target);
+            if (!current || !mayReplace(*current)) {
+                return discard(FileError::Operation::replace, targetPath, ECANCELED);
+            }
+            if (::rename(temporary.constData(), target.constData()) != 0) {
+                return discard(FileError::Operation::replace, targetPath);
+            }
+        } else {
+            interleave(ReplaceInterleaving::Point::afterReplace, targetPath);
+            // The file that stood at the target now stands at the temporary path.
+            const std::optional<std::string> replaced = regularFileBytes(temporary);
+            if (!replaced || !mayReplace(*replaced)) {
+                putBack(target, temporary, FileIdentity{written.st_dev, written.st_ino});
+                return failure(FileError::Operation::replace, targetPath, ECANCELED);
+            }
+            ::unlink(temporary.constData());
+        }
     }
     syncFolderOf(target);
     return {};
@@ -185,5 +317,10 @@ std::optional<QString> symbolicLinkDestination(const QString& path) {
     destination.truncate(length);
     return QFile::decodeName(destination);
 }
+
+ReplaceInterleaving::ReplaceInterleaving(Step step)
+    : step_(std::move(step)), previous_(interleavingStep.exchange(&step_)) {}
+
+ReplaceInterleaving::~ReplaceInterleaving() { interleavingStep.store(previous_); }
 
 }  // namespace corvane::FileSystem

@@ -4,23 +4,29 @@
 #include "core/protocol/RPCEnvelope.h"
 #include "core/protocol/ServerMessage.h"
 #include "host/platform/Overloaded.h"
+#include "host/server/HeapRelease.h"
+#include "host/server/PausableSocket.h"
+#include "host/server/PeerAddress.h"
+#include "host/server/PeerLog.h"
 #include "host/server/ServerLogging.h"
 
 #include <QtCore/QTimer>
-#include <QtNetwork/QTcpSocket>
 #include <QtWebSockets/QWebSocket>
 
 namespace corvane {
 
-ClientConnection::ClientConnection(QTcpSocket* socket, Clock& clock, std::chrono::milliseconds handshakeTimeout,
-                                   QObject* parent)
+ClientConnection::ClientConnection(PausableSocket* socket, Services services, QObject* parent)
     : QObject(parent),
-      clock_(clock),
+      clock_(services.clock),
+      log_(services.log),
+      heap_(services.heap),
       socket_(socket),
-      peerAddress_(socket->peerAddress()),
+      peerAddress_(normalizedPeerAddress(socket->peerAddress())),
+      source_(peerAddress_.toString()),
       peerPort_(socket->peerPort()),
-      lastActivityTime_(clock.monotonicNow()) {
-    handshakeDeadline_ = clock_.schedule(handshakeTimeout, [this] { handshakeTimedOut(); });
+      lastActivityTime_(clock_.monotonicNow()) {
+    socket->setReadBufferSize(handshakeBufferBytes);
+    handshakeDeadline_ = clock_.schedule(services.handshakeTimeout, [this] { handshakeTimedOut(); });
 }
 
 ClientConnection::~ClientConnection() = default;
@@ -35,7 +41,8 @@ void ClientConnection::start(Handlers handlers) {
 }
 
 bool ClientConnection::isUpgradeOf(const QWebSocket& webSocket) const {
-    return !webSocket_ && socket_ && webSocket.peerPort() == peerPort_ && webSocket.peerAddress() == peerAddress_;
+    return !webSocket_ && socket_ && webSocket.peerPort() == peerPort_ &&
+           normalizedPeerAddress(webSocket.peerAddress()) == peerAddress_;
 }
 
 void ClientConnection::upgrade(QWebSocket* webSocket) {
@@ -43,14 +50,19 @@ void ClientConnection::upgrade(QWebSocket* webSocket) {
     if (socket_) disconnect(socket_, nullptr, this, nullptr);
     webSocket_ = webSocket;
     webSocket_->setParent(this);
+    // Set before the first frame is read: the WebSocket reads none until control returns to
+    // the event loop.
+    webSocket_->setMaxAllowedIncomingFrameSize(maxTransportMessageBytes);
     webSocket_->setMaxAllowedIncomingMessageSize(maxTransportMessageBytes);
+    // Until it authenticates, the connection buffers no more than it may send.
+    if (socket_) socket_->setReadBufferSize(PreAuthenticationBudget::maxBytes);
     connect(webSocket_, &QWebSocket::textMessageReceived, this,
             [this](const QString& message) { handleFrame(message.toUtf8()); });
     connect(webSocket_, &QWebSocket::binaryMessageReceived, this, &ClientConnection::handleFrame);
+    connect(webSocket_, &QWebSocket::bytesWritten, this, &ClientConnection::outgoingBytesWritten);
     connect(webSocket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             [this](QAbstractSocket::SocketError) {
-                qCCritical(lcWebSocketServer, "Client connection failed: %s",
-                           qUtf8Printable(webSocket_->errorString()));
+                log_.critical(source_, "Client connection failed: %s", qUtf8Printable(webSocket_->errorString()));
                 signalDisconnect();
             });
     connect(webSocket_, &QWebSocket::disconnected, this, [this] {
@@ -65,6 +77,7 @@ void ClientConnection::cancel() {
     handlers_.onDisconnect = nullptr;
     handshakeDeadline_.reset();
     deadline_.reset();
+    congestionDeadline_.reset();
     if (webSocket_) {
         disconnect(webSocket_, nullptr, this, nullptr);
         webSocket_->abort();
@@ -85,6 +98,7 @@ void ClientConnection::close(int closeCode, const QString& reason) {
     disconnect(closing, nullptr, this, nullptr);
     closing->setParent(nullptr);
     connect(closing, &QWebSocket::disconnected, closing, &QObject::deleteLater);
+    heap_.requestWhenDestroyed(closing);
     QTimer::singleShot(closeGrace, closing, [closing] { closing->abort(); });
     closing->close(static_cast<QWebSocketProtocol::CloseCode>(closeCode), reason);
     cancel();
@@ -95,8 +109,27 @@ void ClientConnection::signalDisconnect() {
     if (auto onDisconnect = std::move(handlers_.onDisconnect)) onDisconnect();
 }
 
+void ClientConnection::endSoon(int closeCode, QString reason) {
+    if (ending_) return;
+    ending_ = true;
+    QTimer::singleShot(0, this, [this, closeCode, reason] {
+        auto onDisconnect = std::move(handlers_.onDisconnect);
+        close(closeCode, reason);
+        if (onDisconnect && terminationGate_.claim()) onDisconnect();
+    });
+}
+
+void ClientConnection::setAuthenticated(bool authenticated) {
+    if (authenticated && !isAuthenticated_) {
+        // A session that ends later starts a window of its own.
+        preAuthenticationBudget_.reset();
+        if (socket_) socket_->setReadBufferSize(authenticatedBufferBytes);
+    }
+    isAuthenticated_ = authenticated;
+}
+
 void ClientConnection::handshakeTimedOut() {
-    qCCritical(lcWebSocketServer, "WebSocket handshake timed out");
+    log_.critical(source_, "WebSocket handshake timed out");
     if (socket_) {
         disconnect(socket_, nullptr, this, nullptr);
         socket_->abort();
@@ -124,15 +157,25 @@ void ClientConnection::finishRequestID(const std::string& requestID) {
 // ---- Receiving
 
 void ClientConnection::handleFrame(const QByteArray& frame) {
+    if (ending_) return;
+    const auto size = static_cast<std::size_t>(frame.size());
+    if (!isAuthenticated_ && !preAuthenticationBudget_.spend(size, clock_.monotonicNow())) {
+        log_.critical(source_, "[AUDIT] Connection closed: more than %ld messages or %ld bytes before authentication",
+                      static_cast<long>(PreAuthenticationBudget::maxMessages),
+                      static_cast<long>(PreAuthenticationBudget::maxBytes));
+        endSoon(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Too many messages before authentication"));
+        return;
+    }
     if (frame.isEmpty()) return;
-    if (static_cast<std::size_t>(frame.size()) > maxFrameBytes) {
-        qCCritical(lcWebSocketServer, "Message too large: %ld bytes, max allowed: %ld", static_cast<long>(frame.size()),
-                   static_cast<long>(maxFrameBytes));
+    if (size > maxFrameBytes) {
+        log_.critical(source_, "Message too large: %ld bytes, max allowed: %ld", static_cast<long>(size),
+                      static_cast<long>(maxFrameBytes));
+        heap_.request();
         return;
     }
     auto inbound = decodeRPCRequest(frame);
     if (!inbound) {
-        qCCritical(lcWebSocketServer, "Ignoring non-RPC client frame");
+        log_.critical(source_, "Ignoring non-RPC client frame");
         return;
     }
     qCDebug(lcWebSocketServer, "Received RPC message type: %s", std::string(inbound->message.messageType()).c_str());
@@ -159,13 +202,13 @@ std::optional<InboundClientMessage> ClientConnection::decodeRPCRequest(const QBy
         return std::nullopt;
     }
     return std::visit(Overloaded{
-                          [](RPCResponse&) -> std::optional<InboundClientMessage> {
-                              qCCritical(lcWebSocketServer, "Ignoring unexpected RPC response from client");
+                          [this](RPCResponse&) -> std::optional<InboundClientMessage> {
+                              log_.critical(source_, "Ignoring unexpected RPC response from client");
                               return std::nullopt;
                           },
-                          [](RPCNotification& notification) -> std::optional<InboundClientMessage> {
-                              qCCritical(lcWebSocketServer, "Ignoring unsupported client notification method: %s",
-                                         notification.method.c_str());
+                          [this](RPCNotification& notification) -> std::optional<InboundClientMessage> {
+                              log_.critical(source_, "Ignoring unsupported client notification method: %s",
+                                            notification.method.c_str());
                               return std::nullopt;
                           },
                           [this](RPCRequest& request) -> std::optional<InboundClientMessage> {
@@ -227,9 +270,40 @@ void ClientConnection::sendRPCNotification(std::string_view method, JSONObject p
 }
 
 void ClientConnection::sendData(const std::string& text) {
-    if (!webSocket_) return;
+    if (!webSocket_ || ending_) return;
     ++wireUsage_.outboundRPCFrames;
     webSocket_->sendTextMessage(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    checkOutgoingQueue();
+}
+
+// ---- The outgoing queue
+
+void ClientConnection::checkOutgoingQueue() {
+    const qint64 queued = webSocket_->bytesToWrite();
+    if (queued >= maxHeldOutgoingBytes) {
+        log_.critical(source_, "[AUDIT] Connection closed: %lld bytes wait to be sent to a client that is not reading",
+                      static_cast<long long>(queued));
+        endSoon(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Outgoing queue full"));
+        return;
+    }
+    if (queued <= maxQueuedOutgoingBytes || !socket_ || socket_->isPaused()) return;
+    socket_->pause();
+    log_.info(source_, "Stopped reading from a client: %lld bytes wait to be sent to it",
+              static_cast<long long>(queued));
+    congestionDeadline_ = clock_.schedule(congestionGrace, [this] {
+        log_.critical(source_, "[AUDIT] Connection closed: its outgoing queue stayed over %lld bytes for %lld s",
+                      static_cast<long long>(maxQueuedOutgoingBytes), static_cast<long long>(congestionGrace.count()));
+        endSoon(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Outgoing queue full"));
+    });
+}
+
+void ClientConnection::outgoingBytesWritten() {
+    if (!socket_ || !socket_->isPaused() || !webSocket_ || webSocket_->bytesToWrite() > maxQueuedOutgoingBytes / 2)
+        return;
+    congestionDeadline_.reset();
+    log_.info(source_, "Reading from a client again: what waited to be sent to it has gone");
+    heap_.request();
+    socket_->resume();
 }
 
 void ClientConnection::sendData(const std::expected<std::string, JSONWriteError>& text) {

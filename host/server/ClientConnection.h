@@ -6,6 +6,7 @@
 #include "core/protocol/ClientMessage.h"
 #include "core/protocol/RPCError.h"
 #include "host/platform/Clock.h"
+#include "host/server/PreAuthenticationBudget.h"
 #include "host/server/RequestIDBook.h"
 
 #include <QtCore/QObject>
@@ -24,11 +25,13 @@
 #include <string_view>
 #include <utility>
 
-class QTcpSocket;
 class QWebSocket;
 
 namespace corvane {
 
+class HeapRelease;
+class PausableSocket;
+class PeerLog;
 struct ServerMessage;
 
 // A request a connection decoded: the message and its JSON-RPC id (never empty).
@@ -54,9 +57,24 @@ private:
 // session state: authentication, the challenge, activity, the request ids in flight and
 // recently finished, and the live section kinds the phone holds. Times are on the monotonic
 // clock. Main thread only.
+//
+// What a peer can make the connection hold is bounded: the handshake's bytes, a frame and a
+// message (4 MiB), what it may send before it authenticates (PreAuthenticationBudget, and no
+// more buffered than that), and what waits to be sent to it. When more than 4 MiB wait, the
+// connection stops reading until half of it has gone; when the queue stays over the bound for
+// 10 s, or reaches 16 MiB, the connection is closed with the policy code (1008).
 class ClientConnection final : public QObject {
     Q_OBJECT
 public:
+    // What the connection shares with the server and its other connections.
+    struct Services {
+        Clock& clock;
+        // Where the lines the peer causes are written.
+        PeerLog& log;
+        HeapRelease& heap;
+        std::chrono::milliseconds handshakeTimeout;
+    };
+
     struct Handlers {
         std::function<void(InboundClientMessage message)> onMessage;
         std::function<void()> onDisconnect;
@@ -72,8 +90,20 @@ public:
 
     // Frames above this many UTF-8 bytes are dropped unread.
     static constexpr std::size_t maxFrameBytes = 1'000'000;
-    // Messages above this size are refused by the WebSocket layer itself.
+    // Frames and messages above this size are refused by the WebSocket layer itself, which
+    // closes the connection (1009) as soon as a frame's header announces more.
     static constexpr std::uint64_t maxTransportMessageBytes = 4'194'304;
+    // What the handshake may buffer; a phone's takes well under 1 KiB.
+    static constexpr qint64 handshakeBufferBytes = 16 * 1024;
+    // Room for one frame of the largest size with its header.
+    static constexpr qint64 authenticatedBufferBytes = static_cast<qint64>(maxTransportMessageBytes) + 14;
+    // Above this many bytes waiting to be sent the connection stops reading; below half of it
+    // it reads again.
+    static constexpr qint64 maxQueuedOutgoingBytes = 4 * 1024 * 1024;
+    // A queue that reaches this (answers in flight and broadcasts still add to a queue that is
+    // over the bound) closes the connection at once.
+    static constexpr qint64 maxHeldOutgoingBytes = 4 * maxQueuedOutgoingBytes;
+    static constexpr std::chrono::seconds congestionGrace{10};
     static constexpr std::chrono::seconds sessionTimeout{3600};
     static constexpr std::chrono::seconds idleTimeout{300};
     static constexpr std::chrono::seconds completedRequestIDTTL{30};
@@ -82,11 +112,14 @@ public:
 
     // Takes over an accepted socket whose handshake has not been read yet; a handshake not
     // completed within `handshakeTimeout` ends the connection.
-    ClientConnection(QTcpSocket* socket, Clock& clock, std::chrono::milliseconds handshakeTimeout,
-                     QObject* parent = nullptr);
+    ClientConnection(PausableSocket* socket, Services services, QObject* parent = nullptr);
     ~ClientConnection() override;
 
     const QUuid& id() const { return id_; }
+    // The peer's address, IPv4 addresses mapped into IPv6 written as IPv4.
+    const QHostAddress& peerAddress() const { return peerAddress_; }
+    // The peer's address as the log names it.
+    const QString& source() const { return source_; }
 
     void start(Handlers handlers);
     // Whether `webSocket` is this connection's socket after its handshake.
@@ -102,7 +135,10 @@ public:
     // ---- Session state
 
     bool isAuthenticated() const { return isAuthenticated_; }
-    void setAuthenticated(bool authenticated) { isAuthenticated_ = authenticated; }
+    // Authenticating lifts the limits of an unauthenticated connection; losing the session
+    // brings back the budget of messages, in a window of its own (the read buffer stays as
+    // large).
+    void setAuthenticated(bool authenticated);
     const std::optional<Clock::MonotonicTime>& authenticatedAt() const { return authenticatedAt_; }
     void setAuthenticatedAt(Clock::MonotonicTime time) { authenticatedAt_ = time; }
     Clock::MonotonicTime lastActivityTime() const { return lastActivityTime_; }
@@ -146,7 +182,12 @@ public:
 
 private:
     void signalDisconnect();
+    // Closes the connection with a WebSocket close and reports its end, after the current call
+    // has returned (a send may run while the server walks its connections).
+    void endSoon(int closeCode, QString reason);
     void handshakeTimedOut();
+    void checkOutgoingQueue();
+    void outgoingBytesWritten();
     std::optional<InboundClientMessage> decodeRPCRequest(const QByteArray& frame);
     void sendData(const std::string& text);
     // A message that cannot be written as JSON (a non-finite number in it) is logged and not sent.
@@ -154,12 +195,18 @@ private:
 
     QUuid id_ = QUuid::createUuid();
     Clock& clock_;
-    QPointer<QTcpSocket> socket_;
+    PeerLog& log_;
+    HeapRelease& heap_;
+    QPointer<PausableSocket> socket_;
     QHostAddress peerAddress_;
+    QString source_;
     quint16 peerPort_ = 0;
     QWebSocket* webSocket_ = nullptr;
+    bool ending_ = false;
     std::unique_ptr<ScheduledCall> handshakeDeadline_;
     std::unique_ptr<ScheduledCall> deadline_;
+    std::unique_ptr<ScheduledCall> congestionDeadline_;
+    PreAuthenticationBudget preAuthenticationBudget_;
     ConnectionTerminationGate terminationGate_;
     Handlers handlers_;
 

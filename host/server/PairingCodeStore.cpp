@@ -1,9 +1,11 @@
 #include "host/server/PairingCodeStore.h"
 
 #include "host/external/KeychainHelper.h"
+#include "host/platform/FileSystem.h"
 #include "host/platform/RandomSource.h"
 #include "host/server/ServerLogging.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 
 #include <cstdio>
@@ -31,6 +33,7 @@ PairingCodeStore::Restored PairingCodeStore::restoreOrCreate(RandomSource& rando
     if (!save(*legacy)) return {std::move(*legacy), false};
     userDefaults_.remove(settingsKey());
     userDefaults_.sync();
+    keepSettingsPrivate();
     qCInfo(lcWebSocketServer, "Migrated pairing code from the settings file to the keyring");
     return {std::move(*legacy), true};
 }
@@ -46,6 +49,15 @@ std::string PairingCodeStore::newCode(RandomSource& random) {
     char digits[codeLength + 1];
     std::snprintf(digits, sizeof digits, "%06u", static_cast<unsigned>(random.uniform(1'000'000)));
     return digits;
+}
+
+void PairingCodeStore::keepSettingsPrivate() const {
+    const QString file = userDefaults_.fileName();
+    for (const QString& path : {file, QFileInfo(file).path()}) {
+        if (auto narrowed = FileSystem::makePrivate(path); !narrowed) {
+            qCWarning(lcWebSocketServer, "%s", narrowed.error().describe().c_str());
+        }
+    }
 }
 
 std::optional<std::string> PairingCodeStore::legacyCode() const {

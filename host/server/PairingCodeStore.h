@@ -41,6 +41,9 @@ public:
 
 private:
     std::optional<std::string> legacyCode() const;
+    // Takes group and others' permissions from the settings file and its folder, which Qt
+    // creates readable by everyone.
+    void keepSettingsPrivate() const;
 
     KeychainHelper& keychain_;
     QSettings& userDefaults_;

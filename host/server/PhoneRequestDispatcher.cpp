@@ -22,6 +22,8 @@
 #include "host/external/ProductLookupService.h"
 #include "host/platform/GraphemeText.h"
 #include "host/server/ClientConnection.h"
+#include "host/server/HomeRelativePaths.h"
+#include "host/server/PeerLog.h"
 #include "host/server/ServerLogging.h"
 #include "host/server/TestConfigPath.h"
 #include "host/server/WebSocketServer.h"
@@ -96,6 +98,14 @@ std::string cut(std::string_view text, std::size_t characters) {
 std::string describe(const ConfigError& error) { return error.errorDescription(); }
 
 std::string describe(const FileError& error) { return error.describe(); }
+
+// A failure as a phone reads it: files named from the home folder.
+std::string forPhone(std::string text) { return withHomeRelativePaths(std::move(text), QDir::homePath()); }
+
+ResultDetail forPhone(ResultDetail detail) {
+    detail.message = forPhone(std::move(detail.message));
+    return detail;
+}
 
 template <class Items>
 bool holdsId(const Items& items, std::string_view id) {
@@ -203,7 +213,7 @@ void PhoneRequestDispatcher::handlePing(ClientConnection& connection, const std:
         connection.stampActivity();
         return;
     }
-    qCCritical(lcWebSocketServer, "Session expired during ping — triggering re-auth");
+    server_.peerLog().critical(connection.source(), "Session expired during ping — triggering re-auth");
     server_.rechallenge(connection);
 }
 
@@ -251,7 +261,7 @@ QCoro::Task<> PhoneRequestDispatcher::handleLoadTestConfig(std::string path, QPo
     ClientConnection& phone = *connection;
     const std::string buttonId(testConfigButtonId);
     if (!server_.isTestMode()) {
-        qCCritical(lcWebSocketServer, "[SECURITY] loadTestConfig rejected: not in test mode");
+        server_.peerLog().critical(phone.source(), "[SECURITY] loadTestConfig rejected: not in test mode");
         phone.send(result(buttonId, false, ResultDetail{"test_mode_disabled", "Test mode not enabled"}), requestID);
         co_return;
     }
@@ -259,13 +269,13 @@ QCoro::Task<> PhoneRequestDispatcher::handleLoadTestConfig(std::string path, QPo
     phone.stampActivity();
     const auto resolved = TestConfigPath::resolveWithinRoot(path, QDir::homePath().toStdString());
     if (!resolved) {
-        qCCritical(lcWebSocketServer, "[SECURITY] loadTestConfig rejected: path outside ~/.corvane/: %s",
-                   cut(path, 100).c_str());
+        server_.peerLog().critical(phone.source(), "[SECURITY] loadTestConfig rejected: path outside ~/.corvane/: %s",
+                                   cut(path, 100).c_str());
         phone.send(result(buttonId, false, ResultDetail{"path_rejected", "Path must be within ~/.corvane/"}),
                    requestID);
         co_return;
     }
-    qCInfo(lcWebSocketServer, "Loading test config: %s", resolved->c_str());
+    server_.peerLog().info(phone.source(), "Loading test config: %s", resolved->c_str());
     if (!server_.onLoadTestConfig) {
         phone.send(unavailable(buttonId, "Config service not available"), requestID);
         co_return;
@@ -275,7 +285,7 @@ QCoro::Task<> PhoneRequestDispatcher::handleLoadTestConfig(std::string path, QPo
     const auto loaded = co_await std::move(load);
     if (!server || !connection) co_return;
     if (!loaded) {
-        connection->send(result(buttonId, false, loaded.error().resultDetail()), requestID);
+        connection->send(result(buttonId, false, forPhone(loaded.error().resultDetail())), requestID);
         co_return;
     }
     connection->send(result(buttonId, true), requestID);
@@ -288,12 +298,14 @@ QCoro::Task<> PhoneRequestDispatcher::handleExecute(ClientMessage::Execute press
                                                     std::string requestID) {
     const std::string& buttonId = press.buttonId;
     if (!isValidButtonId(buttonId)) {
-        qCCritical(lcWebSocketServer, "[AUDIT] Invalid buttonId attempted: %s", cut(buttonId, 50).c_str());
+        server_.peerLog().critical(connection->source(), "[AUDIT] Invalid buttonId attempted: %s",
+                                   cut(buttonId, 50).c_str());
         connection->send(result(buttonId, false, ResultDetail{"invalid_button", "Invalid button"}), requestID);
         co_return;
     }
     connection->stampActivity();
-    server_.logSecurityEvent("Execute: " + buttonId, connection->id());
+    server_.peerLog().info(connection->source(), "[AUDIT] Execute: %s - client: %s", buttonId.c_str(),
+                           qUtf8Printable(connection->id().toString(QUuid::WithoutBraces).toUpper()));
     if (!server_.onExecute) {
         connection->send(unavailable(buttonId, "Injection service not available"), requestID);
         co_return;
@@ -303,7 +315,7 @@ QCoro::Task<> PhoneRequestDispatcher::handleExecute(ClientMessage::Execute press
     const auto executed = co_await std::move(execute);
     if (!server || !connection) co_return;
     if (!executed) {
-        connection->send(result(buttonId, false, executed.error()), requestID);
+        connection->send(result(buttonId, false, forPhone(executed.error())), requestID);
         co_return;
     }
     std::optional<std::vector<ResultDetail>> warnings;
@@ -323,7 +335,9 @@ std::optional<ResultDetail> PhoneRequestDispatcher::archiveDictation(
     const auto buttons = deck->allButtons();
     const auto button = std::ranges::find(buttons, buttonId, &ButtonConfig::id);
     if (button == buttons.end() || button->resolvedAction() != ButtonAction::dictation) return std::nullopt;
-    return transcriptions->archiveDictation(text->second, button->resolvedSpeakdown());
+    auto warning = transcriptions->archiveDictation(text->second, button->resolvedSpeakdown());
+    if (warning) warning = forPhone(std::move(*warning));
+    return warning;
 }
 
 QCoro::Task<> PhoneRequestDispatcher::handleUpdateButton(ClientMessage::UpdateButton update,
@@ -349,7 +363,7 @@ QCoro::Task<> PhoneRequestDispatcher::handleUpdateButton(ClientMessage::UpdateBu
     const auto written = co_await std::move(write);
     if (!server || !connection) co_return;
     if (!written) {
-        connection->send(result(buttonId, false, written.error().resultDetail()), requestID);
+        connection->send(result(buttonId, false, forPhone(written.error().resultDetail())), requestID);
         co_return;
     }
     connection->send(result(buttonId, true), requestID);
@@ -380,7 +394,7 @@ QCoro::Task<> PhoneRequestDispatcher::handleUpdateGroup(ClientMessage::UpdateGro
     const auto written = co_await std::move(write);
     if (!server || !connection) co_return;
     if (!written) {
-        connection->send(result(groupId, false, written.error().resultDetail()), requestID);
+        connection->send(result(groupId, false, forPhone(written.error().resultDetail())), requestID);
         co_return;
     }
     connection->send(result(groupId, true), requestID);
@@ -394,21 +408,25 @@ void PhoneRequestDispatcher::handleSaveTranscription(ClientConnection& connectio
                                                      const ClientMessage::SaveTranscription& save,
                                                      const std::string& requestID) {
     connection.stampActivity();
-    qCInfo(lcWebSocketServer, "Saving transcription for button '%s'", save.buttonId.c_str());
+    server_.peerLog().info(connection.source(), "Saving transcription for button '%s'", save.buttonId.c_str());
     auto* transcriptions = server_.transcriptions();
     if (!transcriptions) {
-        qCCritical(lcWebSocketServer, "ConfigService not available, cannot save transcription");
+        server_.peerLog().critical(connection.source(), "ConfigService not available, cannot save transcription");
         connection.send(unavailable(save.buttonId, "Config service not available"), requestID);
         return;
     }
-    if (auto saved = transcriptions->saveTranscription(save.text, save.buttonId, save.timestamp); !saved) {
-        const std::string description = saved.error().describe();
-        qCCritical(lcWebSocketServer, "Failed to save transcription: %s", description.c_str());
-        connection.send(
-            result(save.buttonId, false, ResultDetail{"transcription_save_failed", "Failed to save: " + description}),
-            requestID);
-        return;
-    }
+    auto refuse = [&](const std::string& description) {
+        server_.peerLog().critical(connection.source(), "Failed to save transcription: %s", description.c_str());
+        connection.send(result(save.buttonId, false,
+                               ResultDetail{"transcription_save_failed", "Failed to save: " + forPhone(description)}),
+                        requestID);
+    };
+    if (auto refusal = refusedTranscription(save.buttonId)) return refuse(*refusal);
+    // The timestamp names the file and dates the transcript's front matter.
+    if (!TranscriptionFiles::isTimestamp(save.timestamp))
+        return refuse("the timestamp is not of the form yyyyMMdd-HHmmss");
+    if (auto saved = transcriptions->saveTranscription(save.text, save.buttonId, save.timestamp); !saved)
+        return refuse(saved.error().describe());
     connection.send(result(save.buttonId, true), requestID);
     publishTranscriptions(save.buttonId);
 }
@@ -417,25 +435,31 @@ void PhoneRequestDispatcher::handleDeleteTranscription(ClientConnection& connect
                                                        const ClientMessage::DeleteTranscription& remove,
                                                        const std::string& requestID) {
     connection.stampActivity();
-    qCInfo(lcWebSocketServer, "Deleting transcription '%s' for button '%s'", remove.timestamp.c_str(),
-           remove.buttonId.c_str());
+    server_.peerLog().info(connection.source(), "Deleting transcription '%s' for button '%s'", remove.timestamp.c_str(),
+                           remove.buttonId.c_str());
     auto* transcriptions = server_.transcriptions();
     if (!transcriptions) {
-        qCCritical(lcWebSocketServer, "ConfigService not available, cannot delete transcription");
+        server_.peerLog().critical(connection.source(), "ConfigService not available, cannot delete transcription");
         connection.send(unavailable(remove.buttonId, "Config service not available"), requestID);
         return;
     }
-    if (auto removed = transcriptions->deleteTranscription(remove.buttonId, remove.timestamp); !removed) {
-        const std::string description =
-            std::visit([](const auto& failure) { return describe(failure); }, removed.error());
-        qCCritical(lcWebSocketServer, "Failed to delete transcription: %s", description.c_str());
-        connection.send(result(remove.buttonId, false,
-                               ResultDetail{"transcription_delete_failed", "Failed to delete: " + description}),
-                        requestID);
-        return;
-    }
+    auto refuse = [&](const std::string& description) {
+        server_.peerLog().critical(connection.source(), "Failed to delete transcription: %s", description.c_str());
+        connection.send(
+            result(remove.buttonId, false,
+                   ResultDetail{"transcription_delete_failed", "Failed to delete: " + forPhone(description)}),
+            requestID);
+    };
+    if (auto refusal = refusedTranscription(remove.buttonId)) return refuse(*refusal);
+    if (auto removed = transcriptions->deleteTranscription(remove.buttonId, remove.timestamp); !removed)
+        return refuse(std::visit([](const auto& failure) { return describe(failure); }, removed.error()));
     connection.send(result(remove.buttonId, true), requestID);
     publishTranscriptions(remove.buttonId);
+}
+
+std::optional<std::string> PhoneRequestDispatcher::refusedTranscription(const std::string& buttonId) const {
+    if (server_.configState().effectivePageHoldingButton(buttonId)) return std::nullopt;
+    return "the deck has no button '" + cut(buttonId, 50) + "'";
 }
 
 void PhoneRequestDispatcher::publishTranscriptions(const std::string& buttonId) {
@@ -485,6 +509,7 @@ QCoro::Task<> PhoneRequestDispatcher::handleExecuteAction(ClientMessage::Execute
         outcome = co_await std::move(action);
         if (!server || !connection) co_return;
     }
+    if (!outcome.success && outcome.message) outcome.message = forPhone(std::move(*outcome.message));
     connection->send(
         {ServerMessage::ActionResult{request.pageId, request.groupId, request.buttonId, request.actionId,
                                      outcome.success, std::move(outcome.message), outcome.refresh, std::nullopt}},
@@ -597,12 +622,14 @@ std::optional<std::string> whenUnnamed(const std::optional<std::string>& product
 QCoro::Task<> PhoneRequestDispatcher::handleScanBarcode(ClientMessage::ScanBarcode scan,
                                                         QPointer<ClientConnection> connection, std::string requestID) {
     connection->stampActivity();
-    qCInfo(lcWebSocketServer, "Received barcode scan: %s", scan.code.c_str());
+    const QString source = connection->source();
+    PeerLog& log = server_.peerLog();
+    log.info(source, "Received barcode scan: %s", scan.code.c_str());
     std::optional<std::string> productName;
     if (const auto products = server_.products()) {
         productName = products->cache.getCached(scan.code);
         if (productName) {
-            qCInfo(lcWebSocketServer, "Cache hit for %s: %s", scan.code.c_str(), productName->c_str());
+            log.info(source, "Cache hit for %s: %s", scan.code.c_str(), productName->c_str());
         } else {
             QPointer<WebSocketServer> server(&server_);
             auto lookup = products->lookup.lookupProduct(scan.code);
@@ -612,14 +639,14 @@ QCoro::Task<> PhoneRequestDispatcher::handleScanBarcode(ClientMessage::ScanBarco
                 products->cache.cache(scan.code, *found, "api");
                 productName = std::move(*found);
             } else {
-                qCCritical(lcWebSocketServer, "Product lookup failed: %s", found.error().describe().c_str());
+                log.critical(source, "Product lookup failed: %s", found.error().describe().c_str());
             }
         }
     }
     const std::string code = scan.code;
     BarcodeButtons* buttons = server_.barcodeButtons();
     if (!buttons) {
-        qCCritical(lcWebSocketServer, "ConfigService not available, cannot manage buttons");
+        log.critical(source, "ConfigService not available, cannot manage buttons");
         connection->send(
             productLookup(code, productName,
                           whenUnnamed(productName, "Product not found - button will use barcode as label")),
@@ -628,16 +655,17 @@ QCoro::Task<> PhoneRequestDispatcher::handleScanBarcode(ClientMessage::ScanBarco
     }
     QPointer<WebSocketServer> server(&server_);
     if (const std::optional<ButtonConfig> existing = buttons->findButtonByBarcode(code)) {
-        qCInfo(lcWebSocketServer, "Button exists for %s, toggling checked state", code.c_str());
+        log.info(source, "Button exists for %s, toggling checked state", code.c_str());
         ButtonUpdate toggle{.checked = !existing->checked.value_or(false),
                             .transactionId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()};
         auto update = buttons->updateButton(existing->id, std::move(toggle));
         auto updated = co_await std::move(update);
         if (!server || !connection) co_return;
         if (!updated) {
-            qCCritical(lcWebSocketServer, "Failed to toggle button: %s", updated.error().errorDescription().c_str());
+            log.critical(source, "Failed to toggle button: %s", updated.error().errorDescription().c_str());
             connection->send(
-                productLookup(code, productName, "Failed to toggle: " + updated.error().errorDescription()), requestID);
+                productLookup(code, productName, "Failed to toggle: " + forPhone(updated.error().errorDescription())),
+                requestID);
             co_return;
         }
         if (auto* coordinator = server_.publicationCoordinator()) coordinator->publishBarcodeToggle(*updated);
@@ -645,21 +673,22 @@ QCoro::Task<> PhoneRequestDispatcher::handleScanBarcode(ClientMessage::ScanBarco
         co_return;
     }
     if (productName) {
-        qCInfo(lcWebSocketServer, "Creating new grocery button: %s", productName->c_str());
+        log.info(source, "Creating new grocery button: %s", productName->c_str());
     } else {
-        qCCritical(lcWebSocketServer, "Product lookup failed for %s, creating fallback button with barcode as label",
-                   code.c_str());
+        log.critical(source, "Product lookup failed for %s, creating fallback button with barcode as label",
+                     code.c_str());
     }
     auto adding = buttons->addGroceryButton(productName, code, scan.pageLabel.value_or("Groceries"), scan.groupId);
     auto added = co_await std::move(adding);
     if (!server || !connection) co_return;
     if (!added) {
         const std::string description = BarcodeButtons::describe(added.error());
-        qCCritical(lcWebSocketServer, "Failed to add button: %s", description.c_str());
-        connection->send(productLookup(code, productName, "Failed to save button: " + description), requestID);
+        log.critical(source, "Failed to add button: %s", description.c_str());
+        connection->send(productLookup(code, productName, "Failed to save button: " + forPhone(description)),
+                         requestID);
         co_return;
     }
-    qCInfo(lcWebSocketServer, "Created button: %s", added->id.c_str());
+    log.info(source, "Created button: %s", added->id.c_str());
     connection->send(
         productLookup(code, productName,
                       whenUnnamed(productName, "Product not found. Button created with barcode as label.")),

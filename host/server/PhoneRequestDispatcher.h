@@ -59,6 +59,8 @@ private:
                                  const std::string& requestID);
     void handleDeleteTranscription(ClientConnection& connection, const ClientMessage::DeleteTranscription& remove,
                                    const std::string& requestID);
+    // Why transcripts of the button are refused: the deck has no button with the id.
+    std::optional<std::string> refusedTranscription(const std::string& buttonId) const;
     // The button's history read again, to every authenticated phone.
     void publishTranscriptions(const std::string& buttonId);
     void handleRequestGroupContent(ClientConnection& connection, const ClientMessage::RequestGroupContent& request,

@@ -12,6 +12,8 @@
 #include "host/server/ClientConnection.h"
 #include "host/server/MediaLimits.h"
 #include "host/server/NetworkDiagnostics.h"
+#include "host/server/PausableSocket.h"
+#include "host/server/PeerAddress.h"
 #include "host/server/PhoneRequestDispatcher.h"
 #include "host/server/ServerLogging.h"
 
@@ -55,6 +57,7 @@ WebSocketServer::WebSocketServer(const HostConfigReading& configState, Platform 
       configState_(configState),
       platform_(std::move(platform)),
       settings_(std::move(settings)),
+      peerLog_(platform_.clock),
       pairingCodeStore_(platform_.keychain, platform_.userDefaults),
       authLimits_(platform_.clock),
       admission_(platform_.clock),
@@ -82,10 +85,12 @@ WebSocketServer::~WebSocketServer() {
     pathMonitor_.reset();
     listener_.reset();
     retiredListener_.reset();
-    for (auto& [id, connection] : connections_) {
+    // Connections that ended and wait for their deletion go too, before what they use.
+    for (ClientConnection* connection : findChildren<ClientConnection*>(Qt::FindDirectChildrenOnly)) {
         connection->cancel();
         delete connection;
     }
+    connections_.clear();
 }
 
 // ---- Listener
@@ -254,20 +259,28 @@ void WebSocketServer::recheckNetworkConfiguration() {
 // ---- Connections
 
 void WebSocketServer::handleNewConnection(qintptr descriptor) {
-    switch (admission_.admit(connections_.size())) {
+    const QHostAddress address = peerAddressOf(descriptor);
+    const QString source = address.toString();
+    switch (admission_.admit(connections_.size(), unauthenticatedConnectionsFrom(address))) {
         case ConnectionAdmission::Decision::tooManyConnections:
-            qCCritical(lcWebSocketServer, "[AUDIT] Connection rejected: max connections (%ld) reached",
-                       static_cast<long>(ConnectionAdmission::maxConcurrentConnections));
+            peerLog_.critical(source, "[AUDIT] Connection rejected: max connections (%ld) reached",
+                              static_cast<long>(ConnectionAdmission::maxConcurrentConnections));
+            ::close(static_cast<int>(descriptor));
+            return;
+        case ConnectionAdmission::Decision::tooManyFromAddress:
+            peerLog_.critical(source, "[AUDIT] Connection rejected: %ld connections from %s have not authenticated",
+                              static_cast<long>(ConnectionAdmission::maxUnauthenticatedPerAddress),
+                              qUtf8Printable(source));
             ::close(static_cast<int>(descriptor));
             return;
         case ConnectionAdmission::Decision::rateLimited:
-            qCCritical(lcWebSocketServer, "[AUDIT] Connection rejected: rate limit exceeded");
+            peerLog_.critical(source, "[AUDIT] Connection rejected: rate limit exceeded");
             ::close(static_cast<int>(descriptor));
             return;
         case ConnectionAdmission::Decision::admitted: break;
     }
     // The WebSocket server owns the socket from the hand-over on.
-    auto* socket = new QTcpSocket;
+    auto* socket = new PausableSocket;
     if (!socket->setSocketDescriptor(descriptor)) {
         qCCritical(lcWebSocketServer, "Client connection failed: %s", qUtf8Printable(socket->errorString()));
         delete socket;
@@ -276,12 +289,13 @@ void WebSocketServer::handleNewConnection(qintptr descriptor) {
     }
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
-    auto* connection = new ClientConnection(socket, platform_.clock, settings_.handshakeTimeout, this);
+    auto* connection =
+        new ClientConnection(socket, {platform_.clock, peerLog_, heapRelease_, settings_.handshakeTimeout}, this);
     const QUuid id = connection->id();
     connections_.emplace(id, connection);
     refreshConnectedClientCount();
-    qCInfo(lcWebSocketServer, "Client transport accepted. Authenticated: %ld, total transports: %ld",
-           static_cast<long>(connectedClientCount_), static_cast<long>(connections_.size()));
+    peerLog_.info(source, "Client transport accepted. Authenticated: %ld, total transports: %ld",
+                  static_cast<long>(connectedClientCount_), static_cast<long>(connections_.size()));
     connection->start({
         .onMessage =
             [this, id](InboundClientMessage inbound) {
@@ -341,14 +355,15 @@ void WebSocketServer::handleDisconnect(const QUuid& id) {
     ClientConnection* connection = found->second;
     connections_.erase(found);
     const auto usage = connection->wireUsageStats();
-    qCInfo(lcWebSocketServer, "Client wire usage rpc(in/out)=%ld/%ld", static_cast<long>(usage.inboundRPCFrames),
-           static_cast<long>(usage.outboundRPCFrames));
+    peerLog_.info(connection->source(), "Client wire usage rpc(in/out)=%ld/%ld",
+                  static_cast<long>(usage.inboundRPCFrames), static_cast<long>(usage.outboundRPCFrames));
     connection->cancel();
     connection->deleteLater();
+    heapRelease_.request();
     refreshConnectedClientCount();
     authLimits_.forget(id);
-    qCInfo(lcWebSocketServer, "Client disconnected. Authenticated: %ld, total transports: %ld",
-           static_cast<long>(connectedClientCount_), static_cast<long>(connections_.size()));
+    peerLog_.info(connection->source(), "Client disconnected. Authenticated: %ld, total transports: %ld",
+                  static_cast<long>(connectedClientCount_), static_cast<long>(connections_.size()));
 }
 
 // A connection that has not answered the challenge within its first minute holds a place
@@ -356,7 +371,7 @@ void WebSocketServer::handleDisconnect(const QUuid& id) {
 void WebSocketServer::closeUnauthenticated(const QUuid& id) {
     ClientConnection* phone = connection(id);
     if (!phone || phone->authenticatedAt()) return;
-    logSecurityEvent("Connection closed: not authenticated within 60 s", id);
+    logSecurityEvent("Connection closed: not authenticated within 60 s", *phone);
     phone->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Authentication required"));
     handleDisconnect(id);
 }
@@ -366,6 +381,7 @@ void WebSocketServer::cancelAllConnections() {
         connection->cancel();
         connection->deleteLater();
     }
+    if (!connections_.empty()) heapRelease_.request();
     connections_.clear();
     refreshConnectedClientCount();
 }
@@ -373,6 +389,12 @@ void WebSocketServer::cancelAllConnections() {
 ClientConnection* WebSocketServer::connection(const QUuid& id) const {
     const auto found = connections_.find(id);
     return found == connections_.end() ? nullptr : found->second;
+}
+
+std::size_t WebSocketServer::unauthenticatedConnectionsFrom(const QHostAddress& address) const {
+    return static_cast<std::size_t>(std::ranges::count_if(connections_, [&](const auto& entry) {
+        return !entry.second->isAuthenticated() && entry.second->peerAddress() == address;
+    }));
 }
 
 void WebSocketServer::refreshConnectedClientCount() {
@@ -443,18 +465,18 @@ void WebSocketServer::handleAuthenticate(ClientConnection& connection, const std
                                          const std::string& requestID) {
     const QUuid& id = connection.id();
     if (authLimits_.isGlobalAuthRateLimited()) {
-        logSecurityEvent("Auth rejected: global rate limit", id);
+        logSecurityEvent("Auth rejected: global rate limit", connection);
         connection.send(authResult(false, "Too many authentication attempts. Try again later."), requestID);
         return;
     }
     if (authLimits_.isClientLockedOut(id)) {
-        logSecurityEvent("Auth attempt while locked out", id);
+        logSecurityEvent("Auth attempt while locked out", connection);
         connection.send(authResult(false, "Too many failed attempts. Try again in 5 minutes."), requestID);
         return;
     }
     const auto nonce = connection.authNonce();
     if (!nonce) {
-        logSecurityEvent("Auth attempt without challenge", id);
+        logSecurityEvent("Auth attempt without challenge", connection);
         std::string fresh = newNonce();
         connection.setAuthNonce(fresh);
         connection.send(authResult(false, "Session expired. Please try again."), requestID);
@@ -462,7 +484,7 @@ void WebSocketServer::handleAuthenticate(ClientConnection& connection, const std
         return;
     }
     authLimits_.recordGlobalAuthAttempt();
-    logSecurityEvent("Auth attempt", id);
+    logSecurityEvent("Auth attempt", connection);
     if (secureCompare(response, CryptoHelper::computeAuthResponse(*nonce, pairingCode_))) {
         connection.setAuthNonce(std::nullopt);
         connection.setAuthenticated(true);
@@ -471,7 +493,7 @@ void WebSocketServer::handleAuthenticate(ClientConnection& connection, const std
         refreshConnectedClientCount();
         authLimits_.recordAuthAttempt(id, true);
         connection.send(authResult(true), requestID);
-        logSecurityEvent("Auth successful", id);
+        logSecurityEvent("Auth successful", connection);
         if (publicationCoordinator_) publicationCoordinator_->deliverAfterAuthentication(id);
         return;
     }
@@ -480,13 +502,13 @@ void WebSocketServer::handleAuthenticate(ClientConnection& connection, const std
     authLimits_.recordAuthAttempt(id, false);
     connection.send(authResult(false, "Authentication failed"), requestID);
     connection.send({ServerMessage::AuthChallenge{std::move(fresh)}}, std::nullopt);
-    logSecurityEvent("Auth failed, new challenge issued", id);
+    logSecurityEvent("Auth failed, new challenge issued", connection);
 }
 
 bool WebSocketServer::requireValidSession(ClientConnection& connection, std::string_view action,
                                           const std::string& requestID) {
     if (connection.isSessionValid()) return true;
-    qCCritical(lcWebSocketServer, "Invalid session for %s", std::string(action).c_str());
+    peerLog_.critical(connection.source(), "Invalid session for %s", std::string(action).c_str());
     connection.setAuthenticated(false);
     refreshConnectedClientCount();
     connection.sendRPCError(requestID, -32001, "Authentication required", "unauthorized");
@@ -500,9 +522,11 @@ void WebSocketServer::rechallenge(ClientConnection& connection) {
     sendChallenge(connection);
 }
 
-void WebSocketServer::logSecurityEvent(std::string_view event, const QUuid& connection) const {
-    qCInfo(lcWebSocketServer, "[AUDIT] %s - client: %s", std::string(event).c_str(),
-           qUtf8Printable(connection.toString(QUuid::WithoutBraces).toUpper()));
+void WebSocketServer::logSecurityEvent(std::string_view event, const ClientConnection& connection) {
+    peerLog_.write(QtInfoMsg, event, connection.source(),
+                   QStringLiteral("[AUDIT] %1 - client: %2")
+                       .arg(QString::fromUtf8(event.data(), static_cast<qsizetype>(event.size())),
+                            connection.id().toString(QUuid::WithoutBraces).toUpper()));
 }
 
 bool WebSocketServer::isTestMode() const {
@@ -555,7 +579,7 @@ void WebSocketServer::cleanupExpiredSessions() {
     for (ClientConnection* connection : expired) {
         connection->setAuthenticated(false);
         sendChallenge(*connection);
-        logSecurityEvent("Session expired, requiring re-auth", connection->id());
+        logSecurityEvent("Session expired, requiring re-auth", *connection);
     }
     refreshConnectedClientCount();
     qCInfo(lcWebSocketServer, "Expired %ld sessions", static_cast<long>(expired.size()));

@@ -8,9 +8,11 @@
 #include "host/server/AuthenticationLimits.h"
 #include "host/server/ConnectionAdmission.h"
 #include "host/server/EditRequestHandling.h"
+#include "host/server/HeapRelease.h"
 #include "host/server/MediaTransfers.h"
 #include "host/server/NetworkWarning.h"
 #include "host/server/PairingCodeStore.h"
+#include "host/server/PeerLog.h"
 #include "host/server/PhoneLinkCollaborators.h"
 #include "host/server/ServerError.h"
 #include "host/server/ServerRecoveryState.h"
@@ -32,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+class QHostAddress;
 class QSettings;
 class QWebSocketServer;
 
@@ -56,9 +59,11 @@ struct MacContext;
 // request limits, and the state the menu shows. It recovers by itself when its listener fails,
 // and it is the publication coordinator's transport to the phones. Main thread only.
 //
-// Connections are admitted before anything is read from them (at most 10 open, 20 accepted
-// per minute); each must complete its WebSocket handshake in time and authenticate within
-// 60 s of connecting, or it is closed.
+// Connections are admitted before anything is read from them (at most 10 open, at most 3 not
+// authenticated from one address, 20 accepted per minute); each must complete its WebSocket
+// handshake in time and authenticate within 60 s of connecting, or it is closed. The lines
+// that peers cause are folded (PeerLog), and memory freed after large buffers goes back to the
+// system (HeapRelease).
 class WebSocketServer final : public QObject, public ConfigDeliveryTransport {
     Q_OBJECT
 public:
@@ -176,7 +181,10 @@ public:
     void rechallenge(ClientConnection& connection);
     // "client.authenticate".
     void handleAuthenticate(ClientConnection& connection, const std::string& response, const std::string& requestID);
-    void logSecurityEvent(std::string_view event, const QUuid& connection) const;
+    // "[AUDIT] <event> - client: <id>"; `event` is a fixed text, the kind the line is folded by.
+    void logSecurityEvent(std::string_view event, const ClientConnection& connection);
+    // The lines that what phones send makes the phone link write.
+    PeerLog& peerLog() { return peerLog_; }
 
     // The uploads and stored media of all phones.
     MediaTransfers& mediaTransfers() { return mediaTransfers_; }
@@ -216,6 +224,7 @@ private:
     void closeUnauthenticated(const QUuid& id);
     void cancelAllConnections();
     ClientConnection* connection(const QUuid& id) const;
+    std::size_t unauthenticatedConnectionsFrom(const QHostAddress& address) const;
     void refreshConnectedClientCount();
     void sendProtocolHello(ClientConnection& connection);
     void sendChallenge(ClientConnection& connection);
@@ -237,6 +246,8 @@ private:
     Platform platform_;
     Settings settings_;
     std::optional<Products> products_;
+    PeerLog peerLog_;
+    HeapRelease heapRelease_;
     PairingCodeStore pairingCodeStore_;
     AuthenticationLimits authLimits_;
     ConnectionAdmission admission_;

@@ -40,6 +40,8 @@ bool removeEmptyFlow(std::string& line, std::size_t afterColon, char open, char 
     at = line.find_first_not_of(' ', at + 1);
     if (at == std::string::npos || line[at] != close) return false;
     line.erase(start, at + 1 - start);
+    // A comment written right after the bracket needs a space before it once the bracket is gone.
+    if (start < line.size() && line[start] == '#') line.insert(start, 1, ' ');
     return true;
 }
 

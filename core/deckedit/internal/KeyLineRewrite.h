@@ -20,7 +20,8 @@ std::size_t afterColon(std::string_view line, std::string_view name, int column,
 // The line with the empty "[]" (or "{}") after the colon taken out: everything up to and
 // including the colon (and the anchor or tag after it), then everything after the closing
 // bracket. Spaces and tabs may come before the opening bracket, spaces only between the
-// brackets. False, with the line left as it was, when the line has another shape.
+// brackets. A comment that followed the closing bracket directly gets a space before it. False,
+// with the line left as it was, when the line has another shape.
 bool removeEmptyFlow(std::string& line, std::size_t afterColon, char open, char close);
 
 // The line with " []" (or " {}") put right after the colon, or after the anchor or tag that

@@ -239,25 +239,30 @@ TEST(DeckTextScannerTest, BlockScalarsEndAsTheirIndicatorsSay) {
         "\n"          // 6
         "c: |-\n"     // 7
         "  body\n"    // 8
-        "  \n"        // 9: spaces-only, not deeper than the indentation
+        "  \n"        // 9: spaces-only, deeper than the key: the block's own
         "d: |2\n"     // 10
         "    four\n"  // 11
         "e: >\n"      // 12
         "\n"          // 13
         "   deep\n"   // 14
         "  # text\n"  // 15
-        "f: |\n";     // 16: nothing follows
+        "g: |\n"      // 16
+        "      \n"    // 17: a block of spaces only
+        "\n"          // 18
+        "h: 1\n"      // 19
+        "f: |\n";     // 20: nothing follows
     const DeckTextScanner scanner = scannerOf(text);
     EXPECT_EQ(scanner.blockScalarLastLine({0, 3}, 0), 3);
     EXPECT_EQ(scanner.blockScalarLastLine({4, 3}, 0), 5);
-    EXPECT_EQ(scanner.blockScalarLastLine({7, 3}, 0), 8);
+    EXPECT_EQ(scanner.blockScalarLastLine({7, 3}, 0), 9);
     EXPECT_EQ(scanner.blockScalarLastLine({10, 3}, 0), 11);
     EXPECT_EQ(scanner.blockScalarLastLine({12, 3}, 0), 14);  // indentation 3 from its first content line
-    EXPECT_EQ(scanner.blockScalarLastLine({16, 3}, 0), 16);
+    EXPECT_EQ(scanner.blockScalarLastLine({16, 3}, 0), 17);
+    EXPECT_EQ(scanner.blockScalarLastLine({20, 3}, 0), 20);
 
     const DeckTextScanner collected = collectedScannerOf(text);
-    for (int line : {1, 2, 3, 5, 8, 11, 13, 14}) EXPECT_TRUE(collected.isScalarContent(line)) << line;
-    for (int line : {0, 4, 6, 7, 9, 10, 12, 15, 16}) EXPECT_FALSE(collected.isScalarContent(line)) << line;
+    for (int line : {1, 2, 3, 5, 8, 9, 11, 13, 14, 17}) EXPECT_TRUE(collected.isScalarContent(line)) << line;
+    for (int line : {0, 4, 6, 7, 10, 12, 15, 16, 18, 19, 20}) EXPECT_FALSE(collected.isScalarContent(line)) << line;
 }
 
 TEST(DeckTextScannerTest, ScalarContentLinesAreNeverBlankOrComments) {

@@ -1,6 +1,7 @@
 // The layouts where an edit could write another deck than intended: a deck without a final line
 // break, comments indented deeper than their key, anchors, aliases and merge keys, text blocks
-// with a tag or an anchor, an empty label, a comment at the end of a value's line. Each case runs
+// with a tag or an anchor, an empty label, a comment at the end of a value's line, text blocks
+// that hold only spaces, comments glued to an empty list's brackets. Each case runs
 // on its deck with LF and CR LF line ends, with and without a final line break, and either writes
 // exactly the expected text (which decodes to the deck the edits intend) or is refused with a
 // sentence that names the line.
@@ -8,6 +9,7 @@
 #include "EditorTestSupport.h"
 
 #include "core/deckedit/ChromeRowProvisioner.h"
+#include "core/deckedit/ChromeRowSettingsEdit.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -168,6 +170,35 @@ const std::vector<LayoutCase> layoutCases = {
      .operations = {setPrompt("anchored", "other text")},
      .refusal = "The 'prompt' value at line 14 is shared with line 18 through an anchor; change it in buttons.yaml "
                 "on your computer."},
+    // Text blocks that hold only a line of spaces, indented deeper than their key: the line is
+    // the block's own and goes where the block goes.
+    {.name = "SpacesOnlyTextBlockMovedAboveTheButtonBefore",
+     .deck = "blank_block.yaml",
+     .operations = {EditOperation::move(button("blank"), onPage("home", 0))},
+     .expected = "blank_block.move_before_page.yaml"},
+    {.name = "SpacesOnlyTextBlockAtTheEndMovedAboveTheButtonBefore",
+     .deck = "blank_block.yaml",
+     .operations = {EditOperation::move(button("empty"), onPage("more", 0))},
+     .expected = "blank_block.move_last.yaml",
+     .unterminated = "blank_block.move_last.yaml"},
+    {.name = "SpacesOnlyTextBlockDeleted",
+     .deck = "blank_block.yaml",
+     .operations = {EditOperation::delete_(button("blank"))},
+     .expected = "blank_block.delete.yaml"},
+
+    // A comment right after the brackets of an empty list or mapping, without a space.
+    {.name = "ButtonInsertedIntoAnEmptyListWithAGluedComment",
+     .deck = "glued_comment.yaml",
+     .operations = {EditOperation::insert(ButtonConfig{.id = "new", .label = "New"}, onPage("home", 0))},
+     .expected = "glued_comment.insert_page_button.yaml"},
+    {.name = "ButtonInsertedIntoAnEmptySectionWithAGluedComment",
+     .deck = "glued_comment.yaml",
+     .operations = {EditOperation::insert(ButtonConfig{.id = "new", .label = "New"}, inSection("work", "tools", 0))},
+     .expected = "glued_comment.insert_section_button.yaml"},
+    {.name = "SettingWrittenIntoAnEmptyMappingWithAGluedComment",
+     .deck = "glued_comment.yaml",
+     .operations = {update({EditItemKind::chromeRow, "dock"}, "showLabels", EditFieldValue::boolean(true))},
+     .expected = "glued_comment.set_dock_setting.yaml"},
 };
 
 class EditorLayout : public testing::TestWithParam<std::tuple<LayoutCase, std::string, bool>> {};
@@ -177,9 +208,11 @@ TEST_P(EditorLayout, WritesTheIntendedDeckOrRefusesNamingTheLine) {
     std::string deck = withLineEnding(layoutFixture(layout.deck), lineEnding);
     if (!endsWithLineBreak) deck = withoutFinalLineBreak(std::move(deck));
     const ChromeRowProvisioner provisioner;
+    const ChromeRowSettingsEdit settings;
 
     if (!layout.refusal.empty()) {
-        const auto refused = failure(deck, expandedEdits(decodedDeck(deck), layout.operations, {&provisioner}));
+        const auto refused =
+            failure(deck, expandedEdits(decodedDeck(deck), layout.operations, {&provisioner, &settings}));
         ASSERT_NE(refused.editError(), nullptr) << refused.describe();
         EXPECT_EQ(*refused.editError(), ConfigYAMLEditError::unsupportedLayout(layout.refusal));
         EXPECT_THAT(refused.asRejection().message, HasSubstr(" Nothing was changed. "));
@@ -190,7 +223,7 @@ TEST_P(EditorLayout, WritesTheIntendedDeckOrRefusesNamingTheLine) {
     std::string expected = withLineEnding(
         layoutFixture("expected/" + (ownUnterminated ? layout.unterminated : layout.expected)), lineEnding);
     if (!endsWithLineBreak && !ownUnterminated) expected = withoutFinalLineBreak(std::move(expected));
-    EXPECT_EQ(expandedAndVerified(deck, layout.operations, {&provisioner}), expected);
+    EXPECT_EQ(expandedAndVerified(deck, layout.operations, {&provisioner, &settings}), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, EditorLayout,

@@ -1,4 +1,5 @@
 #include "host/config/ConfigDocumentStore.h"
+#include "tests/host/support/FilePermissions.h"
 #include "tests/host/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,37 @@ TEST_F(ConfigDocumentStoreTest, WritesGoThroughARelativeLinkToItsTarget) {
     EXPECT_FALSE(QFileInfo::exists(home.filePath("shared/.buttons.yaml.tmp")));
 }
 
+TEST_F(ConfigDocumentStoreTest, WritesGoToTheEndOfAChainOfLinksAndKeepEveryLink) {
+    home.writeFile("shared/deck.yaml", "old");
+    home.writeFile("links/.keep", "");
+    QDir(home.path()).mkpath(".corvane");
+    // buttons.yaml -> ../links/deck.yaml -> <absolute>/shared/deck.yaml
+    ASSERT_EQ(::symlink("../links/deck.yaml", QFile::encodeName(defaultDeck()).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(home.filePath("shared/deck.yaml")).constData(),
+                        QFile::encodeName(home.filePath("links/deck.yaml")).constData()),
+              0);
+
+    ConfigDocumentStore store;
+    EXPECT_EQ(store.configFileForWrites(), home.filePath("shared/deck.yaml"));
+    ASSERT_TRUE(store.writeReplacing("old", "new"));
+    EXPECT_EQ(home.readFile("shared/deck.yaml"), "new");
+    EXPECT_EQ(QFile::symLinkTarget(defaultDeck()), home.filePath("links/deck.yaml"));
+    EXPECT_EQ(QFile::symLinkTarget(home.filePath("links/deck.yaml")), home.filePath("shared/deck.yaml"));
+}
+
+TEST_F(ConfigDocumentStoreTest, ALoopOfLinksIsRefusedAndKept) {
+    QDir(home.path()).mkpath(".corvane");
+    ASSERT_EQ(::symlink("other.yaml", QFile::encodeName(defaultDeck()).constData()), 0);
+    ASSERT_EQ(::symlink("buttons.yaml", QFile::encodeName(home.filePath(".corvane/other.yaml")).constData()), 0);
+
+    ConfigDocumentStore store;
+    const auto written = store.write("new");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().code, ELOOP);
+    EXPECT_TRUE(QFileInfo(defaultDeck()).isSymLink());
+    EXPECT_TRUE(QFileInfo(home.filePath(".corvane/other.yaml")).isSymLink());
+}
+
 TEST_F(ConfigDocumentStoreTest, WatchesTheLinksFolderAndTheTargetsFolderEachOnce) {
     home.writeFile("shared/deck.yaml", "deck");
     home.writeFile("links/.keep", "");
@@ -153,6 +185,8 @@ TEST_F(ConfigDocumentStoreTest, CreateIfAbsentNeverReplaces) {
     ConfigDocumentStore store;
     ASSERT_TRUE(store.createIfAbsent("created"));  // the folder is made by the write
     EXPECT_EQ(home.readFile(".corvane/buttons.yaml"), "created");
+    EXPECT_EQ(host_test::filePermissions(defaultDeck()), 0600u) << "a deck the host creates is private";
+    EXPECT_EQ(host_test::filePermissions(deckFolder()), 0700u);
 
     const auto second = store.createIfAbsent("again");
     ASSERT_FALSE(second);

@@ -1,5 +1,6 @@
 #include "host/config/ConfigSnapshotStore.h"
 #include "host/platform/SimulatedClock.h"
+#include "tests/host/support/FilePermissions.h"
 #include "tests/host/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,41 @@ TEST_F(ConfigSnapshotStoreTest, OneBackupPerSessionAndDeckFile) {
     const auto second = store.snapshotIfNeeded("3F2504E0-4F89-11D3-9A0C-0305E82C3301", other, "other");
     ASSERT_TRUE(second && *second);
     EXPECT_EQ(QFileInfo(**second).path(), folderFor(other, "work.deck"));
+}
+
+TEST_F(ConfigSnapshotStoreTest, TheSixtyFourSessionsUsedLastAreRemembered) {
+    auto snapshot = [&](const std::string& session) { return *store.snapshotIfNeeded(session, deckPath(), "text"); };
+    ASSERT_TRUE(snapshot("kept"));
+    for (int i = 1; i < 64; ++i) ASSERT_TRUE(snapshot("s" + std::to_string(i)));
+    EXPECT_EQ(snapshot("kept"), std::nullopt);
+    for (int i = 64; i < 127; ++i) ASSERT_TRUE(snapshot("s" + std::to_string(i)));
+    EXPECT_EQ(snapshot("kept"), std::nullopt) << "asking again made it the session used last";
+    for (int i = 127; i < 191; ++i) ASSERT_TRUE(snapshot("s" + std::to_string(i)));
+    EXPECT_TRUE(snapshot("kept")) << "forgotten once 64 others were used after it: backed up again";
+}
+
+TEST_F(ConfigSnapshotStoreTest, BackupsArePrivateAndNeverReadableByMoreThanTheirDeck) {
+    // Folders an earlier version made readable by everyone.
+    const QString folder = folderFor(deckPath(), "buttons");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& path : {backups(), folder}) ASSERT_TRUE(host_test::setFilePermissions(path, 0755));
+
+    const struct {
+        const char* session;
+        unsigned deck;
+        unsigned backup;
+    } cases[] = {{"shared", 0644, 0600}, {"private", 0600, 0600}, {"readonly", 0400, 0400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.session);
+        home.writeFile(".corvane/buttons.yaml", "ai:\n  apiKey: sk-secret\n");
+        ASSERT_TRUE(host_test::setFilePermissions(deckPath(), c.deck));
+        const auto backup = store.snapshotIfNeeded(c.session, deckPath(), "ai:\n  apiKey: sk-secret\n");
+        ASSERT_TRUE(backup && *backup);
+        EXPECT_EQ(host_test::filePermissions(**backup), c.backup);
+        ASSERT_TRUE(host_test::setFilePermissions(deckPath(), 0600));
+    }
+    EXPECT_EQ(host_test::filePermissions(backups()), 0700u);
+    EXPECT_EQ(host_test::filePermissions(folder), 0700u);
 }
 
 TEST_F(ConfigSnapshotStoreTest, SessionIdsAreReducedToEightSafeCharacters) {

@@ -1,5 +1,6 @@
 #include "host/config/TranscriptionFiles.h"
 #include "host/platform/SimulatedClock.h"
+#include "tests/host/support/FilePermissions.h"
 #include "tests/host/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@ namespace corvane {
 namespace {
 
 using namespace std::chrono;
+using host_test::filePermissions;
+using host_test::setFilePermissions;
 
 // Transcription files in a temporary config folder, dated in en_US in Berlin's time zone.
 class TranscriptionFilesTest : public ::testing::Test {
@@ -47,9 +50,10 @@ TEST_F(TranscriptionFilesTest, ASavedTranscriptIsItsDateFrontMatterAndTheTextAsR
     EXPECT_EQ(read("transcriptions/b1/20260105-150405.md"),
               "---\ndate: \"January 5, 2026 at 3:04\u202fPM\"\n---\nLine one\nLine two  ");
     ASSERT_TRUE(transcriptions.save("Replaced", "b1", "20260105-150405"));
-    ASSERT_TRUE(transcriptions.save("Undated", "b1", "note"));
-    EXPECT_EQ(read("transcriptions/b1/note.md"), "---\ndate: \"note\"\n---\nUndated");
-    EXPECT_EQ(files(), (QStringList{"transcriptions/b1/20260105-150405.md", "transcriptions/b1/note.md"}));
+    // Only a timestamp of that form names a file and dates its front matter.
+    for (const std::string bad : {"note", "20260105-150405\nextra: x", "20260105_150405", "2026-01-05T15:04:05"})
+        EXPECT_FALSE(transcriptions.save("Undated", "b1", bad)) << bad;
+    EXPECT_EQ(files(), (QStringList{"transcriptions/b1/20260105-150405.md"}));
 }
 
 TEST_F(TranscriptionFilesTest, AHistoryListsTheMarkdownFilesNewestFirst) {
@@ -123,6 +127,30 @@ TEST_F(TranscriptionFilesTest, DictationsGoIntoMonthFoldersAndASecondOneInTheSam
     EXPECT_EQ(read("dictate/2026-01/20260131-235959.md"), "first");
     EXPECT_EQ(read("dictate/2026-01/20260131-235959-2.md"), "second");
     EXPECT_EQ(read("speakdown/2026-02/20260201-000000.md"), "spoken");
+}
+
+TEST_F(TranscriptionFilesTest, FilesAndFoldersArePrivateAndWideOnesAreNarrowedWhenWritten) {
+    // What an earlier version left readable by everyone.
+    put("transcriptions/b1/20260105-150405.md", "old");
+    ASSERT_TRUE(setFilePermissions(folder.filePath("transcriptions/b1/20260105-150405.md"), 0644));
+    for (const char* path : {"transcriptions", "transcriptions/b1"}) {
+        ASSERT_TRUE(setFilePermissions(folder.filePath(path), 0755));
+    }
+
+    ASSERT_TRUE(transcriptions.save("Replaced", "b1", "20260105-150405"));
+    ASSERT_TRUE(transcriptions.save("New", "b2", "20260105-150406"));
+    const auto archived = transcriptions.archiveDictation("dictated", false);
+    ASSERT_TRUE(archived);
+
+    for (const QString& file : {folder.filePath("transcriptions/b1/20260105-150405.md"),
+                                folder.filePath("transcriptions/b2/20260105-150406.md"), *archived}) {
+        EXPECT_EQ(filePermissions(file), 0600u) << file.toStdString();
+    }
+    for (const QString& path : {QStringLiteral("transcriptions"), QStringLiteral("transcriptions/b1"),
+                                QStringLiteral("transcriptions/b2"), QStringLiteral("dictate")}) {
+        EXPECT_EQ(filePermissions(folder.filePath(path)), 0700u) << path.toStdString();
+    }
+    EXPECT_EQ(filePermissions(QFileInfo(*archived).path()), 0700u);
 }
 
 }  // namespace

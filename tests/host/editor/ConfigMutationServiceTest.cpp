@@ -1,12 +1,14 @@
 #include "host/editor/ConfigMutationService.h"
 
 #include "host/config/ConfigReloading.h"
+#include "host/platform/FileSystem.h"
 #include "tests/host/editor/EditorFixture.h"
 #include "tests/host/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace corvane {
 namespace {
@@ -161,15 +163,21 @@ TEST_F(ConfigMutationServiceTest, WithoutCollaboratorsEditingIsUnavailable) {
     EXPECT_EQ(result.error(), EditRejection::editingUnavailable());
 }
 
-TEST_F(ConfigMutationServiceTest, AFileThatNoLongerDecodesIsRefusedWithTheReason) {
+TEST_F(ConfigMutationServiceTest, AFileThatNoLongerDecodesIsRefusedSayingItChangedOnDisk) {
     auto& editor = startEditing(std::string(commentedDeck));
-    writeDeck("version: 1\npages: [\n");
+    // Caught in the middle of another program's save.
+    const std::string halfSaved =
+        std::string(commentedDeck).substr(0, std::string(commentedDeck).find("  - id: second"));
+    writeDeck(halfSaved + "  - id: sec");
     const auto result =
         editor.applyEdits(editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}), {});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().code, EditRejection::Code::checkFailed);
-    EXPECT_NE(result.error().message.find(" Reason: "), std::string::npos) << result.error().message;
-    EXPECT_EQ(deckFile(), "version: 1\npages: [\n");
+    EXPECT_NE(
+        result.error().message.find(std::string(" Reason: ") + std::string(ConfigMutationService::changedOnDiskReason)),
+        std::string::npos)
+        << result.error().message;
+    EXPECT_EQ(deckFile(), halfSaved + "  - id: sec");
 }
 
 // Saves another text over the deck file while the edit is under way, as another program would.
@@ -196,11 +204,56 @@ TEST_F(ConfigMutationServiceTest, ADeckSavedByAnotherProgramDuringTheEditIsKeptA
         editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}, "session"), {});
 
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), EditRejection::saveFailed());
+    EXPECT_EQ(result.error(), ConfigMutationService::changedWhileSaving());
+    EXPECT_EQ(result.error().code, EditRejection::Code::saveFailed);
     EXPECT_EQ(deckFile(), outside);
     EXPECT_TRUE(publisher.publications.empty());
     EXPECT_FALSE(QFile::exists(home.filePath(".corvane/.buttons.yaml.tmp")));
     EXPECT_TRUE(logs.contains("Edit refused: the deck changed on disk while the edit was made"));
+}
+
+// Another program saves the deck as an editor does: a new file renamed over the old one.
+void saveAsAnEditorDoes(const QString& path, const std::string& text) {
+    QFile file(path + ".editor");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(text.data(), static_cast<qint64>(text.size())), static_cast<qint64>(text.size()));
+    file.close();
+    ASSERT_TRUE(QFile::remove(path) && QFile::rename(file.fileName(), path));
+}
+
+TEST_F(ConfigMutationServiceTest, ASaveLandingAsTheEditReplacesTheFileIsKeptAndTheEditRefused) {
+    auto& editor = startEditing(std::string(commentedDeck));
+    const std::string outside = replaced(std::string(commentedDeck), "label: Two", "label: Mine");
+    const std::string newer = replaced(outside, "label: Second", "label: Later");
+    const struct {
+        const char* name;
+        // Saved at the last moment before the new text takes the file's place, and right after.
+        std::optional<std::string> before;
+        std::optional<std::string> after;
+        std::string kept;
+    } cases[] = {
+        {"right before the replace", outside, std::nullopt, outside},
+        {"before, and again right after", outside, newer, newer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeDeck(std::string(commentedDeck));
+        publisher.publications.clear();
+        const QString deck = home.filePath(".corvane/buttons.yaml");
+        FileSystem::ReplaceInterleaving interleaving([&](FileSystem::ReplaceInterleaving::Point point, const QString&) {
+            const auto& text = point == FileSystem::ReplaceInterleaving::Point::beforeReplace ? c.before : c.after;
+            if (text) saveAsAnEditorDoes(deck, *text);
+        });
+
+        const auto result = editor.applyEdits(
+            editParams(c.name, {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}, "session"), {});
+
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), ConfigMutationService::changedWhileSaving());
+        EXPECT_EQ(deckFile(), c.kept);
+        EXPECT_TRUE(publisher.publications.empty());
+        EXPECT_FALSE(QFile::exists(home.filePath(".corvane/.buttons.yaml.tmp")));
+    }
 }
 
 TEST_F(ConfigMutationServiceTest, AnOutsideEditBetweenTwoEditsIsReadAfresh) {

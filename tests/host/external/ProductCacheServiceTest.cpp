@@ -1,5 +1,6 @@
 #include "host/external/ProductCacheService.h"
 #include "host/platform/SimulatedClock.h"
+#include "tests/host/support/FilePermissions.h"
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/TemporaryHome.h"
 
@@ -69,6 +70,19 @@ TEST_F(ProductCacheServiceTest, CreatesItsFolderAndKeepsEntriesAcrossStarts) {
     }
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(databasePath())));
     ProductCacheService again(ProductCacheService::defaultPath, clock);
+    EXPECT_EQ(again.getCached("012345678905"), "Sparkling Water");
+}
+
+TEST_F(ProductCacheServiceTest, TheDatabaseIsPrivateAlsoWhenAnEarlierVersionMadeItReadableByEveryone) {
+    const QString path = QString::fromStdString(databasePath());
+    {
+        ProductCacheService cache(ProductCacheService::defaultPath, clock);
+        cache.cache("012345678905", "Sparkling Water", "api");
+    }
+    EXPECT_EQ(host_test::filePermissions(path), 0600u);
+    ASSERT_TRUE(host_test::setFilePermissions(path, 0644));
+    ProductCacheService again(ProductCacheService::defaultPath, clock);
+    EXPECT_EQ(host_test::filePermissions(path), 0600u);
     EXPECT_EQ(again.getCached("012345678905"), "Sparkling Water");
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/model/CryptoHelper.h"
 #include "tests/host/server/PhoneLinkFixture.h"
+#include "tests/host/support/FilePermissions.h"
 #include "tests/host/support/LogCapture.h"
 
 namespace corvane::host_test {
@@ -233,10 +234,13 @@ TEST_F(PairingCodeOriginTest, TheKeyringsCodeIsRestoredAndOneOfAnotherLengthIgno
 TEST_F(PairingCodeOriginTest, TheLegacyCopyMovesIntoTheKeyringAndIsRemovedAfterTheSave) {
     (void)keyring.remove(keychain.service(), "savedPairingCode");
     userDefaults.setValue("savedPairingCode", "135790");
+    userDefaults.sync();
+    ASSERT_TRUE(setFilePermissions(userDefaults.fileName(), 0644));
     makeServer();
     EXPECT_EQ(server->pairingCode(), "135790");
     EXPECT_EQ(stored(), "135790");
     EXPECT_FALSE(userDefaults.contains("savedPairingCode"));
+    EXPECT_EQ(filePermissions(userDefaults.fileName()), 0600u) << "the settings the host rewrites are the user's alone";
 }
 
 TEST_F(PairingCodeOriginTest, AFailedSaveKeepsTheLegacyCopyAndTheCodeAndSaysSo) {

@@ -126,6 +126,7 @@ protected:
 
 TEST_F(PhoneLinkButtonRequestsTest, PressableIdsReachTheActionRunnerWithTheirReplacements) {
     auto phone = pairedPhone();
+    LogCapture log;
     const std::vector<std::string> pressable = {"hello",      "hidden-button", "member",
                                                 "nav-button", "menu-button",   "com.example.editor"};
     for (const std::string& id : pressable) {
@@ -138,7 +139,6 @@ TEST_F(PhoneLinkButtonRequestsTest, PressableIdsReachTheActionRunnerWithTheirRep
     EXPECT_EQ(presses.back(), (std::pair<std::string, Replacements>{
                                   "com.example.editor", std::map<std::string, std::string>{{"name", "Ada"}}}));
 
-    LogCapture log;
     EXPECT_EQ(resultOf(ask(*phone, "client.execute", JSONObject{{"buttonId", "nav-page"}})),
               failure("nav-page", "invalid_button", "Invalid button"));
     EXPECT_EQ(presses.size(), pressable.size());
@@ -239,9 +239,32 @@ TEST_F(PhoneLinkButtonRequestsTest, TranscriptsAreSavedAndDeletedOnDiskAndEveryP
 
     transcriptions.historyReadable = false;
     EXPECT_EQ(resultOf(ask(*phone, "client.save_transcription",
-                           JSONObject{{"text", "x"}, {"buttonId", "hello"}, {"timestamp", "2"}})),
+                           JSONObject{{"text", "x"}, {"buttonId", "hello"}, {"timestamp", "20260131-080501"}})),
               success("hello"));
     EXPECT_FALSE(other->hasNotification("event.transcriptions_updated"));
+}
+
+TEST_F(PhoneLinkButtonRequestsTest, TranscriptsNeedADeckButtonAndATimestampOfTheSavedForm) {
+    auto phone = pairedPhone();
+    auto save = [&](const std::string& buttonId, const std::string& timestamp) {
+        return resultOf(ask(*phone, "client.save_transcription",
+                            JSONObject{{"text", "t"}, {"buttonId", buttonId}, {"timestamp", timestamp}}));
+    };
+    EXPECT_EQ(save("nobody", "20260131-080500"),
+              failure("nobody", "transcription_save_failed", "Failed to save: the deck has no button 'nobody'"));
+    EXPECT_EQ(resultOf(ask(*phone, "client.delete_transcription",
+                           JSONObject{{"buttonId", "nobody"}, {"timestamp", "20260131-080500"}})),
+              failure("nobody", "transcription_delete_failed", "Failed to delete: the deck has no button 'nobody'"));
+    // A line break and "key: value" would otherwise add to the transcript's front matter.
+    EXPECT_EQ(save("hello", "20260131-080500\"\nextra: \"x"),
+              failure("hello", "transcription_save_failed",
+                      "Failed to save: the timestamp is not of the form yyyyMMdd-HHmmss"));
+    EXPECT_FALSE(QDir(home.filePath("transcriptions")).exists());
+
+    // A failure of the file system names the file from the home folder.
+    home.writeFile("transcriptions/hello", "a file where the button's folder belongs");
+    const std::string message = save("hello", "20260131-080500").find("error")->find("message")->asString();
+    EXPECT_TRUE(message.starts_with("Failed to save: Could not write ~/transcriptions/hello/")) << message;
 }
 
 TEST_F(PhoneLinkButtonRequestsTest, IdsThatAreNotOnePathComponentWriteAndDeleteNothing) {

@@ -3,9 +3,12 @@
 
 #include "core/codec/JSONText.h"
 #include "core/protocol/ServerMessage.h"
+#include "host/server/ClientConnection.h"
 #include "tests/host/server/PhoneLinkFixture.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/RawWebSocketClient.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtNetwork/QTcpSocket>
 
 namespace corvane::host_test {
@@ -180,7 +183,7 @@ TEST_F(PhoneLinkConnectionTest, AThirtyThirdRequestInFlightIsRefused) {
 
 TEST_F(PhoneLinkConnectionTest, AnEleventhConnectionIsClosedAtOnceAndAPlaceFreesUp) {
     std::vector<std::unique_ptr<TestPhone>> phones;
-    for (int index = 0; index < 10; ++index) phones.push_back(connectPhone());
+    for (int index = 0; index < 10; ++index) phones.push_back(pairedPhone());
     LogCapture log;
     TestPhone eleventh(server->port());
     EXPECT_FALSE(eleventh.connected());
@@ -190,6 +193,21 @@ TEST_F(PhoneLinkConnectionTest, AnEleventhConnectionIsClosedAtOnceAndAPlaceFrees
     ASSERT_TRUE(waitUntil([&] { return server->configRecipients().size() == 9; }));
     TestPhone replacement(server->port());
     EXPECT_TRUE(replacement.connected());
+}
+
+TEST_F(PhoneLinkConnectionTest, OneAddressHoldsAtMostThreePlacesOfConnectionsThatHaveNotAuthenticated) {
+    std::vector<std::unique_ptr<TestPhone>> waiting;
+    for (int index = 0; index < 3; ++index) waiting.push_back(connectPhone());
+    LogCapture log;
+    EXPECT_FALSE(TestPhone(server->port()).connected());
+    EXPECT_TRUE(log.contains("[AUDIT] Connection rejected: 3 connections from 127.0.0.1 have not authenticated"));
+
+    // Another machine gets a place, and so does this one once one of its phones has paired.
+    RawWebSocketClient other(QHostAddress(QStringLiteral("127.0.0.2")));
+    ASSERT_TRUE(other.connectTo(server->port()));
+    EXPECT_TRUE(other.waitForUpgrade());
+    EXPECT_EQ(waiting.front()->authenticate(server->pairingCode()), (JSONObject{{"success", true}}));
+    EXPECT_TRUE(TestPhone(server->port()).connected());
 }
 
 TEST_F(PhoneLinkConnectionTest, TwentyConnectionsAMinuteAreAdmittedOnTheMonotonicClock) {
@@ -222,6 +240,71 @@ TEST_F(PhoneLinkConnectionTest, AConnectionNotAuthenticatedWithinAMinuteIsClosed
     processEventsFor(50ms);
     EXPECT_TRUE(paired->connected());
     EXPECT_EQ(server->configRecipients().size(), 1u);
+}
+
+TEST_F(PhoneLinkConnectionTest, AFrameAnnouncingMoreThanFourMebibytesEndsTheConnectionAtItsHeader) {
+    RawWebSocketClient client;
+    ASSERT_TRUE(client.connectTo(server->port()));
+    // Sent with the handshake, before its answer came: the limit holds from the first frame.
+    client.socket().write(RawWebSocketClient::frameHeader(std::uint64_t{1} << 30) + QByteArray(4096, 'x'));
+    EXPECT_TRUE(client.waitForDisconnect());
+    EXPECT_EQ(client.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+    EXPECT_TRUE(waitUntil([&] { return server->configRecipients().empty(); }));
+}
+
+TEST_F(PhoneLinkConnectionTest, BeforeAuthenticatingAConnectionMaySendFortyMessagesAMinute) {
+    auto phone = connectPhone();
+    for (int index = 0; index < 40; ++index) phone->request("client.ping", std::nullopt, "p" + std::to_string(index));
+    EXPECT_EQ(resultOf(phone->response("p39")), (JSONObject{{"pong", true}}));
+    LogCapture log;
+    phone->request("client.ping", std::nullopt, "one too many");
+    EXPECT_TRUE(phone->waitForDisconnect());
+    EXPECT_EQ(phone->socket().closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    EXPECT_TRUE(log.contains("[AUDIT] Connection closed: more than 40 messages or 65536 bytes before authentication"));
+
+    // A paired phone is not counted.
+    auto paired = pairedPhone();
+    for (int index = 0; index < 100; ++index) paired->request("client.ping", std::nullopt, "a" + std::to_string(index));
+    EXPECT_EQ(resultOf(paired->response("a99")), (JSONObject{{"pong", true}}));
+}
+
+TEST_F(PhoneLinkConnectionTest, APhoneThatReadsNothingIsNoLongerReadAndClosedWhenItStaysSo) {
+    LogCapture log;
+    RawWebSocketClient client;
+    ASSERT_TRUE(client.connectTo(server->port()));
+    ASSERT_TRUE(client.authenticate(server->pairingCode()));
+    // A picture of 256 KiB, stored, comes back with every "client.media_get" as 350 KB of base64.
+    const QByteArray picture(262'144, 'p');
+    client.request("client.media_put_init",
+                   R"({"kind":"image","mimeType":"image/png","sizeBytes":262144,"sha256":")" +
+                       QCryptographicHash::hash(picture, QCryptographicHash::Sha256).toHex().toStdString() + R"("})");
+    const auto init = client.waitForMessage("transferId");
+    ASSERT_TRUE(init);
+    const std::string transfer = parseJSON(init->toStdString())->find("result")->find("transferId")->asString();
+    for (int index = 0; index < 4; ++index) {
+        client.request("client.media_put_chunk",
+                       R"({"transferId":")" + transfer + R"(","index":)" + std::to_string(index) +
+                           R"(,"dataBase64":")" + picture.mid(index * 65536, 65536).toBase64().toStdString() + R"("})");
+    }
+    client.request("client.media_put_complete", R"({"transferId":")" + transfer + R"("})");
+    const auto complete = client.waitForMessage("\"media\"");
+    ASSERT_TRUE(complete);
+    const std::string media =
+        parseJSON(complete->toStdString())->find("result")->find("media")->find("mediaId")->asString();
+
+    client.stopReading();
+    const auto congested = [&] { return log.contains("Stopped reading from a client"); };
+    for (int index = 0; index < 200 && !congested(); ++index) {
+        client.request("client.media_get", R"({"mediaId":")" + media + R"(","preferredTransport":"inline_base64"})");
+        waitUntil(congested, 200ms);
+    }
+    ASSERT_TRUE(congested());
+    clock.advance(ClientConnection::congestionGrace - 1s);
+    processEventsFor(50ms);
+    EXPECT_EQ(server->configRecipients().size(), 1u);
+    clock.advance(1s);
+    EXPECT_TRUE(waitUntil([&] { return server->configRecipients().empty(); }));
+    EXPECT_TRUE(log.contains("[AUDIT] Connection closed: its outgoing queue stayed over 4194304 bytes for 10 s"));
 }
 
 TEST_F(PhoneLinkConnectionTest, AHandshakeNotCompletedInTimeEndsTheConnection) {
