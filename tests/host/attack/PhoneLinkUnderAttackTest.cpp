@@ -149,12 +149,13 @@ bool feed(RawWebSocketClient& client, qint64& left, const QByteArray& chunk) {
 }
 
 TEST_F(PhoneLinkUnderAttackTest, UnfinishedFramesOfAGibibyteOrJustUnderTheLimit) {
-    // Five clients announce 1 GiB frames and stream their payload; five announce frames of the
-    // largest size allowed and stop one byte short. Ten addresses, so every one gets a place.
+    // Five clients announce 1 GiB frames and stream their payload; four announce frames of the
+    // largest size allowed and stop one byte short. Nine addresses, so each gets one of the
+    // places the paired phone leaves.
     constexpr std::uint64_t largestFrame = 4'194'304;
     std::vector<std::unique_ptr<RawWebSocketClient>> clients;
     std::vector<qint64> left;
-    for (int index = 0; index < 10; ++index) {
+    for (int index = 0; index < 9; ++index) {
         clients.push_back(std::make_unique<RawWebSocketClient>(loopback(2 + index)));
         ASSERT_TRUE(clients.back()->connectTo(port_));
         const bool huge = index < 5;

@@ -264,9 +264,9 @@ TEST_F(PhoneLinkButtonRequestsTest, TranscriptsNeedADeckButtonAndATimestampOfThe
     // A failure of the file system names the file from the home folder.
     home.writeFile("transcriptions/hello", "a file where the button's folder belongs");
     const std::string message = save("hello", "20260131-080500").find("error")->find("message")->asString();
-    EXPECT_TRUE(message.starts_with("Failed to save: Could not ") &&
-                message.find(" ~/transcriptions/hello") != std::string::npos)
-        << message;
+    EXPECT_TRUE(message.starts_with("Failed to save: Could not ")) << message;
+    EXPECT_NE(message.find(" ~/transcriptions/hello"), std::string::npos) << message;
+    EXPECT_EQ(message.find(home.path().toStdString()), std::string::npos) << message;
 }
 
 TEST_F(PhoneLinkButtonRequestsTest, IdsThatAreNotOnePathComponentWriteAndDeleteNothing) {
