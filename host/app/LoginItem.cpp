@@ -72,6 +72,8 @@ std::expected<void, QString> LoginItem::registerItem() {
         return std::unexpected(QStringLiteral("cannot create the folder of %1").arg(entryPath_));
     QSaveFile entry(entryPath_);
     if (!entry.open(QIODevice::WriteOnly)) return std::unexpected(entry.errorString());
+    // The user's own session reads it; nobody else needs to.
+    entry.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString text =
         QStringLiteral(
             "[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nIcon=%3\nTerminal=false\n"

@@ -122,6 +122,13 @@ public:
         collect();
     }
 
+    // Waits for the program to end by itself: its exit status, or -1 when it did not end so.
+    int waitForExit() {
+        if (!program_.waitForFinished(20000)) return -1;
+        collect();
+        return program_.exitStatus() == QProcess::NormalExit ? program_.exitCode() : -1;
+    }
+
     bool isRunning() const { return program_.state() == QProcess::Running; }
     const QString& output() { return collect(); }
     // The log lines the program wrote.
@@ -228,6 +235,34 @@ TEST_F(CorvaneHostProgramTest, OnABrokenDeckItPrintsTheSentenceAndWritesNothing)
     auto after = snapshotOf(home.path());
     EXPECT_EQ(after.erase(home.filePath(".local/state/Corvane/corvane-host.log")), 1u);
     EXPECT_EQ(after, before);
+}
+
+TEST_F(CorvaneHostProgramTest, HelpAndVersionAnswerAndAnUnknownOptionIsRefusedWithoutStartingAnything) {
+    struct Case {
+        QStringList arguments;
+        int status;
+        QString output;
+        QString log;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: corvane-host [--config PATH] [--test-mode]\n", ""},
+        {{"--version"}, 0, "Corvane Host ", ""},
+        {{"--bogus"}, 2, "", "corvane-host: unknown option '--bogus'\nUsage: corvane-host "},
+        {{"--config"}, 2, "", "corvane-host: --config needs the path of a deck file\nUsage: "},
+    };
+    // Nothing at all where nothing is expected.
+    const auto begins = [](const QString& text, const QString& start) {
+        return start.isEmpty() ? text.isEmpty() : text.startsWith(start);
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.arguments.join(' ').toStdString());
+        HostProgram program(HostProgram::Output::pipe, each.arguments);
+        EXPECT_EQ(program.waitForExit(), each.status);
+        EXPECT_TRUE(begins(program.output(), each.output)) << program.output().toStdString();
+        EXPECT_TRUE(begins(program.log(), each.log)) << program.log().toStdString();
+    }
+    // No deck was made, nothing was written.
+    EXPECT_TRUE(snapshotOf(home.path()).empty());
 }
 
 TEST_F(CorvaneHostProgramTest, OnAnEmptyHomeAPhonePairsWithTheCodeTheTerminalShows) {

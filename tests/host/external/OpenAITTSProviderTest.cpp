@@ -64,7 +64,7 @@ TEST_F(OpenAITTSProviderTest, PostsTheTextWithTheDefaultsAndReturnsWhenTheAudioH
     EXPECT_EQ(player.started(), std::vector<QByteArray>{audioBytes});
     EXPECT_EQ(log.messages("OpenAITTS"), std::vector<QString>{"Requesting TTS: 5 chars, voice: nova"});
 
-    EXPECT_FALSE(speech.isReady());
+    EXPECT_FALSE(hasReturned(speech));
     player.end(PlaybackEnd::finished());
     EXPECT_TRUE(resultOf(speech));
 }
@@ -129,7 +129,7 @@ TEST_F(OpenAITTSProviderTest, TransportFailuresArePassedOnAndTheRequestTimesOutA
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 2; }));
     clock.advance(59s);
     processEventsFor(20ms);
-    EXPECT_FALSE(speech.isReady());
+    EXPECT_FALSE(hasReturned(speech));
     clock.advance(1s);
     ASSERT_TRUE(waitUntil([&] { return speech.isReady(); }));
     EXPECT_EQ(resultOf(speech).error(),
@@ -162,7 +162,7 @@ TEST_F(OpenAITTSProviderTest, AudioStillPlayingLongPastWhatTheTextNeedsIsStopped
     // 10 s to start and 150 ms for each of the 20 characters.
     auto speech = speak("Twenty characters...");
     clock.advance(12999ms);
-    EXPECT_FALSE(speech.isReady());
+    EXPECT_FALSE(hasReturned(speech));
     clock.advance(1ms);
     const TTSResult result = resultOf(speech);
     ASSERT_FALSE(result);
@@ -177,7 +177,7 @@ TEST_F(OpenAITTSProviderTest, ANewerSpeechStopsTheOneStillPlaying) {
     auto second = start(provider, "Second");
     ASSERT_TRUE(waitUntil([&] { return player.started().size() == 2; }));
     EXPECT_TRUE(resultOf(first));
-    EXPECT_FALSE(second.isReady());
+    EXPECT_FALSE(hasReturned(second));
     player.end(PlaybackEnd::finished());
     EXPECT_TRUE(resultOf(second));
 }
