@@ -93,7 +93,7 @@ std::expected<void, QString> LoginItem::unregisterItem() {
 
 QString LoginItem::execValue(const QString& program) {
     QString argument = program;
-    for (const QString reserved :
+    for (const QString& reserved :
          {QStringLiteral("\\"), QStringLiteral("\""), QStringLiteral("`"), QStringLiteral("$")})
         argument.replace(reserved, QLatin1Char('\\') + reserved);
     // The value is a string of the entry too: its backslashes are escaped once more, and a
