@@ -125,8 +125,10 @@ TEST_P(FirewallWarningTest, FollowsTheTable) {
     EXPECT_EQ(diagnose(std::vector<InterfaceAddress>{v4("en0", "10.0.0.5", physical)}, firewall), expected);
     EXPECT_EQ(firewall.questions, example.questions);
     // The firewall is asked about the listener's port on its interface.
-    if (example.questions == 3) EXPECT_EQ(firewall.askedListener.port, 50123);
-    if (example.questions == 3) EXPECT_EQ(firewall.askedListener.interfaceName, "en0");
+    if (example.questions == 3) {
+        EXPECT_EQ(firewall.askedListener.port, 50123);
+        EXPECT_EQ(firewall.askedListener.interfaceName, "en0");
+    }
 }
 
 using S = Firewall::Status;
