@@ -35,9 +35,18 @@ public:
     // Whether this process may post key events at all (on X11: a display with XTest).
     virtual bool isTrusted() const = 0;
 
+    // The way key events leave in this session, as the health check names it; empty where it
+    // needs no name.
+    virtual std::string route() const { return {}; }
+    // Why no key events can be posted, in the user's words, while isTrusted() is false; empty
+    // for the general sentence.
+    virtual std::string missingRoute() const { return {}; }
+
     // Why key events cannot be posted, as a sentence for the user; empty while they can.
-    virtual std::string unavailableReason() const {
+    std::string unavailableReason() const {
         if (isTrusted()) return {};
+        std::string missing = missingRoute();
+        if (!missing.empty()) return missing;
         return "Corvane Host cannot send keyboard events: it needs an X display with the XTest extension.";
     }
 

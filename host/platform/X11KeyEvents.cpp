@@ -301,7 +301,7 @@ X11KeyEvents::~X11KeyEvents() = default;
 
 bool X11KeyEvents::isTrusted() const { return keyboard_->trusted; }
 
-std::string X11KeyEvents::unavailableReason() const { return keyboard_->problem; }
+std::string X11KeyEvents::missingRoute() const { return keyboard_->problem; }
 
 bool X11KeyEvents::postKey(KeyCombination combination) {
     auto& keyboard = *keyboard_;

@@ -4,7 +4,8 @@
 
 namespace corvane::HealthChecks {
 
-CheckStatus accessibility(const std::string& unavailableReason, bool responding, bool debugBuild) {
+CheckStatus accessibility(const std::string& unavailableReason, bool responding, bool debugBuild,
+                          const std::string& route) {
     if (!unavailableReason.empty()) {
         return CheckStatus::fail(unavailableReason +
                                  " Text injection, keyboard shortcuts, and browser control need keyboard events.");
@@ -14,11 +15,13 @@ CheckStatus accessibility(const std::string& unavailableReason, bool responding,
                                     "Keyboard events are available but the desktop does not answer when asked for its "
                                     "focused window. Restart Corvane Host from your desktop session.");
     }
-    return CheckStatus::pass(debugBuild ? std::optional<std::string>("Debug build") : std::nullopt);
+    if (debugBuild) return CheckStatus::pass("Debug build");
+    return CheckStatus::pass(route.empty() ? std::nullopt : std::optional<std::string>(route));
 }
 
-CheckStatus automation(bool permitted) {
-    if (permitted) return CheckStatus::pass();
+CheckStatus automation(bool permitted, const std::string& route, const std::string& missingRoute) {
+    if (permitted) return CheckStatus::pass(route.empty() ? std::nullopt : std::optional<std::string>(route));
+    if (!missingRoute.empty()) return CheckStatus::fail(missingRoute);
     return CheckStatus::fail(
         "The window manager does not let other programs manage windows and workspaces (EWMH), or there is no X "
         "display. Window, workspace and app switching need an EWMH window manager.");

@@ -16,9 +16,11 @@ namespace HealthChecks {
 
 // `unavailableReason`: why the host cannot post key events, empty when it can; `responding`:
 // the desktop answers when asked for its focused application; `debugBuild`: the host runs
-// from a development build.
-CheckStatus accessibility(const std::string& unavailableReason, bool responding, bool debugBuild);
-CheckStatus automation(bool permitted);
+// from a development build. `route` names the way keys (windows) are reached, shown while it
+// works; `missingRoute` says why windows cannot be reached, in place of the general sentence.
+CheckStatus accessibility(const std::string& unavailableReason, bool responding, bool debugBuild,
+                          const std::string& route = {});
+CheckStatus automation(bool permitted, const std::string& route = {}, const std::string& missingRoute = {});
 CheckStatus configuration(const std::optional<std::string>& errorDescription, std::optional<std::size_t> buttonCount);
 
 struct ServerState {
