@@ -1,6 +1,6 @@
 #include "host/app/AppLogging.h"
 
-#include "host/platform/XdgLocations.h"
+#include "host/platform/files/XdgLocations.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>

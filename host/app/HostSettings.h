@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/actions/FaviconFetcher.h"
-#include "host/platform/DevToolsBrowserAutomation.h"
+#include "host/platform/browser/DevToolsBrowserAutomation.h"
 #include "host/server/PairingCodeStore.h"
 
 #include <QtCore/QUrl>

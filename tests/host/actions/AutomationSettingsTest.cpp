@@ -1,5 +1,5 @@
 #include "host/actions/FaviconFetcher.h"
-#include "host/platform/DevToolsBrowserAutomation.h"
+#include "host/platform/browser/DevToolsBrowserAutomation.h"
 #include "tests/host/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
