@@ -4,6 +4,7 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/PrivateDBus.h"
 #include "tests/host/support/ServiceProcess.h"
+#include "tests/host/support/simulated/SimulatedApplicationFirewall.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QDir>
