@@ -29,7 +29,11 @@ QCoro::Task<ActionOutcome> ApplicationActions::openFolder(std::string path) {
         qCCritical(lcTextInjection, "Folder not found: %s", path.c_str());
         co_return std::unexpected(InjectionError::appNotFound(path));
     }
-    opener_.openPath(path);
+    const DesktopOpener::Opened opened = co_await opener_.openPath(path);
+    if (!opened) {
+        qCCritical(lcTextInjection, "Failed to open folder: %s", opened.error().c_str());
+        co_return std::unexpected(InjectionError::launchFailed(opened.error()));
+    }
     qCInfo(lcTextInjection, "Successfully opened folder: %s", path.c_str());
     co_return ActionOutcome{};
 }

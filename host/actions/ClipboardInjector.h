@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/actions/ClipboardRestore.h"
 #include "host/actions/InjectionError.h"
 #include "host/actions/KeyboardLane.h"
 #include "host/platform/Clipboard.h"
@@ -7,58 +8,45 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <memory>
-#include <optional>
 #include <string>
 
 namespace corvane {
 
 class Clock;
-class ScheduledCall;
 class WindowLayer;
 
-// Pastes text through the clipboard and puts the user's contents back afterwards.
+// Pastes text into the active window and puts the user's contents back afterwards.
 //
-// The user's contents (every format) are saved before the text is written, and restored once,
-// half a second after the last paste. An injection that comes within that delay reuses the
-// saved contents, so overlapping presses end with the user's own clipboard rather than an
-// earlier press's text. The restore is skipped when another program wrote the clipboard in
-// the meantime, since that is now the user's. Used from the main thread.
+// The text goes through the clipboard, pasted with Ctrl+V (Ctrl+Shift+V in terminals), or, for
+// the xterm family of terminals, which paste no clipboard, through the desktop's selection with
+// Shift+Insert. The user's contents (every format) are saved before the text is written and come
+// back once the window has fetched the text (see ClipboardRestore). Used from the main thread.
 class ClipboardInjector {
 public:
-    static constexpr std::chrono::milliseconds restoreDelay{500};
+    // How long a key that follows a paste waits for the window to fetch the text.
+    static constexpr std::chrono::milliseconds fetchWaitBeforeNextKey{1000};
 
-    ClipboardInjector(Clipboard& clipboard, WindowLayer& windows, KeyboardLane& keyboard, Clock& clock);
-    ~ClipboardInjector();
+    ClipboardInjector(Clipboard& clipboard, Clipboard& selection, WindowLayer& windows, KeyboardLane& keyboard,
+                      Clock& clock);
 
     // Writes the text (as plain text, or also under the rich-text type) and pastes it into the
     // active window during the press's turn. A paste whose key events cannot be made fails
     // with eventCreationFailed, and the user's contents come back at once.
     QCoro::Task<ActionOutcome> inject(const KeyboardLane::Turn& turn, std::string text, bool plainText);
+    // Returns once the window has fetched the text of the last paste, or after
+    // `fetchWaitBeforeNextKey`. Terminals of the xterm family fetch it while they already handle
+    // the keys that follow, so a Return sent at once could come before the text.
+    QCoro::Task<void> untilPasteFetched();
 
-    // Whether a restore is waiting for its time.
-    bool restorePending() const { return pending_.has_value(); }
+    // Whether user's contents wait to come back.
+    bool restorePending() const { return clipboard_.pending() || selection_.pending(); }
 
 private:
-    struct PendingRestore {
-        ClipboardSnapshot saved;
-        std::uint64_t changeCountAfterPaste = 0;
-        std::chrono::steady_clock::time_point due;
-    };
-
-    ClipboardSnapshot takeUsersContents();
-    void putBack(const ClipboardSnapshot& saved);
-    void restoreWhenDue();
-    void restore();
-
-    Clipboard& clipboard_;
+    ClipboardRestore clipboard_;
+    ClipboardRestore selection_;
+    ClipboardRestore* lastPaste_ = nullptr;
     WindowLayer& windows_;
     KeyboardLane& keyboard_;
-    Clock& clock_;
-    std::optional<PendingRestore> pending_;
-    // One call for a run of pastes: when a later paste has moved the restore on, the call is
-    // scheduled again for the rest, rather than each paste replacing it.
-    std::unique_ptr<ScheduledCall> restoreCall_;
 };
 
 }  // namespace corvane

@@ -36,9 +36,12 @@ QCoro::Task<ActionOutcome> TextInjector::injectText(std::expected<std::string, I
 
     const auto turn = co_await keyboard_.waitForTurn();
     ActionOutcome outcome;
-    if (injection.mode == InjectionMode::clipboard)
+    if (injection.mode == InjectionMode::clipboard) {
         outcome = co_await clipboard_.inject(turn, std::move(*text), injection.plainText);
-    else outcome = co_await typeText(turn, std::move(*text));
+        if (outcome && injection.appendNewline) co_await clipboard_.untilPasteFetched();
+    } else {
+        outcome = co_await typeText(turn, std::move(*text));
+    }
     if (outcome && injection.appendNewline) co_await pressEnter(turn);
     co_return outcome;
 }
@@ -46,7 +49,10 @@ QCoro::Task<ActionOutcome> TextInjector::injectText(std::expected<std::string, I
 QCoro::Task<ActionOutcome> TextInjector::injectViaClipboard(std::string text, bool plainText, bool pressReturn) {
     const auto turn = co_await keyboard_.waitForTurn();
     const ActionOutcome outcome = co_await clipboard_.inject(turn, std::move(text), plainText);
-    if (outcome && pressReturn) co_await pressEnter(turn);
+    if (outcome && pressReturn) {
+        co_await clipboard_.untilPasteFetched();
+        co_await pressEnter(turn);
+    }
     co_return outcome;
 }
 

@@ -19,7 +19,7 @@ ActionServices::ActionServices(Collaborators c)
       vscode_(c.windows, c.clock),
       spaces_(c.windows, c.screens, c.clock),
       keyboard_(c.press.keys),
-      clipboardInjector_(c.press.clipboard, c.windows, keyboard_, c.clock),
+      clipboardInjector_(c.press.clipboard, c.press.selection, c.windows, keyboard_, c.clock),
       textInjector_(keyboard_, clipboardInjector_),
       applications_(c.press.launcher, c.opener),
       liveItems_(browserTabs_, vscode_, spaces_, applications_),

@@ -153,9 +153,20 @@ void CorvaneHostApp::handleInitialSetup() {
         terminal_(QStringLiteral("Watching for changes: %1").arg(watcher->pathsToWatch().join(QStringLiteral(", "))));
     }
     const auto port = static_cast<std::uint16_t>(config->server.port);
+    reportServerStart(port);
     phoneLink_.start(port);
-    qCInfo(lcApp, "WebSocket server started on port %hu", port);
     Q_EMIT initialSetupFinished();
+}
+
+// Said once the listener has its port, not when it was asked for it: a port that is taken
+// fails instead, and the server reports that itself.
+void CorvaneHostApp::reportServerStart(std::uint16_t port) {
+    const WebSocketServer& server = phoneLink_.server();
+    serverStart_ = connect(&server, &WebSocketServer::runningChanged, this, [this, &server, port] {
+        if (!server.isRunning()) return;
+        disconnect(serverStart_);
+        qCInfo(lcApp, "WebSocket server started on port %hu", port);
+    });
 }
 
 // A host started without a loadable deck serves nothing; the first deck that loads later (a

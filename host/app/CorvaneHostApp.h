@@ -118,6 +118,7 @@ Q_SIGNALS:
 private:
     void handleInitialSetup();
     void awaitFirstDeck();
+    void reportServerStart(std::uint16_t port);
     void reportError();
     void installServerCallbacks();
     void installDesktopCallbacks();
@@ -161,6 +162,7 @@ private:
     std::optional<ServerEditRequests> serverEditRequests_;
     // Set while a setup that found no deck waits for the first one to load.
     QMetaObject::Connection firstDeckArrival_;
+    QMetaObject::Connection serverStart_;
 };
 
 }  // namespace corvane

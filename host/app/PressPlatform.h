@@ -20,6 +20,8 @@ class WindowGrabber;
 struct PressPlatform {
     KeyEvents& keys;
     Clipboard& clipboard;
+    // The desktop's selection, through which the xterm family of terminals is pasted into.
+    Clipboard& selection;
     // What AI buttons capture: the selected text and the front window's pixels.
     PrimarySelection& primarySelection;
     WindowGrabber& windowGrabber;

@@ -1,5 +1,6 @@
 #include "host/app/TrayApplication.h"
 
+#include "host/app/AppLogging.h"
 #include "host/app/CorvaneHostApp.h"
 #include "host/platform/Clipboard.h"
 #include "host/platform/DesktopOpener.h"
@@ -95,13 +96,15 @@ bool TrayApplication::run(const MenuBarItem& item, bool checked) {
         case Command::editConfig: configService.openConfigInEditor(); break;
         case Command::reloadConfig: configService.reloadConfig(); break;
         case Command::refreshAITools: configService.refreshDiscovery(); break;
-        case Command::symbolsReference: platform_.opener.openURL(symbolsReferenceURL); break;
+        case Command::symbolsReference: openSymbolsReference(); break;
         case Command::colorPicker: colorPicker_.show(); break;
         case Command::healthCheck: healthCheckController_.showWindow(); break;
         case Command::manageSecrets: secretsManagerController_.showWindow(); break;
         case Command::showPairingQRCode: showPairingQRCode(item.detail); break;
         case Command::regeneratePIN: app_.phoneLink().server().regeneratePairingCode(); break;
-        case Command::quit: QCoreApplication::quit(); break;
+        // Not quit(): that first asks every window to close, and the status window refuses
+        // (it minimises instead), which cancels the whole quit.
+        case Command::quit: QCoreApplication::exit(0); break;
         case Command::none: break;
     }
     return true;
@@ -113,6 +116,11 @@ bool TrayApplication::setLaunchAtLogin(bool enabled) {
     if (!changed) return false;
     launchAtLogin_ = enabled;
     return true;
+}
+
+QCoro::Task<void> TrayApplication::openSymbolsReference() {
+    const DesktopOpener::Opened opened = co_await platform_.opener.openURL(symbolsReferenceURL);
+    if (!opened) qCWarning(lcApp, "Could not open %s: %s", symbolsReferenceURL, opened.error().c_str());
 }
 
 void TrayApplication::showPairingQRCode(const QString& address) {

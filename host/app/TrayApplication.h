@@ -11,6 +11,7 @@
 #include "host/views/QRCodeWindowController.h"
 #include "host/views/SecretsManagerWindowController.h"
 
+#include <qcoro/qcorotask.h>
 #include <QtCore/QObject>
 
 #include <memory>
@@ -76,6 +77,7 @@ private:
     void scheduleRefresh();
     bool setLaunchAtLogin(bool enabled);
     void showPairingQRCode(const QString& address);
+    QCoro::Task<void> openSymbolsReference();
 
     CorvaneHostApp& app_;
     Platform platform_;

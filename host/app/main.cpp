@@ -7,6 +7,7 @@
 #include "host/app/AppDelegate.h"
 #include "host/app/CorvaneHostApp.h"
 #include "host/app/HostSettings.h"
+#include "host/app/LaunchOptions.h"
 #include "host/app/SelectionProbe.h"
 #include "host/app/TrayApplication.h"
 #include "host/external/SecretResolver.h"
@@ -50,6 +51,7 @@
 #include "host/platform/XdgDesktopApplications.h"
 #include "host/platform/XdgLocations.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtDBus/QDBusConnection>
 #include <QtWidgets/QApplication>
@@ -60,6 +62,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -85,11 +88,44 @@ void printLine(const QString& line) {
     std::fflush(stdout);
 }
 
+QStringList argumentList(int argc, char** argv) {
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index) arguments.push_back(QString::fromLocal8Bit(argv[index]));
+    return arguments;
+}
+
+// Help and version are answered before anything starts, display or not. Nothing: go on.
+std::optional<int> answerWithoutStarting(const QStringList& arguments) {
+    const auto request = corvane::LaunchOptions::parse(arguments);
+    if (request == corvane::LaunchOptions::Request::showHelp) {
+        std::fputs(qUtf8Printable(corvane::LaunchOptions::usage(arguments.value(0))), stdout);
+        return 0;
+    }
+    if (request == corvane::LaunchOptions::Request::showVersion) {
+        printLine(corvane::LaunchOptions::versionLine());
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// What the host does not understand, once Qt has taken its own options out.
+std::optional<int> refuseUnknownArguments(const QStringList& arguments) {
+    const auto request = corvane::LaunchOptions::parse(arguments);
+    if (request) return std::nullopt;
+    const QString program = QFileInfo(arguments.value(0)).fileName();
+    std::fputs(qUtf8Printable(program + QStringLiteral(": ") + request.error() + QLatin1Char('\n') +
+                              corvane::LaunchOptions::usage(arguments.value(0))),
+               stderr);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const auto answered = answerWithoutStarting(argumentList(argc, argv))) return *answered;
     chooseDisplayPlatform();
     QApplication application(argc, argv);
+    if (const auto refused = refuseUnknownArguments(QApplication::arguments())) return *refused;
     QApplication::setApplicationName(QString::fromUtf8(
         corvane::ProductInfo::displayName.data(), static_cast<qsizetype>(corvane::ProductInfo::displayName.size())));
     QApplication::setOrganizationName(QString::fromLatin1(corvane::XdgLocations::applicationFolderName));
@@ -120,7 +156,7 @@ int main(int argc, char** argv) {
         .pathMonitors = corvane::QtNetworkPathMonitor::factory(),
     };
     const corvane::XdgApplicationIcons applicationIcons;
-    corvane::QtDesktopOpener opener;
+    corvane::QtDesktopOpener opener(clock);
     corvane::X11WindowLayer windows;
     corvane::QtScreenSource screens;
     corvane::XdgDesktopApplications desktopApplications;
@@ -131,12 +167,13 @@ int main(int argc, char** argv) {
     corvane::HostSettings settings = corvane::HostSettings::load();
     corvane::X11KeyEvents keys;
     corvane::QtClipboard clipboard;
+    corvane::QtClipboard selectionClipboard(QClipboard::Selection);
     corvane::X11PrimarySelection primarySelection(clock);
     corvane::X11WindowGrabber windowGrabber;
     corvane::GioApplicationLauncher launcher(windows);
     corvane::DBusNotifications notifications;
     corvane::ProcessShortcutRunner shortcuts(clock, settings.shortcutTool);
-    corvane::DesktopSystemActions systemActions(windows);
+    corvane::DesktopSystemActions systemActions(windows, clock);
     corvane::GStreamerAudioPlayer audio;
     corvane::QtSpeechSynthesizer speech;
     corvane::CorvaneHostApp app({.clock = clock,
@@ -157,6 +194,7 @@ int main(int argc, char** argv) {
                                  .locale = corvane::LocaleSettings::system(),
                                  .press = {.keys = keys,
                                            .clipboard = clipboard,
+                                           .selection = selectionClipboard,
                                            .primarySelection = primarySelection,
                                            .windowGrabber = windowGrabber,
                                            .launcher = launcher,
@@ -201,7 +239,8 @@ int main(int argc, char** argv) {
     }
 
     corvane::UnixSignalWatcher interrupts({SIGINT, SIGTERM, SIGHUP});
-    QObject::connect(&interrupts, &corvane::UnixSignalWatcher::received, &application, [] { QApplication::quit(); });
+    // Not quit(), which lets a window that refuses to close (the status window) cancel it.
+    QObject::connect(&interrupts, &corvane::UnixSignalWatcher::received, &application, [] { QApplication::exit(0); });
     QObject::connect(&app, &corvane::CorvaneHostApp::initialSetupFinished, &application,
                      [] { printLine(QStringLiteral("Running; press Ctrl+C to stop.")); });
 

@@ -282,7 +282,11 @@ std::expected<void, ConfigError> ConfigService::switchConfig(const QString& path
     return {};
 }
 
-void ConfigService::openConfigInEditor() { opener_.openPath(store_.documentPath().toStdString()); }
+QCoro::Task<void> ConfigService::openConfigInEditor() {
+    const std::string path = store_.documentPath().toStdString();
+    const DesktopOpener::Opened opened = co_await opener_.openPath(path);
+    if (!opened) qCWarning(lcConfigService, "Could not open %s: %s", path.c_str(), opened.error().c_str());
+}
 
 // ---- Watching ------------------------------------------------------------------------------
 

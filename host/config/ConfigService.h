@@ -131,8 +131,8 @@ public:
     // Makes another existing deck file the document, loads it and watches its folders. A
     // failure changes nothing: the previous document, baseline, deck and watcher stay.
     std::expected<void, ConfigError> switchConfig(const QString& path);
-    // Asks the desktop to open the deck file in its default editor.
-    void openConfigInEditor();
+    // Asks the desktop to open the deck file in its default editor; a failure is logged.
+    QCoro::Task<void> openConfigInEditor();
 
     // ---- The deck editor
 

@@ -1,8 +1,8 @@
 #include "host/external/SpeechPlayback.h"
 
 #include "host/platform/Clock.h"
+#include "host/platform/QueuedWake.h"
 
-#include <coroutine>
 #include <utility>
 
 namespace corvane {
@@ -14,28 +14,22 @@ constexpr std::chrono::milliseconds startMargin{10'000};
 constexpr std::chrono::milliseconds perCharacter{150};
 constexpr double slowestCountedSpeed = 0.25;
 
-// The end of a sound, or of its time: whichever comes first settles it and resumes the wait.
-struct Ending {
+}  // namespace
+
+// The end of a sound, or of its time: whichever comes first settles it. The waiting coroutine
+// resumes from the event loop: resumed inside the callback that settled it, it would end and
+// destroy the sound (or the deadline) whose callback still runs.
+struct SpeechPlayback::Ending {
     // Inside: absent when the time ran out.
     std::optional<std::optional<PlaybackEnd>> outcome;
-    std::coroutine_handle<> waiting;
+    std::shared_ptr<QueuedWake> settled = QueuedWake::make();
 
     void settle(std::optional<PlaybackEnd> end) {
         if (outcome) return;
         outcome = std::move(end);
-        if (waiting) std::exchange(waiting, {}).resume();
+        settled->wake();
     }
 };
-
-struct Settled {
-    std::shared_ptr<Ending> ending;
-
-    bool await_ready() const noexcept { return ending->outcome.has_value(); }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { ending->waiting = handle; }
-    std::optional<PlaybackEnd> await_resume() const { return *ending->outcome; }
-};
-
-}  // namespace
 
 std::chrono::milliseconds SpeechPlayback::allowance(std::size_t characters, std::optional<double> speed) {
     double factor = speed.value_or(1.0);
@@ -52,7 +46,9 @@ QCoro::Task<std::expected<void, TTSError>> SpeechPlayback::play(Clock& clock, st
         clock.schedule(allowance, [ending] { ending->settle(std::nullopt); });
     const std::unique_ptr<SoundPlayback> sound = start([ending](PlaybackEnd end) { ending->settle(std::move(end)); });
 
-    const std::optional<PlaybackEnd> end = co_await Settled{ending};
+    QueuedWake::Awaiter settled{ending->settled};
+    co_await settled;
+    const std::optional<PlaybackEnd> end = *ending->outcome;
     if (!end) {
         const auto seconds = std::chrono::ceil<std::chrono::seconds>(allowance).count();
         co_return std::unexpected(TTSError::audioPlaybackFailed(

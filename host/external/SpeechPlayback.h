@@ -37,6 +37,9 @@ public:
     // sound stopped.
     static QCoro::Task<std::expected<void, TTSError>> play(Clock& clock, std::chrono::milliseconds allowance,
                                                            LogCategory log, Start start);
+
+private:
+    struct Ending;
 };
 
 }  // namespace corvane

@@ -33,7 +33,10 @@ std::optional<SpeechVoice> SystemTTSProvider::matchingVoice(const std::vector<Sp
 QCoro::Task<TTSResult> SystemTTSProvider::speak(std::string text, std::optional<std::string> voice,
                                                 std::optional<double> speed) const {
     SpeechSynthesizer::Utterance utterance{std::move(text), std::nullopt, speed};
-    if (voice) utterance.voice = matchingVoice(synthesizer_.voices(), *voice);
+    if (voice) {
+        const std::vector<SpeechVoice> installed = co_await synthesizer_.voices();
+        utterance.voice = matchingVoice(installed, *voice);
+    }
     const std::size_t characters = GraphemeText::characterCount(utterance.text);
     qCInfo(lcSystemTTS, "System TTS: %zu chars, voice: %s", characters, voice ? voice->c_str() : "default");
 

@@ -1,9 +1,8 @@
 #include "host/platform/DesktopSystemActions.h"
 
 #include "core/codec/EnumCoding.h"
+#include "host/platform/BoundedProcess.h"
 #include "host/platform/WindowLayer.h"
-
-#include <QtCore/QProcess>
 
 #include <algorithm>
 
@@ -21,8 +20,8 @@ bool sameApplication(const DesktopWindow& a, const DesktopWindow& b) {
 
 }  // namespace
 
-DesktopSystemActions::DesktopSystemActions(WindowLayer& windows, QStringList lockCommand)
-    : windows_(windows), lockCommand_(std::move(lockCommand)) {}
+DesktopSystemActions::DesktopSystemActions(WindowLayer& windows, Clock& clock, QStringList lockCommand)
+    : windows_(windows), clock_(clock), lockCommand_(std::move(lockCommand)) {}
 
 QCoro::Task<std::expected<void, std::string>> DesktopSystemActions::perform(SystemAction action) {
     switch (action) {
@@ -34,7 +33,7 @@ QCoro::Task<std::expected<void, std::string>> DesktopSystemActions::perform(Syst
         case SystemAction::closeWindow: co_return onActiveWindow(&WindowLayer::close);
         case SystemAction::nextWindow: co_return cycleWindows(true);
         case SystemAction::previousWindow: co_return cycleWindows(false);
-        case SystemAction::lockScreen: co_return lockScreen();
+        case SystemAction::lockScreen: co_return co_await lockScreen();
         case SystemAction::missionControl:
         case SystemAction::appExpose:
         case SystemAction::launchpad:
@@ -69,10 +68,22 @@ std::expected<void, std::string> DesktopSystemActions::cycleWindows(bool forward
     return {};
 }
 
-std::expected<void, std::string> DesktopSystemActions::lockScreen() {
-    if (lockCommand_.isEmpty() || !QProcess::startDetached(lockCommand_.front(), lockCommand_.mid(1)))
-        return std::unexpected(std::string("The screen locker could not be started."));
-    return {};
+// The session manager locks the session through the screen locker of the desktop, and fails
+// (loginctl with status 1) when the session has none or cannot be locked.
+QCoro::Task<std::expected<void, std::string>> DesktopSystemActions::lockScreen() {
+    const std::string notStarted = "The screen locker could not be started.";
+    if (lockCommand_.isEmpty()) co_return std::unexpected(notStarted);
+    const ProcessRun run = co_await runBoundedProcess(clock_, lockCommand_.front(), lockCommand_.mid(1), lockTimeout);
+    switch (run.outcome) {
+        case ProcessRun::Outcome::completed: co_return std::expected<void, std::string>{};
+        case ProcessRun::Outcome::notStarted: co_return std::unexpected(notStarted);
+        case ProcessRun::Outcome::timedOut: co_return std::unexpected(std::string("The screen locker did not answer."));
+        case ProcessRun::Outcome::failed: break;
+    }
+    const QString said = QString::fromStdString(run.detail).trimmed();
+    co_return std::unexpected("The screen could not be locked: " +
+                              (said.isEmpty() ? "the locker ended with status " + std::to_string(run.exitCode)
+                                              : said.section(QLatin1Char('\n'), 0, 0).toStdString()));
 }
 
 }  // namespace corvane

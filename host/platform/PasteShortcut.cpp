@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint16_t vKey = 9;
 
 // Application ids and class names of terminal emulators, compared without letter case.
-constexpr std::array<std::string_view, 40> terminalNames = {
+constexpr std::array<std::string_view, 42> terminalNames = {
     "org.gnome.Terminal",
     "gnome-terminal",
     "gnome-terminal-server",
@@ -28,6 +28,7 @@ constexpr std::array<std::string_view, 40> terminalNames = {
     "uxterm",
     "urxvt",
     "rxvt",
+    "rxvt-unicode",
     "kitty",
     "alacritty",
     "org.wezfurlong.wezterm",
@@ -42,6 +43,7 @@ constexpr std::array<std::string_view, 40> terminalNames = {
     "sakura",
     "st",
     "st-256color",
+    "stterm",
     "foot",
     "footclient",
     "guake",
@@ -55,25 +57,37 @@ constexpr std::array<std::string_view, 40> terminalNames = {
     "contour",
 };
 
-bool namesTerminal(const std::string& name) {
+// Terminals of the xterm family: no key of theirs pastes the clipboard, Shift+Insert pastes the
+// selection.
+constexpr std::array<std::string_view, 8> selectionPastingTerminals = {
+    "xterm", "uxterm", "urxvt", "rxvt", "rxvt-unicode", "st", "st-256color", "stterm",
+};
+
+template <std::size_t count>
+bool isListed(const std::string& name, const std::array<std::string_view, count>& names) {
     if (name.empty()) return false;
     const QString text = QString::fromStdString(name);
-    for (std::string_view terminal : terminalNames)
-        if (text.compare(QLatin1String(terminal.data(), static_cast<qsizetype>(terminal.size())),
-                         Qt::CaseInsensitive) == 0)
+    for (std::string_view listed : names)
+        if (text.compare(QLatin1String(listed.data(), static_cast<qsizetype>(listed.size())), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
-}  // namespace
-
-bool isTerminal(const DesktopWindow& window) {
-    return namesTerminal(window.appId) || namesTerminal(window.classInstance) || namesTerminal(window.className);
+template <std::size_t count>
+bool namesOneOf(const DesktopWindow& window, const std::array<std::string_view, count>& names) {
+    return isListed(window.appId, names) || isListed(window.classInstance, names) || isListed(window.className, names);
 }
 
-KeyCombination forWindow(const std::optional<DesktopWindow>& window) {
-    if (window && isTerminal(*window)) return {vKey, ModifierFlag::control | ModifierFlag::shift};
-    return {vKey, ModifierFlag::control};
+}  // namespace
+
+bool isTerminal(const DesktopWindow& window) { return namesOneOf(window, terminalNames); }
+
+PasteRoute forWindow(const std::optional<DesktopWindow>& window) {
+    if (window && namesOneOf(*window, selectionPastingTerminals))
+        return {PasteRoute::Source::selection, {insertKeyCode, ModifierFlag::shift}};
+    if (window && isTerminal(*window))
+        return {PasteRoute::Source::clipboard, {vKey, ModifierFlag::control | ModifierFlag::shift}};
+    return {PasteRoute::Source::clipboard, {vKey, ModifierFlag::control}};
 }
 
 }  // namespace corvane::PasteShortcut

@@ -6,14 +6,19 @@
 
 namespace corvane {
 
-// A clipboard in memory. Tests act as another program with `writeByOtherProgram`.
+// A clipboard in memory. Tests act as another program with `writeByOtherProgram` and
+// `fetchByOtherProgram`.
 class SimulatedClipboard final : public Clipboard {
 public:
     ClipboardSnapshot snapshot() override { return contents_; }
     bool write(const ClipboardSnapshot& contents) override;
+    bool write(const ClipboardSnapshot& contents, FetchNotice fetched) override;
     std::uint64_t changeCount() const override { return changeCount_; }
 
     void writeByOtherProgram(const ClipboardSnapshot& contents);
+    // Another program takes the contents, as a paste does: the writer of the contents is told
+    // when it asked to be. Returns the contents.
+    ClipboardSnapshot fetchByOtherProgram();
     // Writes fail from now on (or again succeed).
     void setWritesFail(bool fail) { writesFail_ = fail; }
 
@@ -25,6 +30,7 @@ public:
 
 private:
     ClipboardSnapshot contents_;
+    FetchNotice fetched_;
     std::uint64_t changeCount_ = 0;
     bool writesFail_ = false;
     std::vector<ClipboardSnapshot> writes_;

@@ -12,7 +12,7 @@ class SimulatedSpeechSynthesizer final : public SpeechSynthesizer,
 public:
     void setVoices(std::vector<SpeechVoice> voices) { voices_ = std::move(voices); }
 
-    std::vector<SpeechVoice> voices() override { return voices_; }
+    QCoro::Task<std::vector<SpeechVoice>> voices() override { co_return voices_; }
     std::unique_ptr<SoundPlayback> speak(Utterance utterance, PlaybackEndCallback ended) override {
         return start(std::move(utterance), std::move(ended));
     }

@@ -2,6 +2,8 @@
 
 #include "host/platform/SoundPlayback.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,8 +36,9 @@ public:
 
     virtual ~SpeechSynthesizer() = default;
 
-    // The installed voices, in the order the system lists them.
-    virtual std::vector<SpeechVoice> voices() = 0;
+    // The installed voices, in the order the system lists them. The object must outlive the
+    // returned task.
+    virtual QCoro::Task<std::vector<SpeechVoice>> voices() = 0;
     // Starts speaking. `ended` is told when the speech finished, was stopped or failed; an
     // engine that is "speaking" for ever is the caller's to bound.
     [[nodiscard]] virtual std::unique_ptr<SoundPlayback> speak(Utterance utterance, PlaybackEndCallback ended) = 0;

@@ -84,6 +84,7 @@ std::optional<xkb_keysym_t> keysymForKeyCode(std::uint16_t keyCode) {
         {124, XKB_KEY_Right},
         {125, XKB_KEY_Down},
         {126, XKB_KEY_Up},
+        {114, XKB_KEY_Insert},
         {115, XKB_KEY_Home},
         {119, XKB_KEY_End},
         {116, XKB_KEY_Prior},

@@ -26,6 +26,10 @@ void ColorPickerHelper::show() {
         dialog_->setOption(QColorDialog::ShowAlphaChannel, false);
         dialog_->setOption(QColorDialog::NoButtons, true);
         dialog_->setModal(false);
+        // The host's other windows stay above ordinary ones; the picker, opened from the same
+        // menu, must not open behind them.
+        dialog_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        dialog_->setAttribute(Qt::WA_QuitOnClose, false);
         connect(dialog_, &QColorDialog::currentColorChanged, this, &ColorPickerHelper::colorChanged);
     }
     dialog_->show();

@@ -21,7 +21,8 @@ public:
     explicit ColorPickerHelper(Clipboard& clipboard, QObject* parent = nullptr);
     ~ColorPickerHelper() override;
 
-    // Opens the dialog (without an opacity control) in front, or raises the open one.
+    // Opens the dialog (without an opacity control) in front, above ordinary windows as the
+    // host's other windows are, or raises the open one.
     void show();
     // Copies the colour's hex text; a colour with no sRGB form copies nothing.
     void colorChanged(const QColor& color);

@@ -53,6 +53,11 @@ TEST(ApplicationActionsTest, OpensExistingFoldersOnly) {
         EXPECT_EQ(run(actions.openFolder(missing)).error(), InjectionError::appNotFound(missing));
     }
     EXPECT_EQ(opener.openedPaths().size(), 1u);
+
+    // The desktop found nothing to open it with: the press fails, saying so.
+    opener.setFailure("no application to open it with was found");
+    EXPECT_EQ(run(actions.openFolder(path)).error(),
+              InjectionError::launchFailed("no application to open it with was found"));
 }
 
 class TabSwitchActionTest : public ::testing::Test {

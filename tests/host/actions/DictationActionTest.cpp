@@ -12,14 +12,19 @@ using Event = SimulatedKeyEvents::Event;
 
 class DictationActionTest : public ::testing::Test {
 protected:
-    ActionOutcome dictate(std::optional<std::string> prompt,
-                          std::optional<PromptReplacement::Replacements> replacements,
-                          InjectionConfig injection = InjectionConfig(InjectionMode::keystrokes, true, true, 0)) {
+    // The press, started: a paste followed by Return waits for the window to fetch the text.
+    QCoro::Task<ActionOutcome> startDictation(std::optional<std::string> prompt,
+                                              std::optional<PromptReplacement::Replacements> replacements) {
         ButtonConfig button;
         button.id = "dict";
         button.action = "dictation";
         button.prompt = std::move(prompt);
-        return run(action.executeDictation(button, injection, std::move(replacements)));
+        return action.executeDictation(button, InjectionConfig(InjectionMode::keystrokes, true, true, 0),
+                                       std::move(replacements));
+    }
+    ActionOutcome dictate(std::optional<std::string> prompt,
+                          std::optional<PromptReplacement::Replacements> replacements) {
+        return run(startDictation(std::move(prompt), std::move(replacements)));
     }
 
     host_test::SimulatedKeyboardDesk desk;
@@ -41,8 +46,9 @@ TEST_F(DictationActionTest, APromptReceivesTheTranscriptAsAnInjection) {
 }
 
 TEST_F(DictationActionTest, WithoutPromptTheTranscriptIsPastedWhateverTheMode) {
-    EXPECT_TRUE(dictate(std::nullopt, PromptReplacement::Replacements{{"__dictation__", "buy milk"}}));
-    EXPECT_EQ(desk.clipboard.data("text/plain"), "buy milk");
+    auto pasting = startDictation(std::nullopt, PromptReplacement::Replacements{{"__dictation__", "buy milk"}});
+    EXPECT_EQ(desk.clipboard.fetchByOtherProgram(), host_test::SimulatedKeyboardDesk::text("buy milk"));
+    EXPECT_TRUE(run(std::move(pasting)));
     EXPECT_EQ(desk.keys.events(),
               (std::vector<Event>{KeyCombination{9, ModifierFlag::control}, KeyCombination{36, 0}}));
 

@@ -15,10 +15,11 @@ namespace corvane::host_test {
 struct SimulatedKeyboardDesk {
     SimulatedKeyEvents keys;
     SimulatedClipboard clipboard;
+    SimulatedClipboard selection;
     SimulatedWindowLayer windows;
     SimulatedClock clock;
     KeyboardLane lane{keys};
-    ClipboardInjector clipboardInjector{clipboard, windows, lane, clock};
+    ClipboardInjector clipboardInjector{clipboard, selection, windows, lane, clock};
     TextInjector injector{lane, clipboardInjector};
 
     static ClipboardSnapshot text(const QByteArray& text) { return {{{QStringLiteral("text/plain"), text}}}; }

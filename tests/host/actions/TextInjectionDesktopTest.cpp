@@ -12,12 +12,51 @@
 #include "tests/host/support/LineEditProbe.h"
 
 #include <gtest/gtest.h>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+
+#include <thread>
 
 namespace corvane {
 namespace {
 
 using namespace std::chrono_literals;
 using host_test::run;
+
+bool onTestDesktop() { return !qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP"); }
+
+// The window with the title, once the window manager lists it, made the active one.
+std::optional<DesktopWindow> activeWindowTitled(X11WindowLayer& windows, const std::string& title) {
+    std::optional<DesktopWindow> found;
+    if (!host_test::waitUntil([&] {
+            const auto listed = windows.windows();
+            const auto match = std::ranges::find(listed, title, &DesktopWindow::title);
+            if (match != listed.end()) found = *match;
+            return found.has_value();
+        }))
+        return std::nullopt;
+    if (!host_test::waitUntil([&] {
+            if (const auto active = windows.activeWindow(); active && active->id == found->id) return true;
+            windows.activate(found->id);
+            return false;
+        }))
+        return std::nullopt;
+    return found;
+}
+
+// The pieces of the host that paste, over the test display's keyboard, clipboards and windows.
+struct DesktopPaste {
+    X11WindowLayer windows;
+    X11KeyEvents keys;
+    QtClipboard clipboard;
+    QtClipboard selection{QClipboard::Selection};
+    SystemClock clock;
+    KeyboardLane lane{keys};
+    ClipboardInjector clipboardInjector{clipboard, selection, windows, lane, clock};
+    TextInjector injector{lane, clipboardInjector};
+};
 
 ButtonConfig inject(const QString& prompt) {
     ButtonConfig button;
@@ -28,8 +67,7 @@ ButtonConfig inject(const QString& prompt) {
 
 // One test, because the keyboard focus and the keyboard mapping are the display's, not ours.
 TEST(TextInjectionDesktopTest, TypesAndPastesIntoAnotherProgram) {
-    if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP"))
-        GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
+    if (!onTestDesktop()) GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
     host_test::LineEditProbe probe;
     ASSERT_TRUE(probe.start());
 
@@ -50,9 +88,10 @@ TEST(TextInjectionDesktopTest, TypesAndPastesIntoAnotherProgram) {
     X11KeyEvents keys;
     ASSERT_TRUE(keys.isTrusted());
     QtClipboard clipboard;
+    QtClipboard selection(QClipboard::Selection);
     SystemClock clock;
     KeyboardLane lane(keys);
-    ClipboardInjector clipboardInjector(clipboard, windows, lane, clock);
+    ClipboardInjector clipboardInjector(clipboard, selection, windows, lane, clock);
     TextInjector injector(lane, clipboardInjector);
     const InjectionConfig typing(InjectionMode::keystrokes, true, false, 0);
 
@@ -70,7 +109,7 @@ TEST(TextInjectionDesktopTest, TypesAndPastesIntoAnotherProgram) {
     const QString pasted = QString::fromUtf8("pasted \u2713 text");
     ASSERT_TRUE(run(injector.injectViaClipboard(pasted.toStdString(), true)));
     EXPECT_TRUE(probe.waitForText(pasted)) << "pasted: " << probe.text().toStdString();
-    // Half a second later the user's contents, with their private format, are back.
+    // Once the probe has taken the text, the user's contents, with their private format, come back.
     EXPECT_TRUE(host_test::waitUntil([&] { return !clipboardInjector.restorePending(); }, 5s));
     const auto restored = probe.clipboard();
     ASSERT_TRUE(restored);
@@ -86,6 +125,70 @@ TEST(TextInjectionDesktopTest, TypesAndPastesIntoAnotherProgram) {
     const auto kept = probe.clipboard();
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->first, QStringLiteral("copied meanwhile"));
+}
+
+TEST(TextInjectionDesktopTest, APasteHoldsWhenTheHostStallsRightAfterIt) {
+    if (!onTestDesktop()) GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
+    host_test::LineEditProbe probe;
+    ASSERT_TRUE(probe.start());
+    DesktopPaste desk;
+    ASSERT_TRUE(activeWindowTitled(desk.windows, "Corvane line edit probe"));
+    ASSERT_TRUE(probe.setClipboard(QStringLiteral("the user's words")));
+
+    ASSERT_TRUE(run(desk.injector.injectViaClipboard("the answer", true)));
+    // The event loop stalls for a second, as a blocking call after the paste would make it: the
+    // probe's request for the text waits meanwhile.
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(probe.waitForText(QStringLiteral("the answer"))) << "pasted: " << probe.text().toStdString();
+    EXPECT_TRUE(host_test::waitUntil([&] { return !desk.clipboardInjector.restorePending(); }, 10s));
+    const auto restored = probe.clipboard();
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->first, QStringLiteral("the user's words"));
+}
+
+// A terminal of the xterm family whose shell writes the line it reads to a file.
+struct TerminalUnderTest {
+    const char* program;
+    QStringList titleOption;
+};
+
+TEST(TextInjectionDesktopTest, TheXtermFamilyReceivesThePasteAndTheReturnAfterIt) {
+    if (!onTestDesktop()) GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
+    const QString text = QString::fromUtf8("echo 'gr\u00fc\u00dfe, caf\u00e9' $HOME \u20ac5");
+    const TerminalUnderTest terminals[] = {
+        {"xterm", {QStringLiteral("-T")}},
+        {"urxvt", {QStringLiteral("-title")}},
+        {"st", {QStringLiteral("-t")}},
+    };
+    int tried = 0;
+    for (const TerminalUnderTest& terminal : terminals) {
+        SCOPED_TRACE(terminal.program);
+        if (QStandardPaths::findExecutable(QString::fromLatin1(terminal.program)).isEmpty()) continue;
+        ++tried;
+        QTemporaryDir folder;
+        const QString line = folder.filePath(QStringLiteral("line"));
+        const QString title = QStringLiteral("Corvane paste into %1").arg(QString::fromLatin1(terminal.program));
+        QProcess shell;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        shell.setProcessEnvironment(environment);
+        shell.start(QString::fromLatin1(terminal.program),
+                    terminal.titleOption +
+                        QStringList{title, QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                    QStringLiteral("IFS= read -r line && printf %s \"$line\" > \"$0\""), line});
+        ASSERT_TRUE(shell.waitForStarted());
+        DesktopPaste desk;
+        ASSERT_TRUE(activeWindowTitled(desk.windows, title.toStdString()));
+
+        ASSERT_TRUE(run(desk.injector.injectViaClipboard(text.toStdString(), true, true)));
+        EXPECT_TRUE(host_test::waitUntil([&] { return shell.state() == QProcess::NotRunning; }));
+        QFile written(line);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(written.readAll()), text);
+        if (shell.state() != QProcess::NotRunning) shell.kill();
+        shell.waitForFinished();
+    }
+    if (tried == 0) GTEST_SKIP() << "no terminal of the xterm family is installed";
 }
 
 }  // namespace

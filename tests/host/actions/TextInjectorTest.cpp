@@ -76,22 +76,30 @@ TEST_F(TextInjectorTest, RefusedPromptsTouchNothing) {
     EXPECT_TRUE(desk.clipboard.writes().empty());
 }
 
-TEST_F(TextInjectorTest, PastesPlainOrRichThenReturnAtOnce) {
-    ASSERT_TRUE(run(
-        desk.injector.executeTextInjection(injectButton("rich"), settings(InjectionMode::clipboard, true, false), {})));
-    EXPECT_EQ(desk.clipboard.writes().front(),
+TEST_F(TextInjectorTest, PastesPlainOrRichThenReturnOnceTheWindowFetchedTheText) {
+    auto rich =
+        desk.injector.executeTextInjection(injectButton("rich"), settings(InjectionMode::clipboard, true, false), {});
+    EXPECT_EQ(desk.keys.events(), (std::vector<Event>{ctrlV}));
+    EXPECT_EQ(desk.clipboard.fetchByOtherProgram(),
               (ClipboardSnapshot{{{QStringLiteral("text/rtf"), "rich"}, {QStringLiteral("text/plain"), "rich"}}}));
+    ASSERT_TRUE(run(std::move(rich)));
     EXPECT_EQ(desk.keys.events(), (std::vector<Event>{ctrlV, returnKey}));
     EXPECT_TRUE(desk.clipboardInjector.restorePending());
 
-    ASSERT_TRUE(run(desk.injector.executeTextInjection(injectButton("plain"), settings(InjectionMode::clipboard), {})));
+    // A window that never takes the text gets its Return after a while all the same.
+    desk.keys.clear();
+    auto plain =
+        desk.injector.executeTextInjection(injectButton("plain"), settings(InjectionMode::clipboard, true), {});
     EXPECT_EQ(desk.clipboard.writes().back(), host_test::SimulatedKeyboardDesk::text("plain"));
+    desk.clock.advance(ClipboardInjector::fetchWaitBeforeNextKey);
+    ASSERT_TRUE(run(std::move(plain)));
+    EXPECT_EQ(desk.keys.events(), (std::vector<Event>{ctrlV, returnKey}));
 }
 
 TEST_F(TextInjectorTest, KeysThatWaitForNobodyArePostedWithoutTheEventLoop) {
-    auto pasting = desk.injector.injectViaClipboard("now", true, true);
+    auto pasting = desk.injector.injectViaClipboard("now", true);
     EXPECT_TRUE(pasting.isReady());
-    EXPECT_EQ(desk.keys.events(), (std::vector<Event>{ctrlV, returnKey}));
+    EXPECT_EQ(desk.keys.events(), (std::vector<Event>{ctrlV}));
 }
 
 TEST_F(TextInjectorTest, TerminalsPasteWithShift) {

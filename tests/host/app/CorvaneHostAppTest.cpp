@@ -2,6 +2,7 @@
 #include "core/protocol/ServerMessage.h"
 #include "tests/host/app/HostAppFixture.h"
 #include "tests/host/platform/FakeDevToolsServer.h"
+#include "tests/host/support/LogCapture.h"
 #include "tests/host/support/TestPhone.h"
 
 #include <QtCore/QFileInfo>
@@ -220,6 +221,31 @@ TEST_F(CorvaneHostAppTest, TheServerRunsOnTheDecksPortAndTheAdvertisersFollowIt)
     app->phoneLink().server().stop();
     EXPECT_EQ(publisher.withdrawals, 1);
     EXPECT_FALSE(app->phoneLink().bonjourAdvertiser().isAdvertising());
+}
+
+TEST_F(CorvaneHostAppTest, TheServerStartIsLoggedOnceTheListenerHasItsPortAndNotWhenThePortIsTaken) {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    const QString started = QStringLiteral("WebSocket server started on port %1");
+    {
+        host_test::LogCapture log;
+        home.writeFile(".corvane/buttons.yaml", QStringLiteral("version: 1\ngrid:\n  columns: 3\nserver:\n  port: %1\n"
+                                                               "pages:\n  - id: home\n    buttons:\n      - id: a\n")
+                                                    .arg(taken.serverPort())
+                                                    .toUtf8());
+        auto app = makeApp();
+        start(*app);
+        ASSERT_TRUE(app->phoneLink().server().error());
+        EXPECT_FALSE(log.contains(started.arg(taken.serverPort())));
+    }
+    host_test::LogCapture log;
+    const std::uint16_t port = writeDeckOnAFreePort();
+    auto app = makeApp();
+    start(*app);
+    ASSERT_TRUE(app->phoneLink().server().isRunning());
+    EXPECT_EQ(log.messages("App"),
+              (std::vector<QString>{QStringLiteral("Corvane Host launched"),
+                                    QStringLiteral("Initial setup with 1 buttons"), started.arg(port)}));
 }
 
 TEST_F(CorvaneHostAppTest, ThePairingCardShowsTheCodeOnlyToATerminal) {

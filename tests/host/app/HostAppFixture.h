@@ -66,6 +66,7 @@ protected:
                 .locale = {"en_US", "UTC"},
                 .press = {.keys = *keyEvents,
                           .clipboard = *clipboardInUse,
+                          .selection = *selectionInUse,
                           .primarySelection = *selection,
                           .windowGrabber = *grabber,
                           .launcher = launcher,
@@ -73,7 +74,7 @@ protected:
                           .shortcuts = shortcuts,
                           .systemActions = systemActions,
                           .audio = audio,
-                          .speech = speech}};
+                          .speech = *speaker}};
     }
 
     PhoneLinkPlatform phoneLinkPlatform() {
@@ -123,12 +124,15 @@ protected:
         return probe.serverPort();
     }
 
-    // A deck whose server port is free right now; `rest` follows the server block.
+    // A deck whose server port is free right now; `rest` follows the server block. It goes to
+    // the test's home, or to another one that stands in for it.
     std::uint16_t writeDeckOnAFreePort(
         const QString& rest =
-            QStringLiteral("pages:\n  - id: home\n    buttons:\n      - id: hello\n        label: Hello\n")) {
+            QStringLiteral("pages:\n  - id: home\n    buttons:\n      - id: hello\n        label: Hello\n"),
+        const TemporaryHome* where = nullptr) {
         const std::uint16_t port = freePort();
-        home.writeFile(".corvane/buttons.yaml",
+        (where ? *where : home)
+            .writeFile(".corvane/buttons.yaml",
                        QStringLiteral("version: 1\ngrid:\n  columns: 3\nserver:\n  port: %1\n").arg(port).toUtf8() +
                            rest.toUtf8());
         return port;
@@ -157,6 +161,7 @@ protected:
     SimulatedKeptNameSource audioOutput;
     SimulatedKeyEvents keys;
     SimulatedClipboard clipboard;
+    SimulatedClipboard selectionClipboard;
     SimulatedPrimarySelection primarySelection;
     SimulatedWindowGrabber windowGrabber;
     SimulatedApplicationLauncher launcher;
@@ -185,8 +190,10 @@ protected:
     WindowLayer* windowLayer = &windows;
     KeyEvents* keyEvents = &keys;
     Clipboard* clipboardInUse = &clipboard;
+    Clipboard* selectionInUse = &selectionClipboard;
     PrimarySelection* selection = &primarySelection;
     WindowGrabber* grabber = &windowGrabber;
+    SpeechSynthesizer* speaker = &speech;
 };
 
 }  // namespace corvane::host_test

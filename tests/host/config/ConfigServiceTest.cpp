@@ -457,7 +457,7 @@ TEST_F(ConfigServiceTest, ASwitchLoadsTheOtherDeckWholeAndWatchesItsFolder) {
 TEST_F(ConfigServiceTest, TheDeckOpensWithTheDesktopsDefaultHandler) {
     writeDeck(labelledDeck(1));
     startService();
-    service->openConfigInEditor();
+    host_test::run(service->openConfigInEditor());
     EXPECT_EQ(opener.openedPaths(), std::vector{home.filePath(deckFile).toStdString()});
 }
 

@@ -3,11 +3,14 @@
 // screen capture, into other programs' windows.
 
 #include "host/platform/QtClipboard.h"
+#include "host/platform/QtSpeechSynthesizer.h"
 #include "host/platform/X11KeyEvents.h"
 #include "host/platform/X11PrimarySelection.h"
 #include "host/platform/X11WindowGrabber.h"
 #include "host/platform/X11WindowLayer.h"
 #include "tests/host/app/HostAppFixture.h"
+#include "tests/host/platform/PrivateSpeechDispatcher.h"
+#include "tests/host/platform/SoundCapture.h"
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/LineEditProbe.h"
 #include "tests/host/support/WindowProbe.h"
@@ -38,9 +41,10 @@ protected:
         grabber = &desktopGrabber;
     }
 
-    // Serves the deck's pages (after the server block) to a paired phone.
-    void serve(const QString& rest) {
-        writeDeckOnAFreePort(rest);
+    // Serves the deck's pages (after the server block) to a paired phone. The deck goes to the
+    // home the host runs in: the test's, or one that stands in for it.
+    void serve(const QString& rest, const host_test::TemporaryHome* where = nullptr) {
+        writeDeckOnAFreePort(rest, where);
         app = makeApp();
         start(*app);
         ASSERT_TRUE(app->phoneLink().server().isRunning());
@@ -137,6 +141,33 @@ TEST_F(DesktopPressTest, AnAIButtonAsksTheModelWithTheFrontWindowsPixelsAndTheSe
     ASSERT_EQ(image.size(), QSize(640, 400));
     for (const QPoint point : {QPoint(4, 4), QPoint(320, 200), QPoint(635, 395)})
         EXPECT_TRUE(nearly(image.pixelColor(point), Qt::red)) << point.x() << "," << point.y();
+}
+
+TEST_F(DesktopPressTest, AnAIButtonSpeaksItsAnswerWithTheSystemVoiceAndAnswersThePhone) {
+    // The system's speech: a speech-dispatcher of the test's own whose sound goes to a file; the
+    // host runs in the home that says so.
+    host_test::SoundCapture sound;
+    host_test::PrivateSpeechDispatcher dispatcher(sound.home());
+    ASSERT_TRUE(dispatcher.isListening()) << dispatcher.log().toStdString();
+    QtSpeechSynthesizer systemSpeech;
+    speaker = &systemSpeech;
+
+    host_test::FakeHttpServer model([](const FakeHttpRequest&) {
+        return FakeHttpReply::json(200, R"({"message":{"content":"The answer is forty-two."},"done":true})");
+    });
+    serve(QStringLiteral("ai:\n  llm:\n    provider: ollama\n    model: test-model\n    baseURL: %1\n"
+                         "  tts:\n    provider: system\npages:\n  - id: home\n    buttons:\n"
+                         "      - id: ask\n        action: ai\n        prompt: What is the answer?\n"
+                         "        output: speak\n")
+              .arg(model.baseAddress()),
+          &sound.home());
+    EXPECT_EQ(press("ask"), success("ask")) << dispatcher.log().toStdString();
+    // A second press, past the deck's cooldown, speaks again on the same provider.
+    clock.advance(std::chrono::seconds{1});
+    EXPECT_EQ(press("ask"), success("ask")) << dispatcher.log().toStdString();
+    const auto played = sound.measure();
+    ASSERT_TRUE(played) << dispatcher.log().toStdString();
+    EXPECT_GT(played->audibleSeconds, 0.5);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "tests/host/external/SpeechProviderFixture.h"
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/UploadWatch.h"
 
 #include <QtNetwork/QNetworkAccessManager>
 #include <nlohmann/json.hpp>
@@ -64,7 +65,7 @@ TEST_F(OpenAITTSProviderTest, PostsTheTextWithTheDefaultsAndReturnsWhenTheAudioH
     EXPECT_EQ(player.started(), std::vector<QByteArray>{audioBytes});
     EXPECT_EQ(log.messages("OpenAITTS"), std::vector<QString>{"Requesting TTS: 5 chars, voice: nova"});
 
-    EXPECT_FALSE(speech.isReady());
+    EXPECT_FALSE(hasReturned(speech));
     player.end(PlaybackEnd::finished());
     EXPECT_TRUE(resultOf(speech));
 }
@@ -126,10 +127,12 @@ TEST_F(OpenAITTSProviderTest, TransportFailuresArePassedOnAndTheRequestTimesOutA
 
     server.setHandler([](const FakeHttpRequest&) { return FakeHttpReply::stalled(); });
     auto speech = start(provider, "Hello");
+    UploadWatch upload(network);
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 2; }));
+    ASSERT_TRUE(upload.waitUntilSent()) << "the time-out counts from the last progress";
     clock.advance(59s);
     processEventsFor(20ms);
-    EXPECT_FALSE(speech.isReady());
+    EXPECT_FALSE(hasReturned(speech));
     clock.advance(1s);
     ASSERT_TRUE(waitUntil([&] { return speech.isReady(); }));
     EXPECT_EQ(resultOf(speech).error(),
@@ -162,7 +165,7 @@ TEST_F(OpenAITTSProviderTest, AudioStillPlayingLongPastWhatTheTextNeedsIsStopped
     // 10 s to start and 150 ms for each of the 20 characters.
     auto speech = speak("Twenty characters...");
     clock.advance(12999ms);
-    EXPECT_FALSE(speech.isReady());
+    EXPECT_FALSE(hasReturned(speech));
     clock.advance(1ms);
     const TTSResult result = resultOf(speech);
     ASSERT_FALSE(result);
@@ -177,7 +180,7 @@ TEST_F(OpenAITTSProviderTest, ANewerSpeechStopsTheOneStillPlaying) {
     auto second = start(provider, "Second");
     ASSERT_TRUE(waitUntil([&] { return player.started().size() == 2; }));
     EXPECT_TRUE(resultOf(first));
-    EXPECT_FALSE(second.isReady());
+    EXPECT_FALSE(hasReturned(second));
     player.end(PlaybackEnd::finished());
     EXPECT_TRUE(resultOf(second));
 }

@@ -7,6 +7,8 @@
 #include "host/platform/SimulatedClock.h"
 #include "tests/host/support/EventLoop.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -32,9 +34,15 @@ protected:
                                         std::optional<double> speed = std::nullopt) {
         return provider.speak(std::move(text), std::move(voice), speed);
     }
+    // Whether a speech has returned, once the event loop has taken up what is queued now: the end
+    // of a sound reaches the waiting speech from there.
+    static bool hasReturned(QCoro::Task<TTSResult>& speech) {
+        QCoreApplication::sendPostedEvents();
+        return speech.isReady();
+    }
     // The result of a speech that has returned; fails the test when it still waits.
     static TTSResult resultOf(QCoro::Task<TTSResult>& speech) {
-        if (!speech.isReady()) {
+        if (!hasReturned(speech)) {
             ADD_FAILURE() << "the speech has not returned";
             return std::unexpected(TTSError::notConfigured());
         }

@@ -28,13 +28,13 @@ TEST_F(SystemTTSProviderTest, SpeaksWithTheDefaultVoiceAndReturnsWhenTheSpeechHa
     EXPECT_EQ(synthesizer.started(), (std::vector<Utterance>{{"Hello world", std::nullopt, std::nullopt}}));
     EXPECT_EQ(log.messages("SystemTTS"), std::vector<QString>{"System TTS: 11 chars, voice: default"});
 
-    EXPECT_FALSE(speech.isReady());
+    EXPECT_FALSE(hasReturned(speech));
     synthesizer.end(PlaybackEnd::finished());
     EXPECT_TRUE(resultOf(speech));
 }
 
 TEST_F(SystemTTSProviderTest, AVoiceIsTheFirstWhoseNameContainsTheTextInAnyCase) {
-    const std::vector<SpeechVoice> installed = synthesizer.voices();
+    const std::vector<SpeechVoice> installed = run(synthesizer.voices());
     const std::vector<std::pair<std::string, std::optional<SpeechVoice>>> cases = {
         {"samantha", installed[1]}, {"ENHANCED", installed[3]}, {"glish (Am", installed[0]},
         {"", installed[0]},         {"Klingon", std::nullopt},
@@ -86,7 +86,7 @@ TEST_F(SystemTTSProviderTest, SpeechStillGoingLongPastWhatTheTextNeedsIsStoppedA
     for (const Case& each : cases) {
         auto speech = start(provider, text, std::nullopt, each.speed);
         clock.advance(each.allowance - 1ms);
-        EXPECT_FALSE(speech.isReady()) << each.shown;
+        EXPECT_FALSE(hasReturned(speech)) << each.shown;
         clock.advance(1ms);
         const TTSResult result = resultOf(speech);
         ASSERT_FALSE(result);
@@ -101,7 +101,7 @@ TEST_F(SystemTTSProviderTest, ANewerSpeechStopsTheOneStillSpeaking) {
     auto first = start(provider, "First");
     auto second = start(provider, "Second");
     EXPECT_TRUE(resultOf(first));
-    EXPECT_FALSE(second.isReady());
+    EXPECT_FALSE(hasReturned(second));
     synthesizer.end(PlaybackEnd::finished());
     EXPECT_TRUE(resultOf(second));
     EXPECT_EQ(clock.pendingCalls(), 0u);

@@ -70,7 +70,7 @@ TEST_F(QtSpeechSynthesizerTest, SpeedTwoIsShorterThanTheNormalSpeed) {
 }
 
 TEST_F(QtSpeechSynthesizerTest, ListsTheInstalledVoicesAndSpeaksWithOne) {
-    const std::vector<SpeechVoice> voices = synthesizer->voices();
+    const std::vector<SpeechVoice> voices = run(synthesizer->voices());
     ASSERT_FALSE(voices.empty());
     EXPECT_EQ(say({"Another voice.", voices.back(), std::nullopt}), PlaybackEnd::finished());
     EXPECT_TRUE(sound->measure());
@@ -98,7 +98,7 @@ TEST_F(QtSpeechSynthesizerTest, WithoutSpeechDispatcherNothingStarts) {
     ASSERT_TRUE(waitUntil([&] { return end.has_value(); }));
     EXPECT_EQ(end->kind, PlaybackEnd::Kind::failedToStart);
     EXPECT_FALSE(end->message.empty());
-    EXPECT_TRUE(elsewhere.voices().empty());
+    EXPECT_TRUE(run(elsewhere.voices()).empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "host/platform/DesktopSystemActions.h"
 #include "host/platform/PasteShortcut.h"
 #include "host/platform/ScriptedSystemActions.h"
+#include "host/platform/SimulatedClock.h"
 #include "host/platform/SimulatedWindowLayer.h"
 #include "host/platform/SystemActionScript.h"
 #include "host/platform/UnavailableScriptRunner.h"
@@ -51,16 +52,26 @@ TEST(SystemActionScriptTest, WithoutAppleScriptEveryScriptedActionFailsSayingSo)
     EXPECT_EQ(run(actions.perform(SystemAction::spotlight)).error(), "AppleScript is not available on Linux.");
 }
 
-TEST(PasteShortcutTest, TerminalsTakeShift) {
-    const KeyCombination plain{9, ModifierFlag::control};
-    const KeyCombination terminal{9, ModifierFlag::control | ModifierFlag::shift};
-    EXPECT_EQ(PasteShortcut::forWindow(std::nullopt), plain);
-    EXPECT_EQ(PasteShortcut::forWindow(DesktopWindow{1, "", "code", "Code", "main.cpp"}), plain);
-    EXPECT_EQ(PasteShortcut::forWindow(DesktopWindow{1, "org.gnome.Terminal", "", "", ""}), terminal);
-    EXPECT_EQ(PasteShortcut::forWindow(DesktopWindow{1, "", "konsole", "Konsole", ""}), terminal);
-    EXPECT_EQ(PasteShortcut::forWindow(DesktopWindow{1, "", "Alacritty", "Alacritty", ""}), terminal);
-    // Names are compared whole.
-    EXPECT_EQ(PasteShortcut::forWindow(DesktopWindow{1, "", "stmail", "Stmail", ""}), plain);
+TEST(PasteShortcutTest, TerminalsTakeShiftAndTheXtermFamilyTheSelection) {
+    using Route = PasteShortcut::PasteRoute;
+    const Route plain{Route::Source::clipboard, {9, ModifierFlag::control}};
+    const Route terminal{Route::Source::clipboard, {9, ModifierFlag::control | ModifierFlag::shift}};
+    const Route selection{Route::Source::selection, {PasteShortcut::insertKeyCode, ModifierFlag::shift}};
+    const std::vector<std::pair<std::optional<DesktopWindow>, Route>> cases = {
+        {std::nullopt, plain},
+        {DesktopWindow{1, "", "code", "Code", "main.cpp"}, plain},
+        {DesktopWindow{1, "org.gnome.Terminal", "", "", ""}, terminal},
+        {DesktopWindow{1, "", "konsole", "Konsole", ""}, terminal},
+        {DesktopWindow{1, "", "Alacritty", "Alacritty", ""}, terminal},
+        {DesktopWindow{1, "", "xterm", "XTerm", ""}, selection},
+        {DesktopWindow{1, "", "uxterm", "UXTerm", ""}, selection},
+        {DesktopWindow{1, "", "urxvt", "URxvt", ""}, selection},
+        {DesktopWindow{1, "", "st-256color", "st-256color", ""}, selection},
+        // Names are compared whole.
+        {DesktopWindow{1, "", "stmail", "Stmail", ""}, plain},
+    };
+    for (const auto& [window, route] : cases)
+        EXPECT_EQ(PasteShortcut::forWindow(window), route) << (window ? window->className : "no window");
 }
 
 class DesktopSystemActionsTest : public ::testing::Test {
@@ -75,7 +86,8 @@ protected:
     std::expected<void, std::string> perform(SystemAction action) { return run(actions.perform(action)); }
 
     SimulatedWindowLayer windows;
-    DesktopSystemActions actions{windows, {QStringLiteral("true")}};
+    SimulatedClock clock;
+    DesktopSystemActions actions{windows, clock, {QStringLiteral("true")}};
 };
 
 TEST_F(DesktopSystemActionsTest, WindowActionsActOnTheActiveWindow) {
@@ -102,9 +114,20 @@ TEST_F(DesktopSystemActionsTest, ShellActionsHaveNoEquivalent) {
                               SystemAction::spotlight, SystemAction::notificationCenter}) {
         EXPECT_EQ(perform(action).error(), std::string(codec::rawText(action)) + " is not available on this desktop.");
     }
+}
+
+TEST_F(DesktopSystemActionsTest, TheScreenCountsAsLockedOnlyWhenTheLockerSaysSo) {
     EXPECT_TRUE(perform(SystemAction::lockScreen));
-    DesktopSystemActions noLocker(windows, {QStringLiteral("/nonexistent/locker")});
-    EXPECT_EQ(run(noLocker.perform(SystemAction::lockScreen)).error(), "The screen locker could not be started.");
+    const std::vector<std::pair<QStringList, std::string>> failures = {
+        {{"sh", "-c", "echo 'Could not lock session: No session' >&2; exit 1"},
+         "The screen could not be locked: Could not lock session: No session"},
+        {{"false"}, "The screen could not be locked: the locker ended with status 1"},
+        {{"/nonexistent/locker"}, "The screen locker could not be started."},
+    };
+    for (const auto& [command, sentence] : failures) {
+        DesktopSystemActions locker(windows, clock, command);
+        EXPECT_EQ(run(locker.perform(SystemAction::lockScreen)).error(), sentence) << command.join(' ').toStdString();
+    }
 }
 
 }  // namespace

@@ -2,9 +2,16 @@
 
 #include "host/platform/SimulatedClipboard.h"
 #include "host/views/ColorPickerHelper.h"
+#include "host/views/FloatingWindowHelper.h"
+#include "tests/host/views/WindowTesting.h"
 
 #include <gtest/gtest.h>
+#include <QtTest/QTest>
 #include <QtWidgets/QColorDialog>
+#include <QtWidgets/QLabel>
+
+#include <algorithm>
+#include <memory>
 
 namespace corvane {
 namespace {
@@ -44,6 +51,30 @@ TEST(ColorPickerHelperTest, EveryPickedColourReplacesTheClipboardsTextAndAnInval
     EXPECT_EQ(clipboard.snapshot(), (ClipboardSnapshot{{{QStringLiteral("text/plain"), "#FF8000"}}}));
     picker.colorChanged(QColor());
     EXPECT_EQ(clipboard.snapshot(), (ClipboardSnapshot{{{QStringLiteral("text/plain"), "#FF8000"}}}));
+    picker.dialog()->close();
+}
+
+TEST(ColorPickerHelperTest, OpensAboveTheHostsWindowsThatStayAboveOthers) {
+    if (!host_test::onTestDesktop()) GTEST_SKIP() << "needs the test display: run under scripts/with-test-services";
+    const std::unique_ptr<QWidget> health(FloatingWindowHelper::createWindow(
+        QStringLiteral("Health Check"), new QLabel(QStringLiteral("ok")), {300, 200}));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(health.get(), 5000));
+
+    SimulatedClipboard clipboard;
+    ColorPickerHelper picker(clipboard);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker.dialog(), 5000));
+    // The window manager lists its windows bottom to top.
+    const host_test::X11WindowProperties x11;
+    const auto stackedAbove = [&] {
+        const auto stacking = x11.values(x11.root(), "_NET_CLIENT_LIST_STACKING");
+        const auto below = std::ranges::find(stacking, health->winId());
+        const auto above = std::ranges::find(stacking, picker.dialog()->winId());
+        return below != stacking.end() && above != stacking.end() && below < above;
+    };
+    EXPECT_TRUE(host_test::waitUntil(stackedAbove, std::chrono::seconds{5}));
+    const auto state = x11.atoms(picker.dialog()->winId(), "_NET_WM_STATE");
+    EXPECT_NE(std::ranges::find(state, "_NET_WM_STATE_ABOVE"), state.end());
     picker.dialog()->close();
 }
 

@@ -66,6 +66,12 @@ public:
         return result;
     }
 
+    // The screen's root window, where the window manager lists the windows it manages.
+    WId root() const {
+        if (!connection_) return 0;
+        return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    }
+
     // The window's own size on the X server, without the window manager's frame.
     QSize size(WId window) const {
         if (!connection_) return {};

@@ -1,0 +1,52 @@
+#include "host/app/LaunchOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using LaunchOptions::Request;
+
+TEST(LaunchOptionsTest, TheHostsOwnOptionsRunAndHelpOrVersionWinOverTheRest) {
+    const std::vector<std::pair<QStringList, Request>> cases = {
+        {{}, Request::run},
+        {{"--test-mode"}, Request::run},
+        {{"--config", "deck.yaml", "--test-mode"}, Request::run},
+        // The path is the next argument, whatever it looks like.
+        {{"--config", "--help"}, Request::run},
+        {{"--help"}, Request::showHelp},
+        {{"-h"}, Request::showHelp},
+        {{"--version"}, Request::showVersion},
+        {{"--bogus", "--help"}, Request::showHelp},
+        {{"--version", "--help"}, Request::showVersion},
+    };
+    for (const auto& [arguments, request] : cases) {
+        const auto parsed = LaunchOptions::parse(QStringList{"corvane-host"} + arguments);
+        ASSERT_TRUE(parsed) << arguments.join(' ').toStdString() << ": " << parsed.error().toStdString();
+        EXPECT_EQ(*parsed, request) << arguments.join(' ').toStdString();
+    }
+}
+
+TEST(LaunchOptionsTest, AnythingElseIsRefusedByName) {
+    const std::vector<std::pair<QStringList, QString>> cases = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--test-mode", "-x", "--other"}, "unknown option '-x'"},
+        {{"deck.yaml"}, "unexpected argument 'deck.yaml'"},
+        {{"--config"}, "--config needs the path of a deck file"},
+    };
+    for (const auto& [arguments, sentence] : cases) {
+        const auto parsed = LaunchOptions::parse(QStringList{"corvane-host"} + arguments);
+        ASSERT_FALSE(parsed) << arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed.error(), sentence);
+    }
+}
+
+TEST(LaunchOptionsTest, TheUsageNamesTheProgramAndEveryOption) {
+    const QString usage = LaunchOptions::usage("/usr/local/bin/corvane-host");
+    EXPECT_TRUE(usage.startsWith("Usage: corvane-host [--config PATH] [--test-mode]\n")) << usage.toStdString();
+    for (const char* option : {"--config PATH", "--test-mode", "-h, --help", "--version"})
+        EXPECT_TRUE(usage.contains(QString::fromLatin1(option))) << option;
+}
+
+}  // namespace
+}  // namespace corvane
