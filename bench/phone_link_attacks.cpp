@@ -225,8 +225,8 @@ int main(int argc, char** argv) {
         {{"ping_p99_under_preauth_flood_vs_ws_echo", "ping_under_preauth_flood_p99/iterations:250/manual_time",
           "ws_echo_p99/iterations:250/manual_time", 3}});
     if (bigFrameFigures.idleKiB == 0) return status;
-    std::printf("ratio rss_peak_under_big_frames_vs_idle %.2f 3\n",
-                static_cast<double>(bigFrameFigures.peakKiB) / static_cast<double>(bigFrameFigures.idleKiB));
-    std::fflush(stdout);
+    corvane::bench::printRatio(
+        "rss_peak_under_big_frames_vs_idle",
+        static_cast<double>(bigFrameFigures.peakKiB) / static_cast<double>(bigFrameFigures.idleKiB), 3);
     return status;
 }
