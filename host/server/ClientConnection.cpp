@@ -140,6 +140,13 @@ void ClientConnection::handshakeTimedOut() {
     signalDisconnect();
 }
 
+void ClientConnection::logSecurityEvent(std::string_view event) const {
+    log_.write(QtInfoMsg, event, source_,
+               QStringLiteral("[AUDIT] %1 - client: %2")
+                   .arg(QString::fromUtf8(event.data(), static_cast<qsizetype>(event.size())),
+                        id_.toString(QUuid::WithoutBraces).toUpper()));
+}
+
 bool ClientConnection::isSessionValid() const {
     if (!isAuthenticated_ || !authenticatedAt_) return false;
     const auto now = clock_.monotonicNow();
