@@ -4,7 +4,7 @@
 
 #include "host/server/PhoneAuthentication.h"
 
-#include "host/platform/RandomSource.h"
+#include "host/platform/base/RandomSource.h"
 #include "host/server/ClientConnection.h"
 #include "host/server/PairingCode.h"
 #include "host/server/PeerLog.h"

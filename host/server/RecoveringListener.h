@@ -1,8 +1,8 @@
 #pragma once
 
-#include "host/platform/Clock.h"
-#include "host/platform/NetworkPathMonitor.h"
-#include "host/platform/TcpListener.h"
+#include "host/platform/network/NetworkPathMonitor.h"
+#include "host/platform/network/TcpListener.h"
+#include "host/platform/time/Clock.h"
 #include "host/server/NetworkWarning.h"
 #include "host/server/ServerError.h"
 #include "host/server/ServerRecoveryState.h"
