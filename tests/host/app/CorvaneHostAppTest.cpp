@@ -160,8 +160,11 @@ TEST_F(CorvaneHostAppTest, TheDockAndTheBrowsersTabsReachAPhoneAndFollowTheDeskt
     EXPECT_EQ(tabs->counts->at("Google Chrome"), 2);
 
     // Files opens a window: its running mark reaches the phone.
+    // The Dock as it was may still reach the phone once more first: the live sections loaded at
+    // start publish it too, before or after the phone signed in.
     windows.setWindows({{.id = 7, .appId = "org.example.Files"}});
-    const std::optional<DockApp> running = nextDockFavourite();
+    std::optional<DockApp> running = nextDockFavourite();
+    while (running && !running->isRunning) running = nextDockFavourite();
     ASSERT_TRUE(running);
     EXPECT_EQ(running->id, "org.example.Files");
     EXPECT_TRUE(running->isRunning);
