@@ -1,56 +1,39 @@
-// Loading the deck as the host does at start and on every change: from the 1000-page deck's
-// file to a validated deck (read, decode, section order, validation), against libyaml's bare
-// event parse of the same text.
+// Loading the deck as the host does at start: the configuration service's setup on the
+// 1000-page deck's file until it is ready (read, decode, section order, validation, launch
+// buttons' icons of installed applications, installing the deck, watching its folders), against
+// libyaml's bare event parse of the same text.
 
 #include "bench/support/Baselines.h"
+#include "bench/support/DeckHome.h"
 #include "bench/support/Ratio.h"
-#include "host/config/ConfigDocumentStore.h"
-#include "host/config/ConfigLoadValidator.h"
-#include "host/external/SecretResolver.h"
 
 #include <benchmark/benchmark.h>
-#include <QtCore/QFile>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QTemporaryDir>
+
+#include <memory>
 
 namespace {
 
 using corvane::bench::largeDeck;
 
-// The generated deck written once to a file of its own.
-const QString& deckFile() {
-    static QTemporaryDir folder;
-    static const QString path = [] {
-        const QString file = folder.filePath("buttons.yaml");
-        QFile out(file);
-        out.open(QIODevice::WriteOnly);
-        out.write(largeDeck().data(), static_cast<qint64>(largeDeck().size()));
-        return file;
-    }();
-    return path;
-}
-
 void deck_load(benchmark::State& state) {
-    const corvane::SecretResolver secrets;
-    const corvane::ConfigDocumentStore store(deckFile());
     for (auto _ : state) {
-        // A validator of its own, as at start-up: it answers a text it decoded before from memory.
-        const corvane::ConfigLoadValidator validator(secrets);
-        auto text = store.read();
-        if (!text) {
-            state.SkipWithError(text.error().describe().c_str());
+        state.PauseTiming();
+        // A service of its own, as at start-up, on a home folder that holds the deck.
+        auto home = std::make_unique<corvane::bench::DeckHome>();
+        if (!home->prepare(largeDeck())) {
+            state.SkipWithError("the generated deck cannot be written");
             break;
         }
-        auto decoded = validator.decodeDocument(*text);
-        if (!decoded) {
-            state.SkipWithError(decoded.error().errorDescription().c_str());
+        state.ResumeTiming();
+        if (!home->load()) {
+            state.SkipWithError("the generated deck does not load");
             break;
         }
-        if (auto valid = validator.validate(decoded->config); !valid) {
-            state.SkipWithError(valid.error().errorDescription().c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(decoded);
+        state.PauseTiming();
+        home.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * largeDeck().size()));
 }
@@ -64,6 +47,7 @@ BENCHMARK(deck_load)->MinTime(2)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
     // The loader logs as it goes; the log is not what is measured here.
     QLoggingCategory::setFilterRules(QStringLiteral("corvane.*=false"));
     return corvane::bench::runWithRatios(

@@ -84,9 +84,10 @@ private:
     SystemClock clock_;
     SimulatedKeyEvents keys_;
     SimulatedClipboard clipboard_;
+    SimulatedClipboard selection_;
     SimulatedWindowLayer windows_;
     KeyboardLane lane_{keys_};
-    ClipboardInjector clipboardInjector_{clipboard_, windows_, lane_, clock_};
+    ClipboardInjector clipboardInjector_{clipboard_, selection_, windows_, lane_, clock_};
     TextInjector text_{lane_, clipboardInjector_};
     SimulatedBrowserTabSwitching tabs_;
     SimulatedVSCodeWindowFocusing vscode_;

@@ -1,5 +1,6 @@
 // Building the manifest of a large deck against copying the deck: the manifest leaves out
-// every button, so it must cost well under a copy.
+// every button, so it must cost well under a copy. Copies of a deck share its pages, so the
+// baseline copies every page on its own, as a copy that owns its pages and buttons would.
 
 #include "bench/support/DeckGenerator.h"
 #include "bench/support/Ratio.h"
@@ -45,6 +46,7 @@ void deck_copy(benchmark::State& state) {
     const corvane::Config& config = largeDeck();
     for (auto _ : state) {
         corvane::Config copy = config;
+        copy.pages = corvane::ConfigPages(config.pages.toVector());
         benchmark::DoNotOptimize(copy);
     }
 }

@@ -1,6 +1,7 @@
 // One phone edit of the 1000-page deck from request to reply: the edit request adapter, the
 // checked write (read, expand, apply, rules, text edit, verify, write), the reload and the
-// publication's diff, against libyaml's bare event parse of the same text.
+// publication's diff, against libyaml's bare event parse of the same text. Beside it, as the
+// floor of anything that touches every byte of the deck, a plain copy of the deck's text.
 
 #include "bench/support/Baselines.h"
 #include "bench/support/DeckHome.h"
@@ -18,6 +19,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -85,7 +87,19 @@ void phone_edit(benchmark::State& state) {
 
 void libyaml_events(benchmark::State& state) { corvane::bench::runLibyamlEvents(state, largeDeck()); }
 
+// The deck's bytes copied into memory that is already the program's.
+void deck_memcpy(benchmark::State& state) {
+    const std::string& text = largeDeck();
+    std::string copy(text.size(), '\0');
+    for (auto _ : state) {
+        std::memcpy(copy.data(), text.data(), text.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 BENCHMARK(libyaml_events)->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(deck_memcpy)->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(phone_edit)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,9 +18,9 @@ endfunction()
 # Builds tests/<dir>/*.cpp (recursively) into one GoogleTest program labelled "host", with the
 # host test support and a main that runs the tests inside a Qt application (a widget
 # application on the offscreen platform for GUI; for DESKTOP, on the test X server when the
-# test services run and offscreen otherwise; else a core application). The tests of DESKTOP
-# programs never run at the same time as each other, nor do those of programs (not DESKTOP)
-# that name the same LOCK.
+# test services run and offscreen otherwise; else a core application). Each test of a DESKTOP
+# program takes a display of the test services' pool for itself (see DesktopTestMain.cpp); the
+# tests of programs that name the same LOCK never run at the same time.
 function(corvane_host_test_suite name dir)
   cmake_parse_arguments(ARG "GUI;DESKTOP" "LOCK" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp")
@@ -40,11 +40,8 @@ function(corvane_host_test_suite name dir)
     GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_compile_definitions(${name} PRIVATE CORVANE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  # Tests on the shared test display (keyboard focus, clipboard, selections) take turns.
   set(properties LABELS host)
-  if(ARG_DESKTOP)
-    list(APPEND properties RESOURCE_LOCK test_display)
-  elseif(ARG_LOCK)
+  if(ARG_LOCK)
     list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})

@@ -97,7 +97,7 @@ private:
         line(0, "");
         line(0, "version", "1");
         line(0, "server:");
-        line(2, "port", "9100  # phones connect here");
+        line(2, "port", join({std::to_string(shape_.port), "  # phones connect here"}));
         line(0, "grid:");
         line(2, "columns", "4");
         line(2, "buttonShape", "rounded");
@@ -163,7 +163,7 @@ private:
                 break;
             case 3:
                 line(inner, "action", "launchApp");
-                line(inner, "bundleId", join({"com.example.app", std::to_string(random_.below(50))}));
+                line(inner, "bundleId", benchApplicationId(static_cast<int>(random_.below(benchApplications))));
                 break;
             case 4: writeRest(inner, id); break;
             case 5:
@@ -261,5 +261,7 @@ private:
 }  // namespace
 
 std::string generateDeck(const DeckShape& shape) { return DeckWriter(shape).write(); }
+
+std::string benchApplicationId(int number) { return "corvane-bench-app-" + std::to_string(number); }
 
 }  // namespace corvane::bench

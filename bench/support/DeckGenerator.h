@@ -15,7 +15,14 @@ struct DeckShape {
     std::string lineEnding = "\n";
     // The same seed always gives the same text.
     std::uint64_t seed = 1;
+    // The phone link's port in the deck's "server" block.
+    int port = 9100;
 };
+
+// Launch buttons open one of this many applications, named by benchApplicationId(0 …
+// benchApplications - 1); BenchApplications installs them where the host finds them.
+constexpr int benchApplications = 50;
+std::string benchApplicationId(int number);
 
 // A realistic deck file ("buttons.yaml") of the given shape: comments at the top, above
 // pages and after values; every kind of action the deck uses (inject with multi-line

@@ -4,14 +4,15 @@
 // benchmarks that measure a deck change end to end. Header only: the benchmark support library
 // does not link the host.
 
+#include "bench/support/BenchApplications.h"
 #include "host/config/ConfigService.h"
 #include "host/config/HostConfigState.h"
 #include "host/external/SecretResolver.h"
-#include "host/platform/ApplicationIcons.h"
 #include "host/platform/SimulatedClock.h"
 #include "host/platform/SimulatedDesktopOpener.h"
 #include "host/platform/SimulatedFileEvents.h"
 #include "host/platform/SimulatedHttpClient.h"
+#include "host/platform/XdgApplicationIcons.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -22,13 +23,9 @@
 namespace corvane::bench {
 
 class DeckHome {
-    // No application is installed: the launch buttons' lookups find nothing.
-    class NoApplications final : public ApplicationIcons {
-    public:
-        std::optional<QImage> applicationIcon(const std::string&, int) const override { return std::nullopt; }
-    };
-
-    const NoApplications icons;
+    // The applications the launch buttons open are installed: their icons are looked up as on a desktop.
+    BenchApplications applications;
+    const XdgApplicationIcons icons{{applications.dataFolder()}};
     SimulatedDesktopOpener opener;
 
 public:
@@ -53,9 +50,17 @@ public:
     }
 
     // Writes the deck and runs the service's setup to readiness; false when the deck does not load.
-    bool start(const std::string& text) {
+    bool start(const std::string& text) { return prepare(text) && load(); }
+
+    // Writes the deck file.
+    bool prepare(const std::string& text) {
         service.store().ensureConfigDirectory();
-        if (!writeDeck(text)) return false;
+        return writeDeck(text);
+    }
+
+    // Runs the service's setup on the deck file to readiness, as the host does at start; false
+    // when the deck does not load.
+    bool load() {
         service.start({"bench"});
         while (!service.isReady()) QCoreApplication::processEvents();
         return service.config().has_value();

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -31,6 +32,17 @@ std::vector<char*> withDefaultFlags(int argc, char** argv) {
     }
     arguments.push_back(nullptr);
     return arguments;
+}
+
+// Three significant digits in fixed notation ("0.00123", "4.30", "71.0", "1230"): a ratio far below
+// its target still shows how far.
+std::string significant(double value) {
+    if (value <= 0 || !std::isfinite(value)) return std::to_string(value);
+    const int magnitude = static_cast<int>(std::floor(std::log10(value)));
+    const int decimals = std::max(2 - magnitude, 0);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
 }
 
 double median(std::vector<double> values) {
@@ -86,10 +98,15 @@ int runWithRatios(int argc, char** argv, const std::vector<RatioCheck>& ratios) 
             ++missing;
             continue;
         }
-        std::printf("ratio %s %.2f %g\n", check.name.c_str(), *measured / *baseline, check.target);
+        printRatio(check.name, *measured / *baseline, check.target);
     }
     std::fflush(stdout);
     return missing == 0 ? 0 : 1;
+}
+
+void printRatio(const std::string& name, double measured, double target) {
+    std::printf("ratio %s %s %g\n", name.c_str(), significant(measured).c_str(), target);
+    std::fflush(stdout);
 }
 
 }  // namespace corvane::bench

@@ -19,4 +19,7 @@ struct RatioCheck {
 // Returns the process exit code.
 int runWithRatios(int argc, char** argv, const std::vector<RatioCheck>& ratios);
 
+// Prints one comparison that is not a ratio of times, in the same form.
+void printRatio(const std::string& name, double measured, double target);
+
 }  // namespace corvane::bench

@@ -1,6 +1,7 @@
 #include "core/deckedit/ConfigYAMLEditor.h"
 
 #include "core/deckedit/IndexedText.h"
+#include "core/deckedit/TextIndexing.h"
 #include "core/deckedit/internal/FinalLineBreak.h"
 #include "core/deckedit/internal/StructuralEditSteps.h"
 
@@ -15,6 +16,42 @@ IndexedText orFailure(std::expected<IndexedText, ConfigYAMLEditError> indexed) {
     if (!indexed) throw std::move(indexed.error());
     return std::move(*indexed);
 }
+
+// The edits of one run, each applied to the text the ones before it left. A changed text is
+// indexed only when an edit needs its index (or a move its text without the item moved).
+class EditRun {
+public:
+    EditRun(IndexedText& text, TextIndexing& indexing) : text_(text), indexing_(indexing) {}
+
+    void apply(const StructuralEditSteps& steps, const ConfigDocumentEdit& edit) {
+        settle();
+        std::string edited = steps.applying(edit, text_, [this](std::string next) -> const IndexedText& {
+            reindex(std::move(next));
+            return text_;
+        });
+        // An edit that left the text as it was keeps its index.
+        if (edited != text_.text()) pending_ = std::move(edited);
+    }
+
+    // The text the edits made.
+    const std::string& text() const { return pending_ ? *pending_ : text_.text(); }
+    std::string takeText() { return pending_ ? std::move(*pending_) : text_.text(); }
+
+    // Indexes the text the edits made.
+    void settle() {
+        if (!pending_) return;
+        std::string text = std::move(*pending_);
+        pending_.reset();
+        reindex(std::move(text));
+    }
+
+private:
+    void reindex(std::string text) { indexing_.reindex(text_, std::move(text)); }
+
+    IndexedText& text_;
+    TextIndexing& indexing_;
+    std::optional<std::string> pending_;
+};
 
 }  // namespace
 
@@ -38,13 +75,28 @@ std::expected<std::string, ConfigYAMLEditor::Failure> ConfigYAMLEditor::applying
         const std::optional<FinalLineBreak> missingBreak = FinalLineBreak::missingFrom(text, root);
         IndexedText indexed =
             missingBreak ? missingBreak->indexed(root) : orFailure(IndexedText::make(std::string(text), root));
-        std::string current = indexed.text;
-        for (const ConfigDocumentEdit& edit : edits) {
-            // An edit that left the text as it was keeps its index.
-            if (current != indexed.text) indexed = orFailure(IndexedText::make(std::move(current)));
-            current = steps.applying(edit, indexed);
-        }
-        return missingBreak ? missingBreak->restored(std::move(current)) : current;
+        FullIndexing indexing;
+        EditRun run(indexed, indexing);
+        for (const ConfigDocumentEdit& edit : edits) run.apply(steps, edit);
+        std::string edited = run.takeText();
+        return missingBreak ? missingBreak->restored(std::move(edited)) : edited;
+    } catch (const EditRejection& rejection) {
+        return std::unexpected(Failure{rejection});
+    } catch (const ConfigYAMLEditError& error) {
+        return std::unexpected(Failure{error});
+    }
+}
+
+std::expected<bool, ConfigYAMLEditor::Failure> ConfigYAMLEditor::applying(const std::vector<ConfigDocumentEdit>& edits,
+                                                                          IndexedText& text,
+                                                                          TextIndexing& indexing) const {
+    const std::shared_ptr<const std::string> original = text.index.sharedText();
+    try {
+        const StructuralEditSteps steps;
+        EditRun run(text, indexing);
+        for (const ConfigDocumentEdit& edit : edits) run.apply(steps, edit);
+        run.settle();
+        return text.index.sharedText() != original && text.text() != *original;
     } catch (const EditRejection& rejection) {
         return std::unexpected(Failure{rejection});
     } catch (const ConfigYAMLEditError& error) {

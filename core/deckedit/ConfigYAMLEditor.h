@@ -2,16 +2,20 @@
 
 #include "core/deckedit/ConfigDocumentEdit.h"
 #include "core/deckedit/ConfigYAMLEditError.h"
+#include "core/deckedit/IndexedText.h"
 #include "core/editing/EditRejection.h"
 #include "core/yaml/Node.h"
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 namespace corvane {
+
+class TextIndexing;
 
 // Carries document edits into the deck text by changing only the lines they concern: new items
 // and keys are spliced in as emitted lines, removed ones taken out with the comments they own,
@@ -46,6 +50,14 @@ public:
     // part of the result is returned.
     std::expected<std::string, Failure> applying(const std::vector<ConfigDocumentEdit>& edits, std::string_view text,
                                                  const yaml::Node& root) const;
+
+    // The same in place, on a text that ends with a line break and is indexed already: each
+    // changed text is indexed by `indexing` into `text`, which ends as the edited text with
+    // its index. True when the edits changed the text. On a failure `text` holds whatever
+    // text the edits had made by then; whatever `indexing` throws besides ConfigYAMLEditError
+    // passes on.
+    std::expected<bool, Failure> applying(const std::vector<ConfigDocumentEdit>& edits, IndexedText& text,
+                                          TextIndexing& indexing) const;
 };
 
 }  // namespace corvane

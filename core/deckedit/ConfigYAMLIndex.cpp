@@ -177,6 +177,7 @@ void ConfigYAMLIndex::Builder::build(const yaml::Node& root, ConfigYAMLIndex& in
     index.collectionSlots_ = std::move(collectionSlots_);
     index.itemSlots_ = std::move(itemSlots_);
     index.mappings_ = std::move(mappings_);
+    index.holdsAliases_ = scanner_.holdsAliases();
 }
 
 template <class Describe>
@@ -502,9 +503,14 @@ std::expected<ConfigYAMLIndex, ConfigYAMLEditError> ConfigYAMLIndex::build(std::
 
 std::expected<ConfigYAMLIndex, ConfigYAMLEditError> ConfigYAMLIndex::build(std::string_view text,
                                                                            const yaml::Node& root) {
+    return build(std::make_shared<const std::string>(text), root);
+}
+
+std::expected<ConfigYAMLIndex, ConfigYAMLEditError> ConfigYAMLIndex::build(std::shared_ptr<const std::string> text,
+                                                                           const yaml::Node& root) {
     try {
         ConfigYAMLIndex index;
-        index.text_ = std::make_shared<const std::string>(text);
+        index.text_ = std::move(text);
         Builder builder(*index.text_);
         builder.build(root, index);
         return index;
@@ -517,6 +523,12 @@ std::vector<std::string> ConfigYAMLIndex::lines(std::string_view text) { return 
 
 std::string_view ConfigYAMLIndex::lineBody(int line) const {
     return DeckLines::body(lines_[static_cast<std::size_t>(line)], static_cast<std::size_t>(line));
+}
+
+bool ConfigYAMLIndex::operator==(const ConfigYAMLIndex& other) const {
+    return std::ranges::equal(lines_, other.lines_) && topLevelKeys_ == other.topLevelKeys_ &&
+           collections_ == other.collections_ && collectionSlots_ == other.collectionSlots_ &&
+           itemSlots_ == other.itemSlots_ && mappings_ == other.mappings_ && holdsAliases_ == other.holdsAliases_;
 }
 
 const ConfigYAMLIndex::Collection* ConfigYAMLIndex::collection(const Parent& parent) const {

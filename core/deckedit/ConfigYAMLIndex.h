@@ -3,6 +3,7 @@
 #include "core/deckedit/ConfigYAMLEditError.h"
 #include "core/deckedit/LineRange.h"
 #include "core/editing/EditItemKind.h"
+#include "core/yaml/Document.h"
 #include "core/yaml/Node.h"
 
 #include <array>
@@ -20,6 +21,8 @@
 #include <vector>
 
 namespace corvane {
+
+struct SplicedPages;
 
 // The map the deck editor works from: where every top-level key, page, section, button and
 // settings mapping of the deck text sits, with the comment and blank lines each one owns.
@@ -180,6 +183,21 @@ public:
     static std::expected<ConfigYAMLIndex, ConfigYAMLEditError> build(std::string_view text);
     // Indexes a text whose root node the caller already parsed from that same text.
     static std::expected<ConfigYAMLIndex, ConfigYAMLEditError> build(std::string_view text, const yaml::Node& root);
+    static std::expected<ConfigYAMLIndex, ConfigYAMLEditError> build(std::shared_ptr<const std::string> text,
+                                                                     const yaml::Node& root);
+
+    // Makes this the index of `text`, a version of the indexed text changed only inside the
+    // pages list, from what it holds and a parse of the pages around the change alone: it then
+    // equals what build(text) gives. Where only a full build can tell, the index stays as it
+    // was and the result is none: a text with aliases or a byte-order mark, a change that
+    // touches the pages list's key line or what follows the list, a change that makes the
+    // pages around it read otherwise, a layout the index refuses, an id the changed pages
+    // share with others.
+    std::optional<SplicedPages> splice(std::shared_ptr<const std::string> text);
+
+    // The indexed text.
+    const std::string& text() const { return *text_; }
+    const std::shared_ptr<const std::string>& sharedText() const { return text_; }
 
     // The text split at each line feed, empty pieces kept.
     static std::vector<std::string> lines(std::string_view text);
@@ -210,6 +228,9 @@ public:
     const std::map<KeyPath, Mapping>& mappings() const { return mappings_; }
     const Mapping* mapping(const KeyPath& path) const;
 
+    // Equal indexes describe texts of the same lines alike.
+    bool operator==(const ConfigYAMLIndex& other) const;
+
 private:
     class Builder;
 
@@ -217,6 +238,8 @@ private:
     struct ItemSlot {
         std::size_t collection = 0;
         std::size_t index = 0;
+
+        bool operator==(const ItemSlot&) const = default;
     };
 
     struct IDHash {
@@ -227,6 +250,10 @@ private:
 
     ConfigYAMLIndex() = default;
 
+    // The first nested list of the pages from `page` on, in build order; the number of lists
+    // when none of those pages has one.
+    std::size_t firstCollectionFrom(std::size_t page) const;
+
     std::shared_ptr<const std::string> text_;
     std::vector<std::string_view> lines_;
     std::vector<TopLevelKey> topLevelKeys_;
@@ -235,6 +262,22 @@ private:
     // Pages, sections and buttons, by kind.
     std::array<ItemSlots, 3> itemSlots_;
     std::map<KeyPath, Mapping> mappings_;
+    // An alias stands somewhere in the text.
+    bool holdsAliases_ = false;
+};
+
+// What following a changed text re-read (ConfigYAMLIndex::splice): the pages of the new text
+// from `firstPage` on, as many as `pages` holds, in place of `replacedPages` pages of the old
+// one, with the nodes they were read from; and the pages just before and after them, read
+// again as the context they need (absent where there is none), which must read as they were.
+// The nodes belong to `document`.
+struct SplicedPages {
+    int firstPage = 0;
+    int replacedPages = 0;
+    std::vector<const yaml::Node*> pages;
+    const yaml::Node* head = nullptr;
+    const yaml::Node* tail = nullptr;
+    yaml::DocumentPtr document;
 };
 
 }  // namespace corvane

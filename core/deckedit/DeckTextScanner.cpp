@@ -15,13 +15,30 @@ bool isSpaceTabOrCR(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 }  // namespace
 
 DeckTextScanner::DeckTextScanner(std::string_view text)
-    : lines_(DeckLines::splitViews(text)), marks_(lines_), scalarContentLines_(lines_.size(), false) {
+    : lines_(DeckLines::splitViews(text)),
+      marks_(lines_),
+      scalarContentLines_(lines_.size(), false),
+      trailingSpaceLines_(lines_.size(), false) {
     textLineCount_ = static_cast<int>(lines_.size());
     if (!lines_.empty() && lines_.back().empty()) --textLineCount_;
+    // From the end: the indentation of the next line that holds more than spaces, none past the
+    // last one.
+    int next = 0;
+    for (int line = textLineCount_ - 1; line >= 0; --line) {
+        if (!isSpacesOnly(line)) {
+            next = leadingSpaces(line);
+        } else if (leadingSpaces(line) > next) {
+            trailingSpaceLines_[static_cast<std::size_t>(line)] = true;
+        }
+    }
 }
 
 bool DeckTextScanner::isScalarContent(int line) const {
     return line >= 0 && line < lineCount() && scalarContentLines_[static_cast<std::size_t>(line)];
+}
+
+bool DeckTextScanner::isTrailingSpaces(int line) const {
+    return line >= 0 && line < lineCount() && trailingSpaceLines_[static_cast<std::size_t>(line)];
 }
 
 std::string_view DeckTextScanner::body(int line) const {
@@ -65,12 +82,12 @@ std::optional<Position> DeckTextScanner::contentStart(const Position& position) 
 // Line classes -------------------------------------------------------------------------------
 
 bool DeckTextScanner::isBlank(int line) const {
-    if (isScalarContent(line)) return false;
+    if (isScalarContent(line) || isTrailingSpaces(line)) return false;
     return std::ranges::all_of(body(line), isSpaceTabOrCR);
 }
 
 bool DeckTextScanner::isTrivia(int line) const {
-    if (isScalarContent(line)) return false;
+    if (isScalarContent(line) || isTrailingSpaces(line)) return false;
     const std::string_view text = body(line);
     const auto first = std::ranges::find_if_not(text, isSpaceTabOrCR);
     return first == text.end() || *first == '#';
@@ -285,10 +302,6 @@ int DeckTextScanner::blockScalarLastLine(const Position& start, int parentIndent
 
     std::optional<int> lastContent;
     std::optional<int> endingLine;
-    // The block's trailing lines of spaces are its own too, though its value drops them: one
-    // indented deeper than the key, left behind by a move, would become content of whatever
-    // block came to stand above it.
-    std::optional<int> lastDeeperSpaces;
     for (int line = start.line + 1; line < textLineCount_; ++line) {
         const int spaces = leadingSpaces(line);
         if (!isSpacesOnly(line)) {
@@ -299,13 +312,11 @@ int DeckTextScanner::blockScalarLastLine(const Position& start, int parentIndent
             lastContent = line;
         } else if (spaces > indent) {
             lastContent = line;
-        } else if (spaces > parentIndent) {
-            lastDeeperSpaces = line;
         }
     }
 
     if (keep) return endingLine ? *endingLine - 1 : textLineCount_ - 1;
-    return std::max(lastContent.value_or(start.line), lastDeeperSpaces.value_or(start.line));
+    return lastContent.value_or(start.line);
 }
 
 }  // namespace corvane

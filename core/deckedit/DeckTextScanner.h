@@ -11,8 +11,9 @@
 namespace corvane {
 
 // The line- and character-level reading of the deck text under the deck text index: line
-// classes, the extents of keys and list items, and the inner lines of multi-line scalars,
-// which are never taken for blank or comment lines.
+// classes, the extents of keys and list items, and the inner lines of multi-line scalars and
+// the lines of spaces that trail what stands above them, which are never taken for blank or
+// comment lines.
 //
 // Line arguments are indexes into `lines`; columns count Unicode scalars from 0 (line 0 not
 // counting a byte-order mark). Failures throw ConfigYAMLEditError; the index build turns
@@ -30,6 +31,11 @@ public:
     int lineCount() const { return static_cast<int>(lines_.size()); }
     // Whether the line lies inside a multi-line quoted or block scalar, after its first line.
     bool isScalarContent(int line) const;
+    // Whether the line holds only spaces, more of them than the next line that holds anything
+    // else (or any at all when no such line follows). Such a line trails what stands above it:
+    // left behind by an edit, it would become content of a text block that came to stand
+    // above it, so like scalar content it is never taken for a blank line.
+    bool isTrailingSpaces(int line) const;
 
     // The line as columns count it (line 0 without a byte-order mark).
     std::string_view body(int line) const;
@@ -85,6 +91,7 @@ private:
     MarkMap marks_;
     int textLineCount_ = 0;
     std::vector<bool> scalarContentLines_;
+    std::vector<bool> trailingSpaceLines_;
     bool holdsAliases_ = false;
 };
 

@@ -4,19 +4,19 @@
 
 namespace corvane {
 
-IndexedText::IndexedText(std::string text, ConfigYAMLIndex index)
-    : text(std::move(text)), index(std::move(index)), lineEnding(lineEndingOf(this->index.lines())) {}
+IndexedText::IndexedText(ConfigYAMLIndex index)
+    : index(std::move(index)), lineEnding(lineEndingOf(this->index.lines())) {}
 
 std::expected<IndexedText, ConfigYAMLEditError> IndexedText::make(std::string text) {
     auto index = ConfigYAMLIndex::build(text);
     if (!index) return std::unexpected(std::move(index.error()));
-    return IndexedText(std::move(text), std::move(*index));
+    return IndexedText(std::move(*index));
 }
 
 std::expected<IndexedText, ConfigYAMLEditError> IndexedText::make(std::string text, const yaml::Node& root) {
-    auto index = ConfigYAMLIndex::build(text, root);
+    auto index = ConfigYAMLIndex::build(std::make_shared<const std::string>(std::move(text)), root);
     if (!index) return std::unexpected(std::move(index.error()));
-    return IndexedText(std::move(text), std::move(*index));
+    return IndexedText(std::move(*index));
 }
 
 std::string IndexedText::lineEndingOf(const std::vector<std::string_view>& lines) {

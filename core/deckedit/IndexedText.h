@@ -15,13 +15,15 @@ namespace corvane {
 // Lines the editor writes get `lineEnding` appended and are joined with line feeds, so a deck
 // written with CR LF line ends keeps them.
 struct IndexedText {
-    std::string text;
     ConfigYAMLIndex index;
     // "\r" when the text has at least two lines and its first line ends with a carriage
     // return; otherwise empty. Only the first line decides.
     std::string lineEnding;
 
-    IndexedText(std::string text, ConfigYAMLIndex index);
+    explicit IndexedText(ConfigYAMLIndex index);
+
+    // The text, as the index holds it.
+    const std::string& text() const { return index.text(); }
 
     // Parses and indexes the text.
     static std::expected<IndexedText, ConfigYAMLEditError> make(std::string text);

@@ -50,23 +50,21 @@ PageManifest pageHeader(const ConfigPage& page) {
 }  // namespace
 
 ConfigManifest Config::buildManifest() const {
-    ConfigManifest manifest{
-        .version = version,
-        .server = server,
-        .grid = grid,
-        .injection = injection,
-        .background = background,
-        .ui = ui,
-        .ai = phoneAI(),
-        .nav = nav,
-        .titleBar = titleBar,
-        .dock = dock,
-        .tabs = tabs,
-        .vscode = vscode,
-        .spaces = spaces,
-        .sectionOrder = sectionOrder,
-        .pages = {},
-    };
+    ConfigManifest manifest;
+    manifest.version = version;
+    manifest.server = server;
+    manifest.grid = grid;
+    manifest.injection = injection;
+    manifest.background = background;
+    manifest.ui = ui;
+    manifest.ai = phoneAI();
+    manifest.nav = nav;
+    manifest.titleBar = titleBar;
+    manifest.dock = dock;
+    manifest.tabs = tabs;
+    manifest.vscode = vscode;
+    manifest.spaces = spaces;
+    manifest.sectionOrder = sectionOrder;
     manifest.pages.reserve(pages.size());
     std::ranges::transform(pages, std::back_inserter(manifest.pages), pageHeader);
     return manifest;

@@ -162,6 +162,11 @@ public:
         return iterator(slots_.erase(first.slot_, last.slot_));
     }
 
+    // Puts the element at `index` of `other` at `position`, shared with `other`.
+    iterator insertShared(const_iterator position, const CopyOnWriteList& other, size_type index) {
+        return iterator(slots_.insert(position.slot_, other.slots_[index]));
+    }
+
     // Appends the elements of `other`, sharing them with the lists that share them there.
     void append(CopyOnWriteList other) {
         slots_.insert(slots_.end(), std::make_move_iterator(other.slots_.begin()),

@@ -26,14 +26,14 @@ struct codec::EnumTraits<NavBehavior> {
 // Colour, icon and sheet texts are carried as written; `action` is the raw text of a
 // ButtonAction for behaviour button.
 struct NavMenuItem {
-    std::string id;
-    std::string label;
-    std::optional<std::string> icon;
+    std::string id{};
+    std::string label{};
+    std::optional<std::string> icon{};
     NavBehavior behavior = NavBehavior::page;
-    std::optional<std::string> sheet;
-    std::optional<std::string> action;
-    std::optional<std::string> prompt;
-    std::optional<std::string> color;
+    std::optional<std::string> sheet{};
+    std::optional<std::string> action{};
+    std::optional<std::string> prompt{};
+    std::optional<std::string> color{};
 
     bool operator==(const NavMenuItem&) const = default;
 };
@@ -42,25 +42,25 @@ struct NavMenuItem {
 // or acts as a button ("action", "prompt"). Nothing here checks that the field matching the
 // behaviour is present; validation does that for page items.
 struct NavItem {
-    std::string id;
-    std::string label;
-    std::optional<std::string> icon;
+    std::string id{};
+    std::string label{};
+    std::optional<std::string> icon{};
     NavBehavior behavior = NavBehavior::page;
-    std::optional<std::string> page;
-    std::optional<std::string> sheet;
-    std::optional<std::vector<NavMenuItem>> menu;
-    std::optional<std::string> action;
-    std::optional<std::string> prompt;
-    std::optional<std::string> color;
+    std::optional<std::string> page{};
+    std::optional<std::string> sheet{};
+    std::optional<std::vector<NavMenuItem>> menu{};
+    std::optional<std::string> action{};
+    std::optional<std::string> prompt{};
+    std::optional<std::string> color{};
 
     bool operator==(const NavItem&) const = default;
 };
 
 // The deck's "nav" block: the phone's navigation bar. No defaults are filled in.
 struct NavConfig {
-    std::vector<NavItem> items;
-    std::optional<std::string> selectedColor;
-    std::optional<std::string> backgroundColor;
+    std::vector<NavItem> items{};
+    std::optional<std::string> selectedColor{};
+    std::optional<std::string> backgroundColor{};
 
     bool operator==(const NavConfig&) const = default;
 };

@@ -49,23 +49,21 @@ std::optional<JSONValue> canonicalValue(const V& value) {
 
 // The canonical tree of everything but the pages (and the live lists).
 std::optional<JSONValue> canonicalSettings(const Config& config) {
-    Config settings{
-        .version = config.version,
-        .server = config.server,
-        .grid = config.grid,
-        .injection = config.injection,
-        .background = config.background,
-        .ui = config.ui,
-        .dock = config.dock,
-        .tabs = config.tabs,
-        .vscode = config.vscode,
-        .spaces = config.spaces,
-        .ai = config.phoneAI(),
-        .nav = config.nav,
-        .titleBar = config.titleBar,
-        .pages = {},
-        .sectionOrder = config.sectionOrder,
-    };
+    Config settings;
+    settings.version = config.version;
+    settings.server = config.server;
+    settings.grid = config.grid;
+    settings.injection = config.injection;
+    settings.background = config.background;
+    settings.ui = config.ui;
+    settings.dock = config.dock;
+    settings.tabs = config.tabs;
+    settings.vscode = config.vscode;
+    settings.spaces = config.spaces;
+    settings.ai = config.phoneAI();
+    settings.nav = config.nav;
+    settings.titleBar = config.titleBar;
+    settings.sectionOrder = config.sectionOrder;
     JSONValue tree = codec::encodeJSON(settings);
     tree.asObject().erase("pages");
     if (!canonicalize(tree)) return std::nullopt;

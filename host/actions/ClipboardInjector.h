@@ -38,6 +38,9 @@ public:
     // the keys that follow, so a Return sent at once could come before the text.
     QCoro::Task<void> untilPasteFetched();
 
+    // Whether the clipboard can be set for a paste into another program's window.
+    bool canWrite() const { return clipboard_.writable(); }
+
     // Whether user's contents wait to come back.
     bool restorePending() const { return clipboard_.pending() || selection_.pending(); }
 

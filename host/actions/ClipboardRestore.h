@@ -54,6 +54,8 @@ public:
 
     // Whether user's contents wait to come back.
     bool pending() const { return pending_.has_value(); }
+    // Whether the clipboard can be set while another program has the focus.
+    bool writable() const { return clipboard_.writable(); }
 
 private:
     struct Pending {

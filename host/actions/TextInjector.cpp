@@ -36,9 +36,11 @@ QCoro::Task<ActionOutcome> TextInjector::injectText(std::expected<std::string, I
 
     const auto turn = co_await keyboard_.waitForTurn();
     ActionOutcome outcome;
-    if (injection.mode == InjectionMode::clipboard) {
+    if (injection.mode == InjectionMode::clipboard && clipboard_.canWrite()) {
         outcome = co_await clipboard_.inject(turn, std::move(*text), injection.plainText);
         if (outcome && injection.appendNewline) co_await clipboard_.untilPasteFetched();
+    } else if (injection.mode == InjectionMode::clipboard) {
+        outcome = co_await typeInsteadOfPasting(turn, std::move(*text));
     } else {
         outcome = co_await typeText(turn, std::move(*text));
     }
@@ -48,12 +50,22 @@ QCoro::Task<ActionOutcome> TextInjector::injectText(std::expected<std::string, I
 
 QCoro::Task<ActionOutcome> TextInjector::injectViaClipboard(std::string text, bool plainText, bool pressReturn) {
     const auto turn = co_await keyboard_.waitForTurn();
-    const ActionOutcome outcome = co_await clipboard_.inject(turn, std::move(text), plainText);
-    if (outcome && pressReturn) {
-        co_await clipboard_.untilPasteFetched();
-        co_await pressEnter(turn);
+    ActionOutcome outcome;
+    if (clipboard_.canWrite()) {
+        outcome = co_await clipboard_.inject(turn, std::move(text), plainText);
+        if (outcome && pressReturn) co_await clipboard_.untilPasteFetched();
+    } else {
+        outcome = co_await typeInsteadOfPasting(turn, std::move(text));
     }
+    if (outcome && pressReturn) co_await pressEnter(turn);
     co_return outcome;
+}
+
+QCoro::Task<ActionOutcome> TextInjector::typeInsteadOfPasting(const KeyboardLane::Turn& turn, std::string text) {
+    qCWarning(lcTextInjection,
+              "The clipboard cannot be set while another program has the focus in this session (the compositor "
+              "offers no data-control protocol): typing the text instead of pasting it");
+    return typeText(turn, std::move(text));
 }
 
 QCoro::Task<ActionOutcome> TextInjector::typeText(const KeyboardLane::Turn& turn, std::string text) {

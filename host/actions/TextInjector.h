@@ -42,6 +42,8 @@ public:
 
 private:
     QCoro::Task<ActionOutcome> injectText(std::expected<std::string, InjectionError> text, InjectionConfig injection);
+    // Clipboard mode where the clipboard cannot be set: the text is typed, and the log says so.
+    QCoro::Task<ActionOutcome> typeInsteadOfPasting(const KeyboardLane::Turn& turn, std::string text);
     QCoro::Task<ActionOutcome> typeText(const KeyboardLane::Turn& turn, std::string text);
     QCoro::Task<void> pressEnter(const KeyboardLane::Turn& turn);
 

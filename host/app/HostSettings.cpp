@@ -6,12 +6,24 @@
 
 #include <QtCore/QSettings>
 
+#include <memory>
+
 namespace corvane {
 
-HostSettings HostSettings::load() {
-    const QSettings settings(
+namespace {
+
+// The user's settings file, read anew each time (its folder follows XDG_CONFIG_HOME).
+std::unique_ptr<QSettings> userSettings() {
+    return std::make_unique<QSettings>(
         QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(XdgLocations::applicationFolderName),
         QString::fromUtf8(ProductInfo::displayName.data(), static_cast<qsizetype>(ProductInfo::displayName.size())));
+}
+
+}  // namespace
+
+HostSettings HostSettings::load() {
+    const std::unique_ptr<QSettings> stored = userSettings();
+    const QSettings& settings = *stored;
     HostSettings loaded;
     loaded.starterDeckURL = QUrl(settings.value(QLatin1String(starterDeckURLKey)).toString());
     if (const QVariant code = settings.value(QLatin1String(testModePairingCodeKey)); code.isValid())
@@ -20,7 +32,14 @@ HostSettings HostSettings::load() {
     loaded.devTools = DevToolsSettings::fromSettings(settings);
     loaded.favicons = FaviconSettings::fromSettings(settings);
     loaded.shortcutTool = ProcessShortcutRunner::toolFromSettings(settings);
+    loaded.remoteDesktopRestoreToken = settings.value(QLatin1String(remoteDesktopRestoreTokenKey)).toString();
     return loaded;
+}
+
+void HostSettings::saveRemoteDesktopRestoreToken(const QString& token) {
+    const std::unique_ptr<QSettings> settings = userSettings();
+    settings->setValue(QLatin1String(remoteDesktopRestoreTokenKey), token);
+    settings->sync();
 }
 
 }  // namespace corvane

@@ -15,6 +15,7 @@ namespace corvane {
 struct HostSettings {
     static constexpr const char* starterDeckURLKey = "starterDeckURL";
     static constexpr const char* testModePairingCodeKey = "testModePairingCode";
+    static constexpr const char* remoteDesktopRestoreTokenKey = "remoteDesktopRestoreToken";
 
     // Where a first run downloads its starter deck; empty (the default) for the built-in one.
     QUrl starterDeckURL;
@@ -26,8 +27,12 @@ struct HostSettings {
     FaviconSettings favicons;
     // The program that runs the shortcuts of "shortcut" buttons.
     QString shortcutTool;
+    // The RemoteDesktop portal's token that restores the user's approval of the host's
+    // keyboard in a Wayland session without asking again.
+    QString remoteDesktopRestoreToken;
 
     static HostSettings load();
+    static void saveRemoteDesktopRestoreToken(const QString& token);
 };
 
 }  // namespace corvane

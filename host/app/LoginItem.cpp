@@ -53,6 +53,8 @@ std::expected<void, QString> LoginItem::registerItem() {
         return std::unexpected(QStringLiteral("cannot create the folder of %1").arg(entryPath_));
     QSaveFile entry(entryPath_);
     if (!entry.open(QIODevice::WriteOnly)) return std::unexpected(entry.errorString());
+    // The user's own session reads it; nobody else needs to.
+    entry.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString text = QStringLiteral(
                              "[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
                              "X-GNOME-Autostart-enabled=true\n")
@@ -71,7 +73,7 @@ std::expected<void, QString> LoginItem::unregisterItem() {
 
 QString LoginItem::execValue(const QString& program) {
     QString argument = program;
-    for (const QString reserved :
+    for (const QString& reserved :
          {QStringLiteral("\\"), QStringLiteral("\""), QStringLiteral("`"), QStringLiteral("$")})
         argument.replace(reserved, QLatin1Char('\\') + reserved);
     // The value is a string of the entry too: its backslashes are escaped once more, and a

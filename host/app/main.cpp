@@ -6,6 +6,7 @@
 #include "host/actions/KeyboardLane.h"
 #include "host/app/AppDelegate.h"
 #include "host/app/CorvaneHostApp.h"
+#include "host/app/DesktopSession.h"
 #include "host/app/HostSettings.h"
 #include "host/app/LaunchOptions.h"
 #include "host/app/SelectionProbe.h"
@@ -18,7 +19,6 @@
 #include "host/platform/BlueZPeripheral.h"
 #include "host/platform/DBusNotifications.h"
 #include "host/platform/DesktopSystemActions.h"
-#include "host/platform/EwmhAutomationChecker.h"
 #include "host/platform/GStreamerAudioPlayer.h"
 #include "host/platform/GioApplicationLauncher.h"
 #include "host/platform/GioWindowApplications.h"
@@ -29,7 +29,6 @@
 #include "host/platform/NetworkManagerWiFiSource.h"
 #include "host/platform/ProcessShortcutRunner.h"
 #include "host/platform/PulseAudioOutputSource.h"
-#include "host/platform/QtClipboard.h"
 #include "host/platform/QtDesktopOpener.h"
 #include "host/platform/QtHttpClient.h"
 #include "host/platform/QtNetworkPathMonitor.h"
@@ -43,13 +42,10 @@
 #include "host/platform/SystemSettingsPanes.h"
 #include "host/platform/ThemeDesktopIcons.h"
 #include "host/platform/UnixSignalWatcher.h"
-#include "host/platform/X11KeyEvents.h"
-#include "host/platform/X11PrimarySelection.h"
-#include "host/platform/X11WindowGrabber.h"
-#include "host/platform/X11WindowLayer.h"
 #include "host/platform/XdgApplicationIcons.h"
 #include "host/platform/XdgDesktopApplications.h"
 #include "host/platform/XdgLocations.h"
+#include "host/platform/wayland/WaylandDisplay.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
@@ -66,10 +62,15 @@
 
 namespace {
 
-// Without a display the host still serves phones; Qt then draws nothing.
+// Without a display the host still serves phones; Qt then draws nothing. In a Wayland session
+// the host's own windows are native Wayland windows (XWayland only where Qt's Wayland
+// platform is missing): they need no X server, which a Wayland desktop may not run, and they
+// follow the compositor's scaling; the tray is the StatusNotifierItem on D-Bus either way.
 void chooseDisplayPlatform() {
     const bool hasDisplay = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (!hasDisplay && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+    if (!hasDisplay) qputenv("QT_QPA_PLATFORM", "offscreen");
+    else if (corvane::WaylandDisplay::isWaylandSession()) qputenv("QT_QPA_PLATFORM", "wayland;xcb");
 }
 
 // The offscreen and minimal platforms draw nowhere a user could see.
@@ -157,19 +158,18 @@ int main(int argc, char** argv) {
     };
     const corvane::XdgApplicationIcons applicationIcons;
     corvane::QtDesktopOpener opener(clock);
-    corvane::X11WindowLayer windows;
+    corvane::HostSettings settings = corvane::HostSettings::load();
+    const std::unique_ptr<corvane::DesktopSession> desktop = corvane::DesktopSession::forThisSession(
+        clock, settings.remoteDesktopRestoreToken, &corvane::HostSettings::saveRemoteDesktopRestoreToken);
+    corvane::WindowLayer& windows = desktop->windows();
     corvane::QtScreenSource screens;
     corvane::XdgDesktopApplications desktopApplications;
     corvane::ThemeDesktopIcons desktopIcons(corvane::IconTheme(corvane::IconTheme::desktopSearch(), clock));
     corvane::GioWindowApplications windowApplications;
     corvane::NetworkManagerWiFiSource wifiNetwork;
     corvane::PulseAudioOutputSource audioOutput(clock);
-    corvane::HostSettings settings = corvane::HostSettings::load();
-    corvane::X11KeyEvents keys;
-    corvane::QtClipboard clipboard;
-    corvane::QtClipboard selectionClipboard(QClipboard::Selection);
-    corvane::X11PrimarySelection primarySelection(clock);
-    corvane::X11WindowGrabber windowGrabber;
+    corvane::KeyEvents& keys = desktop->keys();
+    corvane::Clipboard& clipboard = desktop->clipboard();
     corvane::GioApplicationLauncher launcher(windows);
     corvane::DBusNotifications notifications;
     corvane::ProcessShortcutRunner shortcuts(clock, settings.shortcutTool);
@@ -194,9 +194,9 @@ int main(int argc, char** argv) {
                                  .locale = corvane::LocaleSettings::system(),
                                  .press = {.keys = keys,
                                            .clipboard = clipboard,
-                                           .selection = selectionClipboard,
-                                           .primarySelection = primarySelection,
-                                           .windowGrabber = windowGrabber,
+                                           .selection = desktop->selection(),
+                                           .primarySelection = desktop->primarySelection(),
+                                           .windowGrabber = desktop->windowGrabber(),
                                            .launcher = launcher,
                                            .notifications = notifications,
                                            .shortcuts = shortcuts,
@@ -209,10 +209,9 @@ int main(int argc, char** argv) {
 
     // The desktop side: the tray (or status window), and the test mode's selection probe. The
     // probe presses its keys through a connection and lane of its own, apart from the presses'.
-    corvane::X11KeyEvents probeKeys;
-    corvane::KeyboardLane probeKeyboard(probeKeys);
+    corvane::KeyboardLane probeKeyboard(desktop->probeKeys());
     corvane::SelectionCaptureService selectionCapture(
-        windows, primarySelection, clipboard,
+        windows, desktop->primarySelection(), clipboard,
         [&probeKeyboard](corvane::KeyCombination combination) { return pressOnLane(probeKeyboard, combination); },
         clock);
     corvane::SelectionProbe selectionProbe([&selectionCapture] { return selectionCapture.probeBothMethods(); },
@@ -223,7 +222,7 @@ int main(int argc, char** argv) {
                                            });
     corvane::AppDelegate delegate(keys, selectionProbe, QDBusConnection::sessionBus());
     corvane::UnavailableSystemSettingsPanes settingsPanes;
-    corvane::EwmhAutomationChecker automation(clock);
+    corvane::AutomationChecker& automation = desktop->automation();
     std::unique_ptr<corvane::TrayApplication> tray;
     if (hasDesktop()) {
         tray = std::make_unique<corvane::TrayApplication>(

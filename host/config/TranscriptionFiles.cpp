@@ -29,10 +29,11 @@ QString temporaryFor(const QString& target) {
 }
 
 // Creates the folder and its parents below the config folder when it is missing, and makes them
-// private; true when it created the folder.
+// private; true when it created the folder. Narrowing a folder that was there is done as far as
+// it goes: the write that follows tells what is wrong with it.
 std::expected<bool, FileError> ensureFolder(const QString& folder, const QString& configDirectory) {
     const bool existed = FileSystem::exists(folder);
-    if (auto made = FileSystem::createPrivateDirectories(folder, configDirectory); !made) {
+    if (auto made = FileSystem::createPrivateDirectories(folder, configDirectory); !made && !existed) {
         return std::unexpected(made.error());
     }
     return !existed;

@@ -86,7 +86,7 @@ QCoro::Task<std::expected<Screenshot, ScreenCaptureError>> ScreenCaptureService:
     qCInfo(lcScreenCapture, "Capturing window: %s (PID %lld)", title.empty() ? "untitled" : title.c_str(),
            static_cast<long long>(processId.value_or(-1)));
 
-    const auto grabbed = grabber_.grab(chosen->window.id);
+    const auto grabbed = co_await grabber_.capture(chosen->window.id);
     if (!grabbed) {
         qCCritical(lcScreenCapture, "Screenshot capture failed: %s", grabbed.error().c_str());
         co_return std::unexpected(ScreenCaptureError::captureFailed(grabbed.error()));

@@ -52,8 +52,8 @@ QCoro::Task<std::optional<std::string>> SelectionCaptureService::captureSelected
 QCoro::Task<std::optional<std::string>> SelectionCaptureService::selectedTextViaPrimary() {
     const std::optional<DesktopWindow> front = windows_.activeWindow();
     const std::optional<WindowDetails> details = front ? windows_.details(front->id) : std::nullopt;
-    if (!details || !details->processId) co_return std::nullopt;
-    const std::optional<QString> text = co_await primary_.textHeldBy(*details->processId);
+    if (!details || (!details->processId && primary_.tellsHolder())) co_return std::nullopt;
+    const std::optional<QString> text = co_await primary_.textHeldBy(details->processId.value_or(0));
     if (!text) co_return std::nullopt;
     co_return text->toStdString();
 }

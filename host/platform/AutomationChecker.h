@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <string>
 
 namespace corvane {
 
@@ -14,6 +15,11 @@ class AutomationChecker {
 public:
     virtual ~AutomationChecker() = default;
     virtual QCoro::Task<bool> checkSystemEventsPermission() = 0;
+    // The way the windows are reached, as the health check names it; empty where it needs no
+    // name.
+    virtual std::string route() const { return {}; }
+    // Why the windows cannot be reached, in the user's words; empty for the general sentence.
+    virtual std::string missingRoute() const { return {}; }
 };
 
 // A fixed answer for tests, counting the checks; with a clock, each answer comes after

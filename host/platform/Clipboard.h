@@ -40,6 +40,9 @@ public:
     virtual bool write(const ClipboardSnapshot& contents, FetchNotice fetched) = 0;
     // Counts every change of the contents, ours and other programs'; only differences matter.
     virtual std::uint64_t changeCount() const = 0;
+    // Whether this program can set the contents while another program has the focus (in a
+    // Wayland session only through the compositor's data-control protocol).
+    virtual bool writable() const { return true; }
 
     static constexpr const char* plainTextType = "text/plain";
     static constexpr const char* richTextType = "text/rtf";

@@ -12,15 +12,15 @@ namespace corvane {
 // What the host reads of an application's desktop entry.
 struct DesktopEntry {
     // The desktop-entry id, without ".desktop".
-    std::string id;
+    std::string id{};
     // "Name", in the user's language where the entry has it.
-    std::string name;
+    std::string name{};
     // "Icon": an icon theme name or an absolute file path; may be empty.
-    std::string icon;
+    std::string icon{};
     // "StartupWMClass": the class its windows carry, when the entry names one.
-    std::string startupWMClass;
+    std::string startupWMClass{};
     // The file name of the program "Exec" starts.
-    std::string executable;
+    std::string executable{};
 
     bool operator==(const DesktopEntry&) const = default;
 };

@@ -121,7 +121,7 @@ std::optional<std::string> regularFileBytes(const QByteArray& path) {
     return bytes;
 }
 
-int exchange(const QByteArray& first, const QByteArray& second) {
+int tradePlaces(const QByteArray& first, const QByteArray& second) {
     return ::renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE);
 }
 
@@ -138,7 +138,7 @@ void putBack(const QByteArray& target, const QByteArray& temporary, const FileId
     std::optional<FileIdentity> placedBefore = written;
     for (int attempt = 0; attempt < maxExchanges; ++attempt) {
         const std::optional<FileIdentity> placing = identityOf(temporary);
-        if (exchange(temporary, target) != 0) {
+        if (tradePlaces(temporary, target) != 0) {
             // The target was removed: what is held here goes back, unless a new file stands there.
             if (errno == ENOENT && renameWithoutReplacing(temporary.constData(), target.constData()) != 0 &&
                 errno == EEXIST) {
@@ -152,6 +152,36 @@ void putBack(const QByteArray& target, const QByteArray& temporary, const FileId
         }
         placedBefore = placing;
     }
+}
+
+// Puts the written file at `temporary` in the target's place when `mayReplace` accepts the file
+// that stood there; otherwise, or on failure, removes it again and leaves the target as it was.
+std::expected<void, FileError> replaceChecked(const QString& targetPath, const QByteArray& temporary,
+                                              const FileIdentity& written, const ReplacedCheck& mayReplace) {
+    const QByteArray target = native(targetPath);
+    const auto discard = [&](int code) {
+        ::unlink(temporary.constData());
+        return failure(FileError::Operation::replace, targetPath, code);
+    };
+    interleave(ReplaceInterleaving::Point::beforeReplace, targetPath);
+    if (tradePlaces(temporary, target) != 0) {
+        if (errno == ENOENT) return discard(ECANCELED);
+        if (!exchangeIsUnsupported(errno)) return discard(errno);
+        // Without the exchange the check reads the target just before the rename.
+        const std::optional<std::string> current = regularFileBytes(target);
+        if (!current || !mayReplace(*current)) return discard(ECANCELED);
+        if (::rename(temporary.constData(), target.constData()) != 0) return discard(errno);
+        return {};
+    }
+    interleave(ReplaceInterleaving::Point::afterReplace, targetPath);
+    // The file that stood at the target now stands at the temporary path.
+    const std::optional<std::string> replaced = regularFileBytes(temporary);
+    if (!replaced || !mayReplace(*replaced)) {
+        putBack(target, temporary, written);
+        return failure(FileError::Operation::replace, targetPath, ECANCELED);
+    }
+    ::unlink(temporary.constData());
+    return {};
 }
 
 }  // namespace
@@ -241,7 +271,8 @@ std::expected<void, FileError> writeAtomically(const QString& targetPath, const 
 
     Descriptor file(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.valid()) return failure(FileError::Operation::write, temporaryPath);
-    auto discard = [&](FileError::Operation operation, const QString& path, int code = errno) {
+    auto discard = [&](FileError::Operation operation, const QString& path) {
+        const int code = errno;
         ::unlink(temporary.constData());
         return failure(operation, path, code);
     };
@@ -261,28 +292,10 @@ std::expected<void, FileError> writeAtomically(const QString& targetPath, const 
         if (::rename(temporary.constData(), target.constData()) != 0) {
             return discard(FileError::Operation::replace, targetPath);
         }
-    } else {
-        interleave(ReplaceInterleaving::Point::beforeReplace, targetPath);
-        if (exchange(temporary, target) != 0) {
-            if (errno == ENOENT) return discard(FileError::Operation::replace, targetPath, ECANCELED);
-            if (!exchangeIsUnsupported(errno)) return discard(FileError::Operation::replace, targetPath);
-            const std::optional<std::string> current = regularFileBytes(target);
-            if (!current || !mayReplace(*current)) {
-                return discard(FileError::Operation::replace, targetPath, ECANCELED);
-            }
-            if (::rename(temporary.constData(), target.constData()) != 0) {
-                return discard(FileError::Operation::replace, targetPath);
-            }
-        } else {
-            interleave(ReplaceInterleaving::Point::afterReplace, targetPath);
-            // The file that stood at the target now stands at the temporary path.
-            const std::optional<std::string> replaced = regularFileBytes(temporary);
-            if (!replaced || !mayReplace(*replaced)) {
-                putBack(target, temporary, FileIdentity{written.st_dev, written.st_ino});
-                return failure(FileError::Operation::replace, targetPath, ECANCELED);
-            }
-            ::unlink(temporary.constData());
-        }
+    } else if (auto replaced =
+                   replaceChecked(targetPath, temporary, FileIdentity{written.st_dev, written.st_ino}, mayReplace);
+               !replaced) {
+        return replaced;
     }
     syncFolderOf(target);
     return {};

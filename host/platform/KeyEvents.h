@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 
 #include <cstdint>
+#include <string>
 
 namespace corvane {
 
@@ -33,6 +34,13 @@ public:
 
     // Whether this process may post key events at all (on X11: a display with XTest).
     virtual bool isTrusted() const = 0;
+
+    // The way key events leave in this session, as the health check names it; empty where it
+    // needs no name.
+    virtual std::string route() const { return {}; }
+    // Why no key events can be posted, in the user's words, while isTrusted() is false; empty
+    // for the general sentence.
+    virtual std::string missingRoute() const { return {}; }
 
     // Whether a key combination is posted without waiting for anyone (a display server): such
     // posts may be made on the event loop's own thread.

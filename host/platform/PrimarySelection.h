@@ -14,6 +14,10 @@ class PrimarySelection {
 public:
     virtual ~PrimarySelection() = default;
 
+    // Whether it tells which process holds the selection (X11 does, Wayland does not); where
+    // it does not, the process asked for is not looked at.
+    virtual bool tellsHolder() const { return true; }
+
     // The selected text when the given process holds the selection, from the asking to the
     // answer. Absent when another program or nobody holds it (it is then not even asked
     // for), when it offers no text, or when its holder does not answer in time. The object

@@ -14,6 +14,7 @@ public:
     bool write(const ClipboardSnapshot& contents) override;
     bool write(const ClipboardSnapshot& contents, FetchNotice fetched) override;
     std::uint64_t changeCount() const override { return changeCount_; }
+    bool writable() const override { return writable_; }
 
     void writeByOtherProgram(const ClipboardSnapshot& contents);
     // Another program takes the contents, as a paste does: the writer of the contents is told
@@ -21,6 +22,8 @@ public:
     ClipboardSnapshot fetchByOtherProgram();
     // Writes fail from now on (or again succeed).
     void setWritesFail(bool fail) { writesFail_ = fail; }
+    // Whether this program could set the clipboard while another has the focus.
+    void setWritable(bool writable) { writable_ = writable; }
 
     const ClipboardSnapshot& contents() const { return contents_; }
     // The data of one format, absent when the clipboard does not hold it.
@@ -33,6 +36,7 @@ private:
     FetchNotice fetched_;
     std::uint64_t changeCount_ = 0;
     bool writesFail_ = false;
+    bool writable_ = true;
     std::vector<ClipboardSnapshot> writes_;
 };
 

@@ -3,7 +3,7 @@
 namespace corvane {
 
 QCoro::Task<std::optional<QString>> SimulatedPrimarySelection::textHeldBy(std::int64_t processId) {
-    if (holder_ != processId) co_return std::nullopt;
+    if (!holder_ || (tellsHolder_ && holder_ != processId)) co_return std::nullopt;
     ++reads_;
     const QString text = text_;
     co_return text;

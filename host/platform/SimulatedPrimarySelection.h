@@ -11,6 +11,9 @@ namespace corvane {
 class SimulatedPrimarySelection final : public PrimarySelection {
 public:
     QCoro::Task<std::optional<QString>> textHeldBy(std::int64_t processId) override;
+    bool tellsHolder() const override { return tellsHolder_; }
+    // As on Wayland: the holder is not told, and any asker reads the selection.
+    void setTellsHolder(bool tells) { tellsHolder_ = tells; }
 
     void select(std::int64_t holder, QString text);
     void clear() { holder_.reset(); }
@@ -22,6 +25,7 @@ private:
     std::optional<std::int64_t> holder_;
     QString text_;
     int reads_ = 0;
+    bool tellsHolder_ = true;
 };
 
 }  // namespace corvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QtGui/QImage>
 
 #include <cstdint>
@@ -25,6 +26,11 @@ public:
     virtual std::expected<void, std::string> display() const = 0;
     // The window's pixels now, or why they could not be read.
     virtual std::expected<GrabbedWindow, std::string> grab(std::uint32_t windowId) = 0;
+    // The same, waiting where the desktop answers only later (a portal that may ask the
+    // user). The object must outlive the task.
+    virtual QCoro::Task<std::expected<GrabbedWindow, std::string>> capture(std::uint32_t windowId) {
+        co_return grab(windowId);
+    }
 };
 
 }  // namespace corvane

@@ -54,7 +54,9 @@ HealthCheckContent::HealthCheckContent(HealthCheckServices services, std::functi
     beginSection("Permissions");
     HealthCheckRow* accessibility = addRow("Accessibility", [this] {
         // Linux has no separate switch for the accessibility interface: a trusted host is answered.
-        return HealthChecks::accessibility(services_.keyEvents.isTrusted(), true, services_.debugBuild);
+        const KeyEvents& keys = services_.keyEvents;
+        return HealthChecks::accessibility(keys.isTrusted(), true, services_.debugBuild, keys.route(),
+                                           keys.missingRoute());
     });
     accessibility->addButton(QStringLiteral("Open Settings…"), openPane(Pane::accessibility));
     accessibility->addButton(QStringLiteral("Reset & Re-request"), [this] {
@@ -128,7 +130,7 @@ QCoro::Task<> HealthCheckContent::performAsyncChecks(unsigned int checkId) {
     const bool permitted = co_await checker.checkSystemEventsPermission();
     // A closed window or a newer run drops this run's results.
     if (!self || self->checkId_ != checkId) co_return;
-    self->automationStatus_ = HealthChecks::automation(permitted);
+    self->automationStatus_ = HealthChecks::automation(permitted, checker.route(), checker.missingRoute());
     self->networkWarnings_ = self->services_.diagnostics.checkForIssues();
     self->refresh();
 }

@@ -4,7 +4,9 @@
 
 namespace corvane::HealthChecks {
 
-CheckStatus accessibility(bool trusted, bool responding, bool debugBuild) {
+CheckStatus accessibility(bool trusted, bool responding, bool debugBuild, const std::string& route,
+                          const std::string& missingRoute) {
+    if (!trusted && !missingRoute.empty()) return CheckStatus::fail(missingRoute);
     if (!trusted) {
         return CheckStatus::fail(
             "Accessibility permission is required for text injection, keyboard shortcuts, and browser control.");
@@ -15,11 +17,13 @@ CheckStatus accessibility(bool trusted, bool responding, bool debugBuild) {
             "Permission is enabled but the Accessibility API is not responding. Remove Corvane from "
             "Accessibility settings and re-add it, or click \"Reset & Re-request\" below.");
     }
-    return CheckStatus::pass(debugBuild ? std::optional<std::string>("Debug build") : std::nullopt);
+    if (debugBuild) return CheckStatus::pass("Debug build");
+    return CheckStatus::pass(route.empty() ? std::nullopt : std::optional<std::string>(route));
 }
 
-CheckStatus automation(bool permitted) {
-    if (permitted) return CheckStatus::pass();
+CheckStatus automation(bool permitted, const std::string& route, const std::string& missingRoute) {
+    if (permitted) return CheckStatus::pass(route.empty() ? std::nullopt : std::optional<std::string>(route));
+    if (!missingRoute.empty()) return CheckStatus::fail(missingRoute);
     return CheckStatus::fail(
         "Open System Settings > Privacy & Security > Automation and enable System Events for Corvane");
 }

@@ -16,8 +16,11 @@ namespace HealthChecks {
 
 // `trusted`: the host may post key events; `responding`: the desktop answers when asked for
 // its focused application; `debugBuild`: the host runs from a development build.
-CheckStatus accessibility(bool trusted, bool responding, bool debugBuild);
-CheckStatus automation(bool permitted);
+// `route` names the way keys (windows) are reached, shown while it works; `missingRoute` says
+// why there is none, in place of the general sentence.
+CheckStatus accessibility(bool trusted, bool responding, bool debugBuild, const std::string& route = {},
+                          const std::string& missingRoute = {});
+CheckStatus automation(bool permitted, const std::string& route = {}, const std::string& missingRoute = {});
 CheckStatus configuration(const std::optional<std::string>& errorDescription, std::optional<std::size_t> buttonCount);
 
 struct ServerState {

@@ -14,6 +14,15 @@ fi
 # the other sources of its target, anonymous namespaces included.
 corvane_unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
 
+# Warnings fail the project's own builds, so none creep back in.
+corvane_werror=(-DCORVANE_WERROR=ON)
+
+# The build CI makes: it compiles the tree once and throws the build away, so light
+# optimisation and no debug information halve the compile time, and a failing test still names
+# its file and line.
+corvane_ci_build_type=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG"
+  "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG")
+
 # corvane_configure_sanitized <build-dir>
 # One clang-19 build of the core with AddressSanitizer and UndefinedBehaviorSanitizer that holds
 # both its tests and the libFuzzer targets (libFuzzer needs clang; clang 14 cannot compile
@@ -23,5 +32,5 @@ corvane_unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
 corvane_configure_sanitized() {
   CC=clang-19 CXX=clang++-19 cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
-    -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_FUZZ=ON -DCORVANE_BUILD_HOST=OFF "${corvane_unity[@]}" "${corvane_launcher[@]}" >/dev/null
+    -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_FUZZ=ON -DCORVANE_BUILD_HOST=OFF "${corvane_werror[@]}" "${corvane_unity[@]}" "${corvane_launcher[@]}" >/dev/null
 }

@@ -59,6 +59,8 @@ constexpr Library libraries[] = {
     {"xcb/", "PkgConfig::X11_DESKTOP"},
     {"xkbcommon/", "PkgConfig::X11_DESKTOP"},
     {"X11/", "PkgConfig::X11_SHARED_MEMORY"},
+    {"wayland-protocols/", "corvane_wayland_protocols"},
+    {"wayland-", "PkgConfig::WAYLAND_CLIENT"},
 };
 
 struct Include {

@@ -30,7 +30,7 @@ EditFieldValue ItemFieldUpdate::fieldValue(const PageChrome& chrome) {
 
 std::string ItemFieldUpdate::updating(const EditTarget& target, const Fields& fields, const IndexedText& text) const {
     const Item& item = StructuralEditSteps::located(target, text.index);
-    if (fields.empty()) return text.text;
+    if (fields.empty()) return text.text();
     if (item.isFlow) {
         throw ConfigYAMLEditError::unsupportedLayout("The " + kindText(item.kind) + " '" + item.id + "' (line " +
                                                      lineNumber(item.firstLine) +

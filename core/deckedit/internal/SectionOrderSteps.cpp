@@ -72,7 +72,7 @@ std::string addingBlockEntry(const yaml::Node& list, std::size_t position, std::
     const int line = static_cast<int>(neighbour.start().line) - (atEnd ? 0 : 1);
     EditedLines lines(text);
     lines.insert(line,
-                 EditedLines::withEnding({entryPrefix(neighbour, text.text) + std::string(name)}, text.lineEnding));
+                 EditedLines::withEnding({entryPrefix(neighbour, text.text()) + std::string(name)}, text.lineEnding));
     return lines.joined();
 }
 
@@ -95,18 +95,18 @@ std::string addingFlowEntry(const yaml::Node& list, std::size_t position, std::s
 }  // namespace
 
 std::string SectionOrderSteps::addingEntry(SectionType kind, const IndexedText& text) {
-    if (text.index.topLevelKey(key) == nullptr) return text.text;
-    auto document = yaml::parse(text.text);
+    if (text.index.topLevelKey(key) == nullptr) return text.text();
+    auto document = yaml::parse(text.text());
     if (!document) throw ConfigYAMLEditError::unparseable(document.error().describe());
     const yaml::Node* list = (*document)->root().find(key);
-    if (list == nullptr || !list->resolved().isSequence()) return text.text;
+    if (list == nullptr || !list->resolved().isSequence()) return text.text();
 
     auto position = ConfigDocumentEdit::sectionOrderPosition(entries(list->resolved()), kind);
-    if (!position) return text.text;
+    if (!position) return text.text();
     requireOwnEntries(*list, (*document)->root());
     const std::string_view name = codec::rawText(kind);
     if (list->collectionStyle() == yaml::CollectionStyle::Flow) {
-        return addingFlowEntry(*list, *position, name, text.text);
+        return addingFlowEntry(*list, *position, name, text.text());
     }
     return addingBlockEntry(*list, *position, name, text);
 }

@@ -17,19 +17,14 @@ namespace {
 
 using Parent = ConfigYAMLIndex::Parent;
 
-IndexedText indexed(std::string text) {
-    auto result = IndexedText::make(std::move(text));
-    if (!result) throw std::move(result.error());
-    return std::move(*result);
-}
-
 }  // namespace
 
 // Dispatch ---------------------------------------------------------------------------------------
 
-std::string StructuralEditSteps::applying(const ConfigDocumentEdit& edit, const IndexedText& text) const {
+std::string StructuralEditSteps::applying(const ConfigDocumentEdit& edit, const IndexedText& text,
+                                          const Reindexing& reindexed) const {
     switch (edit.kind()) {
-        case ConfigDocumentEdit::Kind::client: return applyingClient(*edit.clientOperation(), text);
+        case ConfigDocumentEdit::Kind::client: return applyingClient(*edit.clientOperation(), text, reindexed);
         case ConfigDocumentEdit::Kind::insertTopLevelBlock:
             return TopLevelBlockSteps(emitter).insertingTopLevelBlock(*edit.topLevelBlock(), text);
         case ConfigDocumentEdit::Kind::setPageChrome: {
@@ -43,30 +38,32 @@ std::string StructuralEditSteps::applying(const ConfigDocumentEdit& edit, const 
         case ConfigDocumentEdit::Kind::addSectionOrderEntry:
             return SectionOrderSteps::addingEntry(edit.sectionOrderEntry()->kind, text);
     }
-    return text.text;
+    return text.text();
 }
 
-std::string StructuralEditSteps::applyingClient(const EditOperation& operation, const IndexedText& text) const {
+std::string StructuralEditSteps::applyingClient(const EditOperation& operation, const IndexedText& text,
+                                                const Reindexing& reindexed) const {
     struct Visitor {
         const StructuralEditSteps& steps;
         const IndexedText& text;
+        const Reindexing& reindexed;
 
         std::string operator()(const EditOperation::Insert& insert) const {
             return steps.inserting(insert.item, insert.destination, text);
         }
         std::string operator()(const EditOperation::Update& update) const {
             // A chrome row's settings reach the text as a chrome-row settings edit.
-            if (update.target.kind == EditItemKind::chromeRow) return text.text;
+            if (update.target.kind == EditItemKind::chromeRow) return text.text();
             return ItemFieldUpdate(steps.emitter).updating(update.target, update.fields, text);
         }
         std::string operator()(const EditOperation::Move& move) const {
-            return steps.moving(move.target, move.destination, text);
+            return steps.moving(move.target, move.destination, text, reindexed);
         }
         std::string operator()(const EditOperation::Delete& deletion) const {
             return steps.removing(located(deletion.target, text.index), text).joined();
         }
     };
-    return std::visit(Visitor{*this, text}, operation.value);
+    return std::visit(Visitor{*this, text, reindexed}, operation.value);
 }
 
 // Finding the places -----------------------------------------------------------------------------
@@ -154,17 +151,19 @@ EditedLines StructuralEditSteps::removing(const Item& item, const IndexedText& t
 }
 
 std::string StructuralEditSteps::moving(const EditTarget& target, const EditDestination& destination,
-                                        const IndexedText& text) const {
+                                        const IndexedText& text, const Reindexing& reindexed) const {
     const Item& item = located(target, text.index);
     SharingRules::requireMovable(item);
+    const int dashColumn = item.dashColumn;
     const EditedLines::Lines block = EditedLines(text).copy(item.ownedRange);
-    const IndexedText remaining = indexed(removing(item, text).joined());
+    // `text` and `item` may be gone from here on.
+    const IndexedText& remaining = reindexed(removing(item, text).joined());
 
     // The position counts the list without the moved item.
     const Collection& collection = destinationCollection(target.kind, target.id, destination, remaining.index);
     SharingRules::requireListEditable(collection);
     const InsertionPlace place = insertionPlace(destination.index, collection, target.id);
-    EditedLines::Lines shifted = emitted(emitter.reindented(block, place.dashColumn - item.dashColumn));
+    EditedLines::Lines shifted = emitted(emitter.reindented(block, place.dashColumn - dashColumn));
     // Moved lines keep their own line endings.
     return splicing(std::move(shifted), remaining, place.line, collection);
 }

@@ -10,6 +10,7 @@
 #include "core/editing/EditTarget.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -27,9 +28,13 @@ class StructuralEditSteps {
 public:
     using Item = ConfigYAMLIndex::Item;
     using Collection = ConfigYAMLIndex::Collection;
+    // Makes the editor's current text the one given, indexed, and returns it. A step that
+    // calls it reads nothing of the text it was given afterwards: that may be the one replaced.
+    using Reindexing = std::function<const IndexedText&(std::string text)>;
 
-    // One edit applied to one version of the text.
-    std::string applying(const ConfigDocumentEdit& edit, const IndexedText& text) const;
+    // One edit applied to one version of the text. A move takes the item out, has the text
+    // without it indexed and puts the item in there.
+    std::string applying(const ConfigDocumentEdit& edit, const IndexedText& text, const Reindexing& reindexed) const;
 
     // The index item of the target; `targetMissing` when the deck has none (always for a
     // chrome row).
@@ -49,10 +54,12 @@ private:
         int dashColumn = 0;
     };
 
-    std::string applyingClient(const EditOperation& operation, const IndexedText& text) const;
+    std::string applyingClient(const EditOperation& operation, const IndexedText& text,
+                               const Reindexing& reindexed) const;
     std::string inserting(const EditItem& item, const EditDestination& destination, const IndexedText& text) const;
     EditedLines removing(const Item& item, const IndexedText& text) const;
-    std::string moving(const EditTarget& target, const EditDestination& destination, const IndexedText& text) const;
+    std::string moving(const EditTarget& target, const EditDestination& destination, const IndexedText& text,
+                       const Reindexing& reindexed) const;
 
     static const Collection& destinationCollection(EditItemKind kind, const std::string& itemId,
                                                    const EditDestination& destination, const ConfigYAMLIndex& index);

@@ -67,9 +67,9 @@ std::string TopLevelBlockSteps::settingChromeRowSettings(const ChromeRowSettings
 
     std::optional<IndexedText> reindexed;
     const IndexedText* current = &text;
-    std::string result = text.text;
+    std::string result = text.text();
     for (const auto& [fieldKey, value] : change.fields) {
-        if (result != current->text) {
+        if (result != current->text()) {
             auto next = IndexedText::make(std::move(result));
             if (!next) throw std::move(next.error());
             reindexed.emplace(std::move(*next));
@@ -91,7 +91,7 @@ std::string TopLevelBlockSteps::settingBlockKey(const std::string& fieldKey, con
 
     const Mapping* mapping = text.index.mapping(mappingPath);
     if (!mapping) {
-        if (value.isRemove()) return text.text;
+        if (value.isRemove()) return text.text();
         throw ConfigYAMLEditError::unsupportedLayout("The deck has no '" + display + "' settings to add '" + leaf +
                                                      "' to.");
     }
@@ -103,7 +103,7 @@ std::string TopLevelBlockSteps::settingBlockKey(const std::string& fieldKey, con
                                                      ") are written in flow style; write them one key per line to "
                                                      "edit them.");
     }
-    if (value.isRemove() && std::holds_alternative<Mapping::EmptyFlow>(mapping->layout)) return text.text;
+    if (value.isRemove() && std::holds_alternative<Mapping::EmptyFlow>(mapping->layout)) return text.text();
 
     EditedLines lines(text);
     // The leaf's lines at `column`, to stand above line `before`. Comment lines indented deeper
@@ -135,7 +135,7 @@ std::string TopLevelBlockSteps::settingBlockKey(const std::string& fieldKey, con
         if (keys.size() == 1) lines.set(mapping->keyLine, emptyMappingKeyLine(*mapping, mappingPath.back(), lines));
         return lines.joined();
     }
-    if (value.isRemove()) return text.text;
+    if (value.isRemove()) return text.text();
 
     // The settings that live in the same mapping, in table order.
     std::vector<std::string> siblings;

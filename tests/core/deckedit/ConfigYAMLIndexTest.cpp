@@ -462,7 +462,7 @@ TEST(ConfigYAMLIndexTest, IndexedTextTakesItsLineEndingFromTheFirstLine) {
         auto text = IndexedText::make(c.text);
         ASSERT_TRUE(text.has_value()) << text.error().describe();
         EXPECT_EQ(text->lineEnding, c.lineEnding) << c.text;
-        EXPECT_EQ(text->text, c.text);
+        EXPECT_EQ(text->text(), c.text);
     }
 
     const std::string deck = "pages:\r\n  - id: p\r\n    buttons: []\r\n";
@@ -471,7 +471,7 @@ TEST(ConfigYAMLIndexTest, IndexedTextTakesItsLineEndingFromTheFirstLine) {
     const auto fromRoot = IndexedText::make(deck, (*document)->root());
     ASSERT_TRUE(fromRoot.has_value());
     EXPECT_EQ(fromRoot->index.item(EditItemKind::page, "p")->range, (LineRange{1, 3}));
-    const IndexedText fromIndex(deck, fromRoot->index);
+    const IndexedText fromIndex(fromRoot->index);
     EXPECT_EQ(fromIndex.lineEnding, "\r");
     EXPECT_EQ(IndexedText::make("pages: 1\n").error(), unparseable("The deck's pages (line 1) are not a list."));
 }

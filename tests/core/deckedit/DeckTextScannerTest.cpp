@@ -136,7 +136,9 @@ TEST(DeckTextScannerTest, ClassifiesLines) {
         {"  - id: a # c", false, false, std::nullopt, false, 2},
     };
     for (const auto& c : cases) {
-        const DeckTextScanner scanner = scannerOf(c.line);
+        // Followed by a deeper line, so that no line of spaces trails (below).
+        const std::string text = c.line + "\n    deeper";
+        const DeckTextScanner scanner = scannerOf(text);
         EXPECT_EQ(scanner.isBlank(0), c.blank) << '"' << c.line << '"';
         EXPECT_EQ(scanner.isTrivia(0), c.trivia) << '"' << c.line << '"';
         EXPECT_EQ(scanner.commentColumn(0), c.commentColumn) << '"' << c.line << '"';
@@ -170,6 +172,31 @@ TEST(DeckTextScannerTest, OwnedStartTakesBlankLinesAndCommentsAtTheOwnersColumnO
     EXPECT_EQ(scanner.lastItemEnd(5, 2, 10), 8);
     // At the owner's own column a comment ends the scan.
     EXPECT_EQ(scanner.lastItemEnd(5, 4, 10), 6);
+}
+
+TEST(DeckTextScannerTest, LinesOfSpacesDeeperThanWhatFollowsTrailWhatStandsAbove) {
+    const DeckTextScanner scanner = scannerOf(
+        "a:\n"        // 0
+        "  b: |\n"    // 1
+        "        \n"  // 2: deeper than line 5: trails b
+        "\n"          // 3
+        "   \r\n"     // 4: trails as well
+        "  c: 1\n"    // 5
+        "  \n"        // 6: as deep as line 7: blank
+        "  d: 2\n"    // 7
+        "     \n");   // 8: nothing follows: trails d
+    for (int line : {2, 4, 8}) {
+        EXPECT_TRUE(scanner.isTrailingSpaces(line)) << line;
+        EXPECT_FALSE(scanner.isBlank(line)) << line;
+        EXPECT_FALSE(scanner.isTrivia(line)) << line;
+    }
+    for (int line : {0, 1, 3, 5, 6, 7}) EXPECT_FALSE(scanner.isTrailingSpaces(line)) << line;
+    EXPECT_TRUE(scanner.isBlank(3));
+    EXPECT_TRUE(scanner.isBlank(6));
+    EXPECT_EQ(scanner.contentEnd(1, 5), 5);  // the lines of spaces stay with b
+    EXPECT_EQ(scanner.ownedStart(5, 2, 2), 5);
+    EXPECT_EQ(scanner.ownedStart(7, 2, 6), 6);
+    EXPECT_EQ(scanner.lastItemEnd(7, 2, 9), 9);
 }
 
 TEST(DeckTextScannerTest, DocumentEndIsTheNextMarkerLine) {
@@ -239,30 +266,25 @@ TEST(DeckTextScannerTest, BlockScalarsEndAsTheirIndicatorsSay) {
         "\n"          // 6
         "c: |-\n"     // 7
         "  body\n"    // 8
-        "  \n"        // 9: spaces-only, deeper than the key: the block's own
+        "  \n"        // 9: spaces-only, not deeper than the indentation
         "d: |2\n"     // 10
         "    four\n"  // 11
         "e: >\n"      // 12
         "\n"          // 13
         "   deep\n"   // 14
         "  # text\n"  // 15
-        "g: |\n"      // 16
-        "      \n"    // 17: a block of spaces only
-        "\n"          // 18
-        "h: 1\n"      // 19
-        "f: |\n";     // 20: nothing follows
+        "f: |\n";     // 16: nothing follows
     const DeckTextScanner scanner = scannerOf(text);
     EXPECT_EQ(scanner.blockScalarLastLine({0, 3}, 0), 3);
     EXPECT_EQ(scanner.blockScalarLastLine({4, 3}, 0), 5);
-    EXPECT_EQ(scanner.blockScalarLastLine({7, 3}, 0), 9);
+    EXPECT_EQ(scanner.blockScalarLastLine({7, 3}, 0), 8);
     EXPECT_EQ(scanner.blockScalarLastLine({10, 3}, 0), 11);
     EXPECT_EQ(scanner.blockScalarLastLine({12, 3}, 0), 14);  // indentation 3 from its first content line
-    EXPECT_EQ(scanner.blockScalarLastLine({16, 3}, 0), 17);
-    EXPECT_EQ(scanner.blockScalarLastLine({20, 3}, 0), 20);
+    EXPECT_EQ(scanner.blockScalarLastLine({16, 3}, 0), 16);
 
     const DeckTextScanner collected = collectedScannerOf(text);
-    for (int line : {1, 2, 3, 5, 8, 9, 11, 13, 14, 17}) EXPECT_TRUE(collected.isScalarContent(line)) << line;
-    for (int line : {0, 4, 6, 7, 10, 12, 15, 16, 18, 19, 20}) EXPECT_FALSE(collected.isScalarContent(line)) << line;
+    for (int line : {1, 2, 3, 5, 8, 11, 13, 14}) EXPECT_TRUE(collected.isScalarContent(line)) << line;
+    for (int line : {0, 4, 6, 7, 9, 10, 12, 15, 16}) EXPECT_FALSE(collected.isScalarContent(line)) << line;
 }
 
 TEST(DeckTextScannerTest, ScalarContentLinesAreNeverBlankOrComments) {

@@ -1,7 +1,7 @@
 // The layouts where an edit could write another deck than intended: a deck without a final line
 // break, comments indented deeper than their key, anchors, aliases and merge keys, text blocks
-// with a tag or an anchor, an empty label, a comment at the end of a value's line, text blocks
-// that hold only spaces, comments glued to an empty list's brackets. Each case runs
+// with a tag or an anchor, an empty label, a comment at the end of a value's line, lines of
+// spaces deeper than their key, comments glued to an empty list's brackets. Each case runs
 // on its deck with LF and CR LF line ends, with and without a final line break, and either writes
 // exactly the expected text (which decodes to the deck the edits intend) or is refused with a
 // sentence that names the line.
@@ -170,8 +170,8 @@ const std::vector<LayoutCase> layoutCases = {
      .operations = {setPrompt("anchored", "other text")},
      .refusal = "The 'prompt' value at line 14 is shared with line 18 through an anchor; change it in buttons.yaml "
                 "on your Mac."},
-    // Text blocks that hold only a line of spaces, indented deeper than their key: the line is
-    // the block's own and goes where the block goes.
+    // Lines of spaces indented deeper than their key, the only line of a text block or after a
+    // one-line value: they go where what stands above them goes.
     {.name = "SpacesOnlyTextBlockMovedAboveTheButtonBefore",
      .deck = "blank_block.yaml",
      .operations = {EditOperation::move(button("blank"), onPage("home", 0))},
@@ -185,6 +185,10 @@ const std::vector<LayoutCase> layoutCases = {
      .deck = "blank_block.yaml",
      .operations = {EditOperation::delete_(button("blank"))},
      .expected = "blank_block.delete.yaml"},
+    {.name = "TextBlockMovedBelowALineOfSpacesAfterAValue",
+     .deck = "blank_block.yaml",
+     .operations = {EditOperation::move(button("first"), onPage("more", 1))},
+     .expected = "blank_block.move_between.yaml"},
 
     // A comment right after the brackets of an empty list or mapping, without a space.
     {.name = "ButtonInsertedIntoAnEmptyListWithAGluedComment",

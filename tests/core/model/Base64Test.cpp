@@ -50,21 +50,20 @@ TEST(Base64Test, LongInputsOfEveryLengthRoundTrip) {
 
 TEST(Base64Test, DecodingRefusesAnythingButPaddedGroupsOfTheAlphabet) {
     const char* refused[] = {
-        "Zg",          // not a multiple of four
-        "Zm9",         //
-        "Zm9v\nYmFy",  // line break
-        "Zm9v YmFy",   // space
-        " Zm9vYmFy",   //
-        "Zm9vYmFy\n",  //
-        "Zm-v",        // URL-safe alphabet
-        "Zm_v",        //
-        "Zg==Zg==",    // padding before the end
-        "Z=g=",        //
-        "Zm=v",        //
-        "Z===",        // a lone character cannot hold a byte
-        "====",        //
-        "Zm9v\xc3\xa9"
-        "AA",  // non-ASCII byte
+        "Zg",            // not a multiple of four
+        "Zm9",           //
+        "Zm9v\nYmFy",    // line break
+        "Zm9v YmFy",     // space
+        " Zm9vYmFy",     //
+        "Zm9vYmFy\n",    //
+        "Zm-v",          // URL-safe alphabet
+        "Zm_v",          //
+        "Zg==Zg==",      // padding before the end
+        "Z=g=",          //
+        "Zm=v",          //
+        "Z===",          // a lone character cannot hold a byte
+        "====",          //
+        "Zm9v\u00e9AA",  // non-ASCII bytes
     };
     for (const char* text : refused) EXPECT_FALSE(Base64::decode(text).has_value()) << text;
 }

@@ -207,7 +207,7 @@ TEST(YAMLComposition, NestingDeeperThanTheLimitIsRefused) {
 TEST(YAMLComposition, DepthBombsOfAMegabyteFailCleanly) {
     const std::size_t megabyte = 1 << 20;
     std::string dashes;
-    for (std::size_t i = 0; dashes.size() < megabyte; ++i) dashes += "- ";
+    while (dashes.size() < megabyte) dashes += "- ";
     for (const std::string& text : {std::string(megabyte, '['), std::string(megabyte, '{'), dashes}) {
         const YAMLError error = failure(text);
         EXPECT_EQ(error.kind, YAMLError::Kind::Composer);

@@ -134,7 +134,9 @@ TEST_P(AIActionOutputTest, DeliversTheAnswerByTheOutputSetting) {
         EXPECT_EQ(desk.keys.events(), paste);
     }
     EXPECT_EQ(synthesizer.started().size(), c.spoken ? 1u : 0u);
-    if (c.spoken) EXPECT_EQ(synthesizer.started()[0].text, "Answer");
+    if (c.spoken) {
+        EXPECT_EQ(synthesizer.started()[0].text, "Answer");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,6 @@
 #include "tests/host/actions/SimulatedKeyboardDesk.h"
 #include "tests/host/support/EventLoop.h"
+#include "tests/host/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QTimer>
@@ -94,6 +95,18 @@ TEST_F(TextInjectorTest, PastesPlainOrRichThenReturnOnceTheWindowFetchedTheText)
     desk.clock.advance(ClipboardInjector::fetchWaitBeforeNextKey);
     ASSERT_TRUE(run(std::move(plain)));
     EXPECT_EQ(desk.keys.events(), (std::vector<Event>{ctrlV, returnKey}));
+}
+
+TEST_F(TextInjectorTest, WhereTheClipboardCannotBeSetPastesAreTypedAndTheLogSaysSo) {
+    desk.clipboard.setWritable(false);
+    host_test::LogCapture log;
+    ASSERT_TRUE(
+        run(desk.injector.executeTextInjection(injectButton("é!"), settings(InjectionMode::clipboard, true), {})));
+    ASSERT_TRUE(run(desk.injector.injectViaClipboard("ok", true, false)));
+    EXPECT_EQ(desk.keys.events(), (std::vector<Event>{QStringLiteral("é"), QStringLiteral("!"), returnKey,
+                                                      QStringLiteral("o"), QStringLiteral("k")}));
+    EXPECT_TRUE(desk.clipboard.writes().empty());
+    EXPECT_TRUE(log.contains(QStringLiteral("The clipboard cannot be set while another program has the focus")));
 }
 
 TEST_F(TextInjectorTest, KeysThatWaitForNobodyArePostedWithoutTheEventLoop) {

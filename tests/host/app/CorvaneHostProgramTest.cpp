@@ -27,8 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint16_t defaultPort = 9100;
-
 // Every file under a folder with its content, to tell whether a run wrote anything.
 std::map<QString, QByteArray> snapshotOf(const QString& folder) {
     std::map<QString, QByteArray> files;
@@ -167,15 +165,24 @@ protected:
         return program.output();
     }
 
-    // The phone link's default port must be free for the runs that pair on it.
-    static bool defaultPortIsFree() {
+    // Writes a deck whose phone link listens on a port no one listens on right now (another
+    // program on this machine may hold the default one) and returns the port.
+    std::uint16_t writeDeckOnAFreePort() {
         QTcpServer probe;
-        return probe.listen(QHostAddress::Any, defaultPort);
+        probe.listen(QHostAddress::Any, 0);
+        const std::uint16_t port = probe.serverPort();
+        home.writeFile(
+            ".corvane/buttons.yaml",
+            QStringLiteral("version: 1\ngrid:\n  columns: 3\nserver:\n  port: %1\npages:\n  - id: home\n    buttons:\n"
+                           "      - id: hello\n")
+                .arg(port)
+                .toUtf8());
+        return port;
     }
 
-    // A phone pairs with the code and receives the deck.
-    static void expectPairing(const QString& code) {
-        host_test::TestPhone phone(defaultPort);
+    // A phone pairs with the code on the port and receives the deck.
+    static void expectPairing(std::uint16_t port, const QString& code) {
+        host_test::TestPhone phone(port);
         ASSERT_TRUE(phone.connected());
         EXPECT_EQ(phone.authenticate(code.toStdString()), (JSONObject{{"success", true}}));
         EXPECT_FALSE(phone.notification("event.manifest").empty());
@@ -244,27 +251,27 @@ TEST_F(CorvaneHostProgramTest, HelpAndVersionAnswerAndAnUnknownOptionIsRefusedWi
     EXPECT_TRUE(snapshotOf(home.path()).empty());
 }
 
-TEST_F(CorvaneHostProgramTest, OnAnEmptyHomeAPhonePairsWithTheCodeTheTerminalShows) {
-    if (!defaultPortIsFree()) GTEST_SKIP() << "port " << defaultPort << " is in use on this machine";
+TEST_F(CorvaneHostProgramTest, APhonePairsWithTheCodeTheTerminalShows) {
+    const std::uint16_t port = writeDeckOnAFreePort();
     HostProgram program(HostProgram::Output::terminal);
     ASSERT_TRUE(program.waitFor("Pairing code: ")) << program.output().toStdString() << program.log().toStdString();
     const QString code = program.pairingCode();
     ASSERT_EQ(code.size(), 6) << program.output().toStdString();
     EXPECT_TRUE(program.output().contains(
-        QRegularExpression(QStringLiteral("Phones: (connect to [0-9.]+:9100|listening on port 9100)"))))
+        QRegularExpression(QStringLiteral("Phones: (connect to [0-9.]+:%1|listening on port %1)").arg(port))))
         << program.output().toStdString();
-    expectPairing(code);
+    expectPairing(port, code);
     program.interrupt();
     EXPECT_FALSE(program.log().contains(code)) << program.log().toStdString();
 }
 
 TEST_F(CorvaneHostProgramTest, WithoutATerminalTheCodeIsShownNowhere) {
-    if (!defaultPortIsFree()) GTEST_SKIP() << "port " << defaultPort << " is in use on this machine";
+    const std::uint16_t port = writeDeckOnAFreePort();
     // In test mode the code is the setting's, so the test knows what must not appear.
     home.writeFile(".config/Corvane/Corvane Host.conf", "[General]\ntestModePairingCode=572913\n");
     HostProgram program(HostProgram::Output::pipe, {"--test-mode"});
     ASSERT_TRUE(program.waitFor("Phones: ")) << program.output().toStdString() << program.log().toStdString();
-    expectPairing("572913");
+    expectPairing(port, "572913");
     program.interrupt();
     EXPECT_FALSE(program.output().contains("572913")) << program.output().toStdString();
     EXPECT_FALSE(program.output().contains("Pairing code"));
@@ -272,21 +279,21 @@ TEST_F(CorvaneHostProgramTest, WithoutATerminalTheCodeIsShownNowhere) {
 }
 
 TEST_F(CorvaneHostProgramTest, WithoutASecretServiceTheCodeStaysInForceAndTheTerminalSaysSo) {
-    if (!defaultPortIsFree()) GTEST_SKIP() << "port " << defaultPort << " is in use on this machine";
+    const std::uint16_t port = writeDeckOnAFreePort();
     host_test::PrivateDBus sessionBus;  // a bus on which no keyring runs
     ASSERT_FALSE(sessionBus.address().isEmpty());
     HostProgram program(HostProgram::Output::terminal, {}, {{"DBUS_SESSION_BUS_ADDRESS", sessionBus.address()}});
     ASSERT_TRUE(program.waitFor("Pairing code: ")) << program.output().toStdString() << program.log().toStdString();
     EXPECT_TRUE(program.output().contains(
         "The pairing code could not be saved in the keyring; it stays in force until the host stops."));
-    expectPairing(program.pairingCode());
+    expectPairing(port, program.pairingCode());
     program.interrupt();
 }
 
 TEST_F(CorvaneHostProgramTest, TheKeyringKeepsTheCodeBetweenRuns) {
     if (!qEnvironmentVariableIsSet("CORVANE_TEST_KEYRING"))
         GTEST_SKIP() << "no private keyring; run under scripts/with-test-services";
-    if (!defaultPortIsFree()) GTEST_SKIP() << "port " << defaultPort << " is in use on this machine";
+    const std::uint16_t port = writeDeckOnAFreePort();
     QString first;
     {
         HostProgram program(HostProgram::Output::terminal);
@@ -298,7 +305,7 @@ TEST_F(CorvaneHostProgramTest, TheKeyringKeepsTheCodeBetweenRuns) {
     HostProgram again(HostProgram::Output::terminal);
     ASSERT_TRUE(again.waitFor("Pairing code: ")) << again.log().toStdString();
     EXPECT_EQ(again.pairingCode(), first);
-    expectPairing(first);
+    expectPairing(port, first);
     again.interrupt();
 }
 

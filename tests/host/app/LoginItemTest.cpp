@@ -1,6 +1,7 @@
 // The login item as an XDG autostart entry.
 
 #include "host/app/LoginItem.h"
+#include "tests/host/support/FilePermissions.h"
 #include "tests/host/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ TEST(LoginItemTest, RegisteringWritesTheUsersAutostartEntryAndUnregisteringRemov
     const QString entry = QString::fromUtf8(home.readFile(".config/autostart/dev.corvane.host.desktop"));
     EXPECT_TRUE(entry.startsWith(QStringLiteral("[Desktop Entry]\nType=Application\nName=Corvane Host\nExec=\"")))
         << entry.toStdString();
+    EXPECT_EQ(host_test::filePermissions(item.entryPath()), 0600u);
     ASSERT_TRUE(item.unregisterItem());
     EXPECT_FALSE(QFileInfo::exists(item.entryPath()));
     EXPECT_FALSE(item.isEnabled());

@@ -109,7 +109,9 @@ protected:
             const bool more = step();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             EXPECT_TRUE(sample()) << "resident memory " << peakKiB_ << " KiB, idle " << idleKiB_ << " KiB";
-            if (count % 50 == 0) EXPECT_TRUE(witnessAnswers()) << "the paired phone was not answered";
+            if (count % 50 == 0) {
+                EXPECT_TRUE(witnessAnswers()) << "the paired phone was not answered";
+            }
             if (!more) break;
         }
         EXPECT_FALSE(deadline.hasExpired()) << "the attack did not end within its bound";

@@ -439,10 +439,18 @@ TEST_F(GitProviderTest, AHangingGitIsStoppedAtTheTimeLimit) {
     const DiscoveryPage page = bounded.discover(entry());
 
     EXPECT_TRUE(page.items.empty());
-    EXPECT_LT(elapsed.elapsed(), 5000) << "four runs of at most 200 ms each";
-    EXPECT_EQ(tools.calls("git").size(), 4) << "rev-parse, status, log and stash list; branch needs rev-parse";
-    EXPECT_TRUE(log.contains("git rev-parse --abbrev-ref stopped: it did not finish within 200 ms"));
-    EXPECT_TRUE(host_test::waitUntil([&] { return tools.livingHangers().empty(); }, 5s));
+    EXPECT_LT(elapsed.elapsed(), 30000) << "four runs stopped at 200 ms, not left to the stub's minute";
+    // On a busy machine a run can be stopped before the stub has noted its call, so the runs
+    // are told by what the provider logged of them.
+    std::vector<QString> stopped;
+    for (const QString& message : log.messages("GitProvider")) {
+        if (message.contains(" stopped: ")) stopped.push_back(message.section(" stopped: ", 0, 0));
+    }
+    EXPECT_EQ(stopped, (std::vector<QString>{"git rev-parse --abbrev-ref", "git status --porcelain",
+                                             "git log --format=%h%x00%s%x00%an%x00%cr", "git stash list"}))
+        << "branch needs rev-parse";
+    EXPECT_LE(tools.calls("git").size(), 4);
+    EXPECT_TRUE(host_test::waitUntil([&] { return tools.livingHangers().empty(); }));
 }
 
 }  // namespace

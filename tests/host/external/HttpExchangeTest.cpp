@@ -2,6 +2,7 @@
 #include "host/platform/SimulatedClock.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
+#include "tests/host/support/UploadWatch.h"
 
 #include <gtest/gtest.h>
 #include <QtNetwork/QNetworkAccessManager>
@@ -45,7 +46,9 @@ TEST_F(HttpExchangeTest, OnlyItsOwnTimeOutIsATimeOut) {
 // full ten seconds.
 TEST_F(HttpExchangeTest, TheTimeOutCountsFromTheLastProgress) {
     auto task = post();
+    UploadWatch upload(network);
     clock.advance(6s);
+    ASSERT_TRUE(upload.waitUntilSent());
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
     clock.advance(9s);
     processEventsFor(50ms);

@@ -6,6 +6,7 @@
 #include "host/external/OpenAILLMProvider.h"
 #include "tests/host/external/LLMClientFixture.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/UploadWatch.h"
 
 #include <cmath>
 #include <functional>
@@ -117,7 +118,9 @@ TEST_P(LLMRequestProcedureTest, ABodyTheJSONWriterRefusesIsNotSent) {
 TEST_P(LLMRequestProcedureTest, TimesOutAfter120SecondsWithoutAReply) {
     server.setHandler([](const FakeHttpRequest&) { return FakeHttpReply::stalled(); });
     auto task = provider->complete({turn(LLMMessage::Role::user, {text("Hi")})}, "m", 10, 0.5);
+    UploadWatch upload(network);
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
+    ASSERT_TRUE(upload.waitUntilSent()) << "the time-out counts from the last progress";
     clock.advance(119s);
     processEventsFor(20ms);
     EXPECT_FALSE(task.isReady());

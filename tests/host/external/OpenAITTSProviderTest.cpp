@@ -3,6 +3,7 @@
 #include "tests/host/external/SpeechProviderFixture.h"
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/UploadWatch.h"
 
 #include <QtNetwork/QNetworkAccessManager>
 #include <nlohmann/json.hpp>
@@ -126,7 +127,9 @@ TEST_F(OpenAITTSProviderTest, TransportFailuresArePassedOnAndTheRequestTimesOutA
 
     server.setHandler([](const FakeHttpRequest&) { return FakeHttpReply::stalled(); });
     auto speech = start(provider, "Hello");
+    UploadWatch upload(network);
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 2; }));
+    ASSERT_TRUE(upload.waitUntilSent()) << "the time-out counts from the last progress";
     clock.advance(59s);
     processEventsFor(20ms);
     EXPECT_FALSE(hasReturned(speech));

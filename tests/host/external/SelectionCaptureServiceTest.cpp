@@ -96,6 +96,21 @@ TEST_F(SelectionCaptureServiceTest, AnotherApplicationsPrimarySelectionIsNeverRe
               std::vector<QString>{"Captured selection via Ctrl+C fallback (12 chars)"});
 }
 
+TEST_F(SelectionCaptureServiceTest, WhereNoProcessIsKnownTheSelectionCountsAsTheFrontWindows) {
+    // A Wayland session tells neither the window's process nor the selection's holder.
+    windows.setDetails(editor, {std::nullopt, 0, 0, true, true, false});
+    primary.setTellsHolder(false);
+    primary.select(100, QStringLiteral("selected on Wayland"));
+    EXPECT_EQ(within(service.captureSelectedText(), 0ms), Text("selected on Wayland"));
+    EXPECT_TRUE(pressed.empty());
+
+    // Where the holder is told, an unknown process is never asked.
+    primary.setTellsHolder(true);
+    selected = "copied";
+    EXPECT_EQ(within(service.captureSelectedText(), 40ms), Text("copied"));
+    EXPECT_EQ(primary.reads(), 1);
+}
+
 TEST_F(SelectionCaptureServiceTest, ABlankPrimarySelectionFallsBackToCopying) {
     primary.select(100, QStringLiteral(" \n\t "));
     selected = " copied ";

@@ -2,17 +2,23 @@
 // paste into. It talks over its standard streams, one line per message:
 //   out "ready"                 the line edit has the keyboard focus
 //   out "text <percent-encoded>" the line edit's text, after every change
+//   out "shortcut <percent-encoded>" a key pressed with Ctrl, Alt or Meta held, as Qt writes
+//                               it ("Ctrl+Shift+K")
 //   in  "clipboard-set <percent-encoded>"  owns the clipboard: that text and a private format;
 //                                           answers "clipboard-set"
 //   in  "clipboard-get"         answers "clipboard <text> <private format data>", percent-encoded
 //   in  "clear"                 empties the line edit (a "text" line follows)
 //   in  "quit"
+// Its arguments: the window's title and the application id (the desktop file name a Wayland
+// compositor lists it under), both optional.
 #include "host/platform/X11ServerTime.h"
 
 #include <QtCore/QMimeData>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QKeySequence>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 
@@ -56,14 +62,33 @@ void handle(const QByteArray& line, QLineEdit& edit) {
     }
 }
 
+// Reports shortcuts pressed in the line edit.
+class ShortcutReporter final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers held = key->modifiers() & ~Qt::KeypadModifier;
+        if (held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+            const QString combination = QKeySequence(key->keyCombination()).toString(QKeySequence::PortableText);
+            say("shortcut " + combination.toUtf8().toPercentEncoding());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("corvane-line-edit-probe"));
+    const QStringList arguments = QApplication::arguments();
+    QGuiApplication::setDesktopFileName(arguments.value(2, QStringLiteral("corvane-line-edit-probe")));
 
     QLineEdit edit;
-    edit.setWindowTitle(QStringLiteral("Corvane line edit probe"));
+    edit.setWindowTitle(arguments.value(1, QStringLiteral("Corvane line edit probe")));
+    ShortcutReporter shortcuts;
+    edit.installEventFilter(&shortcuts);
     edit.setMinimumWidth(600);
     QObject::connect(&edit, &QLineEdit::textChanged,
                      [](const QString& text) { say("text " + text.toUtf8().toPercentEncoding()); });

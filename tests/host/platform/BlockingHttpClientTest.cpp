@@ -1,10 +1,9 @@
 #include "host/platform/BlockingHttpClient.h"
 
+#include "tests/host/support/EventLoop.h"
 #include "tests/host/support/ThreadedFakeHttpServer.h"
 
 #include <gtest/gtest.h>
-#include <QtCore/QThread>
-
 #include <memory>
 
 namespace corvane {
@@ -19,7 +18,7 @@ using host_test::ThreadedFakeHttpServer;
 FakeHttpReply answer(const FakeHttpRequest& request) {
     if (request.path() == "/late") {
         FakeHttpReply reply = FakeHttpReply::text(200, "late");
-        reply.delay = 400ms;
+        reply.delay = 1s;
         return reply;
     }
     if (request.path() == "/big") return FakeHttpReply::text(200, QByteArray(100000, 'x'));
@@ -57,12 +56,13 @@ TEST(BlockingHttpClient, AnAnswerPastTheWaitIsDroppedAndTheClientGoesOn) {
 }
 
 TEST(BlockingHttpClient, RequestsStillRunningEndWithTheClient) {
-    ThreadedFakeHttpServer server(answer);
+    ThreadedFakeHttpServer server([](const FakeHttpRequest&) { return FakeHttpReply::stalled(); });
     auto client = std::make_unique<BlockingHttpClient>();
-    EXPECT_FALSE(client->send(get(server, "/late"), 50ms).has_value());
+    EXPECT_FALSE(client->send(get(server, "/never"), 50ms).has_value());
     client.reset();
-    // The server still answers, into a connection nobody holds.
-    QThread::msleep(450);
+    // Its connection closed with it, so nothing the server might still send reaches anyone.
+    EXPECT_TRUE(host_test::waitUntil([&] { return server.openConnectionCount() == 0; }));
+    EXPECT_LE(server.requests().size(), 1u);
 }
 
 TEST(BlockingHttpClient, FailuresAreResults) {

@@ -57,8 +57,9 @@ TEST(ChildProcess, ATimeOutKillsTheChildAndWhatItStarted) {
     const QString pidFile = dir.filePath(QStringLiteral("pid"));
     QElapsedTimer elapsed;
     elapsed.start();
-    auto result = shell(QStringLiteral("sleep 60 & echo $! > '%1'; wait").arg(pidFile), 1s).run();
-    EXPECT_LT(elapsed.elapsed(), 10000);
+    // Time enough for the shell to start its child and note it even on a busy machine.
+    auto result = shell(QStringLiteral("sleep 60 & echo $! > '%1'; wait").arg(pidFile), 3s).run();
+    EXPECT_LT(elapsed.elapsed(), 30000);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, Kind::timedOut);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,12 +46,16 @@ TEST(SimulatedClockTest, DestroyedHandleCancelsAndWallClockFollows) {
 }
 
 TEST(SimulatedClockTest, HandleOutlivingTheClockIsHarmless) {
+    const auto captured = std::make_shared<int>(0);
     std::unique_ptr<ScheduledCall> call;
     {
         SimulatedClock clock;
-        call = clock.schedule(1s, [] {});
+        call = clock.schedule(1s, [captured] { ++*captured; });
+        EXPECT_EQ(captured.use_count(), 2);
     }
-    call.reset();
+    EXPECT_EQ(captured.use_count(), 1) << "the call went with the clock, not with its handle";
+    call.reset();  // finds no clock to cancel the call in
+    EXPECT_EQ(*captured, 0);
 }
 
 QCoro::Task<int> sleepThenAnswer(Clock& clock, bool& woke) {

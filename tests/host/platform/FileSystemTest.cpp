@@ -146,7 +146,9 @@ TEST(FileSystemTest, AConditionalReplaceKeepsEverySaveThatLandsWhileItRuns) {
             EXPECT_EQ(written.error().code, ECANCELED);
         }
         EXPECT_EQ(QFileInfo::exists(target), c.target.has_value());
-        if (c.target) EXPECT_EQ(home.readFile("deck.yaml"), *c.target);
+        if (c.target) {
+            EXPECT_EQ(home.readFile("deck.yaml"), *c.target);
+        }
         EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).size(), c.target ? 1 : 0)
             << QDir(home.path()).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
     }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace corvane {
 namespace {
 
@@ -25,11 +29,14 @@ TEST(ObserverListTest, ObserversMayEndRegistrationsWhileTheyAreCalled) {
 }
 
 TEST(ObserverListTest, ARegistrationMayOutliveItsList) {
+    const auto captured = std::make_shared<int>(0);
     auto list = std::make_unique<ObserverList<>>();
-    auto observation = list->observe([] {});
+    auto observation = list->observe([captured] { ++*captured; });
+    EXPECT_EQ(captured.use_count(), 2);
     list.reset();
-    observation.reset();
-    SUCCEED();
+    EXPECT_EQ(captured.use_count(), 1) << "the observer went with the list, not with its registration";
+    observation.reset();  // finds no list to leave
+    EXPECT_EQ(*captured, 0);
 }
 
 }  // namespace

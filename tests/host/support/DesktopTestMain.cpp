@@ -1,10 +1,66 @@
 // Runs tests that use the desktop (keyboard, clipboard, windows) inside a widget application:
-// on the test services' X server when they run (CORVANE_TEST_DESKTOP), else offscreen, where
+// on a display of the test services when they run (CORVANE_TEST_DESKTOP), else offscreen, where
 // those tests skip themselves.
+//
+// The test services keep a pool of displays, each an X server with its window manager
+// (CORVANE_TEST_DISPLAYS, such as ":5 :6"). The program takes one for itself alone by locking
+// its file in CORVANE_TEST_DISPLAY_LOCKS and holds it until it ends, so programs that type,
+// paste and move windows at the same time never meet; when every display is taken it waits for
+// one. Without a pool it runs on DISPLAY.
 #include <gtest/gtest.h>
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtWidgets/QApplication>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+// Locks the display's file, waiting when `wait`; the lock lasts as long as the process (the
+// descriptor stays open, and no child inherits it).
+bool lockDisplay(const QByteArray& locks, const QByteArray& display, bool wait) {
+    const QByteArray path = locks + '/' + display.mid(1) + ".lock";
+    const int file = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (file < 0) return false;
+    int locked = -1;
+    do {
+        locked = ::flock(file, LOCK_EX | (wait ? 0 : LOCK_NB));
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) ::close(file);
+    return locked == 0;
+}
+
+// A display of the pool that this process now holds alone, or none without a pool.
+std::optional<QByteArray> takeDisplayFromPool() {
+    const QByteArray locks = qgetenv("CORVANE_TEST_DISPLAY_LOCKS");
+    const QList<QByteArray> displays = qgetenv("CORVANE_TEST_DISPLAYS").split(' ');
+    QList<QByteArray> pool;
+    for (const QByteArray& display : displays) {
+        if (display.startsWith(':')) pool.append(display);
+    }
+    if (locks.isEmpty() || pool.isEmpty()) return std::nullopt;
+    for (const QByteArray& display : pool) {
+        if (lockDisplay(locks, display, false)) return display;
+    }
+    // All taken: wait for one, a different one for different processes.
+    const QByteArray& display = pool[static_cast<qsizetype>(::getpid()) % pool.size()];
+    if (lockDisplay(locks, display, true)) return display;
+    std::fprintf(stderr, "cannot lock the test display %s\n", display.constData());
+    return std::nullopt;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP")) {
+        if (const auto display = takeDisplayFromPool()) qputenv("DISPLAY", *display);
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         const bool desktop =
             !qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP") && !qEnvironmentVariableIsEmpty("DISPLAY");

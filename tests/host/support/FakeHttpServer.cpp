@@ -69,10 +69,12 @@ FakeHttpServer::FakeHttpServer(Handler handler) : handler_(std::move(handler)) {
     connect(&server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
             ++connectionCount_;
+            openSockets_.insert(socket);
             socket->setParent(this);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
                 buffers_.erase(socket);
+                openSockets_.erase(socket);
                 socket->deleteLater();
             });
         }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ public:
     void clearRequests() { requests_.clear(); }
     // Connections accepted so far, answered or not.
     int connectionCount() const { return connectionCount_; }
+    // Connections accepted and not yet closed by either end.
+    int openConnectionCount() const { return static_cast<int>(openSockets_.size()); }
 
 private:
     void readFrom(QTcpSocket* socket);
@@ -75,6 +78,7 @@ private:
     Handler handler_;
     std::vector<FakeHttpRequest> requests_;
     std::map<QTcpSocket*, QByteArray> buffers_;
+    std::set<QTcpSocket*> openSockets_;
     int connectionCount_ = 0;
 };
 

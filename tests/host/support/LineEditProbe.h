@@ -7,6 +7,7 @@
 
 #include <QtCore/QProcess>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <chrono>
 #include <optional>
@@ -28,10 +29,19 @@ public:
     LineEditProbe(const LineEditProbe&) = delete;
     LineEditProbe& operator=(const LineEditProbe&) = delete;
 
-    // Starts the probe and waits until its line edit has the keyboard focus.
-    bool start() {
+    // Starts the probe and waits until its line edit has the keyboard focus; on a Wayland
+    // compositor when `waylandDisplay` names one, with the window title and application id
+    // given.
+    bool start(const QString& waylandDisplay = {}, const QStringList& titleAndAppId = {}) {
+        if (!waylandDisplay.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay);
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+            environment.remove(QStringLiteral("DISPLAY"));
+            process_.setProcessEnvironment(environment);
+        }
 #ifdef CORVANE_LINE_EDIT_PROBE
-        process_.start(QStringLiteral(CORVANE_LINE_EDIT_PROBE), {});
+        process_.start(QStringLiteral(CORVANE_LINE_EDIT_PROBE), titleAndAppId);
 #endif
         return process_.waitForStarted(5000) && waitUntil([this] { return ready_; }, std::chrono::seconds{15});
     }
@@ -46,6 +56,8 @@ public:
     bool waitForText(const QString& expected, std::chrono::milliseconds timeout = std::chrono::seconds{10}) {
         return waitUntil([&] { return text_ == expected; }, timeout);
     }
+    // The shortcuts reported so far, as Qt writes them ("Ctrl+Shift+K").
+    const QStringList& shortcuts() const { return shortcuts_; }
     void clear() {
         send("clear");
         waitForText(QString(), std::chrono::seconds{5});
@@ -75,6 +87,8 @@ private:
             if (word == "ready") ready_ = true;
             if (word == "text") text_ = QString::fromUtf8(QByteArray::fromPercentEncoding(words.value(1)));
             if (word == "clipboard-set") clipboardSet_ = true;
+            if (word == "shortcut")
+                shortcuts_.append(QString::fromUtf8(QByteArray::fromPercentEncoding(words.value(1))));
             if (word == "clipboard")
                 clipboard_.emplace(QString::fromUtf8(QByteArray::fromPercentEncoding(words.value(1))),
                                    QByteArray::fromPercentEncoding(words.value(2)));
@@ -85,6 +99,7 @@ private:
     bool ready_ = false;
     bool clipboardSet_ = false;
     QString text_;
+    QStringList shortcuts_;
     std::optional<std::pair<QString, QByteArray>> clipboard_;
 };
 

@@ -35,6 +35,13 @@ std::vector<FakeHttpRequest> ThreadedFakeHttpServer::requests() const {
     return requests;
 }
 
+int ThreadedFakeHttpServer::openConnectionCount() const {
+    int count = 0;
+    QMetaObject::invokeMethod(
+        context_, [&] { count = server_->openConnectionCount(); }, Qt::BlockingQueuedConnection);
+    return count;
+}
+
 void ThreadedFakeHttpServer::clearRequests() {
     QMetaObject::invokeMethod(
         context_, [this] { server_->clearRequests(); }, Qt::BlockingQueuedConnection);

@@ -25,6 +25,8 @@ public:
     quint16 port() const { return port_; }
     // The requests received so far.
     std::vector<FakeHttpRequest> requests() const;
+    // Connections accepted and not yet closed by either end.
+    int openConnectionCount() const;
     // Forgets the requests received so far (a long run keeps memory flat).
     void clearRequests();
 

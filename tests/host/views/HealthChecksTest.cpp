@@ -21,6 +21,15 @@ TEST(HealthChecksTest, PermissionsAndDeck) {
     EXPECT_EQ(HealthChecks::accessibility(true, true, false), CheckStatus::pass());
     EXPECT_EQ(HealthChecks::accessibility(true, true, true), CheckStatus::pass("Debug build"));
 
+    // A Wayland session names the route in use, or says what the compositor lacks.
+    EXPECT_EQ(HealthChecks::accessibility(true, true, false, "Wayland virtual keyboard"),
+              CheckStatus::pass("Wayland virtual keyboard"));
+    EXPECT_EQ(HealthChecks::accessibility(false, true, false, "Wayland virtual keyboard", "No virtual keyboard."),
+              CheckStatus::fail("No virtual keyboard."));
+    EXPECT_EQ(HealthChecks::automation(true, "Wayland window list"), CheckStatus::pass("Wayland window list"));
+    EXPECT_EQ(HealthChecks::automation(false, "Wayland window list", "No window list."),
+              CheckStatus::fail("No window list."));
+
     EXPECT_EQ(HealthChecks::automation(true), CheckStatus::pass());
     EXPECT_EQ(HealthChecks::automation(false),
               CheckStatus::fail(

@@ -1,0 +1,214 @@
+// The whole host, as the built corvane-host program on a home folder of its own, with the
+// generated 1000-page deck (about 5.6 MB) unless said otherwise, against libyaml's bare event
+// parse of the same deck in the same run:
+// - a phone's label edit ("client.apply_edits" over a real WebSocket) until its answer arrives;
+//   on a 10-page deck against the round trip of a bare QtWebSockets echo;
+// - an outside save (written to a temporary file and renamed over the deck, as editors save) of
+//   a one-label change until the diff reaches a phone, less the file watcher's fixed delay;
+// - start-up until the host logs that its phone link serves;
+// - and, after the benchmarks, the idle memory the deck costs: the host's resident memory with
+//   the deck less its resident memory with the starter deck, per byte of the deck file.
+
+#include "bench/support/Baselines.h"
+#include "bench/support/DeckGenerator.h"
+#include "bench/support/HostProcess.h"
+#include "bench/support/Ratio.h"
+#include "core/codec/Coding.h"
+#include "core/protocol/ApplyEditsParams.h"
+#include "host/config/FileWatcher.h"
+
+#include <benchmark/benchmark.h>
+#include <QtCore/QThread>
+#include <QtWebSockets/QWebSocketServer>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using namespace corvane;
+using namespace corvane::bench;
+
+// The generated deck serving on `port`.
+std::string deckText(int pages, int port) { return generateDeck({.pages = pages, .buttonsPerPage = 20, .port = port}); }
+
+// A host serving the generated deck. Each run pairs a phone of its own: a phone that stays
+// silent while other benchmarks run would see its session end.
+struct ServingHost {
+    explicit ServingHost(int pages) : port(unusedPort()), text(deckText(pages, port)), host(text) {
+        host.start();
+        host.waitUntilServing();
+    }
+
+    int port;
+    std::string text;
+    HostProcess host;
+};
+
+// Started when first needed, stopped before the program ends.
+std::unique_ptr<ServingHost> large;
+std::unique_ptr<ServingHost> small;
+
+ServingHost& largeHost() {
+    if (!large) large = std::make_unique<ServingHost>(1000);
+    return *large;
+}
+
+ServingHost& smallHost() {
+    if (!small) small = std::make_unique<ServingHost>(10);
+    return *small;
+}
+
+// A label edit of one button, with a label that differs from the one before.
+QString labelEdit(const std::string& buttonId) {
+    static int edits = 0;
+    ++edits;
+    const ApplyEditsParams params{
+        .editId = "bench-edit-" + std::to_string(edits),
+        .editSessionId = "bench",
+        .operations = {EditOperation::update(EditTarget{EditItemKind::button, buttonId},
+                                             {{"label", EditFieldValue::text("Edited " + std::to_string(edits))}})}};
+    const std::string request =
+        "{\"jsonrpc\":\"2.0\",\"id\":\"" + params.editId +
+        "\",\"method\":\"client.apply_edits\",\"params\":" + toJSONText(codec::encodeJSON(params)).value() + "}";
+    return QString::fromStdString(request);
+}
+
+void runEdits(benchmark::State& state, ServingHost& serving, const std::string& buttonId) {
+    PairedPhone phone(serving.port);
+    for (auto _ : state) {
+        phone.skipReceived();
+        const QString frame = labelEdit(buttonId);
+        const QString answerId = QStringLiteral("\"id\":\"bench-edit-");
+        QElapsedTimer clock;
+        clock.start();
+        phone.send(frame);
+        const QString answer = phone.waitFor(answerId);
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) * 1e-9);
+        if (!answer.contains("\"changed\":true")) {
+            state.SkipWithError(("the edit was not applied: " + answer.left(400).toStdString()).c_str());
+            return;
+        }
+    }
+}
+
+void phone_edit_host(benchmark::State& state) { runEdits(state, largeHost(), "p500-b1"); }
+void phone_edit_host_small(benchmark::State& state) { runEdits(state, smallHost(), "p5-b1"); }
+
+// A bare QtWebSockets echo and a client, for the round trip of a frame of an edit's size.
+void ws_echo(benchmark::State& state) {
+    QWebSocketServer server(QStringLiteral("echo"), QWebSocketServer::NonSecureMode);
+    server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
+        while (QWebSocket* socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
+                             [socket](const QString& text) { socket->sendTextMessage(text); });
+        }
+    });
+    QWebSocket client;
+    long received = 0;
+    QObject::connect(&client, &QWebSocket::textMessageReceived, [&](const QString&) { ++received; });
+    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(server.serverPort())));
+    waitUntil([&] { return client.state() == QAbstractSocket::ConnectedState; });
+    for (auto _ : state) {
+        const QString frame = labelEdit("p5-b1");
+        const long expected = received + 1;
+        QElapsedTimer clock;
+        clock.start();
+        client.sendTextMessage(frame);
+        waitUntil([&] { return received >= expected; });
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) * 1e-9);
+    }
+}
+
+// The deck text with the label of one button replaced.
+std::string relabelled(const std::string& text, const std::string& buttonId, const std::string& label) {
+    const std::size_t item = text.find("- id: " + buttonId + "\n");
+    const std::size_t key = text.find("label: ", item);
+    const std::size_t end = text.find('\n', key);
+    std::string changed = text;
+    changed.replace(key + 7, end - key - 7, label);
+    return changed;
+}
+
+// Saves the text as editors do: into a new file beside the deck, renamed over it.
+void saveOutside(const QString& deckPath, const std::string& text) {
+    const QString temporary = deckPath + QStringLiteral(".bench-save");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+        giveUp("cannot write " + temporary.toStdString());
+    }
+    file.close();
+    if (std::rename(temporary.toLocal8Bit().constData(), deckPath.toLocal8Bit().constData()) != 0) {
+        giveUp("cannot rename over " + deckPath.toStdString());
+    }
+}
+
+void outside_save(benchmark::State& state) {
+    ServingHost& serving = largeHost();
+    PairedPhone phone(serving.port);
+    static int saves = 0;
+    const double watcherDelay = std::chrono::duration<double>(FileWatcher::latency).count();
+    for (auto _ : state) {
+        const std::string text = relabelled(serving.text, "p600-b1", "Saved " + std::to_string(++saves));
+        phone.skipReceived();
+        QElapsedTimer clock;
+        clock.start();
+        saveOutside(serving.host.deckPath(), text);
+        phone.waitFor(QStringLiteral("event.config_diff"));
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) * 1e-9 - watcherDelay);
+    }
+}
+
+void startup(benchmark::State& state) {
+    const std::string text = deckText(1000, unusedPort());
+    for (auto _ : state) {
+        HostProcess host(text);
+        host.start();
+        state.SetIterationTime(host.waitUntilServing());
+    }
+}
+
+void libyaml_events(benchmark::State& state) { runLibyamlEvents(state, largeHost().text); }
+
+BENCHMARK(libyaml_events)->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(phone_edit_host)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(outside_save)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(startup)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(phone_edit_host_small)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(ws_echo)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// The resident memory of an idle host serving `deck` (none: the starter deck).
+std::int64_t idleResidentBytes(const std::optional<std::string>& deck) {
+    HostProcess host(deck);
+    host.start();
+    host.waitUntilServing();
+    // Let the start-up's last events run out.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    return host.residentBytes();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const int status =
+        runWithRatios(argc, argv,
+                      {{"phone_edit_host_vs_libyaml", "phone_edit_host/iterations:20/manual_time",
+                        "libyaml_events/min_time:2.000", 0.25},
+                       {"phone_edit_host_small_ms", "phone_edit_host_small/iterations:200/manual_time",
+                        "ws_echo/iterations:200/manual_time", 20},
+                       {"outside_save_to_diff_vs_libyaml", "outside_save/iterations:10/manual_time",
+                        "libyaml_events/min_time:2.000", 1.5},
+                       {"startup_vs_libyaml", "startup/iterations:2/manual_time", "libyaml_events/min_time:2.000", 3}});
+    large.reset();
+    small.reset();
+    const std::string deck = deckText(1000, unusedPort());
+    const std::int64_t withDeck = idleResidentBytes(deck);
+    const std::int64_t withStarter = idleResidentBytes(std::nullopt);
+    printRatio("idle_rss_vs_file", static_cast<double>(withDeck - withStarter) / static_cast<double>(deck.size()), 8);
+    return status;
+}

@@ -1,0 +1,191 @@
+#pragma once
+
+// The built corvane-host program on a home folder of its own, as a user starts it, and a phone
+// that pairs with it over a real WebSocket: for the benchmarks that measure the whole host
+// (start-up, memory, an edit or an outside save until the phones hear of it). Header only: the
+// benchmark support library does not link Qt.
+
+#include "bench/support/BenchApplications.h"
+#include "core/codec/JSONText.h"
+#include "core/codec/JSONValue.h"
+#include "core/model/CryptoHelper.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QTcpServer>
+#include <QtWebSockets/QWebSocket>
+
+#include <signal.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane::bench {
+
+// Runs the event loop until the condition holds; false after `seconds` without it.
+inline bool waitUntil(const std::function<bool()>& condition, int seconds = 120) {
+    QDeadlineTimer deadline(seconds * 1000);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// A port on 127.0.0.1 that nothing listens on right now.
+inline int unusedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+[[noreturn]] inline void giveUp(const std::string& why) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::exit(1);
+}
+
+class HostProcess {
+public:
+    static constexpr const char* pairingCode = "572913";
+
+    // The host with `deck` as its deck file (none: the starter deck it writes itself), not started.
+    explicit HostProcess(std::optional<std::string> deck) {
+        if (deck) writeFile(".corvane/buttons.yaml", *deck);
+        // A fixed pairing code, and no keyring or mDNS responder to reach.
+        writeFile(".config/Corvane/Corvane Host.conf",
+                  std::string("[General]\ntestModePairingCode=") + pairingCode + "\n");
+    }
+
+    ~HostProcess() { stop(); }
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    QString deckPath() const { return home_.filePath(".corvane/buttons.yaml"); }
+
+    void start() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home_.path());
+        environment.insert("XDG_CONFIG_HOME", home_.filePath(".config"));
+        environment.insert("XDG_DATA_HOME", applications_.dataFolder());
+        environment.insert("XDG_CACHE_HOME", home_.filePath(".cache"));
+        environment.insert("XDG_STATE_HOME", home_.filePath(".local/state"));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvane-bench-bus");
+        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/corvane-bench-bus");
+        environment.remove("QT_LOGGING_RULES");
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        process_.setProcessEnvironment(environment);
+        log_.clear();
+        QObject::connect(&process_, &QProcess::readyReadStandardError,
+                         [this] { log_ += QString::fromUtf8(process_.readAllStandardError()); });
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        clock_.start();
+        process_.start(QStringLiteral(CORVANE_HOST_BINARY), {QStringLiteral("--test-mode")});
+        if (!process_.waitForStarted()) giveUp("corvane-host did not start");
+    }
+
+    // Waits until the host has logged `line`; the seconds from start() until then.
+    double waitForLog(const QString& line) {
+        if (!waitUntil([&] { return log_.contains(line) || process_.state() == QProcess::NotRunning; }) ||
+            !log_.contains(line)) {
+            giveUp("corvane-host did not log \"" + line.toStdString() + "\":\n" + log_.toStdString());
+        }
+        return static_cast<double>(clock_.nsecsElapsed()) * 1e-9;
+    }
+
+    // Started, and serving phones.
+    double waitUntilServing() { return waitForLog(QStringLiteral("WebSocket server started on port")); }
+
+    // The resident memory of the process, in bytes.
+    std::int64_t residentBytes() const {
+        QFile status(QStringLiteral("/proc/%1/status").arg(process_.processId()));
+        if (!status.open(QIODevice::ReadOnly)) return 0;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
+        }
+        return 0;
+    }
+
+    // Stops the host as Ctrl+C would.
+    void stop() {
+        if (process_.state() == QProcess::NotRunning) return;
+        ::kill(static_cast<pid_t>(process_.processId()), SIGINT);
+        if (!process_.waitForFinished(30000)) process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+private:
+    void writeFile(const QString& relative, const std::string& text) const {
+        const QString path = home_.filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+            giveUp("cannot write " + path.toStdString());
+        }
+    }
+
+    QTemporaryDir home_;
+    BenchApplications applications_;
+    QProcess process_;
+    QElapsedTimer clock_;
+    QString log_;
+};
+
+// A phone on the host's phone link that has answered the pairing challenge and received the deck.
+class PairedPhone {
+public:
+    explicit PairedPhone(int port) {
+        QObject::connect(&socket_, &QWebSocket::textMessageReceived,
+                         [this](const QString& text) { frames_.push_back(text); });
+        socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+        const QString challenge = waitFor(QStringLiteral("event.auth_challenge"));
+        const auto parsed = parseJSON(challenge.toStdString());
+        const std::string nonce = parsed->find("params")->find("nonce")->asString();
+        send(
+            QStringLiteral(R"({"jsonrpc":"2.0","id":"auth","method":"client.authenticate","params":{"response":"%1"}})")
+                .arg(QString::fromStdString(CryptoHelper::computeAuthResponse(nonce, HostProcess::pairingCode))));
+        if (!waitFor(QStringLiteral("\"id\":\"auth\"")).contains("\"success\":true")) giveUp("the phone was refused");
+        waitFor(QStringLiteral("event.manifest"));
+    }
+
+    void send(const QString& frame) { socket_.sendTextMessage(frame); }
+
+    // Waits for the first frame from now on whose text holds `marker`, and returns it.
+    QString waitFor(const QString& marker) {
+        std::optional<QString> found;
+        const bool arrived = waitUntil([&] {
+            while (!found && next_ < frames_.size()) {
+                if (frames_[next_].contains(marker)) found = frames_[next_];
+                ++next_;
+            }
+            return found.has_value();
+        });
+        if (!arrived) giveUp("no frame with " + marker.toStdString() + " arrived");
+        return *found;
+    }
+
+    // Forgets the frames received so far.
+    void skipReceived() {
+        QCoreApplication::processEvents();
+        next_ = frames_.size();
+    }
+
+private:
+    QWebSocket socket_;
+    std::vector<QString> frames_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace corvane::bench

@@ -1,0 +1,379 @@
+// Following a change of the deck text in its index without building it again: the lines the
+// change replaced are found by comparing the two texts, the pages around them are read again
+// from a small document made of the pages list's key line and those pages' lines, and the rest
+// of the index is kept, its lines moved by the number of lines the change added or removed.
+//
+// What a page's entry in the index holds depends on its own lines and on the lines between the
+// dash lines of the pages before and after it (the comments it owns, where its range ends). So
+// the pages read again are those whose dash line lies right before the change up to the first
+// one at or after its end; the page before them ("head") and after them ("tail") are read too,
+// as the context those need, and must come out as they were.
+
+#include "core/deckedit/ConfigYAMLIndex.h"
+
+#include "core/yaml/Parser.h"
+#include "core/yaml/UTF8.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+using Item = ConfigYAMLIndex::Item;
+using Key = ConfigYAMLIndex::Key;
+using Collection = ConfigYAMLIndex::Collection;
+
+// Old lines [first, oldEnd) became new lines [first, newEnd).
+struct LineSplice {
+    int first = 0;
+    int oldEnd = 0;
+    int newEnd = 0;
+
+    int delta() const { return newEnd - oldEnd; }
+};
+
+std::size_t offsetIn(std::string_view text, std::string_view line) {
+    return static_cast<std::size_t>(line.data() - text.data());
+}
+
+// The lines of `text` that replace old lines from `first` on, up to the `kept` lines both texts
+// end with; the new lines as views into `text`.
+struct NewLines {
+    std::vector<std::string_view> lines;
+    LineSplice splice;
+};
+
+// The number of bytes both texts start with. Blocks are compared with memcmp first: a deck is
+// megabytes long and a change a few lines.
+std::size_t commonPrefix(std::string_view a, std::string_view b) {
+    constexpr std::size_t block = 4096;
+    const std::size_t most = std::min(a.size(), b.size());
+    std::size_t common = 0;
+    while (common + block <= most && std::memcmp(a.data() + common, b.data() + common, block) == 0) common += block;
+    while (common < most && a[common] == b[common]) ++common;
+    return common;
+}
+
+// The number of bytes both texts end with, at most `most`.
+std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t most) {
+    constexpr std::size_t block = 4096;
+    std::size_t common = 0;
+    while (common + block <= most &&
+           std::memcmp(a.data() + a.size() - common - block, b.data() + b.size() - common - block, block) == 0) {
+        common += block;
+    }
+    while (common < most && a[a.size() - 1 - common] == b[b.size() - 1 - common]) ++common;
+    return common;
+}
+
+NewLines newLines(std::string_view oldText, const std::vector<std::string_view>& oldLines, std::string_view text) {
+    const auto lineCount = static_cast<int>(oldLines.size());
+    const auto lineStart = [&](int line) { return offsetIn(oldText, oldLines[static_cast<std::size_t>(line)]); };
+    const std::size_t common = commonPrefix(oldText, text);
+    // The first line that differs: the last one starting at or before the first differing byte.
+    const auto firstDiffering =
+        std::upper_bound(oldLines.begin(), oldLines.end(), common,
+                         [&](std::size_t offset, std::string_view line) { return offset < offsetIn(oldText, line); });
+    const int first = static_cast<int>(firstDiffering - oldLines.begin()) - 1;
+    const std::size_t firstOffset = lineStart(first);
+
+    // The old lines that lie wholly in the bytes both texts end with (not reaching into the
+    // first differing line) are kept.
+    const std::size_t suffixStart =
+        oldText.size() - commonSuffix(oldText, text, std::min(oldText.size(), text.size()) - firstOffset);
+    const auto firstKept =
+        std::lower_bound(oldLines.begin() + first, oldLines.end(), suffixStart,
+                         [&](std::string_view line, std::size_t offset) { return offsetIn(oldText, line) < offset; });
+    int oldEnd = static_cast<int>(firstKept - oldLines.begin());
+    const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(oldText.size());
+    // A line that starts right where the common end starts is kept only where the new text
+    // breaks the line before it there too.
+    const auto newOffset = [&](int line) {
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(lineStart(line)) + shift);
+    };
+    if (oldEnd < lineCount && lineStart(oldEnd) == suffixStart &&
+        (newOffset(oldEnd) == 0 || text[newOffset(oldEnd) - 1] != '\n')) {
+        ++oldEnd;
+    }
+    const int kept = lineCount - oldEnd;
+
+    NewLines result;
+    result.lines.reserve(oldLines.size() + 16);
+    for (int line = 0; line < first; ++line) {
+        result.lines.push_back(text.substr(lineStart(line), oldLines[static_cast<std::size_t>(line)].size()));
+    }
+    // The changed lines run up to the line feed before the first kept line, or to the end.
+    const std::size_t changedEnd = kept > 0 ? newOffset(oldEnd) - 1 : text.size();
+    if (kept == 0 || changedEnd + 1 > firstOffset) {
+        std::size_t start = firstOffset;
+        while (true) {
+            const std::size_t lineFeed = text.find('\n', start);
+            if (lineFeed == std::string_view::npos || lineFeed >= changedEnd) {
+                result.lines.push_back(text.substr(start, changedEnd - start));
+                break;
+            }
+            result.lines.push_back(text.substr(start, lineFeed - start));
+            start = lineFeed + 1;
+        }
+    }
+    const int newEnd = static_cast<int>(result.lines.size());
+    for (int line = oldEnd; line < lineCount; ++line) {
+        result.lines.push_back(text.substr(newOffset(line), oldLines[static_cast<std::size_t>(line)].size()));
+    }
+    result.splice = {first, oldEnd, newEnd};
+    return result;
+}
+
+void shift(LineRange& range, int by) {
+    range.lowerBound += by;
+    range.upperBound += by;
+}
+
+void shift(std::optional<int>& line, int by) {
+    if (line) *line += by;
+}
+
+void shift(Key& key, int by) {
+    key.line += by;
+    shift(key.range, by);
+    shift(key.readAt, by);
+}
+
+void shift(Item& item, int by) {
+    item.firstLine += by;
+    shift(item.range, by);
+    shift(item.ownedRange, by);
+    for (Key& key : item.keys) shift(key, by);
+    shift(item.sharing.keysReadAt, by);
+    shift(item.sharing.insideReadAt, by);
+    shift(item.sharing.readsAt, by);
+}
+
+void shift(Collection& collection, int by) {
+    collection.keyLine += by;
+    shift(collection.readAt, by);
+    for (Item& item : collection.items) shift(item, by);
+}
+
+void shift(ConfigYAMLIndex::Mapping& mapping, int by) {
+    mapping.keyLine += by;
+    if (auto* block = std::get_if<ConfigYAMLIndex::Mapping::Block>(&mapping.layout)) {
+        for (Key& key : block->keys) shift(key, by);
+    } else if (auto* flow = std::get_if<ConfigYAMLIndex::Mapping::Flow>(&mapping.layout)) {
+        flow->line += by;
+    }
+}
+
+// Whether the item of the small document, moved to the text's lines, is the page as the index
+// had it: same place, keys and layout (the ends of its ranges may differ, they depend on what
+// follows it there).
+bool sameStart(const Item& reread, const Item& before, int by) {
+    if (reread.id != before.id || reread.firstLine + by != before.firstLine || reread.dashColumn != before.dashColumn ||
+        reread.keyColumn != before.keyColumn || reread.isFlow != before.isFlow ||
+        reread.keys.size() != before.keys.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < reread.keys.size(); ++i) {
+        if (reread.keys[i].name != before.keys[i].name || reread.keys[i].line + by != before.keys[i].line) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The first nested list of the pages from `page` on, in build order; the number of lists when
+// none of them has one.
+std::size_t ConfigYAMLIndex::firstCollectionFrom(std::size_t page) const {
+    const std::vector<Item>& pageItems = pages().items;
+    for (; page < pageItems.size(); ++page) {
+        const auto found = collectionSlots_.find(Parent::page(pageItems[page].id));
+        if (found != collectionSlots_.end()) return found->second;
+    }
+    return collections_.size();
+}
+
+std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::string> text) {
+    if (holdsAliases_ || collections_.empty() || pages().isEmptyFlow || pages().items.empty()) return std::nullopt;
+    if (!lines_.empty() && UTF8::byteOrderMarkLength(lines_.front()) > 0) return std::nullopt;
+    if (*text == *text_) return std::nullopt;
+    const auto pagesKey = std::ranges::find(topLevelKeys_, "pages", &TopLevelKey::name);
+    if (pagesKey == topLevelKeys_.end()) return std::nullopt;
+    const auto pagesAt = static_cast<std::size_t>(pagesKey - topLevelKeys_.begin());
+    const TopLevelKey* nextKey = pagesAt + 1 < topLevelKeys_.size() ? &topLevelKeys_[pagesAt + 1] : nullptr;
+    const int keyLine = pagesKey->line;
+
+    NewLines changed = newLines(*text_, lines_, *text);
+    const LineSplice splice = changed.splice;
+    const int delta = splice.delta();
+    // Only changes inside the pages list, not touching its key line or the next top-level key.
+    if (splice.first <= keyLine) return std::nullopt;
+    if (nextKey && splice.oldEnd > nextKey->line) return std::nullopt;
+
+    // The pages read again: [firstAffected, lastAffected] of this index.
+    const std::vector<Item>& items = pages().items;
+    const auto count = static_cast<int>(items.size());
+    const auto dashLinesAbove = [&](int line) {
+        return static_cast<int>(std::ranges::lower_bound(items, line, {}, &Item::firstLine) - items.begin());
+    };
+    const int firstAffected = std::max(dashLinesAbove(splice.first) - 1, 0);
+    const int lastAffected = std::min(dashLinesAbove(splice.oldEnd), count - 1);
+    const std::optional<int> head = firstAffected > 0 ? std::optional(firstAffected - 1) : std::nullopt;
+    const std::optional<int> tail = lastAffected + 1 < count ? std::optional(lastAffected + 1) : std::nullopt;
+
+    // The small document: the pages list's key line, then the text's lines from `start` to `end`.
+    const int start = head ? items[static_cast<std::size_t>(*head)].firstLine : keyLine + 1;
+    const int end = tail      ? items[static_cast<std::size_t>(*tail)].range.upperBound + delta
+                    : nextKey ? nextKey->line + delta + 1
+                              : static_cast<int>(changed.lines.size());
+    std::string small(lines_[static_cast<std::size_t>(keyLine)]);
+    for (int line = start; line < end; ++line) {
+        small += '\n';
+        small += changed.lines[static_cast<std::size_t>(line)];
+    }
+    small += '\n';
+    // Line l of the small document is line l + offset of the text (line 0 stands for the key).
+    const int offset = start - 1;
+
+    auto document = yaml::parse(small);
+    if (!document) return std::nullopt;
+    auto reread = build(small, (*document)->root());
+    if (!reread || reread->holdsAliases_) return std::nullopt;
+    const std::vector<Item>& rereadItems = reread->pages().items;
+    if (static_cast<int>(rereadItems.size()) < (head ? 1 : 0) + (tail ? 1 : 0)) return std::nullopt;
+    const int rereadFirst = head ? 1 : 0;
+    const int rereadEnd = static_cast<int>(rereadItems.size()) - (tail ? 1 : 0);
+    if (head && !sameStart(rereadItems.front(), items[static_cast<std::size_t>(*head)], offset)) return std::nullopt;
+    if (tail) {
+        Item shifted = items[static_cast<std::size_t>(*tail)];
+        shift(shifted, delta);
+        if (!sameStart(rereadItems.back(), shifted, offset)) return std::nullopt;
+    }
+    const std::vector<TopLevelKey>& rereadKeys = reread->topLevelKeys_;
+    if (!tail && nextKey && (rereadKeys.size() < 2 || rereadKeys[1].line + offset != nextKey->line + delta)) {
+        return std::nullopt;
+    }
+
+    // The nested lists of the pages read again, here and in the small document.
+    const std::size_t oldFirstSlot = firstCollectionFrom(static_cast<std::size_t>(firstAffected));
+    const std::size_t oldEndSlot = firstCollectionFrom(static_cast<std::size_t>(lastAffected + 1));
+    const std::size_t rereadFirstSlot = reread->firstCollectionFrom(static_cast<std::size_t>(rereadFirst));
+    const std::size_t rereadEndSlot = reread->firstCollectionFrom(static_cast<std::size_t>(rereadEnd));
+
+    // A page, section or button id that the pages read again share with one elsewhere is for
+    // the full build to refuse.
+    const auto replaced = [&](const ItemSlot& slot) {
+        return slot.collection == 0 ? slot.index >= static_cast<std::size_t>(firstAffected) &&
+                                          slot.index <= static_cast<std::size_t>(lastAffected)
+                                    : slot.collection >= oldFirstSlot && slot.collection < oldEndSlot;
+    };
+    const auto heldElsewhere = [&](const Item& item) {
+        const auto& slots = itemSlots_[static_cast<std::size_t>(item.kind)];
+        const auto found = slots.find(item.id);
+        return found != slots.end() && !replaced(found->second);
+    };
+    for (int i = rereadFirst; i < rereadEnd; ++i) {
+        if (heldElsewhere(rereadItems[static_cast<std::size_t>(i)])) return std::nullopt;
+    }
+    for (std::size_t slot = rereadFirstSlot; slot < rereadEndSlot; ++slot) {
+        if (std::ranges::any_of(reread->collections_[slot].items, heldElsewhere)) return std::nullopt;
+    }
+
+    // From here on the index becomes the new text's, and nothing fails.
+    SplicedPages result{firstAffected, lastAffected - firstAffected + 1, {}, nullptr, nullptr, *document};
+    const auto pageNodes = result.document->root().find("pages")->items();
+    for (int i = rereadFirst; i < rereadEnd; ++i) result.pages.push_back(pageNodes[static_cast<std::size_t>(i)]);
+    if (head) result.head = pageNodes.front();
+    if (tail) result.tail = pageNodes.back();
+
+    text_ = std::move(text);
+    lines_ = std::move(changed.lines);
+
+    // Top-level keys and settings mappings: those after the pages list move.
+    for (std::size_t i = pagesAt + 1; i < topLevelKeys_.size(); ++i) {
+        TopLevelKey& key = topLevelKeys_[i];
+        key.line += delta;
+        shift(key.range, delta);
+        shift(key.ownedRange, delta);
+    }
+    TopLevelKey& ownKey = topLevelKeys_[pagesAt];
+    if (tail) {
+        ownKey.range.upperBound += delta;
+        ownKey.ownedRange.upperBound += delta;
+    } else {
+        // The list's end, and the comments the next key owns, were read again.
+        ownKey.range.upperBound = rereadKeys.front().range.upperBound + offset;
+        ownKey.ownedRange.upperBound = rereadKeys.front().ownedRange.upperBound + offset;
+        if (pagesAt + 1 < topLevelKeys_.size()) {
+            topLevelKeys_[pagesAt + 1].ownedRange.lowerBound = rereadKeys[1].ownedRange.lowerBound + offset;
+        }
+    }
+    if (delta != 0) {
+        for (auto& [path, mapping] : mappings_) {
+            if (mapping.keyLine > keyLine) shift(mapping, delta);
+        }
+    }
+
+    // Forget the replaced items' places.
+    const auto forget = [&](const Item& item) { itemSlots_[static_cast<std::size_t>(item.kind)].erase(item.id); };
+    for (int i = firstAffected; i <= lastAffected; ++i) forget(items[static_cast<std::size_t>(i)]);
+    for (std::size_t slot = oldFirstSlot; slot < oldEndSlot; ++slot) {
+        std::ranges::for_each(collections_[slot].items, forget);
+        collectionSlots_.erase(collections_[slot].parent);
+    }
+
+    // The pages list: the pages read again in place of those they replace, the later ones moved.
+    const int rereadPages = rereadEnd - rereadFirst;
+    const int pagesDelta = rereadPages - result.replacedPages;
+    std::vector<Item>& pageItems = collections_.front().items;
+    std::vector<Item> rereadPageItems(rereadItems.begin() + rereadFirst, rereadItems.begin() + rereadEnd);
+    for (Item& item : rereadPageItems) shift(item, offset);
+    pageItems.erase(pageItems.begin() + firstAffected, pageItems.begin() + lastAffected + 1);
+    pageItems.insert(pageItems.begin() + firstAffected, std::make_move_iterator(rereadPageItems.begin()),
+                     std::make_move_iterator(rereadPageItems.end()));
+    for (std::size_t i = static_cast<std::size_t>(firstAffected); i < pageItems.size(); ++i) {
+        Item& item = pageItems[i];
+        const bool isNew = i < static_cast<std::size_t>(firstAffected + rereadPages);
+        if (!isNew) shift(item, delta);
+        item.index = static_cast<int>(i);
+        if (isNew) {
+            itemSlots_[static_cast<std::size_t>(item.kind)].emplace(item.id, ItemSlot{0, i});
+        } else if (pagesDelta != 0) {
+            itemSlots_[static_cast<std::size_t>(item.kind)].find(item.id)->second.index = i;
+        }
+    }
+
+    // The nested lists likewise.
+    std::vector<Collection> rereadCollections(
+        reread->collections_.begin() + static_cast<std::ptrdiff_t>(rereadFirstSlot),
+        reread->collections_.begin() + static_cast<std::ptrdiff_t>(rereadEndSlot));
+    for (Collection& collection : rereadCollections) shift(collection, offset);
+    collections_.erase(collections_.begin() + static_cast<std::ptrdiff_t>(oldFirstSlot),
+                       collections_.begin() + static_cast<std::ptrdiff_t>(oldEndSlot));
+    collections_.insert(collections_.begin() + static_cast<std::ptrdiff_t>(oldFirstSlot),
+                        std::make_move_iterator(rereadCollections.begin()),
+                        std::make_move_iterator(rereadCollections.end()));
+    const std::size_t newEndSlot = oldFirstSlot + (rereadEndSlot - rereadFirstSlot);
+    const bool slotsMoved = newEndSlot != oldEndSlot;
+    for (std::size_t slot = oldFirstSlot; slot < collections_.size(); ++slot) {
+        Collection& collection = collections_[slot];
+        const bool isNew = slot < newEndSlot;
+        if (!isNew && delta != 0) shift(collection, delta);
+        if (!isNew && !slotsMoved) continue;
+        collectionSlots_[collection.parent] = slot;
+        for (std::size_t i = 0; i < collection.items.size(); ++i) {
+            const Item& item = collection.items[i];
+            auto& slots = itemSlots_[static_cast<std::size_t>(item.kind)];
+            if (isNew) {
+                slots.emplace(item.id, ItemSlot{slot, i});
+            } else {
+                slots.find(item.id)->second.collection = slot;
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace corvane

@@ -1,0 +1,146 @@
+#include "core/deckedit/KeptDeck.h"
+
+#include "core/codec/Coding.h"
+#include "core/deckedit/TextIndexing.h"
+
+#include <unordered_set>
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+struct NotFollowable {};
+
+// Follows each text from the index of the one before it, and keeps the pages of the deck that
+// the text decodes to in step: only the pages the index read again are decoded.
+class FollowingIndexing final : public TextIndexing {
+public:
+    explicit FollowingIndexing(ConfigPages pages) : pages_(std::move(pages)) {}
+
+    void reindex(IndexedText& indexed, std::string text) override {
+        auto splice = indexed.index.splice(std::make_shared<const std::string>(std::move(text)));
+        if (!splice) throw NotFollowable{};
+        replacePages(*splice);
+    }
+
+    const ConfigPages& pages() const { return pages_; }
+
+private:
+    static ConfigPage decoded(const yaml::Node& node) {
+        auto page = codec::decodeYAML<ConfigPage>(node);
+        if (!page) throw NotFollowable{};
+        return std::move(*page);
+    }
+
+    // The re-read pages in place of those they replace; a page read again as it was stays the
+    // one the deck shares. The pages around them, read as context, must read as they were.
+    void replacePages(const SplicedPages& splice) {
+        const auto first = static_cast<std::size_t>(splice.firstPage);
+        const auto replaced = static_cast<std::size_t>(splice.replacedPages);
+        // Read through const access only: a write would give this list copies of shared pages.
+        const ConfigPages& pages = pages_;
+        if (splice.head && !(decoded(*splice.head) == pages[first - 1])) throw NotFollowable{};
+        if (splice.tail && !(decoded(*splice.tail) == pages[first + replaced])) throw NotFollowable{};
+
+        ConfigPages next;
+        next.reserve(pages_.size() - replaced + splice.pages.size());
+        for (std::size_t i = 0; i < first; ++i) next.insertShared(next.end(), pages_, i);
+        for (std::size_t i = 0; i < splice.pages.size(); ++i) {
+            ConfigPage page = decoded(*splice.pages[i]);
+            if (i < replaced && page == pages[first + i]) {
+                next.insertShared(next.end(), pages_, first + i);
+            } else {
+                next.push_back(std::move(page));
+            }
+        }
+        for (std::size_t i = first + replaced; i < pages_.size(); ++i) next.insertShared(next.end(), pages_, i);
+        pages_ = std::move(next);
+    }
+
+    ConfigPages pages_;
+};
+
+}  // namespace
+
+KeptDeck::KeptDeck(IndexedText indexed, Config deck)
+    : indexed_(std::move(indexed)), deck_(std::move(deck)), ids_(deck_.pages) {}
+
+std::expected<KeptDeck, ConfigYAMLEditError> KeptDeck::make(std::shared_ptr<const std::string> text,
+                                                            const yaml::Node& root, Config deck) {
+    auto index = ConfigYAMLIndex::build(std::move(text), root);
+    if (!index) return std::unexpected(std::move(index.error()));
+    return KeptDeck(IndexedText(std::move(*index)), std::move(deck));
+}
+
+KeptDeck::Outcome KeptDeck::edit(const std::vector<ConfigDocumentEdit>& edits) {
+    // A text without a final line break is edited with one added (FinalLineBreak), which only
+    // the whole text can do.
+    if (text().empty() || text().back() != '\n') return Unfollowed{};
+    before_ = sharedText();
+    FollowingIndexing indexing(deck_.pages);
+    Outcome outcome = Unfollowed{};
+    try {
+        auto edited = ConfigYAMLEditor().applying(edits, indexed_, indexing);
+        if (!edited) {
+            outcome = std::move(edited.error());
+        } else if (!*edited) {
+            outcome = Unchanged{};
+        } else {
+            Config deck = deck_;
+            deck.pages = indexing.pages();
+            return Edit{std::move(deck)};
+        }
+    } catch (const NotFollowable&) {
+        outcome = Unfollowed{};
+    }
+    restore();
+    return outcome;
+}
+
+void KeptDeck::restore() {
+    if (!before_) return;
+    const std::shared_ptr<const std::string> before = std::move(before_);
+    before_.reset();
+    if (sharedText() == before) return;
+    if (indexed_.index.splice(before)) return;
+    auto made = IndexedText::make(*before);
+    if (made) {
+        indexed_ = std::move(*made);
+    } else {
+        lost_ = true;
+    }
+}
+
+void KeptDeck::countChangedPages(const Config& deck, bool forward) {
+    const ConfigPages& kept = deck_.pages;
+    std::unordered_set<const ConfigPage*> before;
+    for (const ConfigPage& page : kept) before.insert(&page);
+    std::unordered_set<const ConfigPage*> after;
+    for (const ConfigPage& page : deck.pages) after.insert(&page);
+    for (const ConfigPage& page : kept) {
+        if (after.contains(&page)) continue;
+        if (forward) ids_.remove(page);
+        else ids_.add(page);
+    }
+    for (const ConfigPage& page : deck.pages) {
+        if (before.contains(&page)) continue;
+        if (forward) ids_.add(page);
+        else ids_.remove(page);
+    }
+}
+
+bool KeptDeck::passesIdRules(const Edit& edit, const DeckIds::InjectedGroups& injected) {
+    countChangedPages(edit.deck, true);
+    const bool passes = ids_.passesIdRules(edit.deck, injected);
+    countChangedPages(edit.deck, false);
+    return passes;
+}
+
+void KeptDeck::commit(Edit edit) {
+    countChangedPages(edit.deck, true);
+    deck_ = std::move(edit.deck);
+    before_.reset();
+}
+
+}  // namespace corvane

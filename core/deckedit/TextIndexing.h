@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/deckedit/IndexedText.h"
+
+#include <string>
+
+namespace corvane {
+
+// How the structural editor gets the index of a text that an edit made: built anew from the
+// text, or followed from the index of the text the edit changed.
+class TextIndexing {
+public:
+    virtual ~TextIndexing() = default;
+
+    // Makes `indexed` the indexed form of `text`, which an edit made of its text. Throws
+    // ConfigYAMLEditError when the text cannot be indexed.
+    virtual void reindex(IndexedText& indexed, std::string text) = 0;
+};
+
+// Parses and indexes every text anew.
+class FullIndexing final : public TextIndexing {
+public:
+    void reindex(IndexedText& indexed, std::string text) override;
+};
+
+}  // namespace corvane

@@ -1,0 +1,128 @@
+#include "host/platform/keyboard/VirtualKeyboardKeyEvents.h"
+
+#include "host/platform/wayland/WaylandDisplay.h"
+
+#include <wayland-client.h>
+#include <wayland-protocols/virtual-keyboard-unstable-v1-client-protocol.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::uint32_t keymapFormatXkbV1 = 1;
+constexpr std::uint32_t keyReleased = 0;
+constexpr std::uint32_t keyPressed = 1;
+
+std::uint32_t eventTime() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+std::uint32_t modifierMask(std::uint64_t flags) {
+    std::uint32_t mask = 0;
+    if (flags & ModifierFlag::shift) mask |= VirtualKeymap::shiftMask;
+    if (flags & ModifierFlag::control) mask |= VirtualKeymap::controlMask;
+    if (flags & ModifierFlag::option) mask |= VirtualKeymap::altMask;
+    if (flags & ModifierFlag::command) mask |= VirtualKeymap::superMask;
+    return mask;
+}
+
+// Line breaks are Return, not Linefeed.
+xkb_keysym_t keysymOfCodePoint(char32_t codePoint) {
+    if (codePoint == U'\n' || codePoint == U'\r') return XKB_KEY_Return;
+    return xkb_utf32_to_keysym(codePoint);
+}
+
+}  // namespace
+
+VirtualKeyboardKeyEvents::VirtualKeyboardKeyEvents(std::string socket) : socket_(std::move(socket)) { ready(); }
+
+VirtualKeyboardKeyEvents::~VirtualKeyboardKeyEvents() { disconnect(); }
+
+std::string VirtualKeyboardKeyEvents::missingRoute() const {
+    return "This Wayland compositor offers no virtual keyboard to other programs (zwp_virtual_keyboard_v1), "
+           "so the host cannot type text or press shortcuts in its windows; presses that need keys fail.";
+}
+
+void VirtualKeyboardKeyEvents::disconnect() {
+    if (keyboard_) zwp_virtual_keyboard_v1_destroy(keyboard_);
+    if (manager_) zwp_virtual_keyboard_manager_v1_destroy(manager_);
+    if (seat_) wl_seat_destroy(seat_);
+    keyboard_ = nullptr;
+    manager_ = nullptr;
+    seat_ = nullptr;
+    if (display_) display_->flush();
+    display_.reset();
+    keymapSent_ = false;
+}
+
+bool VirtualKeyboardKeyEvents::ready() {
+    // The globals may have changed since the last post: they are read again on the way.
+    if (display_ && display_->roundtrip() && keyboard_ &&
+        display_->global(zwp_virtual_keyboard_manager_v1_interface.name)) {
+        offered_ = true;
+        return true;
+    }
+    disconnect();
+    display_ = std::make_unique<WaylandDisplay>(socket_);
+    seat_ = static_cast<wl_seat*>(display_->bind(wl_seat_interface.name, &wl_seat_interface, 1));
+    manager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(
+        display_->bind(zwp_virtual_keyboard_manager_v1_interface.name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    if (seat_ && manager_) keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager_, seat_);
+    // A compositor that refuses this client the keyboard ends the connection with an error.
+    offered_ = keyboard_ && display_->roundtrip();
+    if (!offered_) disconnect();
+    return offered_;
+}
+
+bool VirtualKeyboardKeyEvents::sendKeymap() {
+    const std::string text = keymap_.text();
+    if (text.empty()) return false;
+    const int fd = ::memfd_create("corvane-keymap", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    // The size counts the final NUL, as clients map it.
+    const auto size = static_cast<std::uint32_t>(text.size() + 1);
+    bool written = ::write(fd, text.c_str(), size) == static_cast<ssize_t>(size);
+    if (written) zwp_virtual_keyboard_v1_keymap(keyboard_, keymapFormatXkbV1, fd, size);
+    ::close(fd);
+    keymapSent_ = written;
+    return written;
+}
+
+bool VirtualKeyboardKeyEvents::press(VirtualKeymap::Place place, std::uint32_t modifiers) {
+    if (place.shift) modifiers |= VirtualKeymap::shiftMask;
+    if (modifiers) zwp_virtual_keyboard_v1_modifiers(keyboard_, modifiers, 0, 0, 0);
+    zwp_virtual_keyboard_v1_key(keyboard_, eventTime(), place.key, keyPressed);
+    zwp_virtual_keyboard_v1_key(keyboard_, eventTime(), place.key, keyReleased);
+    if (modifiers) zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+    return display_->roundtrip();
+}
+
+bool VirtualKeyboardKeyEvents::postKey(KeyCombination combination) {
+    const auto place = VirtualKeymap::keyForKeyCode(combination.keyCode);
+    if (!place || !ready()) return false;
+    if (!keymapSent_ && !sendKeymap()) return false;
+    return press(*place, modifierMask(combination.flags));
+}
+
+bool VirtualKeyboardKeyEvents::typeCharacter(const QString& character) {
+    if (!ready()) return false;
+    // A CR LF pair is one line break.
+    const QString text = character == QStringLiteral("\r\n") ? QStringLiteral("\n") : character;
+    for (const char32_t codePoint : text.toUcs4()) {
+        const xkb_keysym_t keysym = keysymOfCodePoint(codePoint);
+        if (keysym == XKB_KEY_NoSymbol) return false;
+        bool changed = !keymapSent_;
+        const VirtualKeymap::Place place = keymap_.placeFor(keysym, changed);
+        if (changed && !sendKeymap()) return false;
+        if (!press(place, 0)) return false;
+    }
+    return true;
+}
+
+}  // namespace corvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "host/platform/KeyEvents.h"
+#include "host/platform/keyboard/VirtualKeymap.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+struct wl_seat;
+struct zwp_virtual_keyboard_manager_v1;
+struct zwp_virtual_keyboard_v1;
+
+namespace corvane {
+
+class WaylandDisplay;
+
+// Key events in a Wayland session through the compositor's virtual keyboard
+// (zwp_virtual_keyboard_v1, offered by wlroots compositors such as sway). The keyboard has a
+// layout of its own (`VirtualKeymap`), sent again whenever a character needs a spare key. The
+// connection is its own and is used only by the thread that posts; each post waits until the
+// compositor has handled the events. A compositor that stops offering the protocol, or a lost
+// connection, makes the next post connect again.
+class VirtualKeyboardKeyEvents final : public KeyEvents {
+public:
+    // `socket`: the compositor's socket; empty for the one named by WAYLAND_DISPLAY.
+    explicit VirtualKeyboardKeyEvents(std::string socket = {});
+    ~VirtualKeyboardKeyEvents() override;
+
+    // Whether the compositor offered the virtual keyboard when last asked (at start and at
+    // each post).
+    bool isTrusted() const override { return offered_.load(); }
+    std::string route() const override { return "Wayland virtual keyboard"; }
+    std::string missingRoute() const override;
+    bool postKey(KeyCombination combination) override;
+    bool typeCharacter(const QString& character) override;
+
+private:
+    bool ready();
+    void disconnect();
+    bool sendKeymap();
+    bool press(VirtualKeymap::Place place, std::uint32_t modifiers);
+
+    std::string socket_;
+    std::unique_ptr<WaylandDisplay> display_;
+    wl_seat* seat_ = nullptr;
+    zwp_virtual_keyboard_manager_v1* manager_ = nullptr;
+    zwp_virtual_keyboard_v1* keyboard_ = nullptr;
+    VirtualKeymap keymap_;
+    bool keymapSent_ = false;
+    std::atomic<bool> offered_ = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,31 @@
+#include "host/platform/keyboard/WaylandKeyRoutes.h"
+
+#include "host/platform/keyboard/RemoteDesktopKeyEvents.h"
+#include "host/platform/keyboard/VirtualKeyboardKeyEvents.h"
+
+namespace corvane {
+
+KeyEvents& WaylandKeyRoutes::current() const {
+    if (!keyboard_.isTrusted() && portal_.isTrusted()) return portal_;
+    return keyboard_;
+}
+
+bool WaylandKeyRoutes::isTrusted() const { return keyboard_.isTrusted() || portal_.isTrusted(); }
+
+std::string WaylandKeyRoutes::route() const { return current().route(); }
+
+std::string WaylandKeyRoutes::missingRoute() const { return portal_.missingRoute(); }
+
+// The virtual keyboard connects again at each post, so a compositor that starts offering it
+// is used from the next post on.
+bool WaylandKeyRoutes::postKey(KeyCombination combination) {
+    if (keyboard_.postKey(combination)) return true;
+    return !keyboard_.isTrusted() && portal_.isTrusted() && portal_.postKey(combination);
+}
+
+bool WaylandKeyRoutes::typeCharacter(const QString& character) {
+    if (keyboard_.typeCharacter(character)) return true;
+    return !keyboard_.isTrusted() && portal_.isTrusted() && portal_.typeCharacter(character);
+}
+
+}  // namespace corvane

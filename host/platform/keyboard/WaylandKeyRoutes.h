@@ -1,0 +1,32 @@
+#pragma once
+
+#include "host/platform/KeyEvents.h"
+
+namespace corvane {
+
+class RemoteDesktopKeyEvents;
+class VirtualKeyboardKeyEvents;
+
+// Key events in a Wayland session by the route the compositor offers at the moment of the
+// post: its virtual keyboard where it has one (asked again at each post), else the
+// RemoteDesktop portal's session once the user approved it. With neither, nothing is posted
+// and the health check says what is missing.
+class WaylandKeyRoutes final : public KeyEvents {
+public:
+    WaylandKeyRoutes(VirtualKeyboardKeyEvents& keyboard, RemoteDesktopKeyEvents& portal)
+        : keyboard_(keyboard), portal_(portal) {}
+
+    bool isTrusted() const override;
+    std::string route() const override;
+    std::string missingRoute() const override;
+    bool postKey(KeyCombination combination) override;
+    bool typeCharacter(const QString& character) override;
+
+private:
+    KeyEvents& current() const;
+
+    VirtualKeyboardKeyEvents& keyboard_;
+    RemoteDesktopKeyEvents& portal_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,153 @@
+#include "host/platform/wayland/WaylandDisplay.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QSocketNotifier>
+
+#include <wayland-client.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace corvane {
+
+namespace {
+
+void onSyncDone(void* data, wl_callback* callback, std::uint32_t) {
+    *static_cast<bool*>(data) = true;
+    wl_callback_destroy(callback);
+}
+
+const wl_callback_listener syncListener = {.done = onSyncDone};
+
+}  // namespace
+
+WaylandDisplay::WaylandDisplay(const std::string& socket) {
+    display_ = wl_display_connect(socket.empty() ? nullptr : socket.c_str());
+    if (!display_) return;
+    static const wl_registry_listener listener = {.global = &WaylandDisplay::onGlobal,
+                                                  .global_remove = &WaylandDisplay::onGlobalRemove};
+    registry_ = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry_, &listener, this);
+    if (!roundtrip()) fail();
+    started_ = true;
+}
+
+WaylandDisplay::~WaylandDisplay() {
+    notifier_.reset();
+    if (registry_) wl_registry_destroy(registry_);
+    if (display_) wl_display_disconnect(display_);
+}
+
+bool WaylandDisplay::isWaylandSession() {
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    return (type && std::string_view(type) == "wayland") || (display && *display);
+}
+
+bool WaylandDisplay::connected() const { return display_ && !failed_ && wl_display_get_error(display_) == 0; }
+
+std::optional<WaylandDisplay::Global> WaylandDisplay::global(std::string_view interface) const {
+    const auto found = std::ranges::find(globals_, interface, &Global::interface);
+    if (found == globals_.end()) return std::nullopt;
+    return *found;
+}
+
+void* WaylandDisplay::bind(std::string_view interface, const wl_interface* type, std::uint32_t version) {
+    const auto offered = global(interface);
+    if (!offered) return nullptr;
+    return bindGlobal(*offered, type, version);
+}
+
+void* WaylandDisplay::bindGlobal(const Global& global, const wl_interface* type, std::uint32_t version) {
+    if (!connected()) return nullptr;
+    return wl_registry_bind(registry_, global.name, type, std::min(version, global.version));
+}
+
+void WaylandDisplay::onGlobal(void* data, wl_registry*, std::uint32_t name, const char* interface,
+                              std::uint32_t version) {
+    auto* self = static_cast<WaylandDisplay*>(data);
+    self->globals_.push_back({name, interface, version});
+    if (self->started_) Q_EMIT self->globalsChanged();
+}
+
+void WaylandDisplay::onGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
+    auto* self = static_cast<WaylandDisplay*>(data);
+    std::erase_if(self->globals_, [name](const Global& global) { return global.name == name; });
+    if (self->started_) Q_EMIT self->globalsChanged();
+}
+
+bool WaylandDisplay::flush() {
+    if (!connected()) return false;
+    // A full socket buffer sends the rest later; only a broken connection is a failure.
+    if (wl_display_flush(display_) < 0 && errno != EAGAIN) fail();
+    return connected();
+}
+
+bool WaylandDisplay::roundtrip() {
+    if (!connected()) return false;
+    bool done = false;
+    wl_callback* callback = wl_display_sync(display_);
+    wl_callback_add_listener(callback, &syncListener, &done);
+    // The callback points at `done`: a compositor that does not answer in time is given up.
+    if (dispatchUntil([&done] { return done; })) return true;
+    fail();
+    return false;
+}
+
+bool WaylandDisplay::dispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds timeLimit) {
+    const QDeadlineTimer deadline(timeLimit);
+    while (connected()) {
+        if (wl_display_dispatch_pending(display_) < 0) break;
+        if (done()) return true;
+        while (wl_display_prepare_read(display_) != 0)
+            if (wl_display_dispatch_pending(display_) < 0) break;
+        if (done()) {
+            wl_display_cancel_read(display_);
+            return true;
+        }
+        if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(display_);
+            break;
+        }
+        pollfd descriptor{.fd = wl_display_get_fd(display_), .events = POLLIN, .revents = 0};
+        const auto remaining = deadline.remainingTime();
+        if (remaining <= 0 || ::poll(&descriptor, 1, static_cast<int>(remaining)) <= 0) {
+            wl_display_cancel_read(display_);
+            if (deadline.hasExpired()) return false;
+            continue;
+        }
+        if (wl_display_read_events(display_) < 0) break;
+    }
+    fail();
+    return false;
+}
+
+void WaylandDisplay::watch() {
+    if (!connected() || notifier_) return;
+    notifier_ = std::make_unique<QSocketNotifier>(wl_display_get_fd(display_), QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { dispatchAvailable(); });
+}
+
+bool WaylandDisplay::dispatchAvailable() {
+    if (!connected()) return false;
+    while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
+    pollfd descriptor{.fd = wl_display_get_fd(display_), .events = POLLIN, .revents = 0};
+    if (::poll(&descriptor, 1, 0) > 0) {
+        if (wl_display_read_events(display_) < 0) fail();
+    } else {
+        wl_display_cancel_read(display_);
+    }
+    if (connected() && wl_display_dispatch_pending(display_) < 0) fail();
+    return flush();
+}
+
+void WaylandDisplay::fail() {
+    if (failed_) return;
+    failed_ = true;
+    if (notifier_) notifier_->setEnabled(false);
+    if (started_) Q_EMIT disconnected();
+}
+
+}  // namespace corvane

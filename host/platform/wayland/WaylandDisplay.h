@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QtCore/QObject>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct wl_display;
+struct wl_interface;
+struct wl_registry;
+
+class QSocketNotifier;
+
+namespace corvane {
+
+// One connection to the Wayland compositor and the globals (the protocols) it offers now.
+// A connection is used from one thread at a time. Waits for the compositor are bounded: a
+// compositor that does not answer in time counts as gone.
+class WaylandDisplay final : public QObject {
+    Q_OBJECT
+public:
+    struct Global {
+        std::uint32_t name = 0;
+        std::string interface;
+        std::uint32_t version = 0;
+    };
+
+    static constexpr std::chrono::milliseconds answerTimeLimit{3000};
+
+    // Connects to the compositor named by WAYLAND_DISPLAY (a name in XDG_RUNTIME_DIR or a
+    // path), or by `socket` when given, and reads its globals.
+    explicit WaylandDisplay(const std::string& socket = {});
+    ~WaylandDisplay() override;
+    WaylandDisplay(const WaylandDisplay&) = delete;
+    WaylandDisplay& operator=(const WaylandDisplay&) = delete;
+
+    // Whether this process runs in a Wayland session (XDG_SESSION_TYPE, WAYLAND_DISPLAY).
+    static bool isWaylandSession();
+
+    // Connected, and the connection has seen no protocol error.
+    bool connected() const;
+    wl_display* display() const { return display_; }
+
+    // Every global offered now, in the order they were announced.
+    const std::vector<Global>& globals() const { return globals_; }
+    // A new object bound to that global at the lower of its version and `version`.
+    void* bindGlobal(const Global& global, const wl_interface* type, std::uint32_t version);
+    // The global offering that interface, absent when the compositor offers none.
+    std::optional<Global> global(std::string_view interface) const;
+    // A new object bound to that global at the lower of its version and `version`; null when
+    // it is not offered.
+    void* bind(std::string_view interface, const wl_interface* type, std::uint32_t version);
+
+    // Sends the queued requests and waits until the compositor has handled them, handling
+    // the events that arrive meanwhile. False when the connection failed or timed out.
+    bool roundtrip();
+    // Handles events until `done()` holds; false when the connection failed or the time
+    // limit passed first.
+    bool dispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds timeLimit = answerTimeLimit);
+    // Sends the queued requests without waiting.
+    bool flush();
+    // Reads the events that have arrived and handles them, without waiting; false when the
+    // connection failed.
+    bool dispatchAvailable();
+
+    // Handles events as they arrive on the event loop of the calling thread, from now on.
+    void watch();
+
+Q_SIGNALS:
+    // A global came or went.
+    void globalsChanged();
+    // The connection failed; nothing more will arrive.
+    void disconnected();
+
+private:
+    static void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                         std::uint32_t version);
+    static void onGlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
+    void fail();
+
+    wl_display* display_ = nullptr;
+    wl_registry* registry_ = nullptr;
+    std::vector<Global> globals_;
+    bool failed_ = false;
+    bool started_ = false;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "host/platform/WindowGrabber.h"
+
+#include <QtCore/QObject>
+
+#include <functional>
+#include <vector>
+
+struct wl_output;
+struct wl_shm;
+struct zwlr_screencopy_manager_v1;
+
+namespace corvane {
+
+class WaylandDisplay;
+
+// Screen pixels of a Wayland session through the compositor's screencopy protocol
+// (zwlr_screencopy_manager_v1, wlroots compositors). Wayland tells other programs nowhere a
+// window lies, so a window's capture is the whole output it is shown on (`outputOf` tells
+// which, else the first output). Used on the main thread, where the display is watched.
+class ScreencopyWindowGrabber final : public QObject, public WindowGrabber {
+    Q_OBJECT
+public:
+    using OutputOf = std::function<wl_output*(std::uint32_t windowId)>;
+
+    ScreencopyWindowGrabber(WaylandDisplay& display, OutputOf outputOf = {});
+    ~ScreencopyWindowGrabber() override;
+
+    // Whether the compositor offers the protocol and has an output.
+    bool available() const { return manager_ && shm_ && !outputs_.empty(); }
+
+    std::expected<void, std::string> display() const override;
+    std::expected<GrabbedWindow, std::string> grab(std::uint32_t windowId) override;
+
+private:
+    void bindProtocol();
+    void unbind();
+
+    WaylandDisplay& display_;
+    OutputOf outputOf_;
+    zwlr_screencopy_manager_v1* manager_ = nullptr;
+    wl_shm* shm_ = nullptr;
+    std::vector<std::pair<std::uint32_t, wl_output*>> outputs_;  // global name, output
+};
+
+}  // namespace corvane

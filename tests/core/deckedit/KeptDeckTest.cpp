@@ -1,0 +1,231 @@
+// The deck kept between edits against the whole-text editor: random batches (fixed seeds) on
+// multi-page decks and on the decks of the layouts that need care. Whatever the kept deck
+// gives must be exactly what editing, indexing and decoding the whole text gives; where it
+// cannot follow the edits it must say so, and it must follow the common ones.
+
+#include "EditorTestSupport.h"
+#include "RandomEdits.h"
+
+#include "core/codec/Coding.h"
+#include "core/deckedit/ChromeRowProvisioner.h"
+#include "core/deckedit/KeptDeck.h"
+#include "core/yaml/Parser.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using namespace editor_test;
+
+// The kept deck of a text, as a load or a full edit leaves it.
+KeptDeck keptDeckOf(const std::string& text) {
+    auto document = yaml::parse(text);
+    if (!document) throw std::runtime_error(document.error().describe());
+    auto kept = KeptDeck::make(std::make_shared<const std::string>(text), (*document)->root(), decodedDeck(text));
+    if (!kept) throw std::runtime_error(kept.error().describe());
+    return std::move(*kept);
+}
+
+// The deck a text decodes to; none where it does not.
+std::optional<Config> decodes(const std::string& text) {
+    auto document = yaml::parse(text);
+    if (!document) return std::nullopt;
+    auto config = codec::decodeYAML<Config>((*document)->root());
+    if (!config) return std::nullopt;
+    return std::move(*config);
+}
+
+// A deck of `pages` pages, each with its comment, a group on every third page and buttons
+// written in the ways decks write them.
+std::string pagesDeck(int pages) {
+    std::string text = "# A deck\nversion: 1\ngrid:\n  columns: 4\n\n# The pages\npages:\n";
+    for (int page = 1; page <= pages; ++page) {
+        const std::string id = std::to_string(page);
+        text += "\n  # Page " + id + "\n  - id: page" + id + "\n    label: Page " + id + "\n    buttons:\n";
+        text +=
+            "      - id: p" + id + "b1\n        label: 'One'\n        prompt: |\n          Say one\n          twice\n";
+        if (page % 3 == 0) {
+            text += "      - group:\n          id: g" + id + "\n          label: Tools\n          buttons:\n";
+            text += "            - id: p" + id + "m1\n              label: Member  # in the group\n";
+        }
+        text +=
+            "      - id: p" + id + "b2\n        label: \"Two\"\n        action: keystroke\n        keystroke: cmd+k\n";
+    }
+    return text + "\ndock:\n  position: top\n";
+}
+
+struct Counts {
+    int followed = 0;
+    int unfollowed = 0;
+};
+
+// One batch on the kept deck and on the whole text; the kept deck moves on as a checked write
+// would move it. Now and then an edit it followed is taken back, as a refused write would be.
+void compareBatch(std::string& text, std::optional<KeptDeck>& kept, const std::vector<ConfigDocumentEdit>& edits,
+                  bool takeBack, Counts& counts) {
+    const auto full = edited(text, edits);
+    const auto fullDeck = full ? decodes(*full) : std::nullopt;
+    KeptDeck::Outcome outcome = kept->edit(edits);
+    if (auto* edit = std::get_if<KeptDeck::Edit>(&outcome)) {
+        ++counts.followed;
+        ASSERT_TRUE(full.has_value()) << full.error().describe();
+        ASSERT_EQ(kept->text(), *full);
+        EXPECT_TRUE(kept->indexed().index == indexOf(*full)) << *full;
+        EXPECT_EQ(kept->indexed().lineEnding, IndexedText(indexOf(*full)).lineEnding);
+        ASSERT_TRUE(fullDeck.has_value()) << "the kept deck decoded a text that does not decode:\n" << *full;
+        ASSERT_EQ(edit->deck, *fullDeck) << *full;
+        if (takeBack) {
+            kept->restore();
+        } else {
+            kept->commit(std::move(*edit));
+            EXPECT_EQ(kept->ids(), DeckIds(fullDeck->pages));
+            text = *full;
+        }
+    } else if (const auto* failure = std::get_if<ConfigYAMLEditor::Failure>(&outcome)) {
+        ++counts.followed;
+        ASSERT_FALSE(full.has_value()) << "the whole text was edited:\n" << *full;
+        EXPECT_EQ(*failure, full.error());
+    } else if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) {
+        ++counts.followed;
+        ASSERT_TRUE(full.has_value()) << full.error().describe();
+        EXPECT_EQ(*full, text);
+    } else {
+        ++counts.unfollowed;
+        // The checked write edits the whole text and keeps the deck it verified.
+        if (full && fullDeck && *full != text) {
+            kept = keptDeckOf(*full);
+            text = *full;
+        }
+    }
+    ASSERT_FALSE(kept->isLost());
+    // The kept deck is the deck of the text.
+    ASSERT_EQ(kept->text(), text);
+    EXPECT_TRUE(kept->indexed().index == indexOf(text));
+}
+
+void runBatches(std::string text, std::uint32_t seed, int steps, RandomEdits::Texts texts, Counts& counts) {
+    std::optional<KeptDeck> kept = keptDeckOf(text);
+    RandomEdits random(seed, texts);
+    std::mt19937 sizes(seed);
+    const ChromeRowProvisioner provisioner;
+    for (int step = 0; step < steps; ++step) {
+        const Config deck = decodedDeck(text);
+        std::vector<EditOperation> operations;
+        const int count = std::uniform_int_distribution<int>(1, 3)(sizes);
+        for (int i = 0; i < count; ++i) operations.push_back(random.next(deck));
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + coding_test::jsonText(codec::encodeJSON(operations)));
+        compareBatch(text, kept, expandedEdits(deck, operations, {&provisioner}), step % 5 == 4, counts);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(KeptDeck, RandomBatchesOnAMultiPageDeckGiveWhatTheWholeTextGives) {
+    Counts counts;
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        runBatches(pagesDeck(12), seed, 40, RandomEdits::Texts::plain, counts);
+        runBatches(withLineEnding(pagesDeck(6), "\r\n"), seed + 100, 20, RandomEdits::Texts::varied, counts);
+    }
+    // The common edits are followed; the others (chrome rows that add top-level blocks, the
+    // last page taken) are few.
+    EXPECT_GT(counts.followed, 4 * counts.unfollowed) << counts.followed << " followed, " << counts.unfollowed;
+    std::printf("%d followed, %d not\n", counts.followed, counts.unfollowed);
+}
+
+TEST(KeptDeck, RandomBatchesOnLayoutDecksGiveWhatTheWholeTextGivesOrAreLeftToIt) {
+    Counts counts;
+    for (const std::string deckName : {"end_block.yaml", "deep_comment.yaml", "merge_keys.yaml", "scalar_anchor.yaml",
+                                       "aliased_section_order.yaml", "block_properties.yaml", "line_comment.yaml"}) {
+        for (const std::string lineEnding : {"\n", "\r\n"}) {
+            SCOPED_TRACE(deckName + (lineEnding == "\n" ? " LF" : " CRLF"));
+            for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+                runBatches(withLineEnding(layoutFixture(deckName), lineEnding), seed, 25, RandomEdits::Texts::varied,
+                           counts);
+            }
+        }
+    }
+    for (const std::string deckName : {"commented_deck.yaml", "deck.yaml"}) {
+        SCOPED_TRACE(deckName);
+        for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+            runBatches(fixture(deckName), seed, 30, RandomEdits::Texts::varied, counts);
+        }
+    }
+    EXPECT_GT(counts.followed, 0);
+    std::printf("%d followed, %d not\n", counts.followed, counts.unfollowed);
+}
+
+TEST(KeptDeck, TheCommonEditsOfALargeDeckAreFollowed) {
+    const std::string text = pagesDeck(30);
+    KeptDeck kept = keptDeckOf(text);
+    const std::vector<EditOperation> operations = {
+        EditOperation::update(button("p15b1"), {{"label", EditFieldValue::text("Renamed")}}),
+        EditOperation::update(button("p30b2"), {{"label", EditFieldValue::text("Last")}}),
+        EditOperation::update(button("p1b1"), {{"label", EditFieldValue::text("First")}}),
+        EditOperation::insert(ButtonConfig{.id = "new", .label = "New"}, onPage("page30", 3)),
+        EditOperation::insert(ConfigPage{.id = "fresh", .label = "Fresh"}, amongPages(30)),
+        EditOperation::delete_(page("page7")),
+        EditOperation::delete_(button("p9m1")),
+        EditOperation::move(button("p3b1"), onPage("page27", 0)),
+        EditOperation::move(page("page2"), amongPages(20)),
+        EditOperation::update(section("g12"), {{"collapsed", EditFieldValue::boolean(true)}}),
+    };
+    for (const EditOperation& operation : operations) {
+        SCOPED_TRACE(coding_test::jsonText(codec::encodeJSON(operation)));
+        const KeptDeck::Outcome outcome = kept.edit({ConfigDocumentEdit::client(operation)});
+        const auto* edit = std::get_if<KeptDeck::Edit>(&outcome);
+        ASSERT_NE(edit, nullptr) << outcome.index();
+        EXPECT_EQ(kept.text(), editedText(text, operation));
+        EXPECT_EQ(edit->deck, decodedDeck(kept.text()));
+        // The pages away from the change are the kept deck's own, not copies.
+        std::set<const ConfigPage*> keptPages;
+        for (const ConfigPage& page : kept.deck().pages) keptPages.insert(&page);
+        const auto shared =
+            std::ranges::count_if(edit->deck.pages, [&](const ConfigPage& p) { return keptPages.contains(&p); });
+        EXPECT_GE(shared + 3, static_cast<long>(kept.deck().pages.size()));
+        kept.restore();
+        ASSERT_EQ(kept.text(), text);
+    }
+}
+
+TEST(KeptDeck, WhatOnlyTheWholeTextCanTellIsLeftToIt) {
+    const std::string aliased =
+        "version: 1\ngrid:\n  columns: 2\npages:\n  - id: a\n    buttons:\n      - id: b\n        label: &name B\n"
+        "  - id: c\n    buttons:\n      - id: d\n        label: D\n        prompt: *name\n";
+    const std::string unterminated = "version: 1\ngrid:\n  columns: 2\npages:\n  - id: a\n    buttons:\n      - id: b";
+    const std::string plain = pagesDeck(3);
+    struct Case {
+        std::string text;
+        ConfigDocumentEdit edit;
+    };
+    const Case cases[] = {
+        // An anchor the change could reach.
+        {aliased,
+         ConfigDocumentEdit::client(EditOperation::update(button("d"), {{"label", EditFieldValue::text("E")}}))},
+        // The whole text gets a line break added and taken off again.
+        {unterminated,
+         ConfigDocumentEdit::client(EditOperation::update(button("b"), {{"label", EditFieldValue::text("C")}}))},
+        // A top-level settings block.
+        {plain,
+         ConfigDocumentEdit::setChromeRowSettings(
+             {SectionType::dock, {{"position", EditFieldValue::text("left")}}, [](Config deck) { return deck; }})},
+        // The last page taken: the list's key line changes.
+        {pagesDeck(1), ConfigDocumentEdit::client(EditOperation::delete_(page("page1")))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        KeptDeck kept = keptDeckOf(c.text);
+        EXPECT_TRUE(std::holds_alternative<KeptDeck::Unfollowed>(kept.edit({c.edit})));
+        EXPECT_EQ(kept.text(), c.text);
+    }
+}
+
+}  // namespace
+}  // namespace corvane
