@@ -61,7 +61,9 @@ X11BorrowedKeys::X11BorrowedKeys(xcb_connection_t* xcb) : xcb_(xcb) {
 X11BorrowedKeys::~X11BorrowedKeys() {
     giveBack();
     xcb_destroy_window(xcb_, borrower_);
-    xcb_flush(xcb_);
+    // Answered only once the server has handled every request before it. A connection that
+    // closes with events unread is reset, and the server may drop what it has not read yet.
+    std::free(xcb_get_input_focus_reply(xcb_, xcb_get_input_focus(xcb_), nullptr));
 }
 
 void X11BorrowedKeys::reclaimOrphans() {
