@@ -3,8 +3,8 @@
 // without a tray; and it leaves its port free. Killed or crashed while typing, it leaves no key
 // codes borrowed for good.
 
-#include "host/platform/X11KeyEvents.h"
-#include "host/platform/X11WindowLayer.h"
+#include "host/platform/keyboard/X11KeyEvents.h"
+#include "host/platform/windows/X11WindowLayer.h"
 #include "host/server/PairingCodeStore.h"
 #include "tests/host/shell/TrayHost.h"
 #include "tests/host/support/EventLoop.h"
