@@ -2,10 +2,10 @@
 
 #include "host/actions/ApplicationActions.h"
 #include "host/platform/desktop/QtDesktopOpener.h"
-#include "host/platform/time/SystemClock.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/simulated/SimulatedApplicationLauncher.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QTemporaryDir>
@@ -50,7 +50,9 @@ TEST(ApplicationActionsDesktopTest, AFolderTheDesktopHasNoApplicationForIsAFaile
                                        {"XDG_CONFIG_HOME", empty},
                                        {"XDG_CONFIG_DIRS", empty},
                                        {"BROWSER", "false"}});
-    SystemClock clock;
+    // The answer is xdg-open's own, however long it takes: an opener still running after a
+    // while would count as having opened the folder, and this clock does not move.
+    SimulatedClock clock;
     QtDesktopOpener opener(clock);
     SimulatedApplicationLauncher launcher;
     ApplicationActions actions(launcher, opener);
