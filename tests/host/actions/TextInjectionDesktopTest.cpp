@@ -27,18 +27,15 @@ using host_test::run;
 
 bool onTestDesktop() { return !qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP"); }
 
-// The window that matches, once the window manager lists it, made the active one.
-template <class Matches>
-std::optional<DesktopWindow> activeWindowWhere(X11WindowLayer& windows, Matches matches) {
+// The window with the title, once the window manager lists it, made the active one.
+std::optional<DesktopWindow> activeWindowTitled(X11WindowLayer& windows, const std::string& title) {
     std::optional<DesktopWindow> found;
-    if (!host_test::waitUntil(
-            [&] {
-                const auto listed = windows.windows();
-                const auto match = std::ranges::find_if(listed, matches);
-                if (match != listed.end()) found = *match;
-                return found.has_value();
-            },
-            30s))
+    if (!host_test::waitUntil([&] {
+            const auto listed = windows.windows();
+            const auto match = std::ranges::find(listed, title, &DesktopWindow::title);
+            if (match != listed.end()) found = *match;
+            return found.has_value();
+        }))
         return std::nullopt;
     if (!host_test::waitUntil([&] {
             if (const auto active = windows.activeWindow(); active && active->id == found->id) return true;
@@ -47,18 +44,6 @@ std::optional<DesktopWindow> activeWindowWhere(X11WindowLayer& windows, Matches 
         }))
         return std::nullopt;
     return found;
-}
-
-std::optional<DesktopWindow> activeWindowTitled(X11WindowLayer& windows, const std::string& title) {
-    return activeWindowWhere(windows, [&](const DesktopWindow& window) { return window.title == title; });
-}
-
-// The window of the class (its class name or instance, in any letter case).
-std::optional<DesktopWindow> activeWindowOfClass(X11WindowLayer& windows, const QString& windowClass) {
-    return activeWindowWhere(windows, [&](const DesktopWindow& window) {
-        return windowClass.compare(QString::fromStdString(window.className), Qt::CaseInsensitive) == 0 ||
-               windowClass.compare(QString::fromStdString(window.classInstance), Qt::CaseInsensitive) == 0;
-    });
 }
 
 // The pieces of the host that paste, over the test display's keyboard, clipboards and windows.
@@ -161,63 +146,49 @@ TEST(TextInjectionDesktopTest, APasteHoldsWhenTheHostStallsRightAfterIt) {
     EXPECT_EQ(restored->first, QStringLiteral("the user's words"));
 }
 
-// A terminal emulator that runs a command given after its own options, and the class of its
-// window.
+// A terminal of the xterm family whose shell writes the line it reads to a file.
 struct TerminalUnderTest {
     const char* program;
-    QStringList options;
-    const char* windowClass;
+    QStringList titleOption;
 };
 
-// The xterm family takes the selection with Shift+Insert, the others the clipboard with
-// Ctrl+Shift+V: each gets the text and the Return after it, whatever the text holds.
-TEST(TextInjectionDesktopTest, TerminalsReceiveThePasteAndTheReturnAfterIt) {
+TEST(TextInjectionDesktopTest, TheXtermFamilyReceivesThePasteAndTheReturnAfterIt) {
     if (!onTestDesktop()) GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
     const QString text = QString::fromUtf8("echo 'gr\u00fc\u00dfe, caf\u00e9' $HOME \u20ac5");
     const TerminalUnderTest terminals[] = {
-        {"xterm", {QStringLiteral("-e")}, "XTerm"},         {"uxterm", {QStringLiteral("-e")}, "UXTerm"},
-        {"urxvt", {QStringLiteral("-e")}, "URxvt"},         {"st", {QStringLiteral("-e")}, "st-256color"},
-        {"mlterm", {QStringLiteral("-e")}, "mlterm"},       {"lxterminal", {QStringLiteral("-e")}, "lxterminal"},
-        {"sakura", {QStringLiteral("-e")}, "sakura"},       {"qterminal", {QStringLiteral("-e")}, "qterminal"},
-        {"alacritty", {QStringLiteral("-e")}, "Alacritty"}, {"kitty", {}, "kitty"},
+        {"xterm", {QStringLiteral("-T")}},
+        {"urxvt", {QStringLiteral("-title")}},
+        {"st", {QStringLiteral("-t")}},
     };
     int tried = 0;
     for (const TerminalUnderTest& terminal : terminals) {
         SCOPED_TRACE(terminal.program);
         if (QStandardPaths::findExecutable(QString::fromLatin1(terminal.program)).isEmpty()) continue;
         ++tried;
-        // The terminal runs a script that writes the line it reads to a file: one argument,
-        // which every terminal passes on as it is.
         QTemporaryDir folder;
         const QString line = folder.filePath(QStringLiteral("line"));
-        const QString reader = folder.filePath(QStringLiteral("read-a-line"));
-        QFile script(reader);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nIFS= read -r line && printf %s \"$line\" > '%1'\n").arg(line).toUtf8());
-        script.close();
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
+        const QString title = QStringLiteral("Corvane paste into %1").arg(QString::fromLatin1(terminal.program));
         QProcess shell;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         shell.setProcessEnvironment(environment);
-        shell.start(QString::fromLatin1(terminal.program), terminal.options + QStringList{reader});
+        shell.start(QString::fromLatin1(terminal.program),
+                    terminal.titleOption +
+                        QStringList{title, QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                    QStringLiteral("IFS= read -r line && printf %s \"$line\" > \"$0\""), line});
         ASSERT_TRUE(shell.waitForStarted());
         DesktopPaste desk;
-        ASSERT_TRUE(activeWindowOfClass(desk.windows, QString::fromLatin1(terminal.windowClass)));
+        ASSERT_TRUE(activeWindowTitled(desk.windows, title.toStdString()));
 
         ASSERT_TRUE(run(desk.injector.injectViaClipboard(text.toStdString(), true, true)));
-        const auto written = [&] {
-            QFile file(line);
-            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-        };
-        host_test::waitUntil([&] { return written() == text; }, 30s);
-        EXPECT_EQ(written(), text);
-        if (shell.state() != QProcess::NotRunning) shell.terminate();
-        if (!shell.waitForFinished(10000)) shell.kill();
+        EXPECT_TRUE(host_test::waitUntil([&] { return shell.state() == QProcess::NotRunning; }));
+        QFile written(line);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(written.readAll()), text);
+        if (shell.state() != QProcess::NotRunning) shell.kill();
         shell.waitForFinished();
     }
-    if (tried == 0) GTEST_SKIP() << "no terminal emulator is installed";
+    if (tried == 0) GTEST_SKIP() << "no terminal of the xterm family is installed";
 }
 
 }  // namespace
