@@ -17,7 +17,10 @@ KeyboardLane::KeyboardLane(KeyEvents& keys) : keys_(keys) {
     worker_.setExpiryTimeout(-1);
 }
 
-KeyboardLane::~KeyboardLane() { worker_.waitForDone(); }
+KeyboardLane::~KeyboardLane() {
+    stopping_ = true;
+    worker_.waitForDone();
+}
 
 void KeyboardLane::passTurn() {
     if (waiting_.empty()) {
@@ -57,7 +60,7 @@ QCoro::Task<KeyboardLane::Typing> KeyboardLane::type(const Turn&, QStringList ch
     QFuture<Typing> typed = onWorker([this, characters = std::move(characters)] {
         Typing typing;
         for (const QString& character : characters) {
-            if (!keys_.typeCharacter(character)) {
+            if (stopping_ || !keys_.typeCharacter(character)) {
                 typing.complete = false;
                 break;
             }
