@@ -174,7 +174,10 @@ TEST_F(PhoneLinkUnderAttackTest, UnfinishedFramesOfAGibibyteOrJustUnderTheLimit)
         }
         return more;
     });
-    for (int index = 0; index < 5; ++index) EXPECT_FALSE(clients[index]->isConnected()) << "a 1 GiB frame stays open";
+    // The loop also ends when every client is stalled, which can come before the host has read
+    // the huge frames' headers on a busy machine: their end is waited for.
+    for (int index = 0; index < 5; ++index)
+        EXPECT_TRUE(clients[index]->waitForDisconnect()) << "a 1 GiB frame stays open";
     clients.clear();
     expectRecovery("unfinished frames");
 }
