@@ -4,8 +4,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QTextBoundaryFinder>
 
-#include <thread>
-
 namespace corvane {
 
 KeyboardLane::Turn::~Turn() {
@@ -55,16 +53,8 @@ QCoro::Task<bool> KeyboardLane::postKey(const Turn&, KeyCombination combination)
 
 QCoro::Task<KeyboardLane::Typing> KeyboardLane::type(const Turn&, QStringList characters) {
     QFuture<Typing> typed = onWorker([this, characters = std::move(characters)] {
-        Typing typing;
-        for (const QString& character : characters) {
-            if (!keys_.typeCharacter(character)) {
-                typing.complete = false;
-                break;
-            }
-            ++typing.typed;
-            std::this_thread::sleep_for(characterPause);
-        }
-        return typing;
+        const qsizetype typed = keys_.typeCharacters(characters);
+        return Typing{.typed = typed, .complete = typed == characters.size()};
     });
     co_return co_await typed;
 }
