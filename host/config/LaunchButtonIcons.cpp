@@ -33,7 +33,7 @@ std::optional<std::string> fetchAppIcon(const std::string& bundleId, const Appli
     if (icon.error() == ApplicationIcons::Failure::notEncoded) {
         qCDebug(lcConfigService, "Failed to encode icon as PNG for %s", bundleId.c_str());
     } else {
-        qCDebug(lcConfigService, "Could not find application for bundle ID: %s", bundleId.c_str());
+        qCDebug(lcConfigService, "Could not find application for desktop-entry ID: %s", bundleId.c_str());
     }
     return std::nullopt;
 }
