@@ -49,9 +49,9 @@
 #include "host/platform/time/SystemClock.h"
 #include "host/platform/wayland/WaylandDisplay.h"
 #include "host/platform/windows/EwmhAutomationChecker.h"
-#include "host/platform/windows/XdgWindowApplications.h"
 #include "host/platform/windows/X11WindowGrabber.h"
 #include "host/platform/windows/X11WindowLayer.h"
+#include "host/platform/windows/XdgWindowApplications.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>

@@ -23,7 +23,7 @@ TEST(GraphemeTextTest, CountsAndCutsUserPerceivedCharacters) {
          "\U0001F468\u200D\U0001F469\u200D\U0001F467!"},
         {"flag", "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7x", 3, "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7"},
         {"crlf", "a\r\nb", 3, "a\r\n"},
-        {"invalid bytes", "a\xFF\xC3" "b", 4, "a\xFF"},
+        {"invalid bytes", "a\xFF\xC3!", 4, "a\xFF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
