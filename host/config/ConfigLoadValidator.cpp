@@ -2,12 +2,12 @@
 
 #include "core/codec/Coding.h"
 #include "core/model/ConfigLimits.h"
+#include "core/model/GraphemeText.h"
 #include "core/services/ConfigValidator.h"
 #include "core/yaml/Parser.h"
 #include "host/config/ConfigLoadMessages.h"
 #include "host/config/ConfigLogging.h"
 #include "host/external/SecretResolver.h"
-#include "host/platform/text/GraphemeText.h"
 
 #include <optional>
 #include <set>
