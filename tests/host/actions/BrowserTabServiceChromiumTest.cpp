@@ -2,14 +2,14 @@
 // and favicons served from a local test server.
 
 #include "host/actions/BrowserTabService.h"
-#include "host/platform/DevToolsBrowserAutomation.h"
-#include "host/platform/DevToolsSession.h"
-#include "host/platform/FirefoxBrowserAutomation.h"
-#include "host/platform/QtHttpClient.h"
-#include "host/platform/SimulatedWindowLayer.h"
-#include "host/platform/SystemClock.h"
+#include "host/platform/browser/DevToolsBrowserAutomation.h"
+#include "host/platform/browser/DevToolsSession.h"
+#include "host/platform/browser/FirefoxBrowserAutomation.h"
+#include "host/platform/http/QtHttpClient.h"
+#include "host/platform/time/SystemClock.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
+#include "tests/host/support/simulated/SimulatedWindowLayer.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QFileInfo>

@@ -2,10 +2,10 @@
 
 #include "host/external/SecretResolver.h"
 #include "host/external/SecretsStore.h"
-#include "host/platform/SimulatedSecretStore.h"
 #include "tests/host/discovery/DiscoveryTestSupport.h"
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/ThreadedFakeHttpServer.h"
+#include "tests/host/support/simulated/SimulatedSecretStore.h"
 
 #include <gtest/gtest.h>
 
