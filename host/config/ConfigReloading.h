@@ -3,7 +3,7 @@
 #include "host/config/ConfigError.h"
 #include "host/config/DecodedConfigDocument.h"
 #include "host/config/KeptDeckFile.h"
-#include "host/platform/FileSystem.h"
+#include "host/platform/files/FileSystem.h"
 
 #include <expected>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/deckedit/KeptDeck.h"
-#include "host/platform/FileSystem.h"
+#include "host/platform/files/FileSystem.h"
 
 namespace corvane {
 
