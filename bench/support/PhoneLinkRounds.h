@@ -175,7 +175,7 @@ private:
     QSettings userDefaults_;
     SimulatedNetworkInterfaceSource interfaces_;
     NoApplicationFirewall firewall_;
-    NetworkDiagnostics diagnostics_{interfaces_, firewall_, "corvane-host"};
+    NetworkDiagnostics diagnostics_{interfaces_, firewall_, [] { return ApplicationFirewall::Listener{}; }};
     HostConfigState configState_;
     WebSocketServer server_;
     Phones phones_;

@@ -64,7 +64,7 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
                 .devTools = settings.devTools,
                 .favicons = settings.favicons,
                 .press = platform.press}),
-      dockService_(settings.dock, platform.desktopApplications, platform.desktopIcons, platform.windows),
+      dockService_(platform.desktopApplications, platform.desktopIcons, platform.windows),
       firefox_(platform.windows),
       chromium_(platform.http, platform.clock, settings.devTools),
       browserTabService_(firefox_, chromium_, platform.http, platform.clock, std::move(settings.favicons)),

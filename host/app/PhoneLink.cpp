@@ -22,7 +22,11 @@ PhoneLink::PhoneLink(Services services, PhoneLinkPlatform platform, std::string 
           QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(XdgLocations::applicationFolderName),
           QString::fromUtf8(ProductInfo::displayName.data(), static_cast<qsizetype>(ProductInfo::displayName.size()))),
       keychain_(platform.keyring),
-      diagnostics_(platform.interfaces, platform.firewall, QCoreApplication::applicationFilePath().toStdString()),
+      diagnostics_(
+          platform.interfaces, platform.firewall,
+          [this] {
+              return ApplicationFirewall::Listener{server_.port(), addresses_.getLocalInterfaceName().value_or("")};
+          }),
       addresses_(platform.interfaces, platform.computerName),
       productLookupBase_(std::move(platform.productLookupBase)),
       server_(
