@@ -91,7 +91,7 @@ public:
             std::fprintf(stderr, "the text field did not start on the compositor\n");
             std::exit(1);
         }
-        link_.server().onExecute = [this](std::string buttonId, Replacements replacements) {
+        link_.server().requestServices().onExecute = [this](std::string buttonId, Replacements replacements) {
             return press(std::move(buttonId), std::move(replacements));
         };
     }

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
                            },
                            {.launchArguments = {QStringLiteral("--test-mode")}});
     ConfigPublicationCoordinator coordinator(configState, &server);
-    server.setPublicationCoordinator(&coordinator);
+    server.requestServices().publicationCoordinator = &coordinator;
 
     QObject::connect(&server, &WebSocketServer::runningChanged, [&] {
         if (!server.isRunning()) return;
