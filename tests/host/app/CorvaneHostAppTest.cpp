@@ -159,9 +159,11 @@ TEST_F(CorvaneHostAppTest, TheDockAndTheBrowsersTabsReachAPhoneAndFollowTheDeskt
     ASSERT_TRUE(tabs->counts);
     EXPECT_EQ(tabs->counts->at("Google Chrome"), 2);
 
-    // Files opens a window: its running mark reaches the phone.
+    // Files opens a window: its running mark reaches the phone, in the first Dock sent after
+    // the host saw the window (one sent before it, for another change, may still be on its way).
     windows.setWindows({{.id = 7, .appId = "org.example.Files"}});
-    const std::optional<DockApp> running = nextDockFavourite();
+    std::optional<DockApp> running;
+    for (int sent = 0; sent < 10 && !(running && running->isRunning); ++sent) running = nextDockFavourite();
     ASSERT_TRUE(running);
     EXPECT_EQ(running->id, "org.example.Files");
     EXPECT_TRUE(running->isRunning);
