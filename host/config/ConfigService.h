@@ -14,6 +14,7 @@
 #include "host/config/ConfigMutating.h"
 #include "host/config/ConfigReloading.h"
 #include "host/config/DiscoveryGroupInjection.h"
+#include "host/config/KeptDeckFile.h"
 #include "host/config/StarterDeck.h"
 #include "host/config/TranscriptionFiles.h"
 #include "host/config/TranscriptionKeeping.h"
@@ -142,6 +143,10 @@ public:
     // ---- The deck editor
 
     std::expected<void, ConfigError> reloadSuppressingBroadcast() override;
+    KeptDeckFile* keptDeckFile() override { return kept_ ? &*kept_ : nullptr; }
+    std::expected<void, ConfigError> installVerified(std::shared_ptr<const std::string> text,
+                                                     FileSystem::FileStatus status,
+                                                     DecodedConfigDocument document) override;
     void setMutationServiceFactory(MutationServiceFactory factory) { mutationServiceFactory_ = std::move(factory); }
     // Made on first use; absent without a factory.
     ConfigMutating* mutationService();
@@ -199,7 +204,22 @@ private:
 
     QCoro::Task<> setupConfig(QStringList launchArguments);
     std::expected<void, Failure> prepareConfigDirectory();
-    std::expected<void, Failure> loadConfig(LoadOptions options);
+    // Loads the deck file, or the text given as read from it.
+    std::expected<void, Failure> loadConfig(LoadOptions options, std::optional<FileSystem::ReadFile> read = {});
+    // The rest of a load once the text is decoded.
+    std::expected<void, Failure> install(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
+                                         DecodedConfigDocument decoded, LoadOptions options);
+    // Whether the file holds the kept deck file's text; a read it needed is left in `read`.
+    bool keptIsCurrent(std::optional<FileSystem::ReadFile>& read);
+    // A reload of the kept deck file's text: its deck, the pages the host has configured
+    // already taken over and only the others configured anew. False where only a load can
+    // give it (transcription histories to read).
+    bool installKept();
+    // The page as a load configures it: discovered groups, transcription histories, icons.
+    ConfigPage configuredPage(const ConfigPage& filePage) const;
+    // Makes the kept deck file of a load once the event loop is free again.
+    void keepLater(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
+                   yaml::DocumentPtr document, Config deck);
     void injectDiscoveredContent(Config& config, const std::optional<DiscoveryConfig>& discovery, bool skipDiscovery);
     // Runs the block's providers and applies their groups when they end, unless a later
     // full load ran discovery again meanwhile; then tells onDiscoveryConfigChanged.
@@ -235,6 +255,13 @@ private:
     std::vector<std::pair<std::string, std::vector<TranscriptionData>>> cachedTranscriptionPages_;
     MutationServiceFactory mutationServiceFactory_;
     std::unique_ptr<ConfigMutating> mutationService_;
+    // The deck file as loaded or written last, for the editor; the deck decoded from the file
+    // that the configured deck was made from, page by page; the discovery block it held.
+    std::optional<KeptDeckFile> kept_;
+    std::optional<Config> fileDeck_;
+    std::optional<DiscoveryConfig> loadedDiscoveryBlock_;
+    // Counts loads, so that a kept deck file made late belongs to the last one.
+    int loads_ = 0;
 };
 
 }  // namespace corvane
