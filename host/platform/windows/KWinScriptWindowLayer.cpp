@@ -1,6 +1,7 @@
 #include "host/platform/windows/KWinScriptWindowLayer.h"
 
 #include <qcoro/qcorodbuspendingcall.h>
+#include <qcoro/qcorotimer.h>
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -24,6 +25,7 @@ constexpr const char* scriptingInterface = "org.kde.kwin.Scripting";
 constexpr const char* kwinPath = "/KWin";
 constexpr const char* kwinInterface = "org.kde.KWin";
 constexpr const char* reporterName = "corvane-windows";
+constexpr int loadAttempts = 30;
 
 // What both scripts share: the host to call back, and the window list of KWin 5
 // (clientList, activeClient) or 6 (windowList, activeWindow).
@@ -172,17 +174,25 @@ QCoro::Task<> KWinScriptWindowLayer::loadReporter() {
     const QPointer<KWinScriptWindowLayer> alive(this);
     const QDBusMessage owner = co_await bus_.asyncCall(ask);
     if (!alive || owner.type() != QDBusMessage::ReplyMessage) co_return;
-    kwinOwner_ = owner.arguments().value(0).toString();
-    co_await runScript(prelude() + QString::fromLatin1(kwinReporterScript), QString::fromLatin1(reporterName));
+    const QString kwin = owner.arguments().value(0).toString();
+    kwinOwner_ = kwin;
+    // KWin takes its name on the bus before its scripting is ready: a starting KWin is asked
+    // again, a second apart, while it keeps the name.
+    for (int attempt = 0; attempt < loadAttempts; ++attempt) {
+        if (co_await runScript(prelude() + QString::fromLatin1(kwinReporterScript), QString::fromLatin1(reporterName)))
+            co_return;
+        co_await QCoro::sleepFor(std::chrono::seconds{1});
+        if (!alive || kwinOwner_ != kwin) co_return;
+    }
 }
 
 // Hands KWin a script under a name of its own: any script of that name goes first.
-QCoro::Task<> KWinScriptWindowLayer::runScript(QString source, QString name) {
+QCoro::Task<bool> KWinScriptWindowLayer::runScript(QString source, QString name) {
     const QString path = scripts_.filePath(name + QStringLiteral(".js"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(source.toUtf8()) < 0) {
         qCWarning(lcKWinWindows, "The KWin script could not be written to %s", qUtf8Printable(path));
-        co_return;
+        co_return false;
     }
     file.close();
     // The calls are built apart: GCC 12 cannot keep an initializer list in a coroutine frame.
@@ -192,13 +202,14 @@ QCoro::Task<> KWinScriptWindowLayer::runScript(QString source, QString name) {
     toLoad << path << name;
     const QPointer<KWinScriptWindowLayer> alive(this);
     co_await bus_.asyncCall(scriptingCall("unloadScript", named));
-    if (!alive) co_return;
+    if (!alive) co_return false;
     const QDBusMessage loaded = co_await bus_.asyncCall(scriptingCall("loadScript", toLoad));
-    if (!alive) co_return;
+    if (!alive) co_return false;
     const int id = loaded.arguments().value(0).toInt();
     if (loaded.type() != QDBusMessage::ReplyMessage || id < 0) {
-        qCWarning(lcKWinWindows, "KWin did not load the script %s", qUtf8Printable(name));
-        co_return;
+        qCDebug(lcKWinWindows, "KWin did not load the script %s: %s", qUtf8Printable(name),
+                qUtf8Printable(loaded.errorMessage()));
+        co_return false;
     }
     // KWin 5 names a loaded script by its number alone, KWin 6 under /Scripting.
     QStringList scriptPaths;
@@ -206,10 +217,11 @@ QCoro::Task<> KWinScriptWindowLayer::runScript(QString source, QString name) {
     for (const QString& scriptPath : scriptPaths) {
         const QDBusMessage ran = co_await bus_.asyncCall(QDBusMessage::createMethodCall(
             QString::fromLatin1(service), scriptPath, QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run")));
-        if (!alive) co_return;
-        if (ran.type() == QDBusMessage::ReplyMessage) co_return;
+        if (!alive) co_return false;
+        if (ran.type() == QDBusMessage::ReplyMessage) co_return true;
     }
-    qCWarning(lcKWinWindows, "KWin did not run the script %s", qUtf8Printable(name));
+    qCDebug(lcKWinWindows, "KWin did not run the script %s", qUtf8Printable(name));
+    co_return false;
 }
 
 bool KWinScriptWindowLayer::request(std::uint32_t windowId, const QString& action) {

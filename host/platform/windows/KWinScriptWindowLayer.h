@@ -63,7 +63,7 @@ private Q_SLOTS:
 private:
     QString prelude() const;
     QCoro::Task<> loadReporter();
-    QCoro::Task<> runScript(QString source, QString name);
+    QCoro::Task<bool> runScript(QString source, QString name);
     bool request(std::uint32_t windowId, const QString& action);
     void forget();
     void apply(const QJsonObject& state);
