@@ -7,13 +7,13 @@
 #include "host/actions/AIAction.h"
 #include "host/config/HostConfigReading.h"
 #include "host/external/AIService.h"
-#include "host/external/SimulatedScreenCapture.h"
-#include "host/external/SimulatedSelectionCapture.h"
-#include "host/platform/SimulatedAudioPlayer.h"
-#include "host/platform/SimulatedSpeechSynthesizer.h"
-#include "host/platform/SystemClock.h"
+#include "host/platform/time/SystemClock.h"
 #include "tests/host/actions/SimulatedKeyboardDesk.h"
 #include "tests/host/support/ThreadedFakeHttpServer.h"
+#include "tests/host/support/simulated/SimulatedAudioPlayer.h"
+#include "tests/host/support/simulated/SimulatedScreenCapture.h"
+#include "tests/host/support/simulated/SimulatedSelectionCapture.h"
+#include "tests/host/support/simulated/SimulatedSpeechSynthesizer.h"
 
 #include <benchmark/benchmark.h>
 

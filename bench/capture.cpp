@@ -3,8 +3,8 @@
 // Needs an X display (scripts/bench runs this program with the test services).
 #include "bench/support/Ratio.h"
 #include "host/external/ScreenCaptureService.h"
-#include "host/platform/X11WindowGrabber.h"
-#include "host/platform/X11WindowLayer.h"
+#include "host/platform/windows/X11WindowGrabber.h"
+#include "host/platform/windows/X11WindowLayer.h"
 
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>

@@ -6,12 +6,12 @@
 #include "bench/support/Ratio.h"
 #include "core/model/ConfigLimits.h"
 #include "host/actions/DockService.h"
-#include "host/platform/IconEncoder.h"
-#include "host/platform/PropertyList.h"
-#include "host/platform/SimulatedWindowLayer.h"
-#include "host/platform/SystemClock.h"
-#include "host/platform/ThemeDesktopIcons.h"
-#include "host/platform/XdgDesktopApplications.h"
+#include "host/platform/applications/XdgDesktopApplications.h"
+#include "host/platform/files/PropertyList.h"
+#include "host/platform/icons/IconEncoder.h"
+#include "host/platform/icons/ThemeDesktopIcons.h"
+#include "host/platform/time/SystemClock.h"
+#include "tests/host/support/simulated/SimulatedWindowLayer.h"
 
 #include <benchmark/benchmark.h>
 #include <QtCore/QBuffer>

@@ -1,8 +1,8 @@
 // The network diagnostics run on the main thread at every listener start and every network
 // path change, so a diagnosis should cost little more than reading the interface list itself.
 #include "bench/support/Ratio.h"
-#include "host/platform/ApplicationFirewall.h"
-#include "host/platform/SystemNetworkInterfaceSource.h"
+#include "host/platform/firewall/ApplicationFirewall.h"
+#include "host/platform/network/SystemNetworkInterfaceSource.h"
 #include "host/server/NetworkDiagnostics.h"
 
 #include <benchmark/benchmark.h>

@@ -8,9 +8,9 @@
 #include "host/external/RestApiService.h"
 #include "host/external/SecretResolver.h"
 #include "host/external/SecretsStore.h"
-#include "host/platform/SimulatedSecretStore.h"
-#include "host/platform/SystemClock.h"
+#include "host/platform/time/SystemClock.h"
 #include "tests/host/support/ThreadedFakeHttpServer.h"
+#include "tests/host/support/simulated/SimulatedSecretStore.h"
 
 #include <benchmark/benchmark.h>
 #include <qcoro/qcoronetworkreply.h>

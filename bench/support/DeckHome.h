@@ -8,11 +8,12 @@
 #include "host/config/ConfigService.h"
 #include "host/config/HostConfigState.h"
 #include "host/external/SecretResolver.h"
-#include "host/platform/SimulatedClock.h"
-#include "host/platform/SimulatedDesktopOpener.h"
-#include "host/platform/SimulatedFileEvents.h"
-#include "host/platform/SimulatedHttpClient.h"
-#include "host/platform/XdgApplicationIcons.h"
+#include "host/platform/icons/ApplicationIcons.h"
+#include "host/platform/icons/XdgApplicationIcons.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
+#include "tests/host/support/simulated/SimulatedDesktopOpener.h"
+#include "tests/host/support/simulated/SimulatedFileEvents.h"
+#include "tests/host/support/simulated/SimulatedHttpClient.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>

@@ -4,7 +4,7 @@
 #include "host/actions/TextInjector.h"
 #include "host/config/HostConfigReading.h"
 #include "host/external/AIService.h"
-#include "host/platform/GraphemeText.h"
+#include "host/platform/text/GraphemeText.h"
 
 namespace corvane {
 

@@ -1,8 +1,8 @@
 #include "host/actions/ApplicationActions.h"
 
 #include "host/actions/TextInjectionLog.h"
-#include "host/platform/ApplicationLauncher.h"
-#include "host/platform/DesktopOpener.h"
+#include "host/platform/applications/ApplicationLauncher.h"
+#include "host/platform/desktop/DesktopOpener.h"
 
 #include <QtCore/QFileInfo>
 

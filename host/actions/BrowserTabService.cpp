@@ -1,8 +1,8 @@
 #include "host/actions/BrowserTabService.h"
 
 #include "host/actions/BrowserTabLog.h"
-#include "host/platform/BrowserAutomation.h"
-#include "host/platform/BrowserTabMatching.h"
+#include "host/platform/browser/BrowserAutomation.h"
+#include "host/platform/browser/BrowserTabMatching.h"
 
 #include <array>
 #include <charconv>

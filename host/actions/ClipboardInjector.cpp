@@ -1,9 +1,10 @@
 #include "host/actions/ClipboardInjector.h"
 
 #include "host/actions/TextInjectionLog.h"
-#include "host/platform/GraphemeText.h"
-#include "host/platform/PasteShortcut.h"
-#include "host/platform/WindowLayer.h"
+#include "host/platform/keyboard/PasteShortcut.h"
+#include "host/platform/text/GraphemeText.h"
+#include "host/platform/time/Clock.h"
+#include "host/platform/windows/WindowLayer.h"
 
 namespace corvane {
 

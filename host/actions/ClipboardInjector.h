@@ -3,7 +3,7 @@
 #include "host/actions/ClipboardRestore.h"
 #include "host/actions/InjectionError.h"
 #include "host/actions/KeyboardLane.h"
-#include "host/platform/Clipboard.h"
+#include "host/platform/clipboard/Clipboard.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "host/platform/Clipboard.h"
-#include "host/platform/Clock.h"
-#include "host/platform/QueuedWake.h"
+#include "host/platform/base/QueuedWake.h"
+#include "host/platform/clipboard/Clipboard.h"
+#include "host/platform/time/Clock.h"
 
 #include <qcoro/qcorotask.h>
 

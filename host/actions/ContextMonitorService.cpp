@@ -1,12 +1,12 @@
 #include "host/actions/ContextMonitorService.h"
 
 #include "host/actions/TerminalContextReader.h"
-#include "host/platform/KeptNameSource.h"
-#include "host/platform/NetworkInterfaceSource.h"
-#include "host/platform/PasteShortcut.h"
-#include "host/platform/ScreenSource.h"
-#include "host/platform/WindowApplications.h"
-#include "host/platform/WindowLayer.h"
+#include "host/platform/base/KeptNameSource.h"
+#include "host/platform/keyboard/PasteShortcut.h"
+#include "host/platform/network/NetworkInterfaceSource.h"
+#include "host/platform/screen/ScreenSource.h"
+#include "host/platform/windows/WindowApplications.h"
+#include "host/platform/windows/WindowLayer.h"
 
 #include <QtCore/QLoggingCategory>
 

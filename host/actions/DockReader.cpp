@@ -1,9 +1,9 @@
 #include "host/actions/DockReader.h"
 
 #include "host/actions/DockLog.h"
-#include "host/platform/ApplicationWindows.h"
-#include "host/platform/PropertyList.h"
-#include "host/platform/XdgLocations.h"
+#include "host/platform/files/PropertyList.h"
+#include "host/platform/files/XdgLocations.h"
+#include "host/platform/windows/ApplicationWindows.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

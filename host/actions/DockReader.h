@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/model/DockApp.h"
-#include "host/platform/ApplicationIconLookup.h"
+#include "host/platform/icons/ApplicationIconLookup.h"
 
 #include <QtCore/QString>
 

@@ -2,8 +2,8 @@
 
 #include "core/model/ConfigLimits.h"
 #include "host/actions/DockLog.h"
-#include "host/platform/ApplicationWindows.h"
-#include "host/platform/WindowLayer.h"
+#include "host/platform/windows/ApplicationWindows.h"
+#include "host/platform/windows/WindowLayer.h"
 
 #include <algorithm>
 

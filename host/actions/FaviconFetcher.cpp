@@ -1,8 +1,8 @@
 #include "host/actions/FaviconFetcher.h"
 
 #include "host/actions/BrowserTabLog.h"
-#include "host/platform/Clock.h"
-#include "host/platform/HttpClient.h"
+#include "host/platform/http/HttpClient.h"
+#include "host/platform/time/Clock.h"
 
 #include <QtCore/QSettings>
 

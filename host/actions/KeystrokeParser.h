@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/actions/InjectionError.h"
-#include "host/platform/KeyEvents.h"
+#include "host/platform/keyboard/KeyEvents.h"
 
 #include <cstdint>
 #include <expected>

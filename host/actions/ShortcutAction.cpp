@@ -1,7 +1,7 @@
 #include "host/actions/ShortcutAction.h"
 
 #include "host/actions/TextInjectionLog.h"
-#include "host/platform/ShortcutRunner.h"
+#include "host/platform/scripting/ShortcutRunner.h"
 
 namespace corvane {
 

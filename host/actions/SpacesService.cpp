@@ -1,8 +1,8 @@
 #include "host/actions/SpacesService.h"
 
-#include "host/platform/Clock.h"
-#include "host/platform/ScreenSource.h"
-#include "host/platform/WindowLayer.h"
+#include "host/platform/screen/ScreenSource.h"
+#include "host/platform/time/Clock.h"
+#include "host/platform/windows/WindowLayer.h"
 
 #include <QtCore/QLoggingCategory>
 

@@ -1,7 +1,7 @@
 #include "host/actions/SystemActionExecutor.h"
 
 #include "host/actions/TextInjectionLog.h"
-#include "host/platform/SystemActions.h"
+#include "host/platform/desktop/SystemActions.h"
 
 namespace corvane {
 

@@ -2,7 +2,7 @@
 
 #include "host/actions/BrowserTabSwitching.h"
 #include "host/actions/TextInjectionLog.h"
-#include "host/platform/Notifications.h"
+#include "host/platform/notifications/Notifications.h"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
 #include "host/actions/TerminalContextReader.h"
 
-#include "host/platform/XdgLocations.h"
+#include "host/platform/files/XdgLocations.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -14,7 +14,7 @@
 #include "host/actions/TextInjectionLog.h"
 #include "host/actions/TextInjector.h"
 #include "host/config/HostConfigReading.h"
-#include "host/platform/Notifications.h"
+#include "host/platform/notifications/Notifications.h"
 
 #include <chrono>
 

@@ -6,7 +6,7 @@
 #include "host/actions/InjectionError.h"
 #include "host/actions/PressLookup.h"
 #include "host/actions/PromptReplacement.h"
-#include "host/platform/Clock.h"
+#include "host/platform/time/Clock.h"
 
 #include <qcoro/qcorotask.h>
 #include <QtCore/QObject>

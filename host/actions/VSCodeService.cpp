@@ -2,8 +2,8 @@
 
 #include "core/model/ConfigLimits.h"
 #include "host/actions/VSCodeStoredWindows.h"
-#include "host/platform/BoundedProcess.h"
-#include "host/platform/WindowLayer.h"
+#include "host/platform/process/BoundedProcess.h"
+#include "host/platform/windows/WindowLayer.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "core/codec/Coding.h"
 #include "core/codec/JSONText.h"
-#include "host/platform/XdgLocations.h"
+#include "host/platform/files/XdgLocations.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QUrl>

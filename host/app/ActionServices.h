@@ -20,8 +20,8 @@
 #include "host/external/RestApiService.h"
 #include "host/external/ScreenCaptureService.h"
 #include "host/external/SelectionCaptureService.h"
-#include "host/platform/DevToolsBrowserAutomation.h"
-#include "host/platform/FirefoxBrowserAutomation.h"
+#include "host/platform/browser/DevToolsBrowserAutomation.h"
+#include "host/platform/browser/FirefoxBrowserAutomation.h"
 
 #include <QtNetwork/QNetworkAccessManager>
 

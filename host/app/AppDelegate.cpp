@@ -1,7 +1,7 @@
 #include "host/app/AppDelegate.h"
 
 #include "host/app/SelectionProbe.h"
-#include "host/platform/KeyEvents.h"
+#include "host/platform/keyboard/KeyEvents.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtDBus/QDBusError>

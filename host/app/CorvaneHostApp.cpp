@@ -7,7 +7,7 @@
 #include "host/config/FileWatcher.h"
 #include "host/discovery/DiscoveryProviders.h"
 #include "host/editor/ConfigMutationService.h"
-#include "host/platform/XdgLocations.h"
+#include "host/platform/files/XdgLocations.h"
 
 #include <algorithm>
 

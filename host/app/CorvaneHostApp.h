@@ -23,11 +23,11 @@
 #include "host/editor/EditPickerDataProvider.h"
 #include "host/editor/EditRequestAdapter.h"
 #include "host/editor/EditResultCache.h"
-#include "host/platform/DevToolsBrowserAutomation.h"
-#include "host/platform/FileEventSource.h"
-#include "host/platform/FirefoxBrowserAutomation.h"
-#include "host/platform/LocalDates.h"
-#include "host/platform/LocaleSettings.h"
+#include "host/platform/browser/DevToolsBrowserAutomation.h"
+#include "host/platform/browser/FirefoxBrowserAutomation.h"
+#include "host/platform/files/FileEventSource.h"
+#include "host/platform/time/LocalDates.h"
+#include "host/platform/time/LocaleSettings.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>

@@ -1,17 +1,15 @@
 #include "host/app/DesktopSession.h"
 
-#include "host/platform/EwmhAutomationChecker.h"
-#include "host/platform/QtClipboard.h"
-#include "host/platform/X11KeyEvents.h"
-#include "host/platform/X11PrimarySelection.h"
-#include "host/platform/X11WindowGrabber.h"
-#include "host/platform/X11WindowLayer.h"
 #include "host/platform/clipboard/DataControlClipboard.h"
 #include "host/platform/clipboard/DataControlPrimarySelection.h"
+#include "host/platform/clipboard/QtClipboard.h"
+#include "host/platform/clipboard/X11PrimarySelection.h"
 #include "host/platform/keyboard/RemoteDesktopKeyEvents.h"
 #include "host/platform/keyboard/VirtualKeyboardKeyEvents.h"
 #include "host/platform/keyboard/WaylandKeyRoutes.h"
+#include "host/platform/keyboard/X11KeyEvents.h"
 #include "host/platform/wayland/WaylandDisplay.h"
+#include "host/platform/windows/EwmhAutomationChecker.h"
 #include "host/platform/windows/ForeignToplevelWindowLayer.h"
 #include "host/platform/windows/KWinScriptWindowLayer.h"
 #include "host/platform/windows/ScreencopyWindowGrabber.h"
@@ -19,6 +17,8 @@
 #include "host/platform/windows/WaylandAutomationChecker.h"
 #include "host/platform/windows/WaylandScreenRoutes.h"
 #include "host/platform/windows/WaylandWindowRoutes.h"
+#include "host/platform/windows/X11WindowGrabber.h"
+#include "host/platform/windows/X11WindowLayer.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtDBus/QDBusConnection>

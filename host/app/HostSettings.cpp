@@ -1,8 +1,8 @@
 #include "host/app/HostSettings.h"
 
 #include "core/model/ProductInfo.h"
-#include "host/platform/ProcessShortcutRunner.h"
-#include "host/platform/XdgLocations.h"
+#include "host/platform/files/XdgLocations.h"
+#include "host/platform/scripting/ProcessShortcutRunner.h"
 
 #include <QtCore/QSettings>
 

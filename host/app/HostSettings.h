@@ -2,7 +2,7 @@
 
 #include "host/actions/DockReader.h"
 #include "host/actions/FaviconFetcher.h"
-#include "host/platform/DevToolsBrowserAutomation.h"
+#include "host/platform/browser/DevToolsBrowserAutomation.h"
 #include "host/server/PairingCodeStore.h"
 
 #include <QtCore/QUrl>

@@ -1,7 +1,7 @@
 #include "host/app/LoginItem.h"
 
 #include "core/model/ProductInfo.h"
-#include "host/platform/XdgLocations.h"
+#include "host/platform/files/XdgLocations.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

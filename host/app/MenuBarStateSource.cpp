@@ -2,7 +2,7 @@
 
 #include "host/actions/TextInjectionService.h"
 #include "host/config/ConfigService.h"
-#include "host/platform/QRCodeGenerator.h"
+#include "host/platform/qrcode/QRCodeGenerator.h"
 #include "host/server/BonjourAdvertiser.h"
 #include "host/server/WebSocketServer.h"
 

@@ -1,7 +1,7 @@
 #include "host/app/PairingCard.h"
 
-#include "host/platform/QRCode.h"
-#include "host/platform/QRCodeGenerator.h"
+#include "host/platform/qrcode/QRCode.h"
+#include "host/platform/qrcode/QRCodeGenerator.h"
 
 #include <QtCore/QStringList>
 

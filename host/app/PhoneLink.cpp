@@ -5,7 +5,7 @@
 
 #include "host/app/PairingCard.h"
 #include "host/config/ConfigPublicationCoordinator.h"
-#include "host/platform/XdgLocations.h"
+#include "host/platform/files/XdgLocations.h"
 
 #include <QtCore/QCoreApplication>
 

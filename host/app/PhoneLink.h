@@ -4,7 +4,7 @@
 #include "host/external/KeychainHelper.h"
 #include "host/external/ProductCacheService.h"
 #include "host/external/ProductLookupService.h"
-#include "host/platform/QRCodeGenerator.h"
+#include "host/platform/qrcode/QRCodeGenerator.h"
 #include "host/server/BLEAdvertiserService.h"
 #include "host/server/BonjourAdvertiser.h"
 #include "host/server/NetworkDiagnostics.h"

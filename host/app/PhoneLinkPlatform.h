@@ -1,9 +1,9 @@
 #pragma once
 
 #include "host/external/ProductLookupService.h"
-#include "host/platform/BluetoothPeripheral.h"
-#include "host/platform/NetworkPathMonitor.h"
-#include "host/platform/TcpListener.h"
+#include "host/platform/bluetooth/BluetoothPeripheral.h"
+#include "host/platform/network/NetworkPathMonitor.h"
+#include "host/platform/network/TcpListener.h"
 
 #include <string>
 

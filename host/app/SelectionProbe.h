@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/external/SelectionCaptureService.h"
-#include "host/platform/WindowApplications.h"
+#include "host/platform/windows/WindowApplications.h"
 
 #include <qcoro/qcorotask.h>
 #include <QtCore/QObject>

@@ -1,6 +1,6 @@
 #include "host/app/ServerPhoneLinkStatus.h"
 
-#include "host/platform/Overloaded.h"
+#include "host/platform/base/Overloaded.h"
 #include "host/server/WebSocketServer.h"
 
 namespace corvane {

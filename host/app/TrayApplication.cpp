@@ -2,9 +2,9 @@
 
 #include "host/app/AppLogging.h"
 #include "host/app/CorvaneHostApp.h"
-#include "host/platform/Clipboard.h"
-#include "host/platform/DesktopOpener.h"
-#include "host/platform/SystemSettingsPanes.h"
+#include "host/platform/clipboard/Clipboard.h"
+#include "host/platform/desktop/DesktopOpener.h"
+#include "host/platform/desktop/SystemSettingsPanes.h"
 #include "host/views/MenuBarSymbols.h"
 #include "host/views/MenuBarView.h"
 #include "host/views/StatusWindow.h"

@@ -1,7 +1,7 @@
 #include "host/config/ConfigDocumentStore.h"
 
-#include "host/platform/FileSystem.h"
-#include "host/platform/XdgLocations.h"
+#include "host/platform/files/FileSystem.h"
+#include "host/platform/files/XdgLocations.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "host/config/ConfigError.h"
-#include "host/platform/FileError.h"
-#include "host/platform/FileSystem.h"
+#include "host/platform/files/FileError.h"
+#include "host/platform/files/FileSystem.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>

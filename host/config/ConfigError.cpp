@@ -1,8 +1,8 @@
 #include "host/config/ConfigError.h"
 
 #include "core/model/Config.h"
-#include "host/platform/GraphemeText.h"
-#include "host/platform/Overloaded.h"
+#include "host/platform/base/Overloaded.h"
+#include "host/platform/text/GraphemeText.h"
 
 namespace corvane {
 

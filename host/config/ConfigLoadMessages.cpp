@@ -1,6 +1,6 @@
 #include "host/config/ConfigLoadMessages.h"
 
-#include "host/platform/Overloaded.h"
+#include "host/platform/base/Overloaded.h"
 
 #include <optional>
 #include <variant>

@@ -7,7 +7,7 @@
 #include "host/config/ConfigLoadMessages.h"
 #include "host/config/ConfigLogging.h"
 #include "host/external/SecretResolver.h"
-#include "host/platform/GraphemeText.h"
+#include "host/platform/text/GraphemeText.h"
 
 #include <optional>
 #include <set>

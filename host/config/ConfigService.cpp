@@ -7,7 +7,7 @@
 #include "host/config/GroceryButtons.h"
 #include "host/config/HostConfigState.h"
 #include "host/config/LaunchButtonIcons.h"
-#include "host/platform/DesktopOpener.h"
+#include "host/platform/desktop/DesktopOpener.h"
 
 #include <QtCore/QPointer>
 

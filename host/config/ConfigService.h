@@ -17,8 +17,8 @@
 #include "host/config/StarterDeck.h"
 #include "host/config/TranscriptionFiles.h"
 #include "host/config/TranscriptionKeeping.h"
-#include "host/platform/FileEventSource.h"
-#include "host/platform/LocalDates.h"
+#include "host/platform/files/FileEventSource.h"
+#include "host/platform/time/LocalDates.h"
 
 #include <qcoro/qcorotask.h>
 #include <QtCore/QObject>

@@ -1,6 +1,6 @@
 #include "host/config/ConfigSnapshotStore.h"
 
-#include "host/platform/FileSystem.h"
+#include "host/platform/files/FileSystem.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/platform/Clock.h"
-#include "host/platform/FileError.h"
+#include "host/platform/files/FileError.h"
+#include "host/platform/time/Clock.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>

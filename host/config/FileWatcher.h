@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/platform/Clock.h"
-#include "host/platform/FileEventSource.h"
+#include "host/platform/files/FileEventSource.h"
+#include "host/platform/time/Clock.h"
 
 #include <QtCore/QStringList>
 

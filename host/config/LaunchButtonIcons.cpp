@@ -1,8 +1,8 @@
 #include "host/config/LaunchButtonIcons.h"
 
 #include "host/config/ConfigLogging.h"
-#include "host/platform/ApplicationIcons.h"
-#include "host/platform/IconEncoder.h"
+#include "host/platform/icons/ApplicationIcons.h"
+#include "host/platform/icons/IconEncoder.h"
 
 namespace corvane::LaunchButtonIcons {
 

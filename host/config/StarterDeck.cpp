@@ -3,7 +3,7 @@
 #include "host/config/ConfigDocumentStore.h"
 #include "host/config/ConfigLoadValidator.h"
 #include "host/config/ConfigLogging.h"
-#include "host/platform/HttpClient.h"
+#include "host/platform/http/HttpClient.h"
 
 #include <QtCore/QByteArrayView>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/FileError.h"
+#include "host/platform/files/FileError.h"
 
 #include <qcoro/qcorotask.h>
 #include <QtCore/QUrl>

@@ -2,7 +2,7 @@
 
 #include "host/config/ConfigLogging.h"
 #include "host/discovery/FrontmatterParser.h"
-#include "host/platform/FileSystem.h"
+#include "host/platform/files/FileSystem.h"
 
 #include <QtCore/QFileInfo>
 

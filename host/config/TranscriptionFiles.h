@@ -2,9 +2,9 @@
 
 #include "core/model/TranscriptionEntry.h"
 #include "host/config/ConfigError.h"
-#include "host/platform/Clock.h"
-#include "host/platform/FileError.h"
-#include "host/platform/LocalDates.h"
+#include "host/platform/files/FileError.h"
+#include "host/platform/time/Clock.h"
+#include "host/platform/time/LocalDates.h"
 
 #include <QtCore/QString>
 

@@ -1,7 +1,7 @@
 #include "host/discovery/AppleMusicAPIClient.h"
 
 #include "host/discovery/ProviderJSON.h"
-#include "host/platform/BlockingHttpClient.h"
+#include "host/platform/http/BlockingHttpClient.h"
 
 #include <QtCore/QByteArrayView>
 #include <QtCore/QLoggingCategory>

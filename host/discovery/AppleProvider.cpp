@@ -2,7 +2,7 @@
 
 #include "host/discovery/ProviderText.h"
 #include "host/external/SecretResolver.h"
-#include "host/platform/BlockingHttpClient.h"
+#include "host/platform/http/BlockingHttpClient.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QString>

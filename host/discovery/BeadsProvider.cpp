@@ -2,9 +2,9 @@
 
 #include "host/discovery/ProjectFolder.h"
 #include "host/discovery/ProviderText.h"
-#include "host/platform/ChildProcess.h"
-#include "host/platform/FileSystem.h"
-#include "host/platform/GraphemeText.h"
+#include "host/platform/files/FileSystem.h"
+#include "host/platform/process/ChildProcess.h"
+#include "host/platform/text/GraphemeText.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QLoggingCategory>

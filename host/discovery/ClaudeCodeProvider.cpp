@@ -4,8 +4,8 @@
 #include "host/discovery/FrontmatterParser.h"
 #include "host/discovery/ProviderJSON.h"
 #include "host/discovery/ProviderText.h"
-#include "host/platform/FileSystem.h"
-#include "host/platform/GraphemeText.h"
+#include "host/platform/files/FileSystem.h"
+#include "host/platform/text/GraphemeText.h"
 
 #include <unicode/coll.h>
 #include <unicode/unistr.h>

@@ -2,7 +2,7 @@
 
 #include "host/discovery/DiscoveredGroups.h"
 #include "host/discovery/DiscoveryService.h"
-#include "host/platform/Clock.h"
+#include "host/platform/time/Clock.h"
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QObject>

@@ -2,7 +2,7 @@
 
 #include "host/discovery/AppleProvider.h"
 #include "host/discovery/ToolProvider.h"
-#include "host/platform/LocaleSettings.h"
+#include "host/platform/time/LocaleSettings.h"
 
 #include <memory>
 #include <vector>

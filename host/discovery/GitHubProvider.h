@@ -2,8 +2,8 @@
 
 #include "host/discovery/GitHubOutput.h"
 #include "host/discovery/ToolProvider.h"
-#include "host/platform/Clock.h"
-#include "host/platform/LocalTimeFormatter.h"
+#include "host/platform/time/Clock.h"
+#include "host/platform/time/LocalTimeFormatter.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>

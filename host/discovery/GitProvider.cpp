@@ -3,7 +3,7 @@
 #include "host/discovery/GitPrompts.h"
 #include "host/discovery/ProjectFolder.h"
 #include "host/discovery/ProviderText.h"
-#include "host/platform/FileSystem.h"
+#include "host/platform/files/FileSystem.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QLoggingCategory>

@@ -1,8 +1,8 @@
 #include "host/discovery/ProjectFolder.h"
 
 #include "host/discovery/ProviderText.h"
-#include "host/platform/ChildProcess.h"
-#include "host/platform/FileSystem.h"
+#include "host/platform/files/FileSystem.h"
+#include "host/platform/process/ChildProcess.h"
 
 #include <QtCore/QByteArrayView>
 #include <QtCore/QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/discovery/PushToolProvider.h"
-#include "host/platform/Clock.h"
+#include "host/platform/time/Clock.h"
 
 #include <atomic>
 #include <chrono>

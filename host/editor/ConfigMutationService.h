@@ -14,7 +14,7 @@
 #include "host/discovery/DiscoveredGroups.h"
 #include "host/editor/ConfigEditingCollaborators.h"
 #include "host/editor/ConfigMutationRejection.h"
-#include "host/platform/Clock.h"
+#include "host/platform/time/Clock.h"
 
 #include <QtCore/QUuid>
 

@@ -7,7 +7,7 @@
 #include "host/external/ScreenCapturing.h"
 #include "host/external/SelectionCapturing.h"
 #include "host/external/SystemTTSProvider.h"
-#include "host/platform/GraphemeText.h"
+#include "host/platform/text/GraphemeText.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QString>

@@ -1,6 +1,6 @@
 #include "host/external/HttpExchange.h"
 
-#include "host/platform/Clock.h"
+#include "host/platform/time/Clock.h"
 
 #include <qcoro/qcoronetworkreply.h>
 #include <QtNetwork/QNetworkAccessManager>

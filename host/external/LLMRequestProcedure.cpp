@@ -1,7 +1,7 @@
 #include "host/external/LLMRequestProcedure.h"
 
 #include "host/external/ReplyText.h"
-#include "host/platform/GraphemeText.h"
+#include "host/platform/text/GraphemeText.h"
 
 #include <limits>
 

@@ -4,8 +4,8 @@
 #include "host/external/JSONRequestBody.h"
 #include "host/external/ReplyText.h"
 #include "host/external/SpeechPlayback.h"
-#include "host/platform/AudioPlayer.h"
-#include "host/platform/GraphemeText.h"
+#include "host/platform/audio/AudioPlayer.h"
+#include "host/platform/text/GraphemeText.h"
 
 #include <QtCore/QLoggingCategory>
 

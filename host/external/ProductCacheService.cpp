@@ -1,7 +1,7 @@
 #include "host/external/ProductCacheService.h"
 
 #include "host/external/ProductLookupService.h"
-#include "host/platform/FileSystem.h"
+#include "host/platform/files/FileSystem.h"
 
 #include <sqlite3.h>
 #include <QtCore/QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/codec/DecodingError.h"
-#include "host/platform/HttpClient.h"
+#include "host/platform/http/HttpClient.h"
 
 #include <string>
 #include <variant>

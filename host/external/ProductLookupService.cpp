@@ -3,7 +3,7 @@
 #include "host/external/BarcodeNormalizer.h"
 #include "host/external/ProductLookupResponse.h"
 #include "host/external/SecretResolver.h"
-#include "host/platform/HttpClient.h"
+#include "host/platform/http/HttpClient.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

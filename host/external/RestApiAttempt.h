@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/external/HttpTransportError.h"
-#include "host/platform/Clock.h"
+#include "host/platform/time/Clock.h"
 
 #include <qcoro/qcorotask.h>
 #include <QtCore/QByteArray>

@@ -2,7 +2,7 @@
 
 #include "host/external/RestApiAttempt.h"
 #include "host/external/RestApiRetryPolicy.h"
-#include "host/platform/GraphemeText.h"
+#include "host/platform/text/GraphemeText.h"
 
 #include <QtCore/QByteArrayView>
 #include <QtCore/QLoggingCategory>

@@ -2,7 +2,7 @@
 
 #include "host/external/RestApiError.h"
 #include "host/external/RestApiResponse.h"
-#include "host/platform/Clock.h"
+#include "host/platform/time/Clock.h"
 
 #include <qcoro/qcorotask.h>
 

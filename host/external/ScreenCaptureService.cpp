@@ -1,7 +1,7 @@
 #include "host/external/ScreenCaptureService.h"
 
-#include "host/platform/WindowGrabber.h"
-#include "host/platform/WindowLayer.h"
+#include "host/platform/windows/WindowGrabber.h"
+#include "host/platform/windows/WindowLayer.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QtConcurrent/QtConcurrentRun>

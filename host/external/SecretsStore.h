@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/model/ProductInfo.h"
-#include "host/platform/SecretStore.h"
+#include "host/platform/secrets/SecretStore.h"
 
 #include <optional>
 #include <string>

@@ -1,11 +1,11 @@
 #include "host/external/SelectionCaptureService.h"
 
-#include "host/platform/Clipboard.h"
-#include "host/platform/Clock.h"
-#include "host/platform/GraphemeText.h"
-#include "host/platform/PasteShortcut.h"
-#include "host/platform/PrimarySelection.h"
-#include "host/platform/WindowLayer.h"
+#include "host/platform/clipboard/Clipboard.h"
+#include "host/platform/clipboard/PrimarySelection.h"
+#include "host/platform/keyboard/PasteShortcut.h"
+#include "host/platform/text/GraphemeText.h"
+#include "host/platform/time/Clock.h"
+#include "host/platform/windows/WindowLayer.h"
 
 #include <QtCore/QLoggingCategory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/external/SelectionCapturing.h"
-#include "host/platform/KeyEvents.h"
+#include "host/platform/keyboard/KeyEvents.h"
 
 #include <chrono>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "host/external/SpeechPlayback.h"
 
-#include "host/platform/Clock.h"
-#include "host/platform/QueuedWake.h"
+#include "host/platform/base/QueuedWake.h"
+#include "host/platform/time/Clock.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/external/TTSError.h"
-#include "host/platform/SoundPlayback.h"
+#include "host/platform/audio/SoundPlayback.h"
 
 #include <qcoro/qcorotask.h>
 #include <QtCore/QLoggingCategory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/external/TTSProvider.h"
-#include "host/platform/SpeechSynthesizer.h"
+#include "host/platform/speech/SpeechSynthesizer.h"
 
 #include <vector>
 

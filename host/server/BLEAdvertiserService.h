@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/platform/BluetoothPeripheral.h"
-#include "host/platform/ComputerName.h"
+#include "host/platform/bluetooth/BluetoothPeripheral.h"
+#include "host/platform/network/ComputerName.h"
 
 #include <QtCore/QObject>
 

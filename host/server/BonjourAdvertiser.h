@@ -1,8 +1,8 @@
 #pragma once
 
-#include "host/platform/ComputerName.h"
-#include "host/platform/QRCodeGenerator.h"
-#include "host/platform/ServicePublisher.h"
+#include "host/platform/network/ComputerName.h"
+#include "host/platform/network/ServicePublisher.h"
+#include "host/platform/qrcode/QRCodeGenerator.h"
 
 #include <QtCore/QObject>
 

@@ -3,7 +3,7 @@
 #include "core/codec/JSONText.h"
 #include "core/protocol/RPCEnvelope.h"
 #include "core/protocol/ServerMessage.h"
-#include "host/platform/Overloaded.h"
+#include "host/platform/base/Overloaded.h"
 #include "host/server/HeapRelease.h"
 #include "host/server/PausableSocket.h"
 #include "host/server/PeerAddress.h"

@@ -5,7 +5,7 @@
 #include "core/model/SectionType.h"
 #include "core/protocol/ClientMessage.h"
 #include "core/protocol/RPCError.h"
-#include "host/platform/Clock.h"
+#include "host/platform/time/Clock.h"
 #include "host/server/PreAuthenticationBudget.h"
 #include "host/server/RequestIDBook.h"
 

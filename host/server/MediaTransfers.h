@@ -4,7 +4,7 @@
 #include "core/protocol/ClientMessage.h"
 #include "core/protocol/MediaDescriptor.h"
 #include "core/protocol/MediaTransport.h"
-#include "host/platform/Clock.h"
+#include "host/platform/time/Clock.h"
 
 #include <QtCore/QByteArray>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/platform/ApplicationFirewall.h"
-#include "host/platform/NetworkInterfaceSource.h"
+#include "host/platform/firewall/ApplicationFirewall.h"
+#include "host/platform/network/NetworkInterfaceSource.h"
 #include "host/server/NetworkWarning.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 #include "host/server/PairingCodeStore.h"
 
 #include "host/external/KeychainHelper.h"
-#include "host/platform/FileSystem.h"
-#include "host/platform/RandomSource.h"
+#include "host/platform/base/RandomSource.h"
+#include "host/platform/files/FileSystem.h"
 #include "host/server/ServerLogging.h"
 
 #include <QtCore/QFileInfo>

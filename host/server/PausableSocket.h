@@ -15,7 +15,7 @@ public:
 
     bool isPaused() const { return paused_; }
     void pause() { paused_ = true; }
-    void resume();
+    void resume() override;
 
     qint64 bytesAvailable() const override { return paused_ ? 0 : QTcpSocket::bytesAvailable(); }
 

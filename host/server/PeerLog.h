@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/Clock.h"
+#include "host/platform/time/Clock.h"
 
 #include <QtCore/QString>
 

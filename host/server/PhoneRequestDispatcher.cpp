@@ -20,7 +20,7 @@
 #include "host/config/TranscriptionKeeping.h"
 #include "host/external/ProductCacheService.h"
 #include "host/external/ProductLookupService.h"
-#include "host/platform/GraphemeText.h"
+#include "host/platform/text/GraphemeText.h"
 #include "host/server/ClientConnection.h"
 #include "host/server/HomeRelativePaths.h"
 #include "host/server/PeerLog.h"

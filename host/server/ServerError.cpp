@@ -1,6 +1,6 @@
 #include "host/server/ServerError.h"
 
-#include "host/platform/Overloaded.h"
+#include "host/platform/base/Overloaded.h"
 
 namespace corvane {
 

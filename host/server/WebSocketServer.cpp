@@ -8,7 +8,7 @@
 #include "host/server/WebSocketServer.h"
 
 #include "host/config/ConfigPublicationCoordinator.h"
-#include "host/platform/RandomSource.h"
+#include "host/platform/base/RandomSource.h"
 #include "host/server/ClientConnection.h"
 #include "host/server/MediaLimits.h"
 #include "host/server/NetworkDiagnostics.h"

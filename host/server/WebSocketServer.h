@@ -2,9 +2,9 @@
 
 #include "host/config/ConfigDeliveryTransport.h"
 #include "host/config/ConfigError.h"
-#include "host/platform/Clock.h"
-#include "host/platform/NetworkPathMonitor.h"
-#include "host/platform/TcpListener.h"
+#include "host/platform/network/NetworkPathMonitor.h"
+#include "host/platform/network/TcpListener.h"
+#include "host/platform/time/Clock.h"
 #include "host/server/AuthenticationLimits.h"
 #include "host/server/ConnectionAdmission.h"
 #include "host/server/EditRequestHandling.h"

@@ -1,6 +1,6 @@
 #include "host/views/ColorPickerHelper.h"
 
-#include "host/platform/Clipboard.h"
+#include "host/platform/clipboard/Clipboard.h"
 
 #include <QtWidgets/QColorDialog>
 

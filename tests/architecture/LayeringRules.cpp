@@ -26,6 +26,8 @@ namespace {
 constexpr std::string_view compositionRoot = "host/app";
 // The host folder that every host folder may use.
 constexpr std::string_view platformFolder = "host/platform";
+// Where the simulated stand-ins of the host's interfaces live: test support, not product.
+constexpr std::string_view testDoublesFolder = "tests/host/support/simulated";
 // The file in a host folder that lists the headers other host folders may include.
 constexpr std::string_view interfacesFile = "interfaces.txt";
 
@@ -69,12 +71,19 @@ struct Include {
     bool angled;
 };
 
+// A class or struct a file declares under a test double's name.
+struct TestDouble {
+    int line;
+    std::string name;
+};
+
 struct SourceFile {
     std::string path;    // relative to the root, with "/"
     std::string folder;  // "core/model", "host/server"
     bool isHeader;
     bool isInternal;  // under an internal/ folder of its folder
     std::vector<Include> includes;
+    std::vector<TestDouble> testDoubles;
 };
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -106,19 +115,22 @@ bool isQtHeader(std::string_view path) {
     return path.size() > 1 && path[0] == 'Q' && path[1] >= 'A' && path[1] <= 'Z';
 }
 
-std::vector<Include> readIncludes(const fs::path& file) {
+// The includes of a file, and the test doubles it declares (types named Simulated…).
+void readFile(const fs::path& path, SourceFile& file) {
     static const std::regex directive(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
-    std::vector<Include> includes;
-    std::ifstream in(file);
+    static const std::regex testDouble(R"(^\s*(?:class|struct)\s+(Simulated\w*))");
+    std::ifstream in(path);
     std::string text;
     int line = 0;
     while (std::getline(in, text)) {
         ++line;
         std::smatch match;
-        if (std::regex_search(text, match, directive))
-            includes.push_back({line, match[2].str(), match[1].str() == "<"});
+        if (std::regex_search(text, match, directive)) {
+            file.includes.push_back({line, match[2].str(), match[1].str() == "<"});
+        } else if (std::regex_search(text, match, testDouble)) {
+            file.testDoubles.push_back({line, match[1].str()});
+        }
     }
-    return includes;
 }
 
 std::vector<SourceFile> readSources(const fs::path& root) {
@@ -133,7 +145,7 @@ std::vector<SourceFile> readSources(const fs::path& root) {
             file.folder = folderOf(file.path);
             file.isHeader = extension == ".h";
             file.isInternal = isInternalPath(file.path, file.folder);
-            file.includes = readIncludes(entry.path());
+            readFile(entry.path(), file);
             files.push_back(std::move(file));
         }
     }
@@ -176,6 +188,7 @@ std::optional<std::string> brokenRule(const SourceFile& file, const Include& inc
         if (inCore && isQtHeader(include.path)) return "core/ never includes Qt (<" + include.path + ">)";
         return std::nullopt;
     }
+    if (startsWith(include.path, "tests/")) return "the product never includes test support (" + include.path + ")";
     const std::string target = folderOf(include.path);
     if (target.empty()) return "includes " + include.path + ", outside core/ and host/; write includes from the root";
     if (isInternalPath(include.path, target)) {
@@ -208,6 +221,18 @@ void checkIncludes(const std::vector<SourceFile>& files, const std::map<std::str
         for (const Include& include : file.includes) {
             if (auto rule = brokenRule(file, include, interfaces))
                 violations.push_back({file.path, include.line, *rule});
+        }
+    }
+}
+
+// The product holds no test double: the simulated stand-ins of the host's interfaces live with
+// the tests (tests/host/support/simulated/), which the product's folders never include.
+void checkTestDoubles(const std::vector<SourceFile>& files, std::vector<Violation>& violations) {
+    for (const SourceFile& file : files) {
+        for (const TestDouble& testDouble : file.testDoubles) {
+            violations.push_back({file.path, testDouble.line,
+                                  "declares the test double " + testDouble.name + "; test doubles live in " +
+                                      std::string(testDoublesFolder)});
         }
     }
 }
@@ -344,6 +369,7 @@ std::vector<Violation> check(const fs::path& root, const fs::path& moduleTable) 
     const std::vector<SourceFile> files = readSources(root);
     const auto interfaces = readInterfaces(root, violations);
     checkIncludes(files, interfaces, violations);
+    checkTestDoubles(files, violations);
     checkHeaderCycles(files, violations);
     if (!moduleTable.empty()) checkModuleLinks(files, readModuleTable(moduleTable), violations);
     return violations;

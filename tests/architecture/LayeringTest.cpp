@@ -74,8 +74,7 @@ TEST(Layering, EachRuleFindsItsBreach) {
          {"core/model/Deck.cpp", 1, "core/ never includes host/ (host/config/ConfigService.h)"}},
         {"core includes test support",
          {{"core/model/Deck.cpp", including("\"tests/support/Helper.h\"")}},
-         {"core/model/Deck.cpp", 1,
-          "includes tests/support/Helper.h, outside core/ and host/; write includes from the root"}},
+         {"core/model/Deck.cpp", 1, "the product never includes test support (tests/support/Helper.h)"}},
         {"another folder's internal header",
          {{"core/codec/Coder.cpp", including("\"core/yaml/internal/Composer.h\"")},
           {"core/yaml/internal/Composer.h", ""}},
@@ -94,6 +93,15 @@ TEST(Layering, EachRuleFindsItsBreach) {
         {"an interfaces file names a missing header",
          {{"host/config/interfaces.txt", "# read by the server\nHostConfigReading.h\n"}},
          {"host/config/interfaces.txt", 2, "lists HostConfigReading.h, which is not a file of host/config"}},
+        {"the product declares a test double",
+         {{"host/platform/time/Clock.h",
+           "#pragma once\n\nclass Clock {};\n\nclass SimulatedClock : public Clock {};\n"}},
+         {"host/platform/time/Clock.h", 5,
+          "declares the test double SimulatedClock; test doubles live in tests/host/support/simulated"}},
+        {"the product includes a test double",
+         {{"host/app/Main.cpp", including("\"tests/host/support/simulated/SimulatedClock.h\"")}},
+         {"host/app/Main.cpp", 1,
+          "the product never includes test support (tests/host/support/simulated/SimulatedClock.h)"}},
         {"headers include each other",
          {{"core/editing/Kind.h", including("\"core/editing/Field.h\"")},
           {"core/editing/Field.h", including("\"core/editing/Kind.h\"")}},
@@ -112,9 +120,10 @@ TEST(Layering, HostFoldersMeetThroughInterfacesPlatformAndTheApp) {
     tree.write("host/config/HostConfigReading.h", including("\"core/model/Config.h\""));
     tree.write("host/config/ConfigService.h", including("\"host/config/HostConfigReading.h\""));
     tree.write("host/config/interfaces.txt", "HostConfigReading.h  # the configured and the effective deck\n");
-    tree.write("host/platform/Clipboard.h", "");
+    tree.write("host/platform/clipboard/Clipboard.h", "");
     tree.write("host/server/Server.cpp", including("\"host/config/HostConfigReading.h\"") +
-                                             including("\"host/platform/Clipboard.h\"") + including("<QTcpServer>"));
+                                             including("\"host/platform/clipboard/Clipboard.h\"") +
+                                             including("<QTcpServer>"));
     tree.write("host/app/Main.cpp",
                including("\"host/config/ConfigService.h\"") + including("\"host/server/Server.h\""));
     tree.write("core/model/Config.h", "");
@@ -146,9 +155,9 @@ TEST(Layering, ModulesLinkExactlyWhatTheirFilesInclude) {
 
 TEST(Layering, HostModulesLinkWhatTheirFilesIncludeToo) {
     Tree tree;
-    tree.write("host/platform/Clock.h", including("<QObject>"));
+    tree.write("host/platform/time/Clock.h", including("<QObject>"));
     tree.write("host/external/interfaces.txt", "ProductCache.h\n");
-    tree.write("host/external/ProductCache.h", including("\"host/platform/Clock.h\""));
+    tree.write("host/external/ProductCache.h", including("\"host/platform/time/Clock.h\""));
     tree.write("host/external/ProductCache.cpp", including("<sqlite3.h>") + including("<QString>"));
     tree.write("host/server/Server.cpp", including("\"host/external/ProductCache.h\""));
     const std::string modules =

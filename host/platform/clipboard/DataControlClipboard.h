@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/Clipboard.h"
+#include "host/platform/clipboard/Clipboard.h"
 
 #include <QtCore/QObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/PrimarySelection.h"
+#include "host/platform/clipboard/PrimarySelection.h"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/KeyEvents.h"
+#include "host/platform/keyboard/KeyEvents.h"
 
 #include <qcoro/qcorotask.h>
 #include <QtCore/QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/platform/ObserverList.h"
-#include "host/platform/WindowLayer.h"
+#include "host/platform/base/ObserverList.h"
+#include "host/platform/windows/WindowLayer.h"
 
 #include <qcoro/qcorotask.h>
 #include <QtCore/QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/WindowGrabber.h"
+#include "host/platform/windows/WindowGrabber.h"
 
 #include <QtDBus/QDBusConnection>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/AutomationChecker.h"
+#include "host/platform/windows/AutomationChecker.h"
 #include "host/platform/windows/ForeignToplevelWindowLayer.h"
 #include "host/platform/windows/KWinScriptWindowLayer.h"
 

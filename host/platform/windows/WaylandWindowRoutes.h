@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/WindowLayer.h"
+#include "host/platform/windows/WindowLayer.h"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
 #include "host/actions/DockReader.h"
 #include "host/actions/FaviconFetcher.h"
-#include "host/platform/DevToolsBrowserAutomation.h"
+#include "host/platform/browser/DevToolsBrowserAutomation.h"
 #include "tests/host/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>

@@ -2,14 +2,14 @@
 // and favicons served from a local test server.
 
 #include "host/actions/BrowserTabService.h"
-#include "host/platform/DevToolsBrowserAutomation.h"
-#include "host/platform/DevToolsSession.h"
-#include "host/platform/FirefoxBrowserAutomation.h"
-#include "host/platform/QtHttpClient.h"
-#include "host/platform/SimulatedWindowLayer.h"
-#include "host/platform/SystemClock.h"
+#include "host/platform/browser/DevToolsBrowserAutomation.h"
+#include "host/platform/browser/DevToolsSession.h"
+#include "host/platform/browser/FirefoxBrowserAutomation.h"
+#include "host/platform/http/QtHttpClient.h"
+#include "host/platform/time/SystemClock.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
+#include "tests/host/support/simulated/SimulatedWindowLayer.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QFileInfo>
@@ -62,6 +62,8 @@ protected:
         browser.start();
         ASSERT_TRUE(browser.waitForStarted(10000));
         ASSERT_TRUE(host_test::waitUntil([&] { return openSession(); }, 30s)) << browser.readAll().toStdString();
+        // A tab opened before the first window is there would get a window of its own.
+        ASSERT_TRUE(hasPage(QStringLiteral("One")));
     }
 
     void TearDown() override {
@@ -90,12 +92,19 @@ protected:
     // Opens a page in a new tab, or in a new window, and waits until it has its title.
     void open(const QString& path, bool newWindow) {
         call("Target.createTarget", {{"url", pages.url(path).toString().toStdString()}, {"newWindow", newWindow}});
-        ASSERT_TRUE(host_test::waitUntil([&] {
-            const nlohmann::json targets = call("Target.getTargets");
-            return std::ranges::any_of(targets["targetInfos"], [&](const nlohmann::json& target) {
-                return target["type"] == "page" && target["title"] == path.mid(1).toStdString();
-            });
-        }));
+        ASSERT_TRUE(hasPage(path.mid(1)));
+    }
+
+    // Waits until a page has the title.
+    bool hasPage(const QString& title) {
+        return host_test::waitUntil(
+            [&] {
+                const nlohmann::json targets = call("Target.getTargets");
+                return std::ranges::any_of(targets["targetInfos"], [&](const nlohmann::json& target) {
+                    return target["type"] == "page" && target["title"] == title.toStdString();
+                });
+            },
+            30s);
     }
 
     // Waits until the page reports that it is shown.

@@ -1,9 +1,9 @@
 #include "host/actions/BrowserTabService.h"
-#include "host/platform/SimulatedBrowserAutomation.h"
-#include "host/platform/SimulatedClock.h"
-#include "host/platform/SimulatedHttpClient.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/simulated/SimulatedBrowserAutomation.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
+#include "tests/host/support/simulated/SimulatedHttpClient.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QUrlQuery>

@@ -1,4 +1,4 @@
-#include "host/platform/PasteShortcut.h"
+#include "host/platform/keyboard/PasteShortcut.h"
 #include "tests/host/actions/SimulatedKeyboardDesk.h"
 #include "tests/host/support/EventLoop.h"
 

@@ -1,16 +1,16 @@
 #include "host/actions/ApplicationActions.h"
 #include "host/actions/ShortcutAction.h"
-#include "host/actions/SimulatedBrowserTabSwitching.h"
 #include "host/actions/SystemActionExecutor.h"
 #include "host/actions/TabSwitchAction.h"
-#include "host/platform/ScriptedSystemActions.h"
-#include "host/platform/SimulatedApplicationLauncher.h"
-#include "host/platform/SimulatedDesktopOpener.h"
-#include "host/platform/SimulatedNotifications.h"
-#include "host/platform/SimulatedScriptRunner.h"
-#include "host/platform/SimulatedShortcutRunner.h"
+#include "host/platform/desktop/ScriptedSystemActions.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/simulated/SimulatedApplicationLauncher.h"
+#include "tests/host/support/simulated/SimulatedBrowserTabSwitching.h"
+#include "tests/host/support/simulated/SimulatedDesktopOpener.h"
+#include "tests/host/support/simulated/SimulatedNotifications.h"
+#include "tests/host/support/simulated/SimulatedScriptRunner.h"
+#include "tests/host/support/simulated/SimulatedShortcutRunner.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QTemporaryDir>

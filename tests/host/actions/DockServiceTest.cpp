@@ -1,10 +1,10 @@
 #include "host/actions/DockService.h"
-#include "host/platform/PropertyList.h"
-#include "host/platform/SimulatedDesktopApplications.h"
-#include "host/platform/SimulatedDesktopIcons.h"
-#include "host/platform/SimulatedWindowLayer.h"
+#include "host/platform/files/PropertyList.h"
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/TemporaryHome.h"
+#include "tests/host/support/simulated/SimulatedDesktopApplications.h"
+#include "tests/host/support/simulated/SimulatedDesktopIcons.h"
+#include "tests/host/support/simulated/SimulatedWindowLayer.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QFile>

@@ -1,11 +1,11 @@
 #include "host/actions/ApplicationActions.h"
 #include "host/actions/LiveItemActions.h"
-#include "host/actions/SimulatedBrowserTabSwitching.h"
-#include "host/actions/SimulatedSpaceSwitching.h"
-#include "host/actions/SimulatedVSCodeWindowFocusing.h"
-#include "host/platform/SimulatedApplicationLauncher.h"
-#include "host/platform/SimulatedDesktopOpener.h"
 #include "tests/host/support/EventLoop.h"
+#include "tests/host/support/simulated/SimulatedApplicationLauncher.h"
+#include "tests/host/support/simulated/SimulatedBrowserTabSwitching.h"
+#include "tests/host/support/simulated/SimulatedDesktopOpener.h"
+#include "tests/host/support/simulated/SimulatedSpaceSwitching.h"
+#include "tests/host/support/simulated/SimulatedVSCodeWindowFocusing.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QTemporaryDir>

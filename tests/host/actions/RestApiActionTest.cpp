@@ -1,9 +1,9 @@
 #include "host/actions/RestApiAction.h"
 #include "host/external/RestApiService.h"
 #include "host/external/SecretResolver.h"
-#include "host/platform/SimulatedClock.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
 
 #include <gtest/gtest.h>
 

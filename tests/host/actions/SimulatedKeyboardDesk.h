@@ -5,10 +5,10 @@
 #include "host/actions/ClipboardInjector.h"
 #include "host/actions/KeyboardLane.h"
 #include "host/actions/TextInjector.h"
-#include "host/platform/SimulatedClipboard.h"
-#include "host/platform/SimulatedClock.h"
-#include "host/platform/SimulatedKeyEvents.h"
-#include "host/platform/SimulatedWindowLayer.h"
+#include "tests/host/support/simulated/SimulatedClipboard.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
+#include "tests/host/support/simulated/SimulatedKeyEvents.h"
+#include "tests/host/support/simulated/SimulatedWindowLayer.h"
 
 namespace corvane::host_test {
 

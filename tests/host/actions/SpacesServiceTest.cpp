@@ -1,12 +1,12 @@
 #include "host/actions/SpacesService.h"
-#include "host/platform/SimulatedClock.h"
-#include "host/platform/SimulatedScreenSource.h"
-#include "host/platform/SimulatedWindowLayer.h"
-#include "host/platform/SystemClock.h"
-#include "host/platform/X11WindowLayer.h"
+#include "host/platform/time/SystemClock.h"
+#include "host/platform/windows/X11WindowLayer.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/PrivateDesktop.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
+#include "tests/host/support/simulated/SimulatedScreenSource.h"
+#include "tests/host/support/simulated/SimulatedWindowLayer.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QRegularExpression>

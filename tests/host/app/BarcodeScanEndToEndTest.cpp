@@ -3,7 +3,7 @@
 // and the grocery buttons in the deck file.
 
 #include "host/external/ProductCacheService.h"
-#include "host/platform/QtHttpClient.h"
+#include "host/platform/http/QtHttpClient.h"
 #include "tests/host/app/HostAppFixture.h"
 #include "tests/host/support/FakeHttpServer.h"
 

@@ -1,7 +1,7 @@
 #include "core/codec/Coding.h"
 #include "core/protocol/ServerMessage.h"
 #include "tests/host/app/HostAppFixture.h"
-#include "tests/host/platform/FakeDevToolsServer.h"
+#include "tests/host/platform/browser/FakeDevToolsServer.h"
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/TestPhone.h"
 

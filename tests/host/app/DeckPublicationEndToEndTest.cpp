@@ -6,16 +6,16 @@
 #include "host/config/ConfigPublicationCoordinator.h"
 #include "host/config/ConfigService.h"
 #include "host/config/HostConfigState.h"
-#include "host/config/SimulatedLiveSections.h"
 #include "host/external/SecretResolver.h"
-#include "host/platform/InotifyFileEventSource.h"
-#include "host/platform/SimulatedApplicationIcons.h"
-#include "host/platform/SimulatedDesktopOpener.h"
-#include "host/platform/SimulatedHttpClient.h"
-#include "host/platform/SystemClock.h"
+#include "host/platform/files/InotifyFileEventSource.h"
+#include "host/platform/time/SystemClock.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/RecordingDeliveryTransport.h"
 #include "tests/host/support/TemporaryHome.h"
+#include "tests/host/support/simulated/SimulatedApplicationIcons.h"
+#include "tests/host/support/simulated/SimulatedDesktopOpener.h"
+#include "tests/host/support/simulated/SimulatedHttpClient.h"
+#include "tests/host/support/simulated/SimulatedLiveSections.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QFile>

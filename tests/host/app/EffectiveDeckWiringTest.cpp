@@ -1,11 +1,11 @@
 #include "host/app/EffectiveDeckWiring.h"
 #include "host/config/ChromeSectionDataLoader.h"
 #include "host/config/ConfigPublicationCoordinator.h"
-#include "host/config/SimulatedLiveSections.h"
 #include "tests/host/config/ConfigServiceFixture.h"
 #include "tests/host/config/TestDecks.h"
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/RecordingDeliveryTransport.h"
+#include "tests/host/support/simulated/SimulatedLiveSections.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "host/app/AppDelegate.h"
 #include "host/app/SelectionProbe.h"
 #include "host/app/SelectionProbeReport.h"
-#include "host/platform/SimulatedKeyEvents.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/PrivateDBus.h"
+#include "tests/host/support/simulated/SimulatedKeyEvents.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QFile>

@@ -2,11 +2,11 @@
 #include "host/config/ConfigPublicationCoordinator.h"
 #include "host/config/EffectiveConfigComposer.h"
 #include "host/config/HostConfigState.h"
-#include "host/config/SimulatedLiveSections.h"
 #include "tests/host/config/TestDecks.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/RecordingDeliveryTransport.h"
+#include "tests/host/support/simulated/SimulatedLiveSections.h"
 
 #include <gtest/gtest.h>
 

@@ -7,13 +7,13 @@
 #include "host/config/FileWatcher.h"
 #include "host/config/HostConfigState.h"
 #include "host/external/SecretResolver.h"
-#include "host/platform/SimulatedApplicationIcons.h"
-#include "host/platform/SimulatedClock.h"
-#include "host/platform/SimulatedDesktopOpener.h"
-#include "host/platform/SimulatedFileEvents.h"
-#include "host/platform/SimulatedHttpClient.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/TemporaryHome.h"
+#include "tests/host/support/simulated/SimulatedApplicationIcons.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
+#include "tests/host/support/simulated/SimulatedDesktopOpener.h"
+#include "tests/host/support/simulated/SimulatedFileEvents.h"
+#include "tests/host/support/simulated/SimulatedHttpClient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "host/config/ConfigSnapshotStore.h"
-#include "host/platform/SimulatedClock.h"
 #include "tests/host/support/FilePermissions.h"
 #include "tests/host/support/TemporaryHome.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QCryptographicHash>

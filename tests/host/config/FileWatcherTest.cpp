@@ -1,9 +1,9 @@
 #include "host/config/FileWatcher.h"
-#include "host/platform/InotifyFileEventSource.h"
-#include "host/platform/SimulatedClock.h"
-#include "host/platform/SimulatedFileEvents.h"
+#include "host/platform/files/InotifyFileEventSource.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
+#include "tests/host/support/simulated/SimulatedFileEvents.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QDir>

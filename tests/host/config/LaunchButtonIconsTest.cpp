@@ -1,6 +1,6 @@
 #include "host/config/LaunchButtonIcons.h"
-#include "host/platform/SimulatedApplicationIcons.h"
 #include "tests/host/config/TestDecks.h"
+#include "tests/host/support/simulated/SimulatedApplicationIcons.h"
 
 #include <gtest/gtest.h>
 #include <QtGui/QImage>

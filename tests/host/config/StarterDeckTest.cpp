@@ -2,12 +2,12 @@
 #include "host/config/ConfigLoadValidator.h"
 #include "host/config/StarterDeck.h"
 #include "host/external/SecretResolver.h"
-#include "host/platform/QtHttpClient.h"
-#include "host/platform/SimulatedClock.h"
+#include "host/platform/http/QtHttpClient.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/TemporaryHome.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QFile>

@@ -1,7 +1,7 @@
 #include "host/config/TranscriptionFiles.h"
-#include "host/platform/SimulatedClock.h"
 #include "tests/host/support/FilePermissions.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QDir>

@@ -2,15 +2,15 @@
 // it, run on the test display with the Linux keyboard, clipboard, window layer, selection and
 // screen capture, into other programs' windows.
 
-#include "host/platform/QtClipboard.h"
-#include "host/platform/QtSpeechSynthesizer.h"
-#include "host/platform/X11KeyEvents.h"
-#include "host/platform/X11PrimarySelection.h"
-#include "host/platform/X11WindowGrabber.h"
-#include "host/platform/X11WindowLayer.h"
+#include "host/platform/clipboard/QtClipboard.h"
+#include "host/platform/clipboard/X11PrimarySelection.h"
+#include "host/platform/keyboard/X11KeyEvents.h"
+#include "host/platform/speech/QtSpeechSynthesizer.h"
+#include "host/platform/windows/X11WindowGrabber.h"
+#include "host/platform/windows/X11WindowLayer.h"
 #include "tests/host/app/HostAppFixture.h"
-#include "tests/host/platform/PrivateSpeechDispatcher.h"
-#include "tests/host/platform/SoundCapture.h"
+#include "tests/host/platform/audio/SoundCapture.h"
+#include "tests/host/platform/speech/PrivateSpeechDispatcher.h"
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/LineEditProbe.h"
 #include "tests/host/support/WindowProbe.h"

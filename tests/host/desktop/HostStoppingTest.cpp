@@ -2,8 +2,8 @@
 // stands in for the tray where the desktop has none, by Ctrl+C, SIGTERM and SIGHUP, with and
 // without a tray; and it leaves its port free.
 
-#include "host/platform/X11KeyEvents.h"
-#include "host/platform/X11WindowLayer.h"
+#include "host/platform/keyboard/X11KeyEvents.h"
+#include "host/platform/windows/X11WindowLayer.h"
 #include "tests/host/shell/TrayHost.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/TemporaryHome.h"

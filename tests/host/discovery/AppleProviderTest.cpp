@@ -2,10 +2,11 @@
 
 #include "host/external/SecretResolver.h"
 #include "host/external/SecretsStore.h"
-#include "host/platform/SimulatedSecretStore.h"
 #include "tests/host/discovery/DiscoveryTestSupport.h"
+#include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/ThreadedFakeHttpServer.h"
+#include "tests/host/support/simulated/SimulatedSecretStore.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ using host_test::FakeHttpReply;
 using host_test::FakeHttpRequest;
 using host_test::LogCapture;
 using host_test::ThreadedFakeHttpServer;
+using host_test::waitUntil;
 using Strings = std::vector<std::string>;
 using Metadata = std::map<std::string, std::string>;
 
@@ -328,7 +330,8 @@ TEST_F(AppleProviderTest, TheWaitForEachRequestIsBounded) {
     EXPECT_EQ(log.messages("AppleProvider"),
               (std::vector<QString>{"Apple provider request timed out", "Apple provider request timed out",
                                     "Discovered 0 Apple Music items"}));
-    EXPECT_EQ(server.requests().size(), 2u);
+    // The server notes a request on its own thread, possibly after the client gave up on it.
+    EXPECT_TRUE(waitUntil([&] { return server.requests().size() == 2u; })) << server.requests().size();
 }
 
 }  // namespace

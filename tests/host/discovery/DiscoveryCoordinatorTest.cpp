@@ -1,8 +1,8 @@
 #include "host/discovery/DiscoveryCoordinator.h"
 #include "host/discovery/TestPaginationProvider.h"
-#include "host/platform/SimulatedClock.h"
 #include "tests/host/discovery/DiscoveryTestSupport.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
 
 #include <gtest/gtest.h>
 

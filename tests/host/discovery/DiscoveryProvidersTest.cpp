@@ -2,9 +2,9 @@
 
 #include "host/discovery/DiscoveryService.h"
 #include "host/external/SecretResolver.h"
-#include "host/platform/SimulatedClock.h"
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/TemporaryHome.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
 
 #include <gtest/gtest.h>
 

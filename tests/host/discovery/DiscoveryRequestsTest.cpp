@@ -1,9 +1,9 @@
 #include "host/discovery/DiscoveryService.h"
 #include "host/discovery/TestPaginationProvider.h"
-#include "host/platform/SimulatedClock.h"
 #include "tests/host/discovery/DiscoveryTestSupport.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QCoreApplication>

@@ -1,11 +1,11 @@
 #include "host/discovery/GitHubProvider.h"
 
-#include "host/platform/SimulatedClock.h"
 #include "tests/host/discovery/DiscoveryTestSupport.h"
 #include "tests/host/discovery/StubTools.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/TemporaryHome.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QDir>

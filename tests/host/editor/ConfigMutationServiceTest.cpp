@@ -1,7 +1,7 @@
 #include "host/editor/ConfigMutationService.h"
 
 #include "host/config/ConfigReloading.h"
-#include "host/platform/FileSystem.h"
+#include "host/platform/files/FileSystem.h"
 #include "tests/host/editor/EditorFixture.h"
 #include "tests/host/support/LogCapture.h"
 

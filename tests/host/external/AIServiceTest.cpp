@@ -1,14 +1,14 @@
 #include "host/external/AIService.h"
 #include "host/external/SecretsStore.h"
-#include "host/external/SimulatedScreenCapture.h"
-#include "host/external/SimulatedSelectionCapture.h"
-#include "host/platform/SimulatedAudioPlayer.h"
-#include "host/platform/SimulatedClock.h"
-#include "host/platform/SimulatedSecretStore.h"
-#include "host/platform/SimulatedSpeechSynthesizer.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/simulated/SimulatedAudioPlayer.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
+#include "tests/host/support/simulated/SimulatedScreenCapture.h"
+#include "tests/host/support/simulated/SimulatedSecretStore.h"
+#include "tests/host/support/simulated/SimulatedSelectionCapture.h"
+#include "tests/host/support/simulated/SimulatedSpeechSynthesizer.h"
 
 #include <gtest/gtest.h>
 #include <QtNetwork/QNetworkAccessManager>

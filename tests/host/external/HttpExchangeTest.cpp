@@ -1,8 +1,8 @@
 #include "host/external/HttpExchange.h"
-#include "host/platform/SimulatedClock.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/UploadWatch.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
 
 #include <gtest/gtest.h>
 #include <QtNetwork/QNetworkAccessManager>

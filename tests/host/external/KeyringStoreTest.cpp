@@ -3,7 +3,7 @@
 #include "host/external/KeychainHelper.h"
 #include "host/external/SecretResolver.h"
 #include "host/external/SecretsStore.h"
-#include "host/platform/LibsecretStore.h"
+#include "host/platform/secrets/LibsecretStore.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QCoreApplication>

@@ -4,9 +4,9 @@
 // access manager, a simulated clock for time-outs, and short ways to write conversations.
 
 #include "host/external/LLMProvider.h"
-#include "host/platform/SimulatedClock.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
 
 #include <gtest/gtest.h>
 #include <QtNetwork/QNetworkAccessManager>

@@ -1,9 +1,9 @@
 #include "host/external/OpenAITTSProvider.h"
-#include "host/platform/SimulatedAudioPlayer.h"
 #include "tests/host/external/SpeechProviderFixture.h"
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/UploadWatch.h"
+#include "tests/host/support/simulated/SimulatedAudioPlayer.h"
 
 #include <QtNetwork/QNetworkAccessManager>
 #include <nlohmann/json.hpp>

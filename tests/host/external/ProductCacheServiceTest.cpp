@@ -1,8 +1,8 @@
 #include "host/external/ProductCacheService.h"
-#include "host/platform/SimulatedClock.h"
 #include "tests/host/support/FilePermissions.h"
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/TemporaryHome.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

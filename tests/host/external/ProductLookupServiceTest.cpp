@@ -1,12 +1,12 @@
 #include "host/external/ProductLookupService.h"
 #include "host/external/SecretResolver.h"
 #include "host/external/SecretsStore.h"
-#include "host/platform/QtHttpClient.h"
-#include "host/platform/SimulatedClock.h"
-#include "host/platform/SimulatedSecretStore.h"
+#include "host/platform/http/QtHttpClient.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
+#include "tests/host/support/simulated/SimulatedSecretStore.h"
 
 #include <gtest/gtest.h>
 #include <QtNetwork/QTcpServer>

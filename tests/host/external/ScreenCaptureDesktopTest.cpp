@@ -1,8 +1,8 @@
 // Screenshots of another program's windows on the test X server.
 
 #include "host/external/ScreenCaptureService.h"
-#include "host/platform/X11WindowGrabber.h"
-#include "host/platform/X11WindowLayer.h"
+#include "host/platform/windows/X11WindowGrabber.h"
+#include "host/platform/windows/X11WindowLayer.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/WindowProbe.h"
 

@@ -1,8 +1,8 @@
 #include "host/external/ScreenCaptureService.h"
-#include "host/platform/SimulatedWindowGrabber.h"
-#include "host/platform/SimulatedWindowLayer.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/simulated/SimulatedWindowGrabber.h"
+#include "tests/host/support/simulated/SimulatedWindowLayer.h"
 
 #include <gtest/gtest.h>
 #include <QtGui/QImage>

@@ -1,7 +1,7 @@
 #include "host/external/SecretResolver.h"
 #include "host/external/SecretsStore.h"
-#include "host/platform/SimulatedSecretStore.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/simulated/SimulatedSecretStore.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QDir>

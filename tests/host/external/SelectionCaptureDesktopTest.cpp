@@ -2,11 +2,11 @@
 // by copying, with the Linux window layer, clipboard and key events.
 
 #include "host/external/SelectionCaptureService.h"
-#include "host/platform/QtClipboard.h"
-#include "host/platform/SystemClock.h"
-#include "host/platform/X11KeyEvents.h"
-#include "host/platform/X11PrimarySelection.h"
-#include "host/platform/X11WindowLayer.h"
+#include "host/platform/clipboard/QtClipboard.h"
+#include "host/platform/clipboard/X11PrimarySelection.h"
+#include "host/platform/keyboard/X11KeyEvents.h"
+#include "host/platform/time/SystemClock.h"
+#include "host/platform/windows/X11WindowLayer.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/WindowProbe.h"
 

@@ -1,10 +1,10 @@
 #include "host/external/SelectionCaptureService.h"
-#include "host/platform/SimulatedClipboard.h"
-#include "host/platform/SimulatedClock.h"
-#include "host/platform/SimulatedPrimarySelection.h"
-#include "host/platform/SimulatedWindowLayer.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/simulated/SimulatedClipboard.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
+#include "tests/host/support/simulated/SimulatedPrimarySelection.h"
+#include "tests/host/support/simulated/SimulatedWindowLayer.h"
 
 #include <gtest/gtest.h>
 

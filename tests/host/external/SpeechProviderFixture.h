@@ -4,8 +4,8 @@
 // length, and ways to start a speech and see where it stands.
 
 #include "host/external/TTSProvider.h"
-#include "host/platform/SimulatedClock.h"
 #include "tests/host/support/EventLoop.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
 
 #include <QtCore/QCoreApplication>
 

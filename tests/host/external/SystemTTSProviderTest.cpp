@@ -1,7 +1,7 @@
 #include "host/external/SystemTTSProvider.h"
-#include "host/platform/SimulatedSpeechSynthesizer.h"
 #include "tests/host/external/SpeechProviderFixture.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/simulated/SimulatedSpeechSynthesizer.h"
 
 namespace corvane::host_test {
 namespace {

@@ -1,6 +1,6 @@
-#include "host/external/SimulatedTTSProvider.h"
 #include "host/external/TTSFailure.h"
 #include "tests/host/support/EventLoop.h"
+#include "tests/host/support/simulated/SimulatedTTSProvider.h"
 
 #include <gtest/gtest.h>
 

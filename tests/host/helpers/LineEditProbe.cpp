@@ -11,7 +11,7 @@
 //   in  "quit"
 // Its arguments: the window's title and the application id (the desktop file name a Wayland
 // compositor lists it under), both optional.
-#include "host/platform/X11ServerTime.h"
+#include "host/platform/x11/X11ServerTime.h"
 
 #include <QtCore/QMimeData>
 #include <QtCore/QSocketNotifier>

@@ -7,14 +7,15 @@
 #include "host/config/ConfigPublicationCoordinator.h"
 #include "host/config/HostConfigState.h"
 #include "host/external/KeychainHelper.h"
-#include "host/platform/ApplicationFirewall.h"
-#include "host/platform/NetworkInterfaceSource.h"
-#include "host/platform/QtTcpListener.h"
-#include "host/platform/RandomSource.h"
-#include "host/platform/SimulatedSecretStore.h"
-#include "host/platform/SystemClock.h"
+#include "host/platform/base/RandomSource.h"
+#include "host/platform/firewall/ApplicationFirewall.h"
+#include "host/platform/network/NetworkInterfaceSource.h"
+#include "host/platform/network/QtTcpListener.h"
+#include "host/platform/time/SystemClock.h"
 #include "host/server/NetworkDiagnostics.h"
 #include "host/server/WebSocketServer.h"
+#include "tests/host/support/simulated/SimulatedNetworkInterfaceSource.h"
+#include "tests/host/support/simulated/SimulatedSecretStore.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>

@@ -1,5 +1,7 @@
 #include "host/server/BLEAdvertiserService.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/simulated/SimulatedBluetooth.h"
+#include "tests/host/support/simulated/SimulatedComputerName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,10 @@
-#include "host/platform/AvahiServicePublisher.h"
+#include "host/platform/network/AvahiServicePublisher.h"
 #include "host/server/BonjourAdvertiser.h"
 #include "tests/host/server/AvahiBrowser.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/PrivateDBus.h"
+#include "tests/host/support/simulated/SimulatedComputerName.h"
+#include "tests/host/support/simulated/SimulatedNetworkInterfaceSource.h"
 
 #include <gtest/gtest.h>
 #include <net/if.h>

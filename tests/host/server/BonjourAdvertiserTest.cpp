@@ -1,5 +1,8 @@
 #include "host/server/BonjourAdvertiser.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/simulated/SimulatedComputerName.h"
+#include "tests/host/support/simulated/SimulatedNetworkInterfaceSource.h"
+#include "tests/host/support/simulated/SimulatedServicePublisher.h"
 
 #include <gtest/gtest.h>
 #include <net/if.h>

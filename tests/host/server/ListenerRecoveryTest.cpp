@@ -1,11 +1,12 @@
 // Listener recovery on a simulated clock, listener and network path; one real listener for a
 // port that another socket holds.
 
-#include "host/platform/QtTcpListener.h"
-#include "host/platform/TcpListener.h"
+#include "host/platform/network/QtTcpListener.h"
+#include "host/platform/network/TcpListener.h"
 #include "host/server/ServerRecoveryState.h"
 #include "tests/host/server/PhoneLinkFixture.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/simulated/SimulatedTcpListeners.h"
 
 #include <net/if.h>
 #include <QtNetwork/QTcpServer>

@@ -1,6 +1,6 @@
 #include "host/server/MediaTransfers.h"
 
-#include "host/platform/SimulatedClock.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
 
 #include <gtest/gtest.h>
 

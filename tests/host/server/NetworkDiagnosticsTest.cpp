@@ -1,5 +1,7 @@
 #include "host/server/NetworkDiagnostics.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/simulated/SimulatedApplicationFirewall.h"
+#include "tests/host/support/simulated/SimulatedNetworkInterfaceSource.h"
 
 #include <gtest/gtest.h>
 #include <net/if.h>

@@ -1,9 +1,9 @@
 // The folding of the lines peers cause, and the home folder in what phones are told.
 
-#include "host/platform/SimulatedClock.h"
 #include "host/server/HomeRelativePaths.h"
 #include "host/server/PeerLog.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,11 @@
 
 #include "host/app/TrayApplication.h"
 #include "host/external/SecretsStore.h"
-#include "host/platform/AutomationChecker.h"
-#include "host/platform/SystemSettingsPanes.h"
+#include "host/platform/desktop/SystemSettingsPanes.h"
+#include "host/platform/windows/AutomationChecker.h"
 #include "tests/host/app/HostAppFixture.h"
+#include "tests/host/support/simulated/SimulatedAutomationChecker.h"
+#include "tests/host/support/simulated/SimulatedSystemSettingsPanes.h"
 
 #include <memory>
 

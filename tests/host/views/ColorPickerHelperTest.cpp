@@ -1,8 +1,8 @@
 // The colour picker's hex text and what reaches the clipboard.
 
-#include "host/platform/SimulatedClipboard.h"
 #include "host/views/ColorPickerHelper.h"
 #include "host/views/FloatingWindowHelper.h"
+#include "tests/host/support/simulated/SimulatedClipboard.h"
 #include "tests/host/views/WindowTesting.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,17 @@
 // The pairing, health-check and secrets windows on the test display, as the window manager sees them.
 
 #include "host/external/SecretsStore.h"
-#include "host/platform/QRCodeGenerator.h"
-#include "host/platform/SimulatedSecretStore.h"
-#include "host/platform/X11WindowLayer.h"
+#include "host/platform/qrcode/QRCodeGenerator.h"
+#include "host/platform/windows/X11WindowLayer.h"
 #include "host/views/HealthCheckRow.h"
 #include "host/views/HealthCheckWindowController.h"
 #include "host/views/QRCodeWindowController.h"
 #include "host/views/SecretsManagerWindowController.h"
 #include "host/views/WrappingText.h"
 #include "tests/host/support/EventLoop.h"
+#include "tests/host/support/simulated/SimulatedComputerName.h"
+#include "tests/host/support/simulated/SimulatedNetworkInterfaceSource.h"
+#include "tests/host/support/simulated/SimulatedSecretStore.h"
 #include "tests/host/views/SimulatedHealthServices.h"
 #include "tests/host/views/WindowTesting.h"
 

@@ -1,6 +1,8 @@
-#include "host/platform/QRCodeGenerator.h"
+#include "host/platform/qrcode/QRCodeGenerator.h"
 #include "host/views/QRCodeWindowContent.h"
 #include "tests/host/support/QRCodeReading.h"
+#include "tests/host/support/simulated/SimulatedComputerName.h"
+#include "tests/host/support/simulated/SimulatedNetworkInterfaceSource.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "host/external/SecretsStore.h"
-#include "host/platform/SimulatedSecretStore.h"
 #include "host/views/SecretsManagerView.h"
 #include "host/views/WrappingText.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/simulated/SimulatedSecretStore.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QCoreApplication>

@@ -4,17 +4,25 @@
 // port 50123, discovery advertising, key events allowed, an automation check answering after
 // a second on a simulated clock, and one wired interface without network problems.
 
-#include "host/platform/ApplicationFirewall.h"
-#include "host/platform/AutomationChecker.h"
-#include "host/platform/QRCodeGenerator.h"
-#include "host/platform/SimulatedClock.h"
-#include "host/platform/SimulatedKeyEvents.h"
-#include "host/platform/SystemSettingsPanes.h"
+#include "host/platform/desktop/SystemSettingsPanes.h"
+#include "host/platform/firewall/ApplicationFirewall.h"
+#include "host/platform/qrcode/QRCodeGenerator.h"
+#include "host/platform/windows/AutomationChecker.h"
 #include "host/server/NetworkDiagnostics.h"
 #include "host/views/DeckStatus.h"
 #include "host/views/DiscoveryStatus.h"
 #include "host/views/HealthCheckContent.h"
 #include "host/views/PhoneLinkStatus.h"
+#include "tests/host/support/simulated/SimulatedApplicationFirewall.h"
+#include "tests/host/support/simulated/SimulatedAutomationChecker.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
+#include "tests/host/support/simulated/SimulatedComputerName.h"
+#include "tests/host/support/simulated/SimulatedDeckStatus.h"
+#include "tests/host/support/simulated/SimulatedDiscoveryStatus.h"
+#include "tests/host/support/simulated/SimulatedKeyEvents.h"
+#include "tests/host/support/simulated/SimulatedNetworkInterfaceSource.h"
+#include "tests/host/support/simulated/SimulatedPhoneLinkStatus.h"
+#include "tests/host/support/simulated/SimulatedSystemSettingsPanes.h"
 
 #include <net/if.h>
 

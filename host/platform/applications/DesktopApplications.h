@@ -1,0 +1,27 @@
+#pragma once
+
+#include "host/platform/applications/DesktopEntryFiles.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+// The desktop's installed applications, known by their desktop-entry ids, and the choices
+// the user made among them.
+class DesktopApplications {
+public:
+    virtual ~DesktopApplications() = default;
+
+    // The application's entry; absent when none is installed under that id.
+    virtual std::optional<DesktopEntry> application(std::string_view desktopId) = 0;
+    // The id of the application that opens folders, when one is set.
+    virtual std::optional<std::string> defaultFileManager() = 0;
+    // GNOME's favourite applications (the dash) in their order, as ids without ".desktop";
+    // absent where GNOME's shell settings are not installed.
+    virtual std::optional<std::vector<std::string>> favoriteApps() = 0;
+};
+
+}  // namespace corvane

@@ -1,0 +1,78 @@
+#include "host/platform/applications/DesktopEntryFiles.h"
+
+#include "host/platform/files/XdgLocations.h"
+
+#include <glib.h>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <memory>
+
+namespace corvane {
+
+namespace {
+
+constexpr const char* entryGroup = "Desktop Entry";
+constexpr std::string_view entrySuffix = ".desktop";
+
+struct KeyFileFree {
+    void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
+
+std::string text(GKeyFile* file, const char* key, bool localized) {
+    gchar* value = localized ? g_key_file_get_locale_string(file, entryGroup, key, nullptr, nullptr)
+                             : g_key_file_get_string(file, entryGroup, key, nullptr);
+    if (value == nullptr) return {};
+    std::string copy(value);
+    g_free(value);
+    return copy;
+}
+
+// The file name of the program an Exec line starts (its first, possibly quoted, word).
+std::string executableOf(const std::string& exec) {
+    gint count = 0;
+    gchar** words = nullptr;
+    if (!g_shell_parse_argv(exec.c_str(), &count, &words, nullptr)) return {};
+    std::string program = count > 0 ? words[0] : "";
+    g_strfreev(words);
+    const std::size_t slash = program.rfind('/');
+    return slash == std::string::npos ? program : program.substr(slash + 1);
+}
+
+// A plain file name: no folder separators, not hidden, not empty.
+bool isPlainId(std::string_view id) {
+    return !id.empty() && id.front() != '.' && id.find('/') == std::string_view::npos;
+}
+
+}  // namespace
+
+DesktopEntryFiles DesktopEntryFiles::fromEnvironment() {
+    QStringList folders{XdgLocations::dataHome() + QStringLiteral("/applications")};
+    for (const QString& data : XdgLocations::dataDirectories())
+        folders.push_back(data + QStringLiteral("/applications"));
+    return DesktopEntryFiles(std::move(folders));
+}
+
+std::optional<DesktopEntry> DesktopEntryFiles::find(std::string_view desktopId) const {
+    if (desktopId.ends_with(entrySuffix)) desktopId.remove_suffix(entrySuffix.size());
+    if (!isPlainId(desktopId)) return std::nullopt;
+    const QString fileName = QString::fromUtf8(desktopId.data(), static_cast<qsizetype>(desktopId.size())) +
+                             QLatin1String(entrySuffix.data(), static_cast<qsizetype>(entrySuffix.size()));
+    for (const QString& folder : folders_) {
+        const QString path = folder + QLatin1Char('/') + fileName;
+        if (!QFileInfo(path).isFile()) continue;
+        // The first entry of that id hides the others, even when it cannot be read.
+        std::unique_ptr<GKeyFile, KeyFileFree> file(g_key_file_new());
+        if (!g_key_file_load_from_file(file.get(), QFile::encodeName(path).constData(), G_KEY_FILE_NONE, nullptr))
+            return std::nullopt;
+        if (text(file.get(), "Type", false) != "Application" ||
+            g_key_file_get_boolean(file.get(), entryGroup, "Hidden", nullptr)) {
+            return std::nullopt;
+        }
+        return DesktopEntry{std::string(desktopId), text(file.get(), "Name", true), text(file.get(), "Icon", true),
+                            text(file.get(), "StartupWMClass", false), executableOf(text(file.get(), "Exec", false))};
+    }
+    return std::nullopt;
+}
+
+}  // namespace corvane

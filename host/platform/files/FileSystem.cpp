@@ -1,0 +1,339 @@
+#include "host/platform/files/FileSystem.h"
+
+#include <QtCore/QByteArrayView>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+
+namespace corvane::FileSystem {
+
+namespace {
+
+std::unexpected<FileError> failure(FileError::Operation operation, const QString& path, int code = errno) {
+    return std::unexpected(FileError{operation, path, code});
+}
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now and reports whether the close succeeded (a late write error shows here).
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Appends the rest of the open file to `bytes`; false (with errno) when a read fails.
+bool readAll(int fd, const struct stat& status, std::string& bytes) {
+    bytes.reserve(bytes.size() + static_cast<std::size_t>(status.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) return true;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// Renames without ever replacing what stands at the target. Some file systems lack the
+// kernel's no-replace rename; a hard link fails on an existing target in the same way.
+int renameWithoutReplacing(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+    if (::link(from, to) != 0) return -1;
+    ::unlink(from);
+    return 0;
+}
+
+// Makes a finished rename durable; a failure here loses nothing that was written.
+void syncFolderOf(const QByteArray& path) {
+    const QByteArray folder = native(QFileInfo(QFile::decodeName(path)).absolutePath());
+    Descriptor directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.valid()) ::fsync(directory.get());
+}
+
+std::atomic<const ReplaceInterleaving::Step*> interleavingStep{nullptr};
+
+void interleave(ReplaceInterleaving::Point point, const QString& targetPath) {
+    if (const ReplaceInterleaving::Step* step = interleavingStep.load()) (*step)(point, targetPath);
+}
+
+// Which file a directory entry names, without following a link.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const QByteArray& path) {
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0) return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+// The bytes of the regular file at `path`; none for anything else (a link, a folder, a
+// missing file) or when it cannot be read.
+std::optional<std::string> regularFileBytes(const QByteArray& path) {
+    Descriptor file(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid()) return std::nullopt;
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    std::string bytes;
+    if (!readAll(file.get(), status, bytes)) return std::nullopt;
+    return bytes;
+}
+
+int tradePlaces(const QByteArray& first, const QByteArray& second) {
+    return ::renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE);
+}
+
+bool exchangeIsUnsupported(int code) { return code == EINVAL || code == ENOSYS || code == ENOTSUP; }
+
+// After an exchange whose check failed, the file it replaced stands at `temporary`: it goes back
+// to the target. A save that replaced the new file meanwhile comes back to `temporary` instead
+// of the new file; it is newer than the one just put back, so the two trade places again, until
+// what comes back is what the previous exchange put at the target. What is left at `temporary`
+// is then older than the target and is removed. Whatever goes wrong on the way, no save is
+// removed that the target does not supersede.
+void putBack(const QByteArray& target, const QByteArray& temporary, const FileIdentity& written) {
+    constexpr int maxExchanges = 16;
+    std::optional<FileIdentity> placedBefore = written;
+    for (int attempt = 0; attempt < maxExchanges; ++attempt) {
+        const std::optional<FileIdentity> placing = identityOf(temporary);
+        if (tradePlaces(temporary, target) != 0) {
+            // The target was removed: what is held here goes back, unless a new file stands there.
+            if (errno == ENOENT && renameWithoutReplacing(temporary.constData(), target.constData()) != 0 &&
+                errno == EEXIST) {
+                ::unlink(temporary.constData());
+            }
+            return;
+        }
+        if (identityOf(temporary) == placedBefore) {
+            ::unlink(temporary.constData());
+            return;
+        }
+        placedBefore = placing;
+    }
+}
+
+// Puts the written file at `temporary` in the target's place when `mayReplace` accepts the file
+// that stood there; otherwise, or on failure, removes it again and leaves the target as it was.
+std::expected<void, FileError> replaceChecked(const QString& targetPath, const QByteArray& temporary,
+                                              const FileIdentity& written, const ReplacedCheck& mayReplace) {
+    const QByteArray target = native(targetPath);
+    const auto discard = [&](int code) {
+        ::unlink(temporary.constData());
+        return failure(FileError::Operation::replace, targetPath, code);
+    };
+    interleave(ReplaceInterleaving::Point::beforeReplace, targetPath);
+    if (tradePlaces(temporary, target) != 0) {
+        if (errno == ENOENT) return discard(ECANCELED);
+        if (!exchangeIsUnsupported(errno)) return discard(errno);
+        // Without the exchange the check reads the target just before the rename.
+        const std::optional<std::string> current = regularFileBytes(target);
+        if (!current || !mayReplace(*current)) return discard(ECANCELED);
+        if (::rename(temporary.constData(), target.constData()) != 0) return discard(errno);
+        return {};
+    }
+    interleave(ReplaceInterleaving::Point::afterReplace, targetPath);
+    // The file that stood at the target now stands at the temporary path.
+    const std::optional<std::string> replaced = regularFileBytes(temporary);
+    if (!replaced || !mayReplace(*replaced)) {
+        putBack(target, temporary, written);
+        return failure(FileError::Operation::replace, targetPath, ECANCELED);
+    }
+    ::unlink(temporary.constData());
+    return {};
+}
+
+}  // namespace
+
+bool exists(const QString& path) {
+    struct stat status {};
+    return ::stat(native(path).constData(), &status) == 0;
+}
+
+std::optional<unsigned> permissionBits(const QString& path) {
+    struct stat status {};
+    if (::stat(native(path).constData(), &status) != 0) return std::nullopt;
+    return status.st_mode & 07777;
+}
+
+std::expected<std::string, FileError> readText(const QString& path) {
+    Descriptor file(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) return failure(FileError::Operation::read, path);
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) return failure(FileError::Operation::read, path);
+    if (S_ISDIR(status.st_mode)) return failure(FileError::Operation::read, path, EISDIR);
+
+    std::string text;
+    if (!readAll(file.get(), status, text)) return failure(FileError::Operation::read, path);
+    if (!QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8()) {
+        return failure(FileError::Operation::read, path, EILSEQ);
+    }
+    return text;
+}
+
+std::expected<void, FileError> createDirectories(const QString& path) {
+    const QString cleaned = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    // From the deepest folder that exists down to `path`, each made private.
+    QStringList missing;
+    for (QString folder = cleaned; !exists(folder); folder = QFileInfo(folder).path()) {
+        if (missing.contains(folder)) break;  // the root
+        missing.push_front(folder);
+    }
+    for (const QString& folder : missing) {
+        if (::mkdir(native(folder).constData(), privateFolderMode) != 0 && errno != EEXIST) {
+            return failure(FileError::Operation::createFolder, path);
+        }
+    }
+    struct stat status {};
+    if (::stat(native(cleaned).constData(), &status) != 0) return failure(FileError::Operation::createFolder, path);
+    if (!S_ISDIR(status.st_mode)) return failure(FileError::Operation::createFolder, path, ENOTDIR);
+    return {};
+}
+
+std::expected<void, FileError> createPrivateDirectories(const QString& path, const QString& base) {
+    if (auto created = createDirectories(path); !created) return created;
+    const QString root = QDir::cleanPath(QDir::current().absoluteFilePath(base));
+    for (QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(path)); folder.startsWith(root + '/');
+         folder = QFileInfo(folder).path()) {
+        if (auto narrowed = makePrivate(folder); !narrowed) return narrowed;
+    }
+    return {};
+}
+
+std::expected<void, FileError> makePrivate(const QString& path) {
+    const QByteArray name = native(path);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) != 0) {
+        if (errno == ENOENT) return {};
+        return failure(FileError::Operation::write, path);
+    }
+    if (S_ISLNK(status.st_mode) || (status.st_mode & 077) == 0) return {};
+    if (::chmod(name.constData(), status.st_mode & 07700) != 0) return failure(FileError::Operation::write, path);
+    return {};
+}
+
+std::expected<void, FileError> writeAtomically(const QString& targetPath, const QString& temporaryPath,
+                                               std::string_view bytes, WriteMode mode,
+                                               std::optional<unsigned> permissions, const ReplacedCheck& mayReplace) {
+    const QByteArray target = native(targetPath);
+    const QByteArray temporary = native(temporaryPath);
+
+    // A leftover from a crash, or a link planted there, must not receive the text.
+    if (::unlink(temporary.constData()) != 0 && errno != ENOENT) {
+        return failure(FileError::Operation::write, temporaryPath);
+    }
+    unsigned bits = permissions.value_or(privateFileMode);
+    struct stat existing {};
+    if (!permissions && mode == WriteMode::replaceExisting && ::stat(target.constData(), &existing) == 0) {
+        bits = existing.st_mode & 07777;
+    }
+
+    Descriptor file(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.valid()) return failure(FileError::Operation::write, temporaryPath);
+    auto discard = [&](FileError::Operation operation, const QString& path) {
+        const int code = errno;
+        ::unlink(temporary.constData());
+        return failure(operation, path, code);
+    };
+    struct stat written {};
+    if (::fchmod(file.get(), bits) != 0 || ::fstat(file.get(), &written) != 0) {
+        return discard(FileError::Operation::write, temporaryPath);
+    }
+    if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0 || !file.close()) {
+        return discard(FileError::Operation::write, temporaryPath);
+    }
+
+    if (mode == WriteMode::createNew) {
+        if (renameWithoutReplacing(temporary.constData(), target.constData()) != 0) {
+            return discard(FileError::Operation::create, targetPath);
+        }
+    } else if (!mayReplace) {
+        if (::rename(temporary.constData(), target.constData()) != 0) {
+            return discard(FileError::Operation::replace, targetPath);
+        }
+    } else if (auto replaced =
+                   replaceChecked(targetPath, temporary, FileIdentity{written.st_dev, written.st_ino}, mayReplace);
+               !replaced) {
+        return replaced;
+    }
+    syncFolderOf(target);
+    return {};
+}
+
+std::expected<void, FileError> removeFile(const QString& path) {
+    if (::unlink(native(path).constData()) != 0) return failure(FileError::Operation::remove, path);
+    return {};
+}
+
+std::expected<QStringList, FileError> entryNames(const QString& folder) {
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(native(folder).constData()), ::closedir);
+    if (!directory) return failure(FileError::Operation::list, folder);
+    QStringList names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(directory.get())) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") names.push_back(QFile::decodeName(entry->d_name));
+    }
+    if (errno != 0) return failure(FileError::Operation::list, folder);
+    return names;
+}
+
+std::optional<QString> symbolicLinkDestination(const QString& path) {
+    const QByteArray link = native(path);
+    struct stat status {};
+    if (::lstat(link.constData(), &status) != 0 || !S_ISLNK(status.st_mode)) return std::nullopt;
+    QByteArray destination(static_cast<qsizetype>(status.st_size > 0 ? status.st_size : PATH_MAX), '\0');
+    const ssize_t length =
+        ::readlink(link.constData(), destination.data(), static_cast<std::size_t>(destination.size()));
+    if (length < 0) return std::nullopt;
+    destination.truncate(length);
+    return QFile::decodeName(destination);
+}
+
+ReplaceInterleaving::ReplaceInterleaving(Step step)
+    : step_(std::move(step)), previous_(interleavingStep.exchange(&step_)) {}
+
+ReplaceInterleaving::~ReplaceInterleaving() { interleavingStep.store(previous_); }
+
+}  // namespace corvane::FileSystem

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "host/platform/files/FileError.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The file operations the host's services build on. Paths are absolute or relative to the
+// process's current folder; errors carry the system's error number.
+namespace corvane::FileSystem {
+
+// The permission bits of what the host keeps for its user alone.
+inline constexpr unsigned privateFileMode = 0600;
+inline constexpr unsigned privateFolderMode = 0700;
+
+enum class WriteMode {
+    // The target is replaced in one step if it exists.
+    replaceExisting,
+    // The write fails with an "already exists" error if anything stands at the target, even
+    // a file created while the text was being written.
+    createNew,
+};
+
+// Asked about the bytes of the file that a replace took the place of; false puts that file back.
+using ReplacedCheck = std::function<bool(std::string_view replaced)>;
+
+// Whether something exists at the path; symbolic links are followed, so a dangling link
+// reports false.
+bool exists(const QString& path);
+
+// The permission bits of the file or folder (links followed); none when it cannot be reached.
+std::optional<unsigned> permissionBits(const QString& path);
+
+// The whole file as UTF-8 text; a file that is not valid UTF-8 fails with EILSEQ.
+std::expected<std::string, FileError> readText(const QString& path);
+
+// Creates the folder and any missing parents, each private to the user (0700); an existing
+// folder is fine and keeps its mode.
+std::expected<void, FileError> createDirectories(const QString& path);
+
+// Creates the folder like createDirectories, then takes every permission of group and others
+// from it and from the folders between it and `base` (not `base` itself), which earlier
+// versions of the host created readable by everyone. Symbolic links among them are left as
+// they are, and so is `path` when it does not lie below `base`.
+std::expected<void, FileError> createPrivateDirectories(const QString& path, const QString& base);
+
+// Writes `bytes` to `temporaryPath` (a file in the target's folder that nothing else uses),
+// flushes it to disk and renames it onto `targetPath`, so readers see either the old file or
+// the new one, never a part. A file left at `temporaryPath` by an earlier crash is replaced;
+// on failure the temporary file is removed and the target is as it was.
+//
+// The written file gets `permissions` when given; otherwise a replaced file keeps its own
+// permission bits and a new one is private to the user (0600).
+//
+// `mayReplace`, when given, makes a replace conditional on what it replaces: the new file and
+// the target trade places in one step, and the check reads the file that stood at the target at
+// that moment, so a save that lands at any time before is seen. False puts that file back,
+// discards the new one and fails with ECANCELED; so does a target that is missing or is no
+// regular file. Where the file system cannot trade places, the check reads the target just
+// before the rename instead.
+std::expected<void, FileError> writeAtomically(const QString& targetPath, const QString& temporaryPath,
+                                               std::string_view bytes, WriteMode mode,
+                                               std::optional<unsigned> permissions = std::nullopt,
+                                               const ReplacedCheck& mayReplace = {});
+
+// Takes every permission of group and others from the file or folder (a symbolic link is left as
+// it is); a missing path is fine.
+std::expected<void, FileError> makePrivate(const QString& path);
+
+std::expected<void, FileError> removeFile(const QString& path);
+
+// The names in a folder ("." and ".." left out), in no particular order.
+std::expected<QStringList, FileError> entryNames(const QString& folder);
+
+// The destination text stored in the symbolic link at `path` (one level, as written in the
+// link, possibly relative); absent when `path` is not a symbolic link.
+std::optional<QString> symbolicLinkDestination(const QString& path);
+
+// Lets a test act where another program's save can land while a conditional replace runs:
+// `beforeReplace` once the new bytes are on disk, right before they take the target's place, and
+// `afterReplace` right after, before the file they replaced is checked. The hook lives as long as
+// the object and replaces any earlier one until then.
+class ReplaceInterleaving {
+public:
+    enum class Point { beforeReplace, afterReplace };
+    using Step = std::function<void(Point, const QString& targetPath)>;
+
+    explicit ReplaceInterleaving(Step step);
+    ~ReplaceInterleaving();
+    ReplaceInterleaving(const ReplaceInterleaving&) = delete;
+    ReplaceInterleaving& operator=(const ReplaceInterleaving&) = delete;
+
+private:
+    Step step_;
+    const Step* previous_;
+};
+
+}  // namespace corvane::FileSystem

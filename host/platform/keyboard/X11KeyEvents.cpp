@@ -1,0 +1,336 @@
+#include "host/platform/keyboard/X11KeyEvents.h"
+
+#include <QtCore/QList>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// The symbols of the deck's virtual key codes (ANSI positions).
+std::optional<xkb_keysym_t> keysymForKeyCode(std::uint16_t keyCode) {
+    static const std::map<std::uint16_t, xkb_keysym_t> table = {
+        {0, XKB_KEY_a},
+        {1, XKB_KEY_s},
+        {2, XKB_KEY_d},
+        {3, XKB_KEY_f},
+        {4, XKB_KEY_h},
+        {5, XKB_KEY_g},
+        {6, XKB_KEY_z},
+        {7, XKB_KEY_x},
+        {8, XKB_KEY_c},
+        {9, XKB_KEY_v},
+        {11, XKB_KEY_b},
+        {12, XKB_KEY_q},
+        {13, XKB_KEY_w},
+        {14, XKB_KEY_e},
+        {15, XKB_KEY_r},
+        {16, XKB_KEY_y},
+        {17, XKB_KEY_t},
+        {31, XKB_KEY_o},
+        {32, XKB_KEY_u},
+        {34, XKB_KEY_i},
+        {35, XKB_KEY_p},
+        {37, XKB_KEY_l},
+        {38, XKB_KEY_j},
+        {40, XKB_KEY_k},
+        {45, XKB_KEY_n},
+        {46, XKB_KEY_m},
+        {18, XKB_KEY_1},
+        {19, XKB_KEY_2},
+        {20, XKB_KEY_3},
+        {21, XKB_KEY_4},
+        {23, XKB_KEY_5},
+        {22, XKB_KEY_6},
+        {26, XKB_KEY_7},
+        {28, XKB_KEY_8},
+        {25, XKB_KEY_9},
+        {29, XKB_KEY_0},
+        {27, XKB_KEY_minus},
+        {24, XKB_KEY_equal},
+        {33, XKB_KEY_bracketleft},
+        {30, XKB_KEY_bracketright},
+        {42, XKB_KEY_backslash},
+        {41, XKB_KEY_semicolon},
+        {39, XKB_KEY_apostrophe},
+        {43, XKB_KEY_comma},
+        {47, XKB_KEY_period},
+        {44, XKB_KEY_slash},
+        {50, XKB_KEY_grave},
+        {49, XKB_KEY_space},
+        {36, XKB_KEY_Return},
+        {48, XKB_KEY_Tab},
+        {51, XKB_KEY_BackSpace},
+        {117, XKB_KEY_Delete},
+        {53, XKB_KEY_Escape},
+        {123, XKB_KEY_Left},
+        {124, XKB_KEY_Right},
+        {125, XKB_KEY_Down},
+        {126, XKB_KEY_Up},
+        {114, XKB_KEY_Insert},
+        {115, XKB_KEY_Home},
+        {119, XKB_KEY_End},
+        {116, XKB_KEY_Prior},
+        {121, XKB_KEY_Next},
+        {122, XKB_KEY_F1},
+        {120, XKB_KEY_F2},
+        {99, XKB_KEY_F3},
+        {118, XKB_KEY_F4},
+        {96, XKB_KEY_F5},
+        {97, XKB_KEY_F6},
+        {98, XKB_KEY_F7},
+        {100, XKB_KEY_F8},
+        {101, XKB_KEY_F9},
+        {109, XKB_KEY_F10},
+        {103, XKB_KEY_F11},
+        {111, XKB_KEY_F12},
+    };
+    const auto found = table.find(keyCode);
+    if (found == table.end()) return std::nullopt;
+    return found->second;
+}
+
+// The symbol a typed code point is sent as. Line breaks are Return, not Linefeed.
+xkb_keysym_t keysymForCodePoint(char32_t codePoint) {
+    if (codePoint == U'\n' || codePoint == U'\r') return XKB_KEY_Return;
+    return xkb_utf32_to_keysym(codePoint);
+}
+
+}  // namespace
+
+struct X11KeyEvents::Keyboard {
+    // Where a symbol is in the layout: its key, and whether Shift must be held for it.
+    struct Place {
+        xcb_keycode_t key = 0;
+        bool shift = false;
+    };
+    struct SpareKey {
+        xcb_keycode_t key = 0;
+        xkb_keysym_t keysym = XKB_KEY_NoSymbol;
+        SteadyTime lastUse{};
+    };
+
+    xcb_connection_t* xcb = nullptr;
+    bool trusted = false;
+    xkb_context* context = nullptr;
+    std::int32_t deviceId = -1;
+    xcb_keycode_t minKey = 0;
+    xcb_keycode_t maxKey = 0;
+    std::uint8_t symsPerKey = 0;
+
+    std::unordered_map<xkb_keysym_t, Place> layout;
+    SteadyTime layoutRead{};
+    bool layoutValid = false;
+    // Key codes without symbols that we map to characters the layout lacks.
+    std::vector<SpareKey> spareKeys;
+
+    Keyboard() {
+        xcb = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(xcb)) return;
+        const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(xcb, &xcb_test_id);
+        if (!xtest || !xtest->present) return;
+        if (!xkb_x11_setup_xkb_extension(xcb, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                         XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+            return;
+        deviceId = xkb_x11_get_core_keyboard_device_id(xcb);
+        context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        if (deviceId < 0 || !context) return;
+        const xcb_setup_t* setup = xcb_get_setup(xcb);
+        minKey = setup->min_keycode;
+        maxKey = setup->max_keycode;
+        findSpareKeys();
+        trusted = true;
+    }
+
+    ~Keyboard() {
+        if (trusted) {
+            for (const SpareKey& spare : spareKeys)
+                if (spare.keysym != XKB_KEY_NoSymbol) mapKey(spare.key, XKB_KEY_NoSymbol);
+            xcb_flush(xcb);
+        }
+        if (context) xkb_context_unref(context);
+        xcb_disconnect(xcb);
+    }
+
+    void findSpareKeys() {
+        const std::uint8_t count = static_cast<std::uint8_t>(maxKey - minKey + 1);
+        auto cookie = xcb_get_keyboard_mapping(xcb, minKey, count);
+        xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(xcb, cookie, nullptr);
+        if (!reply) return;
+        symsPerKey = reply->keysyms_per_keycode;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+        for (int index = 0; index < count; ++index) {
+            const xcb_keysym_t* keySyms = syms + index * symsPerKey;
+            if (std::all_of(keySyms, keySyms + symsPerKey, [](xcb_keysym_t sym) { return sym == 0; }))
+                spareKeys.push_back({static_cast<xcb_keycode_t>(minKey + index)});
+        }
+        std::free(reply);
+    }
+
+    bool isSpare(xcb_keycode_t key) const {
+        return std::ranges::any_of(spareKeys, [key](const SpareKey& spare) { return spare.key == key; });
+    }
+
+    // Reads the layout again when it may have changed since (at most once a second).
+    void refreshLayout() {
+        const auto now = std::chrono::steady_clock::now();
+        if (layoutValid && now - layoutRead < 1s) return;
+        xkb_keymap* keymap = xkb_x11_keymap_new_from_device(context, xcb, deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (!keymap) return;
+        xkb_state* state = xkb_x11_state_new_from_device(keymap, xcb, deviceId);
+        const xkb_layout_index_t group = state ? xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE) : 0;
+        const xkb_mod_mask_t shiftMask = 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
+        layout.clear();
+        for (xkb_keycode_t key = minKey; key <= maxKey; ++key) {
+            if (isSpare(static_cast<xcb_keycode_t>(key))) continue;
+            const xkb_layout_index_t keyGroup = group < xkb_keymap_num_layouts_for_key(keymap, key) ? group : 0;
+            // Level 0 needs no modifier; level 1 is used when Shift alone reaches it.
+            for (xkb_level_index_t level = 0; level < 2 && level < xkb_keymap_num_levels_for_key(keymap, key, keyGroup);
+                 ++level) {
+                const xkb_keysym_t* syms = nullptr;
+                if (xkb_keymap_key_get_syms_by_level(keymap, key, keyGroup, level, &syms) != 1) continue;
+                if (level == 1) {
+                    xkb_mod_mask_t masks[8];
+                    const std::size_t n = xkb_keymap_key_get_mods_for_level(keymap, key, keyGroup, level, masks, 8);
+                    if (std::find(masks, masks + n, shiftMask) == masks + n) continue;
+                }
+                layout.try_emplace(syms[0], Place{static_cast<xcb_keycode_t>(key), level == 1});
+            }
+        }
+        if (state) xkb_state_unref(state);
+        xkb_keymap_unref(keymap);
+        layoutRead = now;
+        layoutValid = true;
+    }
+
+    void mapKey(xcb_keycode_t key, xkb_keysym_t keysym) {
+        std::vector<xcb_keysym_t> syms(symsPerKey, keysym);
+        xcb_change_keyboard_mapping(xcb, 1, key, symsPerKey, syms.data());
+    }
+
+    // The spare key already mapped to the symbol, or the one used longest ago, remapped.
+    std::optional<Place> spareKeyFor(xkb_keysym_t keysym) {
+        if (spareKeys.empty() || symsPerKey == 0) return std::nullopt;
+        const auto now = std::chrono::steady_clock::now();
+        auto spare = std::ranges::find(spareKeys, keysym, &SpareKey::keysym);
+        if (spare == spareKeys.end()) {
+            spare = std::ranges::min_element(spareKeys, {}, &SpareKey::lastUse);
+            // A program may still be reading the key's previous mapping for a character just
+            // typed on it; give it a moment before the key changes meaning.
+            if (spare->keysym != XKB_KEY_NoSymbol && now - spare->lastUse < 50ms) std::this_thread::sleep_for(20ms);
+            mapKey(spare->key, keysym);
+            spare->keysym = keysym;
+        }
+        spare->lastUse = now;
+        return Place{spare->key, false};
+    }
+
+    std::optional<Place> placeFor(xkb_keysym_t keysym) {
+        refreshLayout();
+        if (const auto found = layout.find(keysym); found != layout.end()) return found->second;
+        return spareKeyFor(keysym);
+    }
+
+    // A key that gives the symbol without Shift, for modifiers.
+    std::optional<xcb_keycode_t> unshiftedKeyFor(xkb_keysym_t keysym) {
+        refreshLayout();
+        const auto found = layout.find(keysym);
+        if (found == layout.end() || found->second.shift) return std::nullopt;
+        return found->second.key;
+    }
+
+    void fake(std::uint8_t type, xcb_keycode_t key) {
+        xcb_test_fake_input(xcb, type, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+
+    // Sends the queued requests and waits until the server has handled them.
+    bool sync() {
+        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr);
+        std::free(reply);
+        return reply && !xcb_connection_has_error(xcb);
+    }
+
+    // Presses the key with the modifier keys held, then releases all in reverse order.
+    bool press(xcb_keycode_t key, const std::vector<xcb_keycode_t>& modifiers) {
+        for (xcb_keycode_t modifier : modifiers) fake(XCB_KEY_PRESS, modifier);
+        fake(XCB_KEY_PRESS, key);
+        fake(XCB_KEY_RELEASE, key);
+        for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier)
+            fake(XCB_KEY_RELEASE, *modifier);
+        return sync();
+    }
+};
+
+X11KeyEvents::X11KeyEvents() : keyboard_(std::make_unique<Keyboard>()) {}
+
+X11KeyEvents::~X11KeyEvents() = default;
+
+bool X11KeyEvents::isTrusted() const { return keyboard_->trusted; }
+
+bool X11KeyEvents::postKey(KeyCombination combination) {
+    auto& keyboard = *keyboard_;
+    const auto keysym = keysymForKeyCode(combination.keyCode);
+    if (!keyboard.trusted || !keysym) return false;
+    static constexpr std::pair<std::uint64_t, xkb_keysym_t> modifierKeys[] = {
+        {ModifierFlag::control, XKB_KEY_Control_L},
+        {ModifierFlag::option, XKB_KEY_Alt_L},
+        {ModifierFlag::shift, XKB_KEY_Shift_L},
+        {ModifierFlag::command, XKB_KEY_Super_L},
+    };
+    std::vector<xcb_keycode_t> modifiers;
+    for (const auto& [flag, modifierKeysym] : modifierKeys) {
+        if (!(combination.flags & flag)) continue;
+        const auto key = keyboard.unshiftedKeyFor(modifierKeysym);
+        if (!key) return false;
+        modifiers.push_back(*key);
+    }
+    const auto place = keyboard.placeFor(*keysym);
+    if (!place) return false;
+    // A symbol on the shifted level is sent with Shift unless the combination holds it already.
+    if (place->shift && !(combination.flags & ModifierFlag::shift)) {
+        const auto shift = keyboard.unshiftedKeyFor(XKB_KEY_Shift_L);
+        if (!shift) return false;
+        modifiers.push_back(*shift);
+    }
+    return keyboard.press(place->key, modifiers);
+}
+
+bool X11KeyEvents::typeCharacter(const QString& character) {
+    auto& keyboard = *keyboard_;
+    if (!keyboard.trusted) return false;
+    // A CR LF pair is one line break.
+    const QString text = character == QStringLiteral("\r\n") ? QStringLiteral("\n") : character;
+    for (const char32_t codePoint : text.toUcs4()) {
+        const xkb_keysym_t keysym = keysymForCodePoint(codePoint);
+        if (keysym == XKB_KEY_NoSymbol) return false;
+        const auto place = keyboard.placeFor(keysym);
+        if (!place) return false;
+        std::vector<xcb_keycode_t> modifiers;
+        if (place->shift) {
+            const auto shift = keyboard.unshiftedKeyFor(XKB_KEY_Shift_L);
+            if (!shift) return false;
+            modifiers.push_back(*shift);
+        }
+        if (!keyboard.press(place->key, modifiers)) return false;
+    }
+    return true;
+}
+
+}  // namespace corvane

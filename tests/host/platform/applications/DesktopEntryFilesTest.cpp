@@ -1,0 +1,55 @@
+#include "host/platform/applications/DesktopEntryFiles.h"
+
+#include <gtest/gtest.h>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+namespace corvane {
+namespace {
+
+class DesktopEntryFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir(root.path()).mkpath(QStringLiteral("user"));
+        QDir(root.path()).mkpath(QStringLiteral("system"));
+    }
+    void write(const QString& folder, const QString& name, const QByteArray& lines) {
+        QFile file(root.filePath(folder + QLatin1Char('/') + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines);
+    }
+
+    QTemporaryDir root;
+    DesktopEntryFiles entries{{root.filePath(QStringLiteral("user")), root.filePath(QStringLiteral("system"))}};
+};
+
+TEST_F(DesktopEntryFilesTest, ReadsTheFirstEntryOfAnIdWithItsNameIconWindowClassAndProgram) {
+    write("user", "org.corvane.Editor.desktop",
+          "[Desktop Entry]\nType=Application\nName=Editor\nIcon=org.corvane.Editor\n"
+          "Exec=\"/opt/corvane editor/bin/editor\" %F\nStartupWMClass=CorvaneEditor\n"
+          "[Desktop Action new]\nName=Other\n");
+    write("system", "org.corvane.Editor.desktop", "[Desktop Entry]\nType=Application\nName=Old Editor\nExec=old\n");
+    write("system", "org.corvane.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool --verbose\n");
+
+    const DesktopEntry editor{"org.corvane.Editor", "Editor", "org.corvane.Editor", "CorvaneEditor", "editor"};
+    EXPECT_EQ(entries.find("org.corvane.Editor"), editor);
+    EXPECT_EQ(entries.find("org.corvane.Editor.desktop"), editor);
+    EXPECT_EQ(entries.find("org.corvane.Tool"), (DesktopEntry{"org.corvane.Tool", "Tool", "", "", "tool"}));
+}
+
+TEST_F(DesktopEntryFilesTest, HiddenEntriesOtherTypesUnreadableFilesAndPathLikeIdsFindNothing) {
+    write("user", "org.corvane.Hidden.desktop", "[Desktop Entry]\nType=Application\nName=Hidden\nHidden=true\n");
+    write("system", "org.corvane.Hidden.desktop", "[Desktop Entry]\nType=Application\nName=Shadowed\n");
+    write("user", "org.corvane.Link.desktop", "[Desktop Entry]\nType=Link\nName=Link\nURL=https://a.test\n");
+    write("user", "broken.desktop", "this is no key file\n[[[");
+    write("system", "inside.desktop", "[Desktop Entry]\nType=Application\nName=Inside\n");
+    for (const char* id : {"org.corvane.Hidden", "org.corvane.Link", "broken", "org.corvane.Absent", "", ".desktop",
+                           "../system/inside", "system/inside", "/etc/passwd"}) {
+        EXPECT_FALSE(entries.find(id)) << id;
+    }
+    EXPECT_TRUE(entries.find("inside"));
+}
+
+}  // namespace
+}  // namespace corvane

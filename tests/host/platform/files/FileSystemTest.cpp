@@ -1,0 +1,171 @@
+#include "host/platform/files/FileSystem.h"
+#include "tests/host/support/FilePermissions.h"
+#include "tests/host/support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <functional>
+#include <optional>
+
+namespace corvane {
+namespace {
+
+using host_test::filePermissions;
+using host_test::setFilePermissions;
+using host_test::TemporaryHome;
+
+// Saves `text` at the path as an editor does: a new file renamed over the old one.
+void saveAsAnEditorDoes(const QString& path, const QByteArray& text) {
+    QFile file(path + ".editor");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+    file.close();
+    ASSERT_EQ(::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+TEST(FileSystemTest, NewFilesAndFoldersArePrivateAndGivenBitsNarrowAFileItReplaces) {
+    TemporaryHome home;
+    ASSERT_TRUE(FileSystem::createDirectories(home.filePath("a/b")));
+    EXPECT_EQ(filePermissions(home.filePath("a")), 0700u);
+    EXPECT_EQ(filePermissions(home.filePath("a/b")), 0700u);
+
+    for (const auto mode : {FileSystem::WriteMode::createNew, FileSystem::WriteMode::replaceExisting}) {
+        const QString target = home.filePath(mode == FileSystem::WriteMode::createNew ? "a/new" : "a/replaced");
+        ASSERT_TRUE(FileSystem::writeAtomically(target, home.filePath("a/.tmp"), "text", mode));
+        EXPECT_EQ(filePermissions(target), 0600u);
+    }
+
+    home.writeFile("a/wide", "old");
+    ASSERT_TRUE(setFilePermissions(home.filePath("a/wide"), 0644));
+    ASSERT_TRUE(FileSystem::writeAtomically(home.filePath("a/wide"), home.filePath("a/.tmp"), "new",
+                                            FileSystem::WriteMode::replaceExisting, FileSystem::privateFileMode));
+    EXPECT_EQ(filePermissions(home.filePath("a/wide")), 0600u);
+}
+
+TEST(FileSystemTest, PrivateFoldersNarrowWhatLiesBelowTheirBaseAndNoLink) {
+    TemporaryHome home;
+    ASSERT_TRUE(QDir(home.path()).mkpath("base/old/linked-to"));
+    for (const char* folder : {"base", "base/old", "base/old/linked-to"}) {
+        ASSERT_TRUE(setFilePermissions(home.filePath(folder), 0755));
+    }
+    ASSERT_TRUE(QFile::link(home.filePath("base/old/linked-to"), home.filePath("base/old/link")));
+
+    ASSERT_TRUE(FileSystem::createPrivateDirectories(home.filePath("base/old/new"), home.filePath("base")));
+    EXPECT_EQ(filePermissions(home.filePath("base")), 0755u);
+    EXPECT_EQ(filePermissions(home.filePath("base/old")), 0700u);
+    EXPECT_EQ(filePermissions(home.filePath("base/old/new")), 0700u);
+
+    ASSERT_TRUE(FileSystem::createPrivateDirectories(home.filePath("base/old/link"), home.filePath("base")));
+    EXPECT_EQ(filePermissions(home.filePath("base/old/linked-to")), 0755u);
+}
+
+TEST(FileSystemTest, ReplacingKeepsThePermissionBitsAndLeavesNoTemporaryFile) {
+    TemporaryHome home;
+    const QString target = home.filePath("deck.yaml");
+    home.writeFile("deck.yaml", "old");
+    ASSERT_TRUE(setFilePermissions(target, 0600));
+
+    ASSERT_TRUE(
+        FileSystem::writeAtomically(target, home.filePath(".deck.tmp"), "new", FileSystem::WriteMode::replaceExisting));
+    EXPECT_EQ(home.readFile("deck.yaml"), "new");
+    EXPECT_EQ(filePermissions(target), 0600u);
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(".deck.tmp")));
+}
+
+TEST(FileSystemTest, CreatingNewNeverReplacesAndRemovesItsTemporaryFile) {
+    TemporaryHome home;
+    home.writeFile("deck.yaml", "theirs");
+    const auto written = FileSystem::writeAtomically(home.filePath("deck.yaml"), home.filePath(".deck.tmp"), "ours",
+                                                     FileSystem::WriteMode::createNew);
+    ASSERT_FALSE(written);
+    EXPECT_TRUE(written.error().alreadyExists());
+    EXPECT_EQ(home.readFile("deck.yaml"), "theirs");
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(".deck.tmp")));
+}
+
+TEST(FileSystemTest, ALinkPlantedAtTheTemporaryPathIsReplacedNotWrittenThrough) {
+    TemporaryHome home;
+    home.writeFile("victim", "untouched");
+    ASSERT_TRUE(QFile::link(home.filePath("victim"), home.filePath(".deck.tmp")));
+    ASSERT_TRUE(FileSystem::writeAtomically(home.filePath("deck.yaml"), home.filePath(".deck.tmp"), "text",
+                                            FileSystem::WriteMode::createNew));
+    EXPECT_EQ(home.readFile("victim"), "untouched");
+    EXPECT_EQ(home.readFile("deck.yaml"), "text");
+}
+
+// A conditional replace, with another program's saves landing at its two open points.
+struct Interleaving {
+    const char* name;
+    // What lands right before the new file takes the target's place, and right after.
+    std::function<void(const QString& target)> before;
+    std::function<void(const QString& target)> after;
+    bool replaced;
+    // The target's text afterwards; absent: no file stands there.
+    std::optional<QByteArray> target;
+};
+
+TEST(FileSystemTest, AConditionalReplaceKeepsEverySaveThatLandsWhileItRuns) {
+    const auto save = [](QByteArray text) {
+        return [text](const QString& target) { saveAsAnEditorDoes(target, text); };
+    };
+    const auto overwrite = [](QByteArray text) {
+        return [text](const QString& target) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size());
+        };
+    };
+    const auto remove = [](const QString& target) { ASSERT_TRUE(QFile::remove(target)); };
+    const std::vector<Interleaving> cases{
+        {"nothing lands", {}, {}, true, "new"},
+        {"a save before the replace", save("theirs"), {}, false, "theirs"},
+        {"a save in place before the replace", overwrite("theirs"), {}, false, "theirs"},
+        {"the file removed before the replace", remove, {}, false, std::nullopt},
+        {"a save before and a newer one after", save("theirs"), save("newer"), false, "newer"},
+        {"a save after the replace only", {}, save("newer"), true, "newer"},
+    };
+    for (const Interleaving& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryHome home;
+        const QString target = home.filePath("deck.yaml");
+        home.writeFile("deck.yaml", "old");
+        FileSystem::ReplaceInterleaving interleaving(
+            [&](FileSystem::ReplaceInterleaving::Point point, const QString& at) {
+                EXPECT_EQ(at, target);
+                const auto& step = point == FileSystem::ReplaceInterleaving::Point::beforeReplace ? c.before : c.after;
+                if (step) step(at);
+            });
+
+        const auto written = FileSystem::writeAtomically(target, home.filePath(".deck.tmp"), "new",
+                                                         FileSystem::WriteMode::replaceExisting, std::nullopt,
+                                                         [](std::string_view replaced) { return replaced == "old"; });
+
+        EXPECT_EQ(written.has_value(), c.replaced);
+        if (!written) {
+            EXPECT_EQ(written.error().code, ECANCELED);
+        }
+        EXPECT_EQ(QFileInfo::exists(target), c.target.has_value());
+        if (c.target) {
+            EXPECT_EQ(home.readFile("deck.yaml"), *c.target);
+        }
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).size(), c.target ? 1 : 0)
+            << QDir(home.path()).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+    }
+}
+
+TEST(FileSystemTest, ReadingRefusesTextThatIsNotUTF8) {
+    TemporaryHome home;
+    home.writeFile("latin1.yaml", "caf\xe9");
+    const auto text = FileSystem::readText(home.filePath("latin1.yaml"));
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().code, EILSEQ);
+    EXPECT_NE(text.error().describe().find("not UTF-8"), std::string::npos);
+
+    const auto missing = FileSystem::readText(home.filePath("missing.yaml"));
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().notFound());
+}
+
+}  // namespace
+}  // namespace corvane
