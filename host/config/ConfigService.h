@@ -14,9 +14,11 @@
 #include "host/config/ConfigMutating.h"
 #include "host/config/ConfigReloading.h"
 #include "host/config/DiscoveryGroupInjection.h"
+#include "host/config/GroceryButtonAdder.h"
 #include "host/config/KeptDeckFile.h"
 #include "host/config/StarterDeck.h"
 #include "host/config/TranscriptionFiles.h"
+#include "host/config/TranscriptionHistories.h"
 #include "host/config/TranscriptionKeeping.h"
 #include "host/platform/files/FileEventSource.h"
 #include "host/platform/time/LocalDates.h"
@@ -60,6 +62,8 @@ class SecretResolver;
 // nothing; a failed reload keeps the previous deck and shows the error. Readiness comes once,
 // whatever the outcome of the setup. The application hears of decks to publish and of the
 // discovery configuration through two callbacks it installs once it has seen readiness.
+// The transcript histories (`TranscriptionHistories`) and the grocery buttons
+// (`GroceryButtonAdder`) have owners of their own, which this façade builds and forwards to.
 // Main thread only.
 class ConfigService final : public QObject, public ConfigReloading, public BarcodeButtons, public TranscriptionKeeping {
     Q_OBJECT
@@ -155,31 +159,34 @@ public:
                                                                        ButtonUpdate updates) override;
     QCoro::Task<std::expected<void, ConfigError>> updateGroup(std::string groupId, GroupUpdate updates);
 
-    // ---- Barcode grocery buttons
+    // ---- Barcode grocery buttons (GroceryButtonAdder)
 
-    std::optional<ButtonConfig> findButtonByBarcode(std::string_view barcode) const override;
-    // Adds the button through the mutation service's checked write (no backup, published to
-    // every phone) and gives it as the reloaded deck holds it; a button that already carries
-    // the barcode is given as it is and nothing is written.
+    std::optional<ButtonConfig> findButtonByBarcode(std::string_view barcode) const override {
+        return groceries_.findButtonByBarcode(barcode);
+    }
     QCoro::Task<std::expected<ButtonConfig, GroceryFailure>> addGroceryButton(
         std::optional<std::string> productName, std::string barcode, std::string toPage,
-        std::optional<std::string> toGroupId) override;
+        std::optional<std::string> toGroupId) override {
+        return groceries_.addGroceryButton(std::move(productName), std::move(barcode), std::move(toPage),
+                                           std::move(toGroupId));
+    }
 
-    // ---- Transcriptions and dictation
+    // ---- Transcriptions and dictation (TranscriptionHistories)
 
-    // Attaches the history of each "transcriptions" source of the block to the first page that
-    // shows its button.
-    void loadTranscriptions(const DiscoveryConfig& discovery, Config& config) const;
-    // Remembers the pages' histories, given back to reloads of decks without a discovery block.
-    void cacheTranscriptionData(const Config& config);
     std::expected<void, FileError> saveTranscription(std::string_view text, const std::string& buttonId,
-                                                     const std::string& timestamp) override;
+                                                     const std::string& timestamp) override {
+        return transcriptions_.saveTranscription(text, buttonId, timestamp);
+    }
     std::expected<void, TranscriptionFiles::DeleteFailure> deleteTranscription(const std::string& buttonId,
-                                                                               const std::string& timestamp) override;
-    // Reads the button's history again into every page that shows it; absent without a deck.
-    std::optional<TranscriptionData> reloadTranscriptionData(const std::string& buttonId) override;
-    // Absent on success; the "archive_failed" warning otherwise.
-    std::optional<ResultDetail> archiveDictation(std::string_view text, bool isSpeakdown) override;
+                                                                               const std::string& timestamp) override {
+        return transcriptions_.deleteTranscription(buttonId, timestamp);
+    }
+    std::optional<TranscriptionData> reloadTranscriptionData(const std::string& buttonId) override {
+        return transcriptions_.reloadTranscriptionData(buttonId);
+    }
+    std::optional<ResultDetail> archiveDictation(std::string_view text, bool isSpeakdown) override {
+        return transcriptions_.archiveDictation(text, isSpeakdown);
+    }
 
     // ---- Application icons
 
@@ -227,7 +234,6 @@ private:
     // Makes these the cached groups and the deck's, announcing the change; false (nothing
     // changed) without a deck or, for a discovery run, when the groups break the deck's rules.
     bool applyDiscoveredGroups(DiscoveredGroups newGroups, ChangeOrigin origin);
-    void restoreCachedTranscriptions(Config& config) const;
     void startFileWatcher();
     void handleConfigFileChange();
     void announceChange(const std::optional<Config>& previous, ChangeOrigin origin);
@@ -243,7 +249,8 @@ private:
     ConfigDocumentStore store_;
     ConfigLoadValidator configLoadValidator_;
     StarterDeck starterDeck_;
-    TranscriptionFiles transcriptionFiles_;
+    TranscriptionHistories transcriptions_;
+    GroceryButtonAdder groceries_;
     std::optional<ConfigError> error_;
     bool ready_ = false;
     std::unique_ptr<FileWatcher> fileWatcher_;
@@ -252,7 +259,6 @@ private:
     std::optional<DiscoveryConfig> cachedDiscoveryConfig_;
     // Counts the discovery runs started; only the latest one's groups are applied.
     std::uint64_t discoveryRuns_ = 0;
-    std::vector<std::pair<std::string, std::vector<TranscriptionData>>> cachedTranscriptionPages_;
     MutationServiceFactory mutationServiceFactory_;
     std::unique_ptr<ConfigMutating> mutationService_;
     // The deck file as loaded or written last, for the editor; the deck decoded from the file
