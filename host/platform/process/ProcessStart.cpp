@@ -14,8 +14,8 @@ QCoro::Task<bool> processStarted(QProcess& process) {
     // have ended again by the time the wait resumes.
     const auto settled = QueuedWake::make();
     const auto running = std::make_shared<bool>(false);
-    const QMetaObject::Connection connection = QObject::connect(
-        &process, &QProcess::stateChanged, &process, [settled, running](QProcess::ProcessState state) {
+    const QMetaObject::Connection connection =
+        QObject::connect(&process, &QProcess::stateChanged, &process, [settled, running](QProcess::ProcessState state) {
             if (state == QProcess::Starting) return;
             *running = state == QProcess::Running;
             settled->wake();
