@@ -8,7 +8,6 @@
 #include "host/config/FileWatcher.h"
 #include "host/config/GroceryButtons.h"
 #include "host/config/HostConfigState.h"
-#include "host/config/LaunchButtonIcons.h"
 #include "host/platform/desktop/DesktopOpener.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -62,19 +61,6 @@ bool anyShownButton(const ConfigPage& page, Visit&& visit) {
     return false;
 }
 
-// The number of Config::allButtons().
-long shownButtonCount(const std::optional<Config>& config) {
-    long count = 0;
-    if (!config) return count;
-    for (const ConfigPage& page : config->pages) {
-        anyShownButton(page, [&](const ButtonConfig&) {
-            ++count;
-            return false;
-        });
-    }
-    return count;
-}
-
 // The deck's "discovery" block; absent when it has none or it does not decode.
 std::optional<DiscoveryConfig> decodeDiscoveryConfig(const yaml::Node& deckRoot) {
     auto decoded = DiscoveryConfig::decodeFromDeck(deckRoot);
@@ -124,6 +110,7 @@ ConfigService::ConfigService(HostConfigState& state, Collaborators collaborators
       clock_(collaborators.clock),
       fileEvents_(std::move(collaborators.fileEvents)),
       applicationIcons_(collaborators.applicationIcons),
+      launchButtonIcons_(collaborators.applicationIcons),
       opener_(collaborators.opener),
       store_(std::move(configPath), std::move(homeDirectory)),
       configLoadValidator_(collaborators.secrets),
@@ -210,7 +197,7 @@ std::expected<void, ConfigService::Failure> ConfigService::install(std::shared_p
     keepLater(std::move(text), status, std::move(decoded.document), std::move(decoded.config));
     state_.installConfigured(std::move(working));
     setError(std::nullopt);
-    qCInfo(lcConfigService, "Loaded config with %ld buttons", shownButtonCount(config()));
+    qCInfo(lcConfigService, "Loaded config with %ld buttons", static_cast<long>(config()->shownButtonCount()));
 
     if (options.suppressBroadcast) {
         qCDebug(lcConfigService, "loadConfig: Suppressing onConfigChanged callback");
@@ -294,7 +281,7 @@ bool ConfigService::installKept() {
     fileDeck_ = file;
     state_.installConfigured(std::move(working));
     setError(std::nullopt);
-    qCInfo(lcConfigService, "Loaded config with %ld buttons", shownButtonCount(config()));
+    qCInfo(lcConfigService, "Loaded config with %ld buttons", static_cast<long>(config()->shownButtonCount()));
     qCDebug(lcConfigService, "loadConfig: Suppressing onConfigChanged callback");
     return true;
 }
@@ -463,7 +450,8 @@ void ConfigService::handleConfigFileChange() {
         setError(asConfigError(loaded.error()));
         return;
     }
-    qCInfo(lcConfigService, "Config reloaded successfully with %ld buttons", shownButtonCount(config()));
+    qCInfo(lcConfigService, "Config reloaded successfully with %ld buttons",
+           static_cast<long>(config()->shownButtonCount()));
     announceChange(previous, ChangeOrigin::fileChange);
 }
 
@@ -688,7 +676,8 @@ std::optional<ResultDetail> ConfigService::archiveDictation(std::string_view tex
 // ---- Application icons ---------------------------------------------------------------------
 
 Config ConfigService::populateAppIcons(Config config) const {
-    return LaunchButtonIcons::populateAppIcons(std::move(config), applicationIcons_);
+    launchButtonIcons_.populate(config.pages);
+    return config;
 }
 
 std::optional<std::string> ConfigService::fetchAppIcon(const std::string& bundleId) const {

@@ -15,6 +15,7 @@
 #include "host/config/ConfigReloading.h"
 #include "host/config/DiscoveryGroupInjection.h"
 #include "host/config/KeptDeckFile.h"
+#include "host/config/LaunchButtonIcons.h"
 #include "host/config/StarterDeck.h"
 #include "host/config/TranscriptionFiles.h"
 #include "host/config/TranscriptionKeeping.h"
@@ -239,6 +240,8 @@ private:
     Clock& clock_;
     FileEventSourceFactory fileEvents_;
     const ApplicationIcons& applicationIcons_;
+    // One lookup per application; a cache, which const members fill too.
+    mutable LaunchButtonIcons launchButtonIcons_;
     DesktopOpener& opener_;
     ConfigDocumentStore store_;
     ConfigLoadValidator configLoadValidator_;
