@@ -1,6 +1,8 @@
 #include "host/config/ConfigService.h"
 
 #include "core/services/ConfigDiffEngine.h"
+#include "core/services/ConfigValidator.h"
+#include "host/config/ConfigLoadMessages.h"
 #include "host/config/ConfigLogging.h"
 #include "host/config/DiscoveryRunning.h"
 #include "host/config/FileWatcher.h"
@@ -177,7 +179,8 @@ std::expected<void, ConfigService::Failure> ConfigService::loadConfig(LoadOption
     auto decoded = configLoadValidator_.decodeDocument(*text);
     if (!decoded) return std::unexpected(Failure(decoded.error()));
     Config working = std::move(decoded->config);
-    injectDiscoveredContent(working, decodeDiscoveryConfig(decoded->root()), options.skipDiscovery);
+    const std::optional<DiscoveryConfig> discovery = decodeDiscoveryConfig(decoded->root());
+    injectDiscoveredContent(working, discovery, options.skipDiscovery);
     if (auto valid = configLoadValidator_.validate(working); !valid) return std::unexpected(Failure(valid.error()));
 
     store_.recordLoaded(std::move(*text));
@@ -194,10 +197,25 @@ std::expected<void, ConfigService::Failure> ConfigService::loadConfig(LoadOption
         qCDebug(lcConfigService, "loadConfig: Triggering onConfigChanged callback");
         if (onConfigChanged) onConfigChanged(*config(), std::nullopt);
     }
-    if (!options.skipDiscovery && cachedDiscoveryConfig_ && onDiscoveryConfigChanged) {
+    if (options.skipDiscovery) return {};
+    if (discovery && discovery_) {
+        // The providers run off the main thread; their groups follow as an update.
+        runDiscovery(*discovery);
+    } else if (cachedDiscoveryConfig_ && onDiscoveryConfigChanged) {
         onDiscoveryConfigChanged(*cachedDiscoveryConfig_);
     }
     return {};
+}
+
+QCoro::Task<> ConfigService::runDiscovery(DiscoveryConfig discovery) {
+    const std::uint64_t run = ++discoveryRuns_;
+    QPointer<ConfigService> self(this);
+    auto running = discovery_->runDiscovery(discovery);
+    std::optional<DiscoveredGroups> groups = co_await std::move(running);
+    // A later full load runs discovery again, and only its groups count.
+    if (!self || !groups || run != discoveryRuns_) co_return;
+    if (!applyDiscoveredGroups(std::move(*groups), ChangeOrigin::discoveryRun)) co_return;
+    if (onDiscoveryConfigChanged) onDiscoveryConfigChanged(discovery);
 }
 
 void ConfigService::injectDiscoveredContent(Config& config, const std::optional<DiscoveryConfig>& discovery,
@@ -205,7 +223,8 @@ void ConfigService::injectDiscoveredContent(Config& config, const std::optional<
     if (skipDiscovery) {
         DiscoveryGroupInjection::inject(cachedDiscoveryGroups_, config);
     } else if (discovery) {
-        cachedDiscoveryGroups_ = discovery_ ? discovery_->runDiscovery(*discovery) : DiscoveredGroups{};
+        // Until this block's discovery has run, the deck shows what the same block found last.
+        if (!discovery_ || discovery != cachedDiscoveryConfig_) cachedDiscoveryGroups_.clear();
         cachedDiscoveryConfig_ = *discovery;
         DiscoveryGroupInjection::inject(cachedDiscoveryGroups_, config);
     } else {
@@ -328,7 +347,8 @@ void ConfigService::handleConfigFileChange() {
 
 void ConfigService::announceChange(const std::optional<Config>& previous, ChangeOrigin origin) {
     const Config& current = *config();
-    const bool pushed = origin == ChangeOrigin::discoveryPush;
+    const bool pushed = origin != ChangeOrigin::fileChange;
+    const char* update = origin == ChangeOrigin::discoveryRun ? "discovery update" : "discovery push update";
     auto sendWhole = [&] {
         if (onConfigChanged) onConfigChanged(current, std::nullopt);
     };
@@ -339,22 +359,23 @@ void ConfigService::announceChange(const std::optional<Config>& previous, Change
     }
     const std::optional<ConfigDiff> diff = ConfigDiffEngine::diff(*previous, current);
     if (!diff) {
-        if (pushed)
-            qCInfo(lcConfigService, "Applied discovery push update produced structural change; sending full config");
+        if (pushed) qCInfo(lcConfigService, "Applied %s produced structural change; sending full config", update);
         else qCInfo(lcConfigService, "Structural changes detected, sending full config");
         sendWhole();
     } else if (!diff->hasChanges()) {
-        if (pushed) qCInfo(lcConfigService, "Applied discovery push update: no effective config changes after merge");
+        if (pushed) qCInfo(lcConfigService, "Applied %s: no effective config changes after merge", update);
         else qCDebug(lcConfigService, "No meaningful changes detected, skipping broadcast");
     } else if (!diff->requiresFullReload()) {
-        const char* format = pushed ? "Applied discovery push update: changes=%ld, manifestAffecting=%s"
-                                    : "Sending differential update: changes=%ld, manifestAffecting=%s";
-        qCInfo(lcConfigService, format, changeCount(*diff), flagText(diff->hasManifestAffectingChanges()));
+        if (pushed)
+            qCInfo(lcConfigService, "Applied %s: changes=%ld, manifestAffecting=%s", update, changeCount(*diff),
+                   flagText(diff->hasManifestAffectingChanges()));
+        else
+            qCInfo(lcConfigService, "Sending differential update: changes=%ld, manifestAffecting=%s",
+                   changeCount(*diff), flagText(diff->hasManifestAffectingChanges()));
         if (onConfigChanged) onConfigChanged(current, diff);
     } else {
         if (pushed)
-            qCInfo(lcConfigService, "Applied discovery push update with %ld changes; sending full config",
-                   changeCount(*diff));
+            qCInfo(lcConfigService, "Applied %s with %ld changes; sending full config", update, changeCount(*diff));
         else qCInfo(lcConfigService, "Too many changes (%ld), sending full config", changeCount(*diff));
         sendWhole();
     }
@@ -363,7 +384,11 @@ void ConfigService::announceChange(const std::optional<Config>& previous, Change
 // ---- Discovery pushes ----------------------------------------------------------------------
 
 void ConfigService::applyDiscoveryUpdate(DiscoveredGroups newGroups) {
-    if (!config()) return;
+    applyDiscoveredGroups(std::move(newGroups), ChangeOrigin::discoveryPush);
+}
+
+bool ConfigService::applyDiscoveredGroups(DiscoveredGroups newGroups, ChangeOrigin origin) {
+    if (!config()) return false;
     // Entries the push shares with the cache compare by pointer, so unchanged pages cost next
     // to nothing here, and only the pages whose entries changed are written: the others stay
     // shared with the deck replaced, which is the one compared against.
@@ -383,11 +408,21 @@ void ConfigService::applyDiscoveryUpdate(DiscoveredGroups newGroups) {
     for (const auto& [pageId, entries] : newGroups) {
         if (!changed.contains(pageId) && std::ranges::any_of(entries, listed)) changed.emplace(pageId, entries);
     }
-    cachedDiscoveryGroups_ = std::move(newGroups);
     Config working = *config();
     DiscoveryGroupInjection::replace(groupIds, changed, working);
+    // A discovery's groups meet the deck's rules as a load's do: ids stay unique.
+    if (origin == ChangeOrigin::discoveryRun) {
+        if (auto valid = ConfigValidator::validate(working); !valid) {
+            const ConfigError error = ConfigLoadMessages::validationError(valid.error(), working);
+            qCCritical(lcConfigService, "Discovered groups not applied: %s", error.errorDescription().c_str());
+            setError(error);
+            return false;
+        }
+    }
+    cachedDiscoveryGroups_ = std::move(newGroups);
     const std::optional<Config> previous = state_.installConfigured(std::move(working));
-    announceChange(previous, ChangeOrigin::discoveryPush);
+    announceChange(previous, origin);
+    return true;
 }
 
 // ---- The deck editor -----------------------------------------------------------------------

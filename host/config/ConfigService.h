@@ -25,6 +25,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -50,7 +51,9 @@ class SecretResolver;
 // the ".corvane" folder and, when the deck file is missing, the starter deck, loads and
 // validates the deck into the shared state's configured deck, and then watches the deck's
 // folders. Every load injects the discovered groups and the transcription histories and puts
-// fresh icons on the launch buttons.
+// fresh icons on the launch buttons. A full load also runs discovery, which never holds the
+// load up: the deck goes out with the groups the same block found before (none at first),
+// and the fresh groups follow as an update when the providers have answered.
 //
 // When the file changes it reloads and decides what the phones get: the whole deck, a diff or
 // nothing; a failed reload keeps the previous deck and shows the error. Readiness comes once,
@@ -108,7 +111,8 @@ public:
     const FileWatcher* fileWatcher() const { return fileWatcher_.get(); }
 
     ConfigChangedHandler onConfigChanged;
-    // After each full load that found a discovery block (or found one before).
+    // After each full load that found a discovery block (or found one before); when the
+    // load runs discovery, once its groups are in the deck.
     DiscoveryConfigChangedHandler onDiscoveryConfigChanged;
 
     // ---- Discovery
@@ -124,8 +128,9 @@ public:
 
     // ---- Commands
 
-    // A full load (discovery included), announced to the phones as a whole deck; a failure
-    // keeps the previous deck and goes to error().
+    // A full load, announced to the phones as a whole deck, whose discovery runs off the main
+    // thread and is announced as an update when it ends; a failure keeps the previous deck and
+    // goes to error().
     void reloadConfig();
     void refreshDiscovery();
     // Makes another existing deck file the document, loads it and watches its folders. A
@@ -186,7 +191,7 @@ Q_SIGNALS:
     void configChanged();
 
 private:
-    enum class ChangeOrigin { fileChange, discoveryPush };
+    enum class ChangeOrigin { fileChange, discoveryPush, discoveryRun };
     struct LoadOptions {
         bool suppressBroadcast = false;
         bool skipDiscovery = false;
@@ -196,6 +201,12 @@ private:
     std::expected<void, Failure> prepareConfigDirectory();
     std::expected<void, Failure> loadConfig(LoadOptions options);
     void injectDiscoveredContent(Config& config, const std::optional<DiscoveryConfig>& discovery, bool skipDiscovery);
+    // Runs the block's providers and applies their groups when they end, unless a later
+    // full load ran discovery again meanwhile; then tells onDiscoveryConfigChanged.
+    QCoro::Task<> runDiscovery(DiscoveryConfig discovery);
+    // Makes these the cached groups and the deck's, announcing the change; false (nothing
+    // changed) without a deck or, for a discovery run, when the groups break the deck's rules.
+    bool applyDiscoveredGroups(DiscoveredGroups newGroups, ChangeOrigin origin);
     void restoreCachedTranscriptions(Config& config) const;
     void startFileWatcher();
     void handleConfigFileChange();
@@ -219,6 +230,8 @@ private:
     DiscoveryRunning* discovery_ = nullptr;
     DiscoveredGroups cachedDiscoveryGroups_;
     std::optional<DiscoveryConfig> cachedDiscoveryConfig_;
+    // Counts the discovery runs started; only the latest one's groups are applied.
+    std::uint64_t discoveryRuns_ = 0;
     std::vector<std::pair<std::string, std::vector<TranscriptionData>>> cachedTranscriptionPages_;
     MutationServiceFactory mutationServiceFactory_;
     std::unique_ptr<ConfigMutating> mutationService_;

@@ -2,7 +2,6 @@
 
 #include "host/config/ConfigLogging.h"
 #include "host/platform/icons/ApplicationIcons.h"
-#include "host/platform/icons/IconEncoder.h"
 
 namespace corvane::LaunchButtonIcons {
 
@@ -29,14 +28,14 @@ Config populateAppIcons(Config config, const ApplicationIcons& icons) {
 }
 
 std::optional<std::string> fetchAppIcon(const std::string& bundleId, const ApplicationIcons& icons) {
-    const std::optional<QImage> icon = icons.applicationIcon(bundleId, iconSize);
-    if (!icon) {
+    auto icon = icons.applicationIcon(bundleId);
+    if (icon) return std::move(*icon);
+    if (icon.error() == ApplicationIcons::Failure::notEncoded) {
+        qCDebug(lcConfigService, "Failed to encode icon as PNG for %s", bundleId.c_str());
+    } else {
         qCDebug(lcConfigService, "Could not find application for desktop-entry ID: %s", bundleId.c_str());
-        return std::nullopt;
     }
-    auto encoded = IconEncoder::encodeAsBase64PNG(*icon, QSize(iconSize, iconSize));
-    if (!encoded) qCDebug(lcConfigService, "Failed to encode icon as PNG for %s", bundleId.c_str());
-    return encoded;
+    return std::nullopt;
 }
 
 }  // namespace corvane::LaunchButtonIcons

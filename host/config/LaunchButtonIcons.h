@@ -13,9 +13,6 @@ class ApplicationIcons;
 // applications up themselves. Looked up afresh on every load; nothing is cached.
 namespace LaunchButtonIcons {
 
-// Points on each side of the encoded image.
-inline constexpr int iconSize = 48;
-
 // The deck with a fresh icon on every launch button (action launchApp with a bundle id) of
 // every page, hidden ones and group members included; a button whose application is not
 // found loses the icon the deck file gave it. Other buttons are left as they are.
