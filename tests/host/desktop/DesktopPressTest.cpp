@@ -59,19 +59,23 @@ protected:
 
     // Makes the window the active one, once the window manager has it.
     bool activate(std::uint32_t window) {
-        return waitUntil([&] {
-            if (const auto active = desktopWindows.activeWindow(); active && active->id == window) return true;
-            desktopWindows.activate(window);
-            return false;
-        });
+        return waitUntil(
+            [&] {
+                if (const auto active = desktopWindows.activeWindow(); active && active->id == window) return true;
+                desktopWindows.activate(window);
+                return false;
+            },
+            host_test::desktopWaitBound);
     }
     std::optional<std::uint32_t> windowTitled(const std::string& title) {
         std::optional<std::uint32_t> found;
-        waitUntil([&] {
-            for (const DesktopWindow& window : desktopWindows.windows())
-                if (window.title == title) found = window.id;
-            return found.has_value();
-        });
+        waitUntil(
+            [&] {
+                for (const DesktopWindow& window : desktopWindows.windows())
+                    if (window.title == title) found = window.id;
+                return found.has_value();
+            },
+            host_test::desktopWaitBound);
         return found;
     }
 

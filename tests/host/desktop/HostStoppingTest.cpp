@@ -74,8 +74,9 @@ public:
                        output_ += QString::fromUtf8(program_.readAllStandardOutput());
                        return output_.contains("press Ctrl+C to stop") || program_.state() == QProcess::NotRunning;
                    },
-                   20s) &&
-               waitUntil([&] { return !portIsFree(port_) || program_.state() == QProcess::NotRunning; }) &&
+                   host_test::desktopWaitBound) &&
+               waitUntil([&] { return !portIsFree(port_) || program_.state() == QProcess::NotRunning; },
+                         host_test::desktopWaitBound) &&
                program_.state() == QProcess::Running;
     }
     // Only while it runs: a process id of 0 would signal the whole process group.
@@ -119,7 +120,7 @@ protected:
                     if (window.title == "Corvane Host") found = window;
                 return found.has_value();
             },
-            20s);
+            host_test::desktopWaitBound);
         return found;
     }
 
@@ -138,11 +139,13 @@ TEST_F(HostStoppingTest, WithoutATrayQuitAndEverySignalStopTheHostAndFreeItsPort
             // The window's Quit, by its shortcut. Keys that come while the window manager still
             // hands the window the focus are lost, so they are pressed again until it stops.
             X11KeyEvents keys;
-            ASSERT_TRUE(waitUntil([&] {
-                if (const auto active = windows.activeWindow(); active && active->id == window->id) return true;
-                windows.activate(window->id);
-                return false;
-            }));
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    if (const auto active = windows.activeWindow(); active && active->id == window->id) return true;
+                    windows.activate(window->id);
+                    return false;
+                },
+                host_test::desktopWaitBound));
             for (int attempt = 0; attempt < 5 && host.running(); ++attempt) {
                 ASSERT_TRUE(keys.postKey({12, ModifierFlag::control}));
                 host.waitForEnd(2s);
@@ -216,19 +219,23 @@ TEST_F(HostStoppingTest, KeyCodesBorrowedForTypingGoBackOnACrashAndAfterAKillThe
     ASSERT_TRUE(probe.start());
     const auto probeWindow = [&] {
         std::optional<DesktopWindow> found;
-        waitUntil([&] {
-            for (const DesktopWindow& window : windows.windows())
-                if (window.title == "Corvane line edit probe") found = window;
-            return found.has_value();
-        });
+        waitUntil(
+            [&] {
+                for (const DesktopWindow& window : windows.windows())
+                    if (window.title == "Corvane line edit probe") found = window;
+                return found.has_value();
+            },
+            host_test::desktopWaitBound);
         return found;
     }();
     ASSERT_TRUE(probeWindow);
-    ASSERT_TRUE(waitUntil([&] {
-        if (const auto active = windows.activeWindow(); active && active->id == probeWindow->id) return true;
-        windows.activate(probeWindow->id);
-        return false;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (const auto active = windows.activeWindow(); active && active->id == probeWindow->id) return true;
+            windows.activate(probeWindow->id);
+            return false;
+        },
+        host_test::desktopWaitBound));
 
     // Typing until every spare key code is borrowed, then stopping the host the given way.
     const auto typeAndStop = [&](int number) {
@@ -238,7 +245,8 @@ TEST_F(HostStoppingTest, KeyCodesBorrowedForTypingGoBackOnACrashAndAfterAKillThe
         host_test::TestPhone phone(host.port());
         ASSERT_EQ(phone.authenticate(PairingCodeStore::defaultTestModeCode), (JSONObject{{"success", true}}));
         phone.request("client.execute", JSONObject{{"buttonId", "letters"}});
-        ASSERT_TRUE(waitUntil([&] { return probe.text().size() > spare; }, 60s)) << host.log().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return probe.text().size() > spare; }, host_test::desktopWaitBound))
+            << host.log().toStdString();
         EXPECT_EQ(emptyKeyCodes(), 0);
         host.signal(number);
         host.waitForEnd(10s);
@@ -264,6 +272,10 @@ TEST_F(HostStoppingTest, KeyCodesBorrowedForTypingGoBackOnACrashAndAfterAKillThe
     EXPECT_EQ(host_test::resultOf(phone.response(phone.request("client.execute", JSONObject{{"buttonId", "grave"}}))),
               (JSONObject{{"buttonId", "grave"}, {"success", true}}));
     EXPECT_TRUE(probe.waitForText(QString::fromUtf8("\u00e8"))) << probe.text().toStdString();
+    // And it gives back what it took, so the display is left as it was found.
+    next.signal(SIGTERM);
+    EXPECT_TRUE(next.stoppedCleanly()) << next.log().toStdString();
+    EXPECT_EQ(emptyKeyCodes(), spare);
 }
 
 }  // namespace
