@@ -1,6 +1,8 @@
 #include "host/config/ConfigService.h"
 
 #include "core/services/ConfigDiffEngine.h"
+#include "core/services/ConfigValidator.h"
+#include "host/config/ConfigLoadMessages.h"
 #include "host/config/ConfigLogging.h"
 #include "host/config/DiscoveryRunning.h"
 #include "host/config/FileWatcher.h"
@@ -9,10 +11,13 @@
 #include "host/config/LaunchButtonIcons.h"
 #include "host/platform/desktop/DesktopOpener.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFutureWatcher>
 #include <QtCore/QPointer>
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 namespace corvane {
 
@@ -169,21 +174,40 @@ void ConfigService::reportSetupFailure(const Failure& failure) {
 
 // ---- Loading -------------------------------------------------------------------------------
 
-std::expected<void, ConfigService::Failure> ConfigService::loadConfig(LoadOptions options) {
+std::expected<void, ConfigService::Failure> ConfigService::loadConfig(LoadOptions options,
+                                                                      std::optional<FileSystem::ReadFile> read) {
     if (!store_.documentExists()) return std::unexpected(Failure(ConfigError::fileNotFound()));
-    LiveLists liveLists = LiveLists::of(state_.configured());
-    auto text = store_.read();
-    if (!text) return std::unexpected(Failure(text.error()));
-    auto decoded = configLoadValidator_.decodeDocument(*text);
+    // A reload of the text the host wrote or loaded last needs no read: the kept deck file
+    // holds it, decoded.
+    if (options.suppressBroadcast && options.skipDiscovery && keptIsCurrent(read) && installKept()) return {};
+    if (!read) {
+        auto fresh = store_.readWithStatus();
+        if (!fresh) return std::unexpected(Failure(fresh.error()));
+        read = std::move(*fresh);
+    }
+    auto decoded = configLoadValidator_.decodeDocument(read->text);
     if (!decoded) return std::unexpected(Failure(decoded.error()));
-    Config working = std::move(decoded->config);
-    injectDiscoveredContent(working, decodeDiscoveryConfig(decoded->root()), options.skipDiscovery);
+    return install(std::make_shared<const std::string>(std::move(read->text)), read->status, std::move(*decoded),
+                   options);
+}
+
+std::expected<void, ConfigService::Failure> ConfigService::install(std::shared_ptr<const std::string> text,
+                                                                   const FileSystem::FileStatus& status,
+                                                                   DecodedConfigDocument decoded, LoadOptions options) {
+    LiveLists liveLists = LiveLists::of(state_.configured());
+    Config working = decoded.config;
+    std::optional<DiscoveryConfig> discovery = decodeDiscoveryConfig(decoded.root());
+    injectDiscoveredContent(working, discovery, options.skipDiscovery);
     if (auto valid = configLoadValidator_.validate(working); !valid) return std::unexpected(Failure(valid.error()));
 
-    store_.recordLoaded(std::move(*text));
+    store_.recordLoaded(text);
     logInvalidIcons(working);
     working = populateAppIcons(std::move(working));
     std::move(liveLists).putInto(working);
+    fileDeck_ = decoded.config;
+    loadedDiscoveryBlock_ = discovery;
+    kept_.reset();
+    keepLater(std::move(text), status, std::move(decoded.document), std::move(decoded.config));
     state_.installConfigured(std::move(working));
     setError(std::nullopt);
     qCInfo(lcConfigService, "Loaded config with %ld buttons", shownButtonCount(config()));
@@ -194,10 +218,115 @@ std::expected<void, ConfigService::Failure> ConfigService::loadConfig(LoadOption
         qCDebug(lcConfigService, "loadConfig: Triggering onConfigChanged callback");
         if (onConfigChanged) onConfigChanged(*config(), std::nullopt);
     }
-    if (!options.skipDiscovery && cachedDiscoveryConfig_ && onDiscoveryConfigChanged) {
+    if (options.skipDiscovery) return {};
+    if (discovery && discovery_) {
+        // The providers run off the main thread; their groups follow as an update.
+        runDiscovery(*discovery);
+    } else if (cachedDiscoveryConfig_ && onDiscoveryConfigChanged) {
         onDiscoveryConfigChanged(*cachedDiscoveryConfig_);
     }
     return {};
+}
+
+QCoro::Task<> ConfigService::runDiscovery(DiscoveryConfig discovery) {
+    const std::uint64_t run = ++discoveryRuns_;
+    QPointer<ConfigService> self(this);
+    auto running = discovery_->runDiscovery(discovery);
+    std::optional<DiscoveredGroups> groups = co_await std::move(running);
+    // A later full load runs discovery again, and only its groups count.
+    if (!self || !groups || run != discoveryRuns_) co_return;
+    if (!applyDiscoveredGroups(std::move(*groups), ChangeOrigin::discoveryRun)) co_return;
+    if (onDiscoveryConfigChanged) onDiscoveryConfigChanged(discovery);
+}
+
+std::expected<void, ConfigError> ConfigService::installVerified(std::shared_ptr<const std::string> text,
+                                                                FileSystem::FileStatus status,
+                                                                DecodedConfigDocument document) {
+    if (!store_.documentExists()) return std::unexpected(ConfigError::fileNotFound());
+    auto installed =
+        install(std::move(text), status, std::move(document), {.suppressBroadcast = true, .skipDiscovery = true});
+    if (!installed) return std::unexpected(asConfigError(installed.error()));
+    return {};
+}
+
+bool ConfigService::keptIsCurrent(std::optional<FileSystem::ReadFile>& read) {
+    if (!kept_) return false;
+    if (!read) {
+        if (const auto status = store_.status(); status && status->unchangedSince(kept_->status)) return true;
+        auto fresh = store_.readWithStatus();
+        if (!fresh) return false;
+        read = std::move(*fresh);
+    }
+    if (read->text != kept_->deck.text()) return false;
+    kept_->status = read->status;
+    return true;
+}
+
+bool ConfigService::installKept() {
+    const bool readsHistories = loadedDiscoveryBlock_ &&
+                                std::ranges::any_of(loadedDiscoveryBlock_->providers, [](const ProviderConfig& source) {
+                                    return source.type == transcriptionsProviderType;
+                                });
+    if (!fileDeck_ || !config() || readsHistories) return false;
+
+    // The configured deck holds one page for each page of the deck it was made from, in order:
+    // a page the file still holds is configured already.
+    const Config& file = kept_->deck.deck();
+    const ConfigPages& before = fileDeck_->pages;
+    const ConfigPages& configuredPages = config()->pages;
+    std::unordered_map<const ConfigPage*, std::size_t> configuredAt;
+    for (std::size_t index = 0; index < before.size(); ++index) configuredAt.emplace(&before[index], index);
+
+    Config working = file;
+    working.pages = {};
+    working.pages.reserve(file.pages.size());
+    for (const ConfigPage& page : file.pages) {
+        if (const auto found = configuredAt.find(&page); found != configuredAt.end()) {
+            working.pages.insertShared(working.pages.end(), configuredPages, found->second);
+        } else {
+            working.pages.push_back(configuredPage(page));
+        }
+    }
+    if (loadedDiscoveryBlock_) cacheTranscriptionData(working);
+    LiveLists::of(config()).putInto(working);
+
+    store_.recordLoaded(kept_->deck.sharedText());
+    fileDeck_ = file;
+    state_.installConfigured(std::move(working));
+    setError(std::nullopt);
+    qCInfo(lcConfigService, "Loaded config with %ld buttons", shownButtonCount(config()));
+    qCDebug(lcConfigService, "loadConfig: Suppressing onConfigChanged callback");
+    return true;
+}
+
+ConfigPage ConfigService::configuredPage(const ConfigPage& filePage) const {
+    Config single;
+    single.pages.push_back(filePage);
+    DiscoveryGroupInjection::inject(cachedDiscoveryGroups_, single);
+    if (!loadedDiscoveryBlock_) restoreCachedTranscriptions(single);
+    logInvalidIcons(single);
+    single = populateAppIcons(std::move(single));
+    return std::move(single.pages[0]);
+}
+
+void ConfigService::keepLater(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
+                              yaml::DocumentPtr document, Config deck) {
+    // Indexing takes a while on a large deck: a worker does it with the text, the node tree
+    // and the deck, which nothing changes, and hands the kept deck back to this thread.
+    const int load = ++loads_;
+    auto* watcher = new QFutureWatcher<std::optional<KeptDeck>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, load, status] {
+        watcher->deleteLater();
+        std::optional<KeptDeck> kept = watcher->future().takeResult();
+        // A later load keeps its own.
+        if (load == loads_ && kept) kept_.emplace(KeptDeckFile{std::move(*kept), status});
+    });
+    watcher->setFuture(QtConcurrent::run([text = std::move(text), document = std::move(document),
+                                          deck = std::move(deck)]() mutable -> std::optional<KeptDeck> {
+        auto kept = KeptDeck::make(std::move(text), document->root(), std::move(deck));
+        if (!kept) return std::nullopt;
+        return std::move(*kept);
+    }));
 }
 
 void ConfigService::injectDiscoveredContent(Config& config, const std::optional<DiscoveryConfig>& discovery,
@@ -205,7 +334,8 @@ void ConfigService::injectDiscoveredContent(Config& config, const std::optional<
     if (skipDiscovery) {
         DiscoveryGroupInjection::inject(cachedDiscoveryGroups_, config);
     } else if (discovery) {
-        cachedDiscoveryGroups_ = discovery_ ? discovery_->runDiscovery(*discovery) : DiscoveredGroups{};
+        // Until this block's discovery has run, the deck shows what the same block found last.
+        if (!discovery_ || discovery != cachedDiscoveryConfig_) cachedDiscoveryGroups_.clear();
         cachedDiscoveryConfig_ = *discovery;
         DiscoveryGroupInjection::inject(cachedDiscoveryGroups_, config);
     } else {
@@ -263,7 +393,7 @@ std::expected<void, ConfigError> ConfigService::switchConfig(const QString& path
     if (!ConfigDocumentStore::documentExists(path)) return std::unexpected(ConfigError::fileNotFound());
     // What a failed switch puts back, so later edits and file events act on the served deck's file.
     const QString previousDocument = store_.documentPath();
-    const std::optional<std::string> previousBaseline = store_.baseline();
+    const std::shared_ptr<const std::string> previousBaseline = store_.baseline();
     auto previousGroups = cachedDiscoveryGroups_;
     auto previousDiscoveryConfig = cachedDiscoveryConfig_;
     auto previousTranscriptionPages = cachedTranscriptionPages_;
@@ -271,7 +401,7 @@ std::expected<void, ConfigError> ConfigService::switchConfig(const QString& path
     store_.switchDocument(path);
     if (auto loaded = loadConfig({}); !loaded) {
         store_.switchDocument(previousDocument);
-        if (previousBaseline) store_.recordLoaded(*previousBaseline);
+        if (previousBaseline) store_.recordLoaded(previousBaseline);
         cachedDiscoveryGroups_ = std::move(previousGroups);
         cachedDiscoveryConfig_ = std::move(previousDiscoveryConfig);
         cachedTranscriptionPages_ = std::move(previousTranscriptionPages);
@@ -300,12 +430,23 @@ void ConfigService::startFileWatcher() {
 
 void ConfigService::handleConfigFileChange() {
     qCDebug(lcConfigService, "handleConfigFileChange: File watcher triggered");
-    // While an error shows, every change attempts a reload, whatever the file holds.
+    // While an error shows, every change attempts a reload, whatever the file holds. The text
+    // read here is the one a reload decodes: an outside save is read once.
+    std::optional<FileSystem::ReadFile> read;
     if (!error_) {
-        const auto text = store_.read();
-        if (text && store_.isBaseline(*text)) {
+        // The host's own writes leave the file as the kept deck file knows it, which is the
+        // baseline: no need to read it.
+        const auto status = store_.status();
+        if (kept_ && status && status->unchangedSince(kept_->status) && kept_->deck.sharedText() == store_.baseline()) {
             qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
             return;
+        }
+        if (auto text = store_.readWithStatus()) {
+            if (store_.isBaseline(text->text)) {
+                qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
+                return;
+            }
+            read = std::move(*text);
         }
     }
     if (!store_.documentExists()) {
@@ -314,7 +455,7 @@ void ConfigService::handleConfigFileChange() {
     }
     qCInfo(lcConfigService, "handleConfigFileChange: Config file changed, reloading...");
     const std::optional<Config> previous = config();
-    if (auto loaded = loadConfig({.suppressBroadcast = true, .skipDiscovery = true}); !loaded) {
+    if (auto loaded = loadConfig({.suppressBroadcast = true, .skipDiscovery = true}, std::move(read)); !loaded) {
         if (previous) {
             qCCritical(lcConfigService, "Config reload failed, keeping previous config: %s",
                        failureText(loaded.error()).c_str());
@@ -328,7 +469,8 @@ void ConfigService::handleConfigFileChange() {
 
 void ConfigService::announceChange(const std::optional<Config>& previous, ChangeOrigin origin) {
     const Config& current = *config();
-    const bool pushed = origin == ChangeOrigin::discoveryPush;
+    const bool pushed = origin != ChangeOrigin::fileChange;
+    const char* update = origin == ChangeOrigin::discoveryRun ? "discovery update" : "discovery push update";
     auto sendWhole = [&] {
         if (onConfigChanged) onConfigChanged(current, std::nullopt);
     };
@@ -339,22 +481,23 @@ void ConfigService::announceChange(const std::optional<Config>& previous, Change
     }
     const std::optional<ConfigDiff> diff = ConfigDiffEngine::diff(*previous, current);
     if (!diff) {
-        if (pushed)
-            qCInfo(lcConfigService, "Applied discovery push update produced structural change; sending full config");
+        if (pushed) qCInfo(lcConfigService, "Applied %s produced structural change; sending full config", update);
         else qCInfo(lcConfigService, "Structural changes detected, sending full config");
         sendWhole();
     } else if (!diff->hasChanges()) {
-        if (pushed) qCInfo(lcConfigService, "Applied discovery push update: no effective config changes after merge");
+        if (pushed) qCInfo(lcConfigService, "Applied %s: no effective config changes after merge", update);
         else qCDebug(lcConfigService, "No meaningful changes detected, skipping broadcast");
     } else if (!diff->requiresFullReload()) {
-        const char* format = pushed ? "Applied discovery push update: changes=%ld, manifestAffecting=%s"
-                                    : "Sending differential update: changes=%ld, manifestAffecting=%s";
-        qCInfo(lcConfigService, format, changeCount(*diff), flagText(diff->hasManifestAffectingChanges()));
+        if (pushed)
+            qCInfo(lcConfigService, "Applied %s: changes=%ld, manifestAffecting=%s", update, changeCount(*diff),
+                   flagText(diff->hasManifestAffectingChanges()));
+        else
+            qCInfo(lcConfigService, "Sending differential update: changes=%ld, manifestAffecting=%s",
+                   changeCount(*diff), flagText(diff->hasManifestAffectingChanges()));
         if (onConfigChanged) onConfigChanged(current, diff);
     } else {
         if (pushed)
-            qCInfo(lcConfigService, "Applied discovery push update with %ld changes; sending full config",
-                   changeCount(*diff));
+            qCInfo(lcConfigService, "Applied %s with %ld changes; sending full config", update, changeCount(*diff));
         else qCInfo(lcConfigService, "Too many changes (%ld), sending full config", changeCount(*diff));
         sendWhole();
     }
@@ -363,7 +506,11 @@ void ConfigService::announceChange(const std::optional<Config>& previous, Change
 // ---- Discovery pushes ----------------------------------------------------------------------
 
 void ConfigService::applyDiscoveryUpdate(DiscoveredGroups newGroups) {
-    if (!config()) return;
+    applyDiscoveredGroups(std::move(newGroups), ChangeOrigin::discoveryPush);
+}
+
+bool ConfigService::applyDiscoveredGroups(DiscoveredGroups newGroups, ChangeOrigin origin) {
+    if (!config()) return false;
     // Entries the push shares with the cache compare by pointer, so unchanged pages cost next
     // to nothing here, and only the pages whose entries changed are written: the others stay
     // shared with the deck replaced, which is the one compared against.
@@ -383,11 +530,21 @@ void ConfigService::applyDiscoveryUpdate(DiscoveredGroups newGroups) {
     for (const auto& [pageId, entries] : newGroups) {
         if (!changed.contains(pageId) && std::ranges::any_of(entries, listed)) changed.emplace(pageId, entries);
     }
-    cachedDiscoveryGroups_ = std::move(newGroups);
     Config working = *config();
     DiscoveryGroupInjection::replace(groupIds, changed, working);
+    // A discovery's groups meet the deck's rules as a load's do: ids stay unique.
+    if (origin == ChangeOrigin::discoveryRun) {
+        if (auto valid = ConfigValidator::validate(working); !valid) {
+            const ConfigError error = ConfigLoadMessages::validationError(valid.error(), working);
+            qCCritical(lcConfigService, "Discovered groups not applied: %s", error.errorDescription().c_str());
+            setError(error);
+            return false;
+        }
+    }
+    cachedDiscoveryGroups_ = std::move(newGroups);
     const std::optional<Config> previous = state_.installConfigured(std::move(working));
-    announceChange(previous, ChangeOrigin::discoveryPush);
+    announceChange(previous, origin);
+    return true;
 }
 
 // ---- The deck editor -----------------------------------------------------------------------

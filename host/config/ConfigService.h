@@ -14,6 +14,7 @@
 #include "host/config/ConfigMutating.h"
 #include "host/config/ConfigReloading.h"
 #include "host/config/DiscoveryGroupInjection.h"
+#include "host/config/KeptDeckFile.h"
 #include "host/config/StarterDeck.h"
 #include "host/config/TranscriptionFiles.h"
 #include "host/config/TranscriptionKeeping.h"
@@ -25,6 +26,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -50,7 +52,9 @@ class SecretResolver;
 // the ".corvane" folder and, when the deck file is missing, the starter deck, loads and
 // validates the deck into the shared state's configured deck, and then watches the deck's
 // folders. Every load injects the discovered groups and the transcription histories and puts
-// fresh icons on the launch buttons.
+// fresh icons on the launch buttons. A full load also runs discovery, which never holds the
+// load up: the deck goes out with the groups the same block found before (none at first),
+// and the fresh groups follow as an update when the providers have answered.
 //
 // When the file changes it reloads and decides what the phones get: the whole deck, a diff or
 // nothing; a failed reload keeps the previous deck and shows the error. Readiness comes once,
@@ -108,7 +112,8 @@ public:
     const FileWatcher* fileWatcher() const { return fileWatcher_.get(); }
 
     ConfigChangedHandler onConfigChanged;
-    // After each full load that found a discovery block (or found one before).
+    // After each full load that found a discovery block (or found one before); when the
+    // load runs discovery, once its groups are in the deck.
     DiscoveryConfigChangedHandler onDiscoveryConfigChanged;
 
     // ---- Discovery
@@ -124,8 +129,9 @@ public:
 
     // ---- Commands
 
-    // A full load (discovery included), announced to the phones as a whole deck; a failure
-    // keeps the previous deck and goes to error().
+    // A full load, announced to the phones as a whole deck, whose discovery runs off the main
+    // thread and is announced as an update when it ends; a failure keeps the previous deck and
+    // goes to error().
     void reloadConfig();
     void refreshDiscovery();
     // Makes another existing deck file the document, loads it and watches its folders. A
@@ -137,6 +143,10 @@ public:
     // ---- The deck editor
 
     std::expected<void, ConfigError> reloadSuppressingBroadcast() override;
+    KeptDeckFile* keptDeckFile() override { return kept_ ? &*kept_ : nullptr; }
+    std::expected<void, ConfigError> installVerified(std::shared_ptr<const std::string> text,
+                                                     FileSystem::FileStatus status,
+                                                     DecodedConfigDocument document) override;
     void setMutationServiceFactory(MutationServiceFactory factory) { mutationServiceFactory_ = std::move(factory); }
     // Made on first use; absent without a factory.
     ConfigMutating* mutationService();
@@ -186,7 +196,7 @@ Q_SIGNALS:
     void configChanged();
 
 private:
-    enum class ChangeOrigin { fileChange, discoveryPush };
+    enum class ChangeOrigin { fileChange, discoveryPush, discoveryRun };
     struct LoadOptions {
         bool suppressBroadcast = false;
         bool skipDiscovery = false;
@@ -194,8 +204,29 @@ private:
 
     QCoro::Task<> setupConfig(QStringList launchArguments);
     std::expected<void, Failure> prepareConfigDirectory();
-    std::expected<void, Failure> loadConfig(LoadOptions options);
+    // Loads the deck file, or the text given as read from it.
+    std::expected<void, Failure> loadConfig(LoadOptions options, std::optional<FileSystem::ReadFile> read = {});
+    // The rest of a load once the text is decoded.
+    std::expected<void, Failure> install(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
+                                         DecodedConfigDocument decoded, LoadOptions options);
+    // Whether the file holds the kept deck file's text; a read it needed is left in `read`.
+    bool keptIsCurrent(std::optional<FileSystem::ReadFile>& read);
+    // A reload of the kept deck file's text: its deck, the pages the host has configured
+    // already taken over and only the others configured anew. False where only a load can
+    // give it (transcription histories to read).
+    bool installKept();
+    // The page as a load configures it: discovered groups, transcription histories, icons.
+    ConfigPage configuredPage(const ConfigPage& filePage) const;
+    // Makes the kept deck file of a load once the event loop is free again.
+    void keepLater(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
+                   yaml::DocumentPtr document, Config deck);
     void injectDiscoveredContent(Config& config, const std::optional<DiscoveryConfig>& discovery, bool skipDiscovery);
+    // Runs the block's providers and applies their groups when they end, unless a later
+    // full load ran discovery again meanwhile; then tells onDiscoveryConfigChanged.
+    QCoro::Task<> runDiscovery(DiscoveryConfig discovery);
+    // Makes these the cached groups and the deck's, announcing the change; false (nothing
+    // changed) without a deck or, for a discovery run, when the groups break the deck's rules.
+    bool applyDiscoveredGroups(DiscoveredGroups newGroups, ChangeOrigin origin);
     void restoreCachedTranscriptions(Config& config) const;
     void startFileWatcher();
     void handleConfigFileChange();
@@ -219,9 +250,18 @@ private:
     DiscoveryRunning* discovery_ = nullptr;
     DiscoveredGroups cachedDiscoveryGroups_;
     std::optional<DiscoveryConfig> cachedDiscoveryConfig_;
+    // Counts the discovery runs started; only the latest one's groups are applied.
+    std::uint64_t discoveryRuns_ = 0;
     std::vector<std::pair<std::string, std::vector<TranscriptionData>>> cachedTranscriptionPages_;
     MutationServiceFactory mutationServiceFactory_;
     std::unique_ptr<ConfigMutating> mutationService_;
+    // The deck file as loaded or written last, for the editor; the deck decoded from the file
+    // that the configured deck was made from, page by page; the discovery block it held.
+    std::optional<KeptDeckFile> kept_;
+    std::optional<Config> fileDeck_;
+    std::optional<DiscoveryConfig> loadedDiscoveryBlock_;
+    // Counts loads, so that a kept deck file made late belongs to the last one.
+    int loads_ = 0;
 };
 
 }  // namespace corvane

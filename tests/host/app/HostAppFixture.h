@@ -77,7 +77,7 @@ protected:
                           .launcher = launcher,
                           .notifications = notifications,
                           .shortcuts = shortcuts,
-                          .systemActions = systemActions,
+                          .systemActions = *systemActionsInUse,
                           .audio = audio,
                           .speech = *speaker}};
     }
@@ -199,6 +199,7 @@ protected:
     PrimarySelection* selection = &primarySelection;
     WindowGrabber* grabber = &windowGrabber;
     SpeechSynthesizer* speaker = &speech;
+    SystemActions* systemActionsInUse = &systemActions;
 };
 
 }  // namespace corvane::host_test
