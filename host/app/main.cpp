@@ -49,7 +49,7 @@
 #include "host/platform/time/LocalDates.h"
 #include "host/platform/time/SystemClock.h"
 #include "host/platform/wayland/WaylandDisplay.h"
-#include "host/platform/windows/GioWindowApplications.h"
+#include "host/platform/windows/XdgWindowApplications.h"
 #include "host/views/ApplicationIcon.h"
 
 #include <QtCore/QFileInfo>
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     corvane::XdgDesktopApplications desktopApplications;
     corvane::ThemeDesktopIcons desktopIcons(corvane::IconTheme(corvane::IconTheme::desktopSearch(), clock));
     const corvane::ApplicationIconLookup applicationIcons(desktopApplications, desktopIcons);
-    corvane::GioWindowApplications windowApplications;
+    corvane::XdgWindowApplications windowApplications;
     corvane::NetworkManagerWiFiSource wifiNetwork;
     corvane::PulseAudioOutputSource audioOutput(clock);
     corvane::KeyEvents& keys = desktop->keys();

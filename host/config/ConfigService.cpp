@@ -6,22 +6,22 @@
 #include "host/config/ConfigLogging.h"
 #include "host/config/DiscoveryRunning.h"
 #include "host/config/FileWatcher.h"
-#include "host/config/GroceryButtons.h"
 #include "host/config/HostConfigState.h"
 #include "host/config/LaunchButtonIcons.h"
+#include "host/config/ShownButtons.h"
 #include "host/platform/desktop/DesktopOpener.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFutureWatcher>
 #include <QtCore/QPointer>
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 namespace corvane {
 
 namespace {
-
-// The type of the discovery entries whose button gets a transcription history.
-constexpr std::string_view transcriptionsProviderType = "transcriptions";
 
 // The live lists a load carries over from the deck it replaces; tab counts are not among them.
 struct LiveLists {
@@ -43,28 +43,12 @@ struct LiveLists {
     }
 };
 
-// Calls `visit` with each button the page shows (ConfigPage::allButtons() without the copies
-// and the sorting of group members), until it returns true; returns whether one did.
-template <class Visit>
-bool anyShownButton(const ConfigPage& page, Visit&& visit) {
-    for (const ButtonItem& entry : page.buttons) {
-        if (const ButtonConfig* button = entry.button()) {
-            if (button->isVisible() && visit(*button)) return true;
-        } else if (const ButtonGroup* group = entry.group(); group->isVisible()) {
-            for (const ButtonConfig& member : group->buttons) {
-                if (member.isVisible() && visit(member)) return true;
-            }
-        }
-    }
-    return false;
-}
-
 // The number of Config::allButtons().
 long shownButtonCount(const std::optional<Config>& config) {
     long count = 0;
     if (!config) return count;
     for (const ConfigPage& page : config->pages) {
-        anyShownButton(page, [&](const ButtonConfig&) {
+        ShownButtons::any(page, [&](const ButtonConfig&) {
             ++count;
             return false;
         });
@@ -80,14 +64,6 @@ std::optional<DiscoveryConfig> decodeDiscoveryConfig(const yaml::Node& deckRoot)
         return std::nullopt;
     }
     return *decoded;
-}
-
-// The first page that shows a button with this id, or nullptr.
-ConfigPage* firstPageShowing(Config& config, const std::string& buttonId) {
-    for (ConfigPage& page : config.pages) {
-        if (anyShownButton(page, [&](const ButtonConfig& button) { return button.id == buttonId; })) return &page;
-    }
-    return nullptr;
 }
 
 // The failure's own sentence, as the log lines give it.
@@ -125,7 +101,9 @@ ConfigService::ConfigService(HostConfigState& state, Collaborators collaborators
       store_(std::move(configPath), std::move(homeDirectory)),
       configLoadValidator_(collaborators.secrets),
       starterDeck_(store_, configLoadValidator_, collaborators.http, std::move(collaborators.starterEndpoint)),
-      transcriptionFiles_(store_.configDirectory(), collaborators.clock, std::move(collaborators.dates)) {
+      transcriptions_(
+          state, TranscriptionFiles(store_.configDirectory(), collaborators.clock, std::move(collaborators.dates))),
+      groceries_(state, [this] { return mutationService(); }) {
     connect(&state_, &HostConfigState::configuredChanged, this, &ConfigService::configChanged);
 }
 
@@ -171,22 +149,40 @@ void ConfigService::reportSetupFailure(const Failure& failure) {
 
 // ---- Loading -------------------------------------------------------------------------------
 
-std::expected<void, ConfigService::Failure> ConfigService::loadConfig(LoadOptions options) {
+std::expected<void, ConfigService::Failure> ConfigService::loadConfig(LoadOptions options,
+                                                                      std::optional<FileSystem::ReadFile> read) {
     if (!store_.documentExists()) return std::unexpected(Failure(ConfigError::fileNotFound()));
-    LiveLists liveLists = LiveLists::of(state_.configured());
-    auto text = store_.read();
-    if (!text) return std::unexpected(Failure(text.error()));
-    auto decoded = configLoadValidator_.decodeDocument(*text);
+    // A reload of the text the host wrote or loaded last needs no read: the kept deck file
+    // holds it, decoded.
+    if (options.suppressBroadcast && options.skipDiscovery && keptIsCurrent(read) && installKept()) return {};
+    if (!read) {
+        auto fresh = store_.readWithStatus();
+        if (!fresh) return std::unexpected(Failure(fresh.error()));
+        read = std::move(*fresh);
+    }
+    auto decoded = configLoadValidator_.decodeDocument(read->text);
     if (!decoded) return std::unexpected(Failure(decoded.error()));
-    Config working = std::move(decoded->config);
-    const std::optional<DiscoveryConfig> discovery = decodeDiscoveryConfig(decoded->root());
+    return install(std::make_shared<const std::string>(std::move(read->text)), read->status, std::move(*decoded),
+                   options);
+}
+
+std::expected<void, ConfigService::Failure> ConfigService::install(std::shared_ptr<const std::string> text,
+                                                                   const FileSystem::FileStatus& status,
+                                                                   DecodedConfigDocument decoded, LoadOptions options) {
+    LiveLists liveLists = LiveLists::of(state_.configured());
+    Config working = decoded.config;
+    std::optional<DiscoveryConfig> discovery = decodeDiscoveryConfig(decoded.root());
     injectDiscoveredContent(working, discovery, options.skipDiscovery);
     if (auto valid = configLoadValidator_.validate(working); !valid) return std::unexpected(Failure(valid.error()));
 
-    store_.recordLoaded(std::move(*text));
+    store_.recordLoaded(text);
     logInvalidIcons(working);
     working = populateAppIcons(std::move(working));
     std::move(liveLists).putInto(working);
+    fileDeck_ = decoded.config;
+    loadedDiscoveryBlock_ = discovery;
+    kept_.reset();
+    keepLater(std::move(text), status, std::move(decoded.document), std::move(decoded.config));
     state_.installConfigured(std::move(working));
     setError(std::nullopt);
     qCInfo(lcConfigService, "Loaded config with %ld buttons", shownButtonCount(config()));
@@ -218,6 +214,93 @@ QCoro::Task<> ConfigService::runDiscovery(DiscoveryConfig discovery) {
     if (onDiscoveryConfigChanged) onDiscoveryConfigChanged(discovery);
 }
 
+std::expected<void, ConfigError> ConfigService::installVerified(std::shared_ptr<const std::string> text,
+                                                                FileSystem::FileStatus status,
+                                                                DecodedConfigDocument document) {
+    if (!store_.documentExists()) return std::unexpected(ConfigError::fileNotFound());
+    auto installed =
+        install(std::move(text), status, std::move(document), {.suppressBroadcast = true, .skipDiscovery = true});
+    if (!installed) return std::unexpected(asConfigError(installed.error()));
+    return {};
+}
+
+bool ConfigService::keptIsCurrent(std::optional<FileSystem::ReadFile>& read) {
+    if (!kept_) return false;
+    if (!read) {
+        if (const auto status = store_.status(); status && status->unchangedSince(kept_->status)) return true;
+        auto fresh = store_.readWithStatus();
+        if (!fresh) return false;
+        read = std::move(*fresh);
+    }
+    if (read->text != kept_->deck.text()) return false;
+    kept_->status = read->status;
+    return true;
+}
+
+bool ConfigService::installKept() {
+    const bool readsHistories = loadedDiscoveryBlock_ && TranscriptionHistories::readsHistories(*loadedDiscoveryBlock_);
+    if (!fileDeck_ || !config() || readsHistories) return false;
+
+    // The configured deck holds one page for each page of the deck it was made from, in order:
+    // a page the file still holds is configured already.
+    const Config& file = kept_->deck.deck();
+    const ConfigPages& before = fileDeck_->pages;
+    const ConfigPages& configuredPages = config()->pages;
+    std::unordered_map<const ConfigPage*, std::size_t> configuredAt;
+    for (std::size_t index = 0; index < before.size(); ++index) configuredAt.emplace(&before[index], index);
+
+    Config working = file;
+    working.pages = {};
+    working.pages.reserve(file.pages.size());
+    for (const ConfigPage& page : file.pages) {
+        if (const auto found = configuredAt.find(&page); found != configuredAt.end()) {
+            working.pages.insertShared(working.pages.end(), configuredPages, found->second);
+        } else {
+            working.pages.push_back(configuredPage(page));
+        }
+    }
+    if (loadedDiscoveryBlock_) transcriptions_.remember(working);
+    LiveLists::of(config()).putInto(working);
+
+    store_.recordLoaded(kept_->deck.sharedText());
+    fileDeck_ = file;
+    state_.installConfigured(std::move(working));
+    setError(std::nullopt);
+    qCInfo(lcConfigService, "Loaded config with %ld buttons", shownButtonCount(config()));
+    qCDebug(lcConfigService, "loadConfig: Suppressing onConfigChanged callback");
+    return true;
+}
+
+ConfigPage ConfigService::configuredPage(const ConfigPage& filePage) const {
+    Config single;
+    single.pages.push_back(filePage);
+    DiscoveryGroupInjection::inject(cachedDiscoveryGroups_, single);
+    if (!loadedDiscoveryBlock_) transcriptions_.restore(single);
+    logInvalidIcons(single);
+    single = populateAppIcons(std::move(single));
+    return std::move(single.pages[0]);
+}
+
+void ConfigService::keepLater(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
+                              yaml::DocumentPtr document, Config deck) {
+    // Indexing takes a while on a large deck: a worker does it with the text, the node tree
+    // and the deck, which nothing changes, and hands the kept deck back to this thread.
+    const int load = ++loads_;
+    auto* watcher = new QFutureWatcher<std::optional<KeptDeck>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, load, status] {
+        watcher->deleteLater();
+        std::optional<KeptDeck> kept = watcher->future().takeResult();
+        // A later load keeps its own.
+        if (load == loads_ && kept) kept_.emplace(KeptDeckFile{std::move(*kept), status});
+    });
+    watcher->setFuture(QtConcurrent::run([text = std::move(text), document = std::move(document),
+                                          deck = std::move(deck)]() mutable -> std::optional<KeptDeck> {
+        auto kept = KeptDeck::make(std::move(text), document->root(), std::move(deck));
+        if (!kept) return std::nullopt;
+        return std::move(*kept);
+    }));
+}
+
 void ConfigService::injectDiscoveredContent(Config& config, const std::optional<DiscoveryConfig>& discovery,
                                             bool skipDiscovery) {
     if (skipDiscovery) {
@@ -231,23 +314,16 @@ void ConfigService::injectDiscoveredContent(Config& config, const std::optional<
         return;
     }
     if (discovery) {
-        loadTranscriptions(*discovery, config);
-        cacheTranscriptionData(config);
+        transcriptions_.attach(*discovery, config);
+        transcriptions_.remember(config);
     } else {
-        restoreCachedTranscriptions(config);
-    }
-}
-
-void ConfigService::restoreCachedTranscriptions(Config& config) const {
-    for (const auto& [pageId, data] : cachedTranscriptionPages_) {
-        const auto page = std::ranges::find(config.pages, pageId, &ConfigPage::id);
-        if (page != config.pages.end()) page->transcriptions = data;
+        transcriptions_.restore(config);
     }
 }
 
 void ConfigService::logInvalidIcons(const Config& config) const {
     for (const ConfigPage& page : config.pages) {
-        anyShownButton(page, [](const ButtonConfig& button) {
+        ShownButtons::any(page, [](const ButtonConfig& button) {
             if (!button.isValidIcon()) {
                 qCCritical(lcConfigService, "Button '%s' has invalid SF Symbol icon '%s'. Falling back to %s.",
                            button.id.c_str(), button.icon.c_str(), std::string(ButtonConfig::fallbackIcon).c_str());
@@ -282,18 +358,18 @@ std::expected<void, ConfigError> ConfigService::switchConfig(const QString& path
     if (!ConfigDocumentStore::documentExists(path)) return std::unexpected(ConfigError::fileNotFound());
     // What a failed switch puts back, so later edits and file events act on the served deck's file.
     const QString previousDocument = store_.documentPath();
-    const std::optional<std::string> previousBaseline = store_.baseline();
+    const std::shared_ptr<const std::string> previousBaseline = store_.baseline();
     auto previousGroups = cachedDiscoveryGroups_;
     auto previousDiscoveryConfig = cachedDiscoveryConfig_;
-    auto previousTranscriptionPages = cachedTranscriptionPages_;
+    auto previousTranscriptionPages = transcriptions_.remembered();
 
     store_.switchDocument(path);
     if (auto loaded = loadConfig({}); !loaded) {
         store_.switchDocument(previousDocument);
-        if (previousBaseline) store_.recordLoaded(*previousBaseline);
+        if (previousBaseline) store_.recordLoaded(previousBaseline);
         cachedDiscoveryGroups_ = std::move(previousGroups);
         cachedDiscoveryConfig_ = std::move(previousDiscoveryConfig);
-        cachedTranscriptionPages_ = std::move(previousTranscriptionPages);
+        transcriptions_.setRemembered(std::move(previousTranscriptionPages));
         return std::unexpected(asConfigError(loaded.error()));
     }
     startFileWatcher();
@@ -319,12 +395,23 @@ void ConfigService::startFileWatcher() {
 
 void ConfigService::handleConfigFileChange() {
     qCDebug(lcConfigService, "handleConfigFileChange: File watcher triggered");
-    // While an error shows, every change attempts a reload, whatever the file holds.
+    // While an error shows, every change attempts a reload, whatever the file holds. The text
+    // read here is the one a reload decodes: an outside save is read once.
+    std::optional<FileSystem::ReadFile> read;
     if (!error_) {
-        const auto text = store_.read();
-        if (text && store_.isBaseline(*text)) {
+        // The host's own writes leave the file as the kept deck file knows it, which is the
+        // baseline: no need to read it.
+        const auto status = store_.status();
+        if (kept_ && status && status->unchangedSince(kept_->status) && kept_->deck.sharedText() == store_.baseline()) {
             qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
             return;
+        }
+        if (auto text = store_.readWithStatus()) {
+            if (store_.isBaseline(text->text)) {
+                qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
+                return;
+            }
+            read = std::move(*text);
         }
     }
     if (!store_.documentExists()) {
@@ -333,7 +420,7 @@ void ConfigService::handleConfigFileChange() {
     }
     qCInfo(lcConfigService, "handleConfigFileChange: Config file changed, reloading...");
     const std::optional<Config> previous = config();
-    if (auto loaded = loadConfig({.suppressBroadcast = true, .skipDiscovery = true}); !loaded) {
+    if (auto loaded = loadConfig({.suppressBroadcast = true, .skipDiscovery = true}, std::move(read)); !loaded) {
         if (previous) {
             qCCritical(lcConfigService, "Config reload failed, keeping previous config: %s",
                        failureText(loaded.error()).c_str());
@@ -443,124 +530,6 @@ QCoro::Task<std::expected<void, ConfigError>> ConfigService::updateGroup(std::st
     ConfigMutating* mutation = mutationService();
     if (!mutation) co_return std::unexpected(ConfigError::parseError("Update service not available"));
     co_return co_await mutation->updateGroup(std::move(groupId), std::move(updates));
-}
-
-// ---- Barcode grocery buttons
-
-std::optional<ButtonConfig> ConfigService::findButtonByBarcode(std::string_view barcode) const {
-    if (!config()) return std::nullopt;
-    return GroceryButtons::findByBarcode(*config(), barcode);
-}
-
-QCoro::Task<std::expected<ButtonConfig, ConfigService::GroceryFailure>> ConfigService::addGroceryButton(
-    std::optional<std::string> productName, std::string barcode, std::string toPage,
-    std::optional<std::string> toGroupId) {
-    if (auto existing = findButtonByBarcode(barcode)) {
-        qCInfo(lcConfigService, "Button with barcode %s already exists: %s", barcode.c_str(), existing->id.c_str());
-        co_return std::move(*existing);
-    }
-    if (!config()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
-    ConfigMutating* mutation = mutationService();
-    if (!mutation) co_return std::unexpected(ConfigError::parseError("Update service not available"));
-
-    const ButtonConfig button = GroceryButtons::groceryButton(productName, barcode);
-    ApplyEditsParams params{.editId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(),
-                            .editSessionId = std::nullopt,
-                            .operations = GroceryButtons::insertOperations(button, toPage, toGroupId, *config())};
-    if (auto applied = mutation->applyEdits(params, std::nullopt); !applied) co_return std::unexpected(applied.error());
-    auto added = findButtonByBarcode(barcode);
-    if (!added) co_return std::unexpected(ConfigError::parseError("Button not found after creation"));
-    qCInfo(lcConfigService, "Successfully added grocery button: %s", added->label.c_str());
-    co_return std::move(*added);
-}
-
-// ---- Transcriptions and dictation ----------------------------------------------------------
-
-void ConfigService::loadTranscriptions(const DiscoveryConfig& discovery, Config& config) const {
-    for (const ProviderConfig& source : discovery.providers) {
-        if (source.type != transcriptionsProviderType) continue;
-        if (!source.buttonId) {
-            qCCritical(lcConfigService, "Transcription provider missing buttonId, skipping");
-            continue;
-        }
-        const std::string& buttonId = *source.buttonId;
-        // An id that would lead out of the transcriptions folder names no button whose files are read.
-        ConfigPage* page =
-            TranscriptionFiles::isPlainPathComponent(buttonId) ? firstPageShowing(config, buttonId) : nullptr;
-        if (!page) {
-            qCCritical(lcConfigService, "Transcription provider buttonId '%s' not found in any page", buttonId.c_str());
-            continue;
-        }
-        TranscriptionFiles::History history = transcriptionFiles_.readHistory(buttonId);
-        if (!history.folderExists) {
-            qCInfo(lcConfigService, "No transcriptions directory for '%s'", buttonId.c_str());
-        } else {
-            qCInfo(lcConfigService, "Loaded %ld transcriptions for '%s'", static_cast<long>(history.entries.size()),
-                   buttonId.c_str());
-        }
-        if (!page->transcriptions) page->transcriptions.emplace();
-        page->transcriptions->push_back({buttonId, source.accentColor, std::move(history.entries)});
-    }
-}
-
-void ConfigService::cacheTranscriptionData(const Config& config) {
-    cachedTranscriptionPages_.clear();
-    for (const ConfigPage& page : config.pages) {
-        if (page.transcriptions && !page.transcriptions->empty()) {
-            cachedTranscriptionPages_.emplace_back(page.id, *page.transcriptions);
-        }
-    }
-}
-
-std::expected<void, FileError> ConfigService::saveTranscription(std::string_view text, const std::string& buttonId,
-                                                                const std::string& timestamp) {
-    return transcriptionFiles_.save(text, buttonId, timestamp);
-}
-
-std::expected<void, TranscriptionFiles::DeleteFailure> ConfigService::deleteTranscription(
-    const std::string& buttonId, const std::string& timestamp) {
-    return transcriptionFiles_.remove(buttonId, timestamp);
-}
-
-std::optional<TranscriptionData> ConfigService::reloadTranscriptionData(const std::string& buttonId) {
-    if (!config()) return std::nullopt;
-    Config working = *config();
-    std::optional<std::string> accentColor;
-    for (const ConfigPage& page : std::as_const(working.pages)) {
-        if (!page.transcriptions) continue;
-        const auto shown = std::ranges::find(*page.transcriptions, buttonId, &TranscriptionData::buttonId);
-        if (shown != page.transcriptions->end()) {
-            accentColor = shown->accentColor;
-            break;
-        }
-    }
-    TranscriptionData data{buttonId, accentColor, transcriptionFiles_.readHistory(buttonId).entries};
-    // Only the pages showing the button are written; the others stay shared with the deck replaced.
-    for (std::size_t index = 0; index < working.pages.size(); ++index) {
-        const auto& shownOnPage = std::as_const(working.pages)[index].transcriptions;
-        if (!shownOnPage ||
-            std::ranges::find(*shownOnPage, buttonId, &TranscriptionData::buttonId) == shownOnPage->end())
-            continue;
-        for (TranscriptionData& shown : *working.pages[index].transcriptions) {
-            if (shown.buttonId == buttonId) shown = data;
-        }
-    }
-    state_.installConfigured(std::move(working));
-    qCInfo(lcConfigService, "Reloaded %ld transcriptions for '%s'", static_cast<long>(data.entries.size()),
-           buttonId.c_str());
-    return data;
-}
-
-std::optional<ResultDetail> ConfigService::archiveDictation(std::string_view text, bool isSpeakdown) {
-    const std::string kind = isSpeakdown ? "speakdown" : "dictate";
-    auto archived = transcriptionFiles_.archiveDictation(text, isSpeakdown);
-    if (archived) {
-        qCInfo(lcConfigService, "Archived %s: %s", kind.c_str(), qUtf8Printable(*archived));
-        return std::nullopt;
-    }
-    const std::string description = archived.error().describe();
-    qCCritical(lcConfigService, "Failed to archive %s: %s", kind.c_str(), description.c_str());
-    return ResultDetail{"archive_failed", "Failed to save " + kind + " transcript: " + description};
 }
 
 // ---- Application icons ---------------------------------------------------------------------

@@ -14,8 +14,11 @@
 #include "host/config/ConfigMutating.h"
 #include "host/config/ConfigReloading.h"
 #include "host/config/DiscoveryGroupInjection.h"
+#include "host/config/GroceryButtonAdder.h"
+#include "host/config/KeptDeckFile.h"
 #include "host/config/StarterDeck.h"
 #include "host/config/TranscriptionFiles.h"
+#include "host/config/TranscriptionHistories.h"
 #include "host/config/TranscriptionKeeping.h"
 #include "host/platform/files/FileEventSource.h"
 #include "host/platform/time/LocalDates.h"
@@ -59,6 +62,8 @@ class SecretResolver;
 // nothing; a failed reload keeps the previous deck and shows the error. Readiness comes once,
 // whatever the outcome of the setup. The application hears of decks to publish and of the
 // discovery configuration through two callbacks it installs once it has seen readiness.
+// The transcript histories (`TranscriptionHistories`) and the grocery buttons
+// (`GroceryButtonAdder`) have owners of their own, which this façade builds and forwards to.
 // Main thread only.
 class ConfigService final : public QObject, public ConfigReloading, public BarcodeButtons, public TranscriptionKeeping {
     Q_OBJECT
@@ -142,6 +147,10 @@ public:
     // ---- The deck editor
 
     std::expected<void, ConfigError> reloadSuppressingBroadcast() override;
+    KeptDeckFile* keptDeckFile() override { return kept_ ? &*kept_ : nullptr; }
+    std::expected<void, ConfigError> installVerified(std::shared_ptr<const std::string> text,
+                                                     FileSystem::FileStatus status,
+                                                     DecodedConfigDocument document) override;
     void setMutationServiceFactory(MutationServiceFactory factory) { mutationServiceFactory_ = std::move(factory); }
     // Made on first use; absent without a factory.
     ConfigMutating* mutationService();
@@ -150,31 +159,34 @@ public:
                                                                        ButtonUpdate updates) override;
     QCoro::Task<std::expected<void, ConfigError>> updateGroup(std::string groupId, GroupUpdate updates);
 
-    // ---- Barcode grocery buttons
+    // ---- Barcode grocery buttons (GroceryButtonAdder)
 
-    std::optional<ButtonConfig> findButtonByBarcode(std::string_view barcode) const override;
-    // Adds the button through the mutation service's checked write (no backup, published to
-    // every phone) and gives it as the reloaded deck holds it; a button that already carries
-    // the barcode is given as it is and nothing is written.
+    std::optional<ButtonConfig> findButtonByBarcode(std::string_view barcode) const override {
+        return groceries_.findButtonByBarcode(barcode);
+    }
     QCoro::Task<std::expected<ButtonConfig, GroceryFailure>> addGroceryButton(
         std::optional<std::string> productName, std::string barcode, std::string toPage,
-        std::optional<std::string> toGroupId) override;
+        std::optional<std::string> toGroupId) override {
+        return groceries_.addGroceryButton(std::move(productName), std::move(barcode), std::move(toPage),
+                                           std::move(toGroupId));
+    }
 
-    // ---- Transcriptions and dictation
+    // ---- Transcriptions and dictation (TranscriptionHistories)
 
-    // Attaches the history of each "transcriptions" source of the block to the first page that
-    // shows its button.
-    void loadTranscriptions(const DiscoveryConfig& discovery, Config& config) const;
-    // Remembers the pages' histories, given back to reloads of decks without a discovery block.
-    void cacheTranscriptionData(const Config& config);
     std::expected<void, FileError> saveTranscription(std::string_view text, const std::string& buttonId,
-                                                     const std::string& timestamp) override;
+                                                     const std::string& timestamp) override {
+        return transcriptions_.saveTranscription(text, buttonId, timestamp);
+    }
     std::expected<void, TranscriptionFiles::DeleteFailure> deleteTranscription(const std::string& buttonId,
-                                                                               const std::string& timestamp) override;
-    // Reads the button's history again into every page that shows it; absent without a deck.
-    std::optional<TranscriptionData> reloadTranscriptionData(const std::string& buttonId) override;
-    // Absent on success; the "archive_failed" warning otherwise.
-    std::optional<ResultDetail> archiveDictation(std::string_view text, bool isSpeakdown) override;
+                                                                               const std::string& timestamp) override {
+        return transcriptions_.deleteTranscription(buttonId, timestamp);
+    }
+    std::optional<TranscriptionData> reloadTranscriptionData(const std::string& buttonId) override {
+        return transcriptions_.reloadTranscriptionData(buttonId);
+    }
+    std::optional<ResultDetail> archiveDictation(std::string_view text, bool isSpeakdown) override {
+        return transcriptions_.archiveDictation(text, isSpeakdown);
+    }
 
     // ---- Application icons
 
@@ -199,7 +211,22 @@ private:
 
     QCoro::Task<> setupConfig(QStringList launchArguments);
     std::expected<void, Failure> prepareConfigDirectory();
-    std::expected<void, Failure> loadConfig(LoadOptions options);
+    // Loads the deck file, or the text given as read from it.
+    std::expected<void, Failure> loadConfig(LoadOptions options, std::optional<FileSystem::ReadFile> read = {});
+    // The rest of a load once the text is decoded.
+    std::expected<void, Failure> install(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
+                                         DecodedConfigDocument decoded, LoadOptions options);
+    // Whether the file holds the kept deck file's text; a read it needed is left in `read`.
+    bool keptIsCurrent(std::optional<FileSystem::ReadFile>& read);
+    // A reload of the kept deck file's text: its deck, the pages the host has configured
+    // already taken over and only the others configured anew. False where only a load can
+    // give it (transcription histories to read).
+    bool installKept();
+    // The page as a load configures it: discovered groups, transcription histories, icons.
+    ConfigPage configuredPage(const ConfigPage& filePage) const;
+    // Makes the kept deck file of a load once the event loop is free again.
+    void keepLater(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
+                   yaml::DocumentPtr document, Config deck);
     void injectDiscoveredContent(Config& config, const std::optional<DiscoveryConfig>& discovery, bool skipDiscovery);
     // Runs the block's providers and applies their groups when they end, unless a later
     // full load ran discovery again meanwhile; then tells onDiscoveryConfigChanged.
@@ -207,7 +234,6 @@ private:
     // Makes these the cached groups and the deck's, announcing the change; false (nothing
     // changed) without a deck or, for a discovery run, when the groups break the deck's rules.
     bool applyDiscoveredGroups(DiscoveredGroups newGroups, ChangeOrigin origin);
-    void restoreCachedTranscriptions(Config& config) const;
     void startFileWatcher();
     void handleConfigFileChange();
     void announceChange(const std::optional<Config>& previous, ChangeOrigin origin);
@@ -223,7 +249,8 @@ private:
     ConfigDocumentStore store_;
     ConfigLoadValidator configLoadValidator_;
     StarterDeck starterDeck_;
-    TranscriptionFiles transcriptionFiles_;
+    TranscriptionHistories transcriptions_;
+    GroceryButtonAdder groceries_;
     std::optional<ConfigError> error_;
     bool ready_ = false;
     std::unique_ptr<FileWatcher> fileWatcher_;
@@ -232,9 +259,15 @@ private:
     std::optional<DiscoveryConfig> cachedDiscoveryConfig_;
     // Counts the discovery runs started; only the latest one's groups are applied.
     std::uint64_t discoveryRuns_ = 0;
-    std::vector<std::pair<std::string, std::vector<TranscriptionData>>> cachedTranscriptionPages_;
     MutationServiceFactory mutationServiceFactory_;
     std::unique_ptr<ConfigMutating> mutationService_;
+    // The deck file as loaded or written last, for the editor; the deck decoded from the file
+    // that the configured deck was made from, page by page; the discovery block it held.
+    std::optional<KeptDeckFile> kept_;
+    std::optional<Config> fileDeck_;
+    std::optional<DiscoveryConfig> loadedDiscoveryBlock_;
+    // Counts loads, so that a kept deck file made late belongs to the last one.
+    int loads_ = 0;
 };
 
 }  // namespace corvane

@@ -1,10 +1,10 @@
 #include "host/discovery/BeadsProvider.h"
 
+#include "core/model/GraphemeText.h"
 #include "host/discovery/ProjectFolder.h"
 #include "host/discovery/ProviderText.h"
 #include "host/platform/files/FileSystem.h"
 #include "host/platform/process/ChildProcess.h"
-#include "host/platform/text/GraphemeText.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QLoggingCategory>

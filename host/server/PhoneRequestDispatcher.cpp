@@ -14,13 +14,13 @@
 
 #include "host/server/EncodedObject.h"
 
+#include "core/model/GraphemeText.h"
 #include "host/config/BarcodeButtons.h"
 #include "host/config/ConfigPublicationCoordinator.h"
 #include "host/config/HostConfigReading.h"
 #include "host/config/TranscriptionKeeping.h"
 #include "host/external/ProductCacheService.h"
 #include "host/external/ProductLookupService.h"
-#include "host/platform/text/GraphemeText.h"
 #include "host/server/ClientConnection.h"
 #include "host/server/HomeRelativePaths.h"
 #include "host/server/PeerLog.h"

@@ -29,13 +29,16 @@ bool onTestDesktop() { return !qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP
 
 // The window with the title, once the window manager lists it, made the active one.
 std::optional<DesktopWindow> activeWindowTitled(X11WindowLayer& windows, const std::string& title) {
+    // A program starting on a busy machine may take a while to show its window.
     std::optional<DesktopWindow> found;
-    if (!host_test::waitUntil([&] {
-            const auto listed = windows.windows();
-            const auto match = std::ranges::find(listed, title, &DesktopWindow::title);
-            if (match != listed.end()) found = *match;
-            return found.has_value();
-        }))
+    if (!host_test::waitUntil(
+            [&] {
+                const auto listed = windows.windows();
+                const auto match = std::ranges::find(listed, title, &DesktopWindow::title);
+                if (match != listed.end()) found = *match;
+                return found.has_value();
+            },
+            60s))
         return std::nullopt;
     if (!host_test::waitUntil([&] {
             if (const auto active = windows.activeWindow(); active && active->id == found->id) return true;

@@ -51,5 +51,20 @@ TEST_F(DesktopEntryFilesTest, HiddenEntriesOtherTypesUnreadableFilesAndPathLikeI
     EXPECT_TRUE(entries.find("inside"));
 }
 
+TEST_F(DesktopEntryFilesTest, AllListsEachIdOnceTheUsersFirstWithItsFile) {
+    write("user", "org.corvane.Editor.desktop", "[Desktop Entry]\nType=Application\nName=Editor\n");
+    write("user", "org.corvane.Hidden.desktop", "[Desktop Entry]\nType=Application\nName=Hidden\nHidden=true\n");
+    write("user", "notes.txt", "[Desktop Entry]\nType=Application\nName=Notes\n");
+    write("system", "org.corvane.Editor.desktop", "[Desktop Entry]\nType=Application\nName=Old Editor\n");
+    write("system", "org.corvane.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\n");
+    write("system", "org.corvane.Link.desktop", "[Desktop Entry]\nType=Link\nName=Link\n");
+    std::vector<std::pair<std::string, QString>> found;
+    for (const DesktopEntryFile& file : entries.all()) found.emplace_back(file.entry.name, file.path);
+    EXPECT_EQ(found, (std::vector<std::pair<std::string, QString>>{
+                         {"Editor", root.filePath(QStringLiteral("user/org.corvane.Editor.desktop"))},
+                         {"Tool", root.filePath(QStringLiteral("system/org.corvane.Tool.desktop"))}}));
+    EXPECT_EQ(entries.locate("org.corvane.Tool")->path, found[1].second);
+}
+
 }  // namespace
 }  // namespace corvane
