@@ -1,23 +1,18 @@
 #include "host/config/ConfigService.h"
 
-#include "core/services/ConfigDiffEngine.h"
 #include "core/services/ConfigValidator.h"
 #include "host/config/ConfigLoadMessages.h"
 #include "host/config/ConfigLogging.h"
+#include "host/config/DeckChangeAnnouncement.h"
 #include "host/config/DiscoveryRunning.h"
-#include "host/config/FileWatcher.h"
 #include "host/config/HostConfigState.h"
 #include "host/config/LaunchButtonIcons.h"
 #include "host/config/ShownButtons.h"
 #include "host/platform/desktop/DesktopOpener.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-#include <QtCore/QFutureWatcher>
 #include <QtCore/QPointer>
 
 #include <algorithm>
-#include <set>
-#include <unordered_map>
 
 namespace corvane {
 
@@ -72,30 +67,12 @@ std::string failureText(const ConfigService::Failure& failure) {
     return std::get<FileError>(failure).describe();
 }
 
-long changeCount(const ConfigDiff& diff) { return diff.changes ? static_cast<long>(diff.changes->size()) : 0; }
-
-// The pages whose discovered entries differ between the two, with their entries in `after`; a
-// page `after` no longer has is given no entries.
-DiscoveredGroups changedDiscoveryPages(const DiscoveredGroups& before, const DiscoveredGroups& after) {
-    DiscoveredGroups changed;
-    for (const auto& [pageId, entries] : after) {
-        const auto previous = before.find(pageId);
-        if (previous == before.end() || previous->second != entries) changed.emplace(pageId, entries);
-    }
-    for (const auto& [pageId, entries] : before) {
-        if (!after.contains(pageId)) changed.emplace(pageId, DiscoveredEntries{});
-    }
-    return changed;
-}
-
 }  // namespace
 
 ConfigService::ConfigService(HostConfigState& state, Collaborators collaborators, std::optional<QString> configPath,
                              std::optional<QString> homeDirectory, QObject* parent)
     : QObject(parent),
       state_(state),
-      clock_(collaborators.clock),
-      fileEvents_(std::move(collaborators.fileEvents)),
       applicationIcons_(collaborators.applicationIcons),
       opener_(collaborators.opener),
       store_(std::move(configPath), std::move(homeDirectory)),
@@ -103,7 +80,8 @@ ConfigService::ConfigService(HostConfigState& state, Collaborators collaborators
       starterDeck_(store_, configLoadValidator_, collaborators.http, std::move(collaborators.starterEndpoint)),
       transcriptions_(
           state, TranscriptionFiles(store_.configDirectory(), collaborators.clock, std::move(collaborators.dates))),
-      groceries_(state, [this] { return mutationService(); }) {
+      groceries_(state, [this] { return mutationService(); }),
+      folderWatch_(collaborators.clock, std::move(collaborators.fileEvents)) {
     connect(&state_, &HostConfigState::configuredChanged, this, &ConfigService::configChanged);
 }
 
@@ -154,7 +132,8 @@ std::expected<void, ConfigService::Failure> ConfigService::loadConfig(LoadOption
     if (!store_.documentExists()) return std::unexpected(Failure(ConfigError::fileNotFound()));
     // A reload of the text the host wrote or loaded last needs no read: the kept deck file
     // holds it, decoded.
-    if (options.suppressBroadcast && options.skipDiscovery && keptIsCurrent(read) && installKept()) return {};
+    if (options.suppressBroadcast && options.skipDiscovery && loadedFile_.isCurrent(store_, read) && installKept())
+        return {};
     if (!read) {
         auto fresh = store_.readWithStatus();
         if (!fresh) return std::unexpected(Failure(fresh.error()));
@@ -179,10 +158,7 @@ std::expected<void, ConfigService::Failure> ConfigService::install(std::shared_p
     logInvalidIcons(working);
     working = populateAppIcons(std::move(working));
     std::move(liveLists).putInto(working);
-    fileDeck_ = decoded.config;
-    loadedDiscoveryBlock_ = discovery;
-    kept_.reset();
-    keepLater(std::move(text), status, std::move(decoded.document), std::move(decoded.config));
+    loadedFile_.recordLoad(std::move(text), status, std::move(decoded), discovery);
     state_.installConfigured(std::move(working));
     setError(std::nullopt);
     qCInfo(lcConfigService, "Loaded config with %ld buttons", shownButtonCount(config()));
@@ -194,22 +170,22 @@ std::expected<void, ConfigService::Failure> ConfigService::install(std::shared_p
         if (onConfigChanged) onConfigChanged(*config(), std::nullopt);
     }
     if (options.skipDiscovery) return {};
-    if (discovery && discovery_) {
+    if (discovery && discovered_.runner()) {
         // The providers run off the main thread; their groups follow as an update.
         runDiscovery(*discovery);
-    } else if (cachedDiscoveryConfig_ && onDiscoveryConfigChanged) {
-        onDiscoveryConfigChanged(*cachedDiscoveryConfig_);
+    } else if (discovered_.block() && onDiscoveryConfigChanged) {
+        onDiscoveryConfigChanged(*discovered_.block());
     }
     return {};
 }
 
 QCoro::Task<> ConfigService::runDiscovery(DiscoveryConfig discovery) {
-    const std::uint64_t run = ++discoveryRuns_;
+    const std::uint64_t run = discovered_.startRun();
     QPointer<ConfigService> self(this);
-    auto running = discovery_->runDiscovery(discovery);
+    auto running = discovered_.runner()->runDiscovery(discovery);
     std::optional<DiscoveredGroups> groups = co_await std::move(running);
     // A later full load runs discovery again, and only its groups count.
-    if (!self || !groups || run != discoveryRuns_) co_return;
+    if (!self || !groups || !discovered_.isLatestRun(run)) co_return;
     if (!applyDiscoveredGroups(std::move(*groups), ChangeOrigin::discoveryRun)) co_return;
     if (onDiscoveryConfigChanged) onDiscoveryConfigChanged(discovery);
 }
@@ -224,47 +200,17 @@ std::expected<void, ConfigError> ConfigService::installVerified(std::shared_ptr<
     return {};
 }
 
-bool ConfigService::keptIsCurrent(std::optional<FileSystem::ReadFile>& read) {
-    if (!kept_) return false;
-    if (!read) {
-        if (const auto status = store_.status(); status && status->unchangedSince(kept_->status)) return true;
-        auto fresh = store_.readWithStatus();
-        if (!fresh) return false;
-        read = std::move(*fresh);
-    }
-    if (read->text != kept_->deck.text()) return false;
-    kept_->status = read->status;
-    return true;
-}
-
 bool ConfigService::installKept() {
-    const bool readsHistories = loadedDiscoveryBlock_ && TranscriptionHistories::readsHistories(*loadedDiscoveryBlock_);
-    if (!fileDeck_ || !config() || readsHistories) return false;
+    const std::optional<DiscoveryConfig>& block = loadedFile_.discoveryBlock();
+    if (!config() || (block && TranscriptionHistories::readsHistories(*block))) return false;
+    std::optional<Config> working =
+        loadedFile_.configuredFromKept(*config(), [this](const ConfigPage& page) { return configuredPage(page); });
+    if (!working) return false;
+    if (block) transcriptions_.remember(*working);
+    LiveLists::of(config()).putInto(*working);
 
-    // The configured deck holds one page for each page of the deck it was made from, in order:
-    // a page the file still holds is configured already.
-    const Config& file = kept_->deck.deck();
-    const ConfigPages& before = fileDeck_->pages;
-    const ConfigPages& configuredPages = config()->pages;
-    std::unordered_map<const ConfigPage*, std::size_t> configuredAt;
-    for (std::size_t index = 0; index < before.size(); ++index) configuredAt.emplace(&before[index], index);
-
-    Config working = file;
-    working.pages = {};
-    working.pages.reserve(file.pages.size());
-    for (const ConfigPage& page : file.pages) {
-        if (const auto found = configuredAt.find(&page); found != configuredAt.end()) {
-            working.pages.insertShared(working.pages.end(), configuredPages, found->second);
-        } else {
-            working.pages.push_back(configuredPage(page));
-        }
-    }
-    if (loadedDiscoveryBlock_) transcriptions_.remember(working);
-    LiveLists::of(config()).putInto(working);
-
-    store_.recordLoaded(kept_->deck.sharedText());
-    fileDeck_ = file;
-    state_.installConfigured(std::move(working));
+    store_.recordLoaded(loadedFile_.kept()->deck.sharedText());
+    state_.installConfigured(std::move(*working));
     setError(std::nullopt);
     qCInfo(lcConfigService, "Loaded config with %ld buttons", shownButtonCount(config()));
     qCDebug(lcConfigService, "loadConfig: Suppressing onConfigChanged callback");
@@ -274,42 +220,20 @@ bool ConfigService::installKept() {
 ConfigPage ConfigService::configuredPage(const ConfigPage& filePage) const {
     Config single;
     single.pages.push_back(filePage);
-    DiscoveryGroupInjection::inject(cachedDiscoveryGroups_, single);
-    if (!loadedDiscoveryBlock_) transcriptions_.restore(single);
+    discovered_.injectInto(single);
+    if (!loadedFile_.discoveryBlock()) transcriptions_.restore(single);
     logInvalidIcons(single);
     single = populateAppIcons(std::move(single));
     return std::move(single.pages[0]);
 }
 
-void ConfigService::keepLater(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
-                              yaml::DocumentPtr document, Config deck) {
-    // Indexing takes a while on a large deck: a worker does it with the text, the node tree
-    // and the deck, which nothing changes, and hands the kept deck back to this thread.
-    const int load = ++loads_;
-    auto* watcher = new QFutureWatcher<std::optional<KeptDeck>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, load, status] {
-        watcher->deleteLater();
-        std::optional<KeptDeck> kept = watcher->future().takeResult();
-        // A later load keeps its own.
-        if (load == loads_ && kept) kept_.emplace(KeptDeckFile{std::move(*kept), status});
-    });
-    watcher->setFuture(QtConcurrent::run([text = std::move(text), document = std::move(document),
-                                          deck = std::move(deck)]() mutable -> std::optional<KeptDeck> {
-        auto kept = KeptDeck::make(std::move(text), document->root(), std::move(deck));
-        if (!kept) return std::nullopt;
-        return std::move(*kept);
-    }));
-}
-
 void ConfigService::injectDiscoveredContent(Config& config, const std::optional<DiscoveryConfig>& discovery,
                                             bool skipDiscovery) {
     if (skipDiscovery) {
-        DiscoveryGroupInjection::inject(cachedDiscoveryGroups_, config);
+        discovered_.injectInto(config);
     } else if (discovery) {
-        // Until this block's discovery has run, the deck shows what the same block found last.
-        if (!discovery_ || discovery != cachedDiscoveryConfig_) cachedDiscoveryGroups_.clear();
-        cachedDiscoveryConfig_ = *discovery;
-        DiscoveryGroupInjection::inject(cachedDiscoveryGroups_, config);
+        discovered_.beginFullLoad(*discovery);
+        discovered_.injectInto(config);
     } else {
         return;
     }
@@ -359,16 +283,14 @@ std::expected<void, ConfigError> ConfigService::switchConfig(const QString& path
     // What a failed switch puts back, so later edits and file events act on the served deck's file.
     const QString previousDocument = store_.documentPath();
     const std::shared_ptr<const std::string> previousBaseline = store_.baseline();
-    auto previousGroups = cachedDiscoveryGroups_;
-    auto previousDiscoveryConfig = cachedDiscoveryConfig_;
+    DiscoveredGroupsCache::Saved previousDiscovery = discovered_.save();
     auto previousTranscriptionPages = transcriptions_.remembered();
 
     store_.switchDocument(path);
     if (auto loaded = loadConfig({}); !loaded) {
         store_.switchDocument(previousDocument);
         if (previousBaseline) store_.recordLoaded(previousBaseline);
-        cachedDiscoveryGroups_ = std::move(previousGroups);
-        cachedDiscoveryConfig_ = std::move(previousDiscoveryConfig);
+        discovered_.restore(std::move(previousDiscovery));
         transcriptions_.setRemembered(std::move(previousTranscriptionPages));
         return std::unexpected(asConfigError(loaded.error()));
     }
@@ -386,11 +308,7 @@ QCoro::Task<void> ConfigService::openConfigInEditor() {
 // ---- Watching ------------------------------------------------------------------------------
 
 void ConfigService::startFileWatcher() {
-    fileWatcher_.reset();
-    fileWatcher_ = std::make_unique<FileWatcher>(
-        store_.watchDirectories(), [this] { handleConfigFileChange(); }, fileEvents_(), clock_);
-    fileWatcher_->start();
-    qCInfo(lcConfigService, "Started file watcher for config auto-reload");
+    folderWatch_.start(store_.watchDirectories(), [this] { handleConfigFileChange(); });
 }
 
 void ConfigService::handleConfigFileChange() {
@@ -401,8 +319,7 @@ void ConfigService::handleConfigFileChange() {
     if (!error_) {
         // The host's own writes leave the file as the kept deck file knows it, which is the
         // baseline: no need to read it.
-        const auto status = store_.status();
-        if (kept_ && status && status->unchangedSince(kept_->status) && kept_->deck.sharedText() == store_.baseline()) {
+        if (loadedFile_.isBaselineUnchanged(store_)) {
             qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
             return;
         }
@@ -434,38 +351,8 @@ void ConfigService::handleConfigFileChange() {
 
 void ConfigService::announceChange(const std::optional<Config>& previous, ChangeOrigin origin) {
     const Config& current = *config();
-    const bool pushed = origin != ChangeOrigin::fileChange;
-    const char* update = origin == ChangeOrigin::discoveryRun ? "discovery update" : "discovery push update";
-    auto sendWhole = [&] {
-        if (onConfigChanged) onConfigChanged(current, std::nullopt);
-    };
-    if (!previous) {
-        qCInfo(lcConfigService, "Initial config load, sending full config");
-        sendWhole();
-        return;
-    }
-    const std::optional<ConfigDiff> diff = ConfigDiffEngine::diff(*previous, current);
-    if (!diff) {
-        if (pushed) qCInfo(lcConfigService, "Applied %s produced structural change; sending full config", update);
-        else qCInfo(lcConfigService, "Structural changes detected, sending full config");
-        sendWhole();
-    } else if (!diff->hasChanges()) {
-        if (pushed) qCInfo(lcConfigService, "Applied %s: no effective config changes after merge", update);
-        else qCDebug(lcConfigService, "No meaningful changes detected, skipping broadcast");
-    } else if (!diff->requiresFullReload()) {
-        if (pushed)
-            qCInfo(lcConfigService, "Applied %s: changes=%ld, manifestAffecting=%s", update, changeCount(*diff),
-                   flagText(diff->hasManifestAffectingChanges()));
-        else
-            qCInfo(lcConfigService, "Sending differential update: changes=%ld, manifestAffecting=%s",
-                   changeCount(*diff), flagText(diff->hasManifestAffectingChanges()));
-        if (onConfigChanged) onConfigChanged(current, diff);
-    } else {
-        if (pushed)
-            qCInfo(lcConfigService, "Applied %s with %ld changes; sending full config", update, changeCount(*diff));
-        else qCInfo(lcConfigService, "Too many changes (%ld), sending full config", changeCount(*diff));
-        sendWhole();
-    }
+    DeckChangeAnnouncement::Outcome outcome = DeckChangeAnnouncement::decide(previous, current, origin);
+    if (outcome.send && onConfigChanged) onConfigChanged(current, outcome.diff);
 }
 
 // ---- Discovery pushes ----------------------------------------------------------------------
@@ -476,27 +363,7 @@ void ConfigService::applyDiscoveryUpdate(DiscoveredGroups newGroups) {
 
 bool ConfigService::applyDiscoveredGroups(DiscoveredGroups newGroups, ChangeOrigin origin) {
     if (!config()) return false;
-    // Entries the push shares with the cache compare by pointer, so unchanged pages cost next
-    // to nothing here, and only the pages whose entries changed are written: the others stay
-    // shared with the deck replaced, which is the one compared against.
-    DiscoveredGroups changed = changedDiscoveryPages(cachedDiscoveryGroups_, newGroups);
-    std::set<std::string> groupIds;
-    for (const DiscoveredGroups* groups : {&cachedDiscoveryGroups_, &newGroups}) {
-        for (const auto& [pageId, entries] : *groups) {
-            if (!changed.contains(pageId)) continue;
-            for (const ButtonItem& entry : entries) {
-                if (const ButtonGroup* group = entry.group()) groupIds.insert(group->id);
-            }
-        }
-    }
-    // A page that kept its groups but shows one with the id of a changed group is written too,
-    // so that stripping that id does not take the group from it.
-    const auto listed = [&](const ButtonItem& entry) { return entry.group() && groupIds.contains(entry.group()->id); };
-    for (const auto& [pageId, entries] : newGroups) {
-        if (!changed.contains(pageId) && std::ranges::any_of(entries, listed)) changed.emplace(pageId, entries);
-    }
-    Config working = *config();
-    DiscoveryGroupInjection::replace(groupIds, changed, working);
+    Config working = discovered_.withGroups(*config(), newGroups);
     // A discovery's groups meet the deck's rules as a load's do: ids stay unique.
     if (origin == ChangeOrigin::discoveryRun) {
         if (auto valid = ConfigValidator::validate(working); !valid) {
@@ -506,7 +373,7 @@ bool ConfigService::applyDiscoveredGroups(DiscoveredGroups newGroups, ChangeOrig
             return false;
         }
     }
-    cachedDiscoveryGroups_ = std::move(newGroups);
+    discovered_.adopt(std::move(newGroups));
     const std::optional<Config> previous = state_.installConfigured(std::move(working));
     announceChange(previous, origin);
     return true;

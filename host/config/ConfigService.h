@@ -13,9 +13,13 @@
 #include "host/config/ConfigLoadValidator.h"
 #include "host/config/ConfigMutating.h"
 #include "host/config/ConfigReloading.h"
+#include "host/config/DeckChangeAnnouncement.h"
+#include "host/config/DeckFolderWatch.h"
+#include "host/config/DiscoveredGroupsCache.h"
 #include "host/config/DiscoveryGroupInjection.h"
 #include "host/config/GroceryButtonAdder.h"
 #include "host/config/KeptDeckFile.h"
+#include "host/config/LoadedDeckFile.h"
 #include "host/config/StarterDeck.h"
 #include "host/config/TranscriptionFiles.h"
 #include "host/config/TranscriptionHistories.h"
@@ -28,7 +32,6 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
-#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -62,8 +65,11 @@ class SecretResolver;
 // nothing; a failed reload keeps the previous deck and shows the error. Readiness comes once,
 // whatever the outcome of the setup. The application hears of decks to publish and of the
 // discovery configuration through two callbacks it installs once it has seen readiness.
-// The transcript histories (`TranscriptionHistories`) and the grocery buttons
-// (`GroceryButtonAdder`) have owners of their own, which this façade builds and forwards to.
+// The other lines of its work have owners of their own, which this façade builds and calls:
+// the transcript histories (`TranscriptionHistories`), the grocery buttons
+// (`GroceryButtonAdder`), the watch of the deck's folders (`DeckFolderWatch`), the discovered
+// groups and discovery runs (`DiscoveredGroupsCache`), the deck file kept for the editor
+// (`LoadedDeckFile`) and the choice of what phones get of a change (`DeckChangeAnnouncement`).
 // Main thread only.
 class ConfigService final : public QObject, public ConfigReloading, public BarcodeButtons, public TranscriptionKeeping {
     Q_OBJECT
@@ -113,7 +119,7 @@ public:
     const ConfigDocumentStore& store() const { return store_; }
     const ConfigLoadValidator& configLoadValidator() const { return configLoadValidator_; }
     // The running watcher of the deck's folders; none before a successful setup.
-    const FileWatcher* fileWatcher() const { return fileWatcher_.get(); }
+    const FileWatcher* fileWatcher() const { return folderWatch_.watcher(); }
 
     ConfigChangedHandler onConfigChanged;
     // After each full load that found a discovery block (or found one before); when the
@@ -123,10 +129,10 @@ public:
     // ---- Discovery
 
     // Without a discovery service, full loads discover nothing.
-    void setDiscoveryService(DiscoveryRunning* discovery) { discovery_ = discovery; }
+    void setDiscoveryService(DiscoveryRunning* discovery) { discovered_.setRunner(discovery); }
     // The discovered groups injected into every load, by page.
-    const DiscoveredGroups& discoveryGroupsSnapshot() const { return cachedDiscoveryGroups_; }
-    const std::optional<DiscoveryConfig>& cachedDiscoveryConfig() const { return cachedDiscoveryConfig_; }
+    const DiscoveredGroups& discoveryGroupsSnapshot() const { return discovered_.groups(); }
+    const std::optional<DiscoveryConfig>& cachedDiscoveryConfig() const { return discovered_.block(); }
     // Replaces every discovered group by a pushed complete set and announces the change. Only
     // the pages whose groups differ from the cached ones are written.
     void applyDiscoveryUpdate(DiscoveredGroups newGroups);
@@ -147,7 +153,7 @@ public:
     // ---- The deck editor
 
     std::expected<void, ConfigError> reloadSuppressingBroadcast() override;
-    KeptDeckFile* keptDeckFile() override { return kept_ ? &*kept_ : nullptr; }
+    KeptDeckFile* keptDeckFile() override { return loadedFile_.kept(); }
     std::expected<void, ConfigError> installVerified(std::shared_ptr<const std::string> text,
                                                      FileSystem::FileStatus status,
                                                      DecodedConfigDocument document) override;
@@ -203,7 +209,7 @@ Q_SIGNALS:
     void configChanged();
 
 private:
-    enum class ChangeOrigin { fileChange, discoveryPush, discoveryRun };
+    using ChangeOrigin = DeckChangeAnnouncement::Origin;
     struct LoadOptions {
         bool suppressBroadcast = false;
         bool skipDiscovery = false;
@@ -216,17 +222,12 @@ private:
     // The rest of a load once the text is decoded.
     std::expected<void, Failure> install(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
                                          DecodedConfigDocument decoded, LoadOptions options);
-    // Whether the file holds the kept deck file's text; a read it needed is left in `read`.
-    bool keptIsCurrent(std::optional<FileSystem::ReadFile>& read);
     // A reload of the kept deck file's text: its deck, the pages the host has configured
     // already taken over and only the others configured anew. False where only a load can
     // give it (transcription histories to read).
     bool installKept();
     // The page as a load configures it: discovered groups, transcription histories, icons.
     ConfigPage configuredPage(const ConfigPage& filePage) const;
-    // Makes the kept deck file of a load once the event loop is free again.
-    void keepLater(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
-                   yaml::DocumentPtr document, Config deck);
     void injectDiscoveredContent(Config& config, const std::optional<DiscoveryConfig>& discovery, bool skipDiscovery);
     // Runs the block's providers and applies their groups when they end, unless a later
     // full load ran discovery again meanwhile; then tells onDiscoveryConfigChanged.
@@ -242,8 +243,6 @@ private:
     void logInvalidIcons(const Config& config) const;
 
     HostConfigState& state_;
-    Clock& clock_;
-    FileEventSourceFactory fileEvents_;
     const ApplicationIcons& applicationIcons_;
     DesktopOpener& opener_;
     ConfigDocumentStore store_;
@@ -251,23 +250,13 @@ private:
     StarterDeck starterDeck_;
     TranscriptionHistories transcriptions_;
     GroceryButtonAdder groceries_;
+    DeckFolderWatch folderWatch_;
+    DiscoveredGroupsCache discovered_;
+    LoadedDeckFile loadedFile_;
     std::optional<ConfigError> error_;
     bool ready_ = false;
-    std::unique_ptr<FileWatcher> fileWatcher_;
-    DiscoveryRunning* discovery_ = nullptr;
-    DiscoveredGroups cachedDiscoveryGroups_;
-    std::optional<DiscoveryConfig> cachedDiscoveryConfig_;
-    // Counts the discovery runs started; only the latest one's groups are applied.
-    std::uint64_t discoveryRuns_ = 0;
     MutationServiceFactory mutationServiceFactory_;
     std::unique_ptr<ConfigMutating> mutationService_;
-    // The deck file as loaded or written last, for the editor; the deck decoded from the file
-    // that the configured deck was made from, page by page; the discovery block it held.
-    std::optional<KeptDeckFile> kept_;
-    std::optional<Config> fileDeck_;
-    std::optional<DiscoveryConfig> loadedDiscoveryBlock_;
-    // Counts loads, so that a kept deck file made late belongs to the last one.
-    int loads_ = 0;
 };
 
 }  // namespace corvane
