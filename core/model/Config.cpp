@@ -23,6 +23,12 @@ std::vector<ButtonConfig> Config::allButtons() const {
     return buttons;
 }
 
+std::size_t Config::shownButtonCount() const {
+    std::size_t count = 0;
+    for (const ConfigPage& page : pages) count += page.shownButtonCount();
+    return count;
+}
+
 namespace {
 
 // The first button with `id` among a page's entries, looking into each group at its place.

@@ -6,7 +6,6 @@
 #include "host/config/DeckChangeAnnouncement.h"
 #include "host/config/DiscoveryRunning.h"
 #include "host/config/HostConfigState.h"
-#include "host/config/LaunchButtonIcons.h"
 #include "host/config/ShownButtons.h"
 #include "host/platform/desktop/DesktopOpener.h"
 
@@ -38,19 +37,6 @@ struct LiveLists {
     }
 };
 
-// The number of Config::allButtons().
-long shownButtonCount(const std::optional<Config>& config) {
-    long count = 0;
-    if (!config) return count;
-    for (const ConfigPage& page : config->pages) {
-        ShownButtons::any(page, [&](const ButtonConfig&) {
-            ++count;
-            return false;
-        });
-    }
-    return count;
-}
-
 // The deck's "discovery" block; absent when it has none or it does not decode.
 std::optional<DiscoveryConfig> decodeDiscoveryConfig(const yaml::Node& deckRoot) {
     auto decoded = DiscoveryConfig::decodeFromDeck(deckRoot);
@@ -74,6 +60,7 @@ ConfigService::ConfigService(HostConfigState& state, Collaborators collaborators
     : QObject(parent),
       state_(state),
       applicationIcons_(collaborators.applicationIcons),
+      launchButtonIcons_(collaborators.applicationIcons),
       opener_(collaborators.opener),
       store_(std::move(configPath), std::move(homeDirectory)),
       configLoadValidator_(collaborators.secrets),
@@ -161,7 +148,7 @@ std::expected<void, ConfigService::Failure> ConfigService::install(std::shared_p
     loadedFile_.recordLoad(std::move(text), status, std::move(decoded), discovery);
     state_.installConfigured(std::move(working));
     setError(std::nullopt);
-    qCInfo(lcConfigService, "Loaded config with %ld buttons", shownButtonCount(config()));
+    qCInfo(lcConfigService, "Loaded config with %ld buttons", static_cast<long>(config()->shownButtonCount()));
 
     if (options.suppressBroadcast) {
         qCDebug(lcConfigService, "loadConfig: Suppressing onConfigChanged callback");
@@ -212,7 +199,7 @@ bool ConfigService::installKept() {
     store_.recordLoaded(loadedFile_.kept()->deck.sharedText());
     state_.installConfigured(std::move(*working));
     setError(std::nullopt);
-    qCInfo(lcConfigService, "Loaded config with %ld buttons", shownButtonCount(config()));
+    qCInfo(lcConfigService, "Loaded config with %ld buttons", static_cast<long>(config()->shownButtonCount()));
     qCDebug(lcConfigService, "loadConfig: Suppressing onConfigChanged callback");
     return true;
 }
@@ -345,7 +332,8 @@ void ConfigService::handleConfigFileChange() {
         setError(asConfigError(loaded.error()));
         return;
     }
-    qCInfo(lcConfigService, "Config reloaded successfully with %ld buttons", shownButtonCount(config()));
+    qCInfo(lcConfigService, "Config reloaded successfully with %ld buttons",
+           static_cast<long>(config()->shownButtonCount()));
     announceChange(previous, ChangeOrigin::fileChange);
 }
 
@@ -402,7 +390,8 @@ QCoro::Task<std::expected<void, ConfigError>> ConfigService::updateGroup(std::st
 // ---- Application icons ---------------------------------------------------------------------
 
 Config ConfigService::populateAppIcons(Config config) const {
-    return LaunchButtonIcons::populateAppIcons(std::move(config), applicationIcons_);
+    launchButtonIcons_.populate(config.pages);
+    return config;
 }
 
 std::optional<std::string> ConfigService::fetchAppIcon(const std::string& bundleId) const {

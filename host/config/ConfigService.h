@@ -19,6 +19,7 @@
 #include "host/config/DiscoveryGroupInjection.h"
 #include "host/config/GroceryButtonAdder.h"
 #include "host/config/KeptDeckFile.h"
+#include "host/config/LaunchButtonIcons.h"
 #include "host/config/LoadedDeckFile.h"
 #include "host/config/StarterDeck.h"
 #include "host/config/TranscriptionFiles.h"
@@ -244,6 +245,8 @@ private:
 
     HostConfigState& state_;
     const ApplicationIcons& applicationIcons_;
+    // One lookup per application; a cache, which const members fill too.
+    mutable LaunchButtonIcons launchButtonIcons_;
     DesktopOpener& opener_;
     ConfigDocumentStore store_;
     ConfigLoadValidator configLoadValidator_;
