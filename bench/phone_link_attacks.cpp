@@ -154,12 +154,6 @@ EchoLink& echoLink() {
     return link;
 }
 
-QString pingFrame() {
-    static long next = 0;
-    return QStringLiteral(R"({"jsonrpc":"2.0","id":"p%1","method":"client.ping"})")
-        .arg(++next, 9, 10, QLatin1Char('0'));
-}
-
 bool isPong(const QString& answer) { return answer.contains(QLatin1String("\"pong\":true")); }
 
 void ping_under_preauth_flood_p99(benchmark::State& state) {

@@ -83,12 +83,6 @@ EchoLink& echoLink() {
     return link;
 }
 
-QString pingFrame() {
-    static long next = 0;
-    return QStringLiteral(R"({"jsonrpc":"2.0","id":"p%1","method":"client.ping"})")
-        .arg(++next, 9, 10, QLatin1Char('0'));
-}
-
 void ping_p99_during_discovery(benchmark::State& state) {
     DiscoveryService service({std::make_shared<SlowProvider>()});
     Client& phone = *phoneLink().phones().front();
