@@ -106,7 +106,10 @@ protected:
     // phone link's listener to run or fail when a deck is served.
     void start(CorvaneHostApp& app) {
         bool finished = false;
-        QObject::connect(&app, &CorvaneHostApp::initialSetupFinished, [&] { finished = true; });
+        // The app may finish a setup again later (a deck that comes after a start without one):
+        // the connection ends with this call.
+        const QObject waiting;
+        QObject::connect(&app, &CorvaneHostApp::initialSetupFinished, &waiting, [&] { finished = true; });
         app.start({"corvane-host"});
         ASSERT_TRUE(waitUntil([&] { return finished; }));
         const WebSocketServer& server = app.phoneLink().server();
