@@ -32,8 +32,10 @@ constexpr long attackAllowanceKiB = 48 * 1024;
 constexpr long settledAllowanceKiB = 4 * 1024;
 // What an attack may add to the host's log.
 constexpr qint64 logAllowanceBytes = 24 * 1024;
-// How long an attack loop runs at most.
-constexpr auto attackBound = 30s;
+// How long an attack loop runs at most. Every attack ends by itself well before: a busy machine
+// can take half a minute over the unread pings alone (filling the kernel's buffers and the
+// host's queue, then its 10 s of grace), with the paired phone's pings taking seconds each.
+constexpr auto attackBound = 120s;
 
 QHostAddress loopback(int last) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(last)); }
 
