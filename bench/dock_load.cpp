@@ -1,5 +1,5 @@
-// Loading the Dock as the host does at start-up and after every deck change: a 50-entry
-// binary preference file whose applications have desktop entries and icons in a hicolor
+// Loading the Dock as the host does at start-up and after every deck change: 50 favourites
+// (KDE Plasma's pinned launchers) whose applications have desktop entries and icons in a hicolor
 // theme, every icon looked up, read and drawn anew, against the base64 PNG encoding of the
 // same icons alone (decoded beforehand).
 
@@ -7,7 +7,6 @@
 #include "core/model/ConfigLimits.h"
 #include "host/actions/DockService.h"
 #include "host/platform/applications/XdgDesktopApplications.h"
-#include "host/platform/files/PropertyList.h"
 #include "host/platform/icons/IconEncoder.h"
 #include "host/platform/icons/ThemeDesktopIcons.h"
 #include "host/platform/time/SystemClock.h"
@@ -91,9 +90,10 @@ struct BenchDesktop {
         qputenv("XDG_DATA_DIRS", root.filePath("system").toUtf8());
         qputenv("XDG_CONFIG_HOME", root.filePath("config").toUtf8());
         qputenv("GSETTINGS_BACKEND", "memory");
+        qputenv("XDG_CURRENT_DESKTOP", "KDE");
         QDir(root.path()).mkpath("system");
         write(root.filePath("data/icons/hicolor/index.theme"), hicolorIndex());
-        std::string tiles;
+        QByteArray launchers;
         for (int i = 0; i < entryCount; ++i) {
             const QString id = QString::fromStdString(appId(i));
             write(root.filePath("data/applications/" + id + ".desktop"),
@@ -103,17 +103,13 @@ struct BenchDesktop {
             icons.push_back(iconImage(i, 48));
             write(root.filePath("data/icons/hicolor/48x48/apps/" + id + ".png"), pngOf(icons.back()));
             write(root.filePath("data/icons/hicolor/256x256/apps/" + id + ".png"), pngOf(iconImage(i, 256)));
-            tiles += "<dict><key>tile-data</key><dict><key>file-label</key><string>Bench " + std::to_string(i) +
-                     "</string><key>bundle-identifier</key><string>" + appId(i) +
-                     "</string></dict><key>tile-type</key><string>file-tile</string></dict>";
+            launchers += (launchers.isEmpty() ? "applications:" : ",applications:") + id.toUtf8() + ".desktop";
         }
-        const auto preferences = PropertyList::parse(QByteArray::fromStdString(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>persistent-apps</key><array>" +
-            tiles + "</array></dict></plist>"));
-        write(preferencesPath(), preferences->toBinary());
+        write(root.filePath("config/plasma-org.kde.plasma.desktop-appletsrc"),
+              "[Containments][1][Applets][2]\nplugin=org.kde.plasma.icontasks\n\n"
+              "[Containments][1][Applets][2][Configuration][General]\nlaunchers=" +
+                  launchers + "\n");
     }
-
-    QString preferencesPath() const { return root.filePath("Library/Preferences/com.apple.dock.plist"); }
 };
 
 BenchDesktop& desktop() {
@@ -127,7 +123,7 @@ void dock_load(benchmark::State& state) {
     ThemeDesktopIcons icons(IconTheme(IconTheme::desktopSearch(), clock));
     SimulatedWindowLayer windows;
     windows.setWindows({{1, "", "bench-3", "Bench3", "Bench 3"}, {2, "", "bench-17", "Bench17", "Bench 17"}});
-    DockService dock({desktop().preferencesPath()}, applications, icons, windows);
+    DockService dock(applications, icons, windows);
     for (auto _ : state) {
         dock.loadDockApps();
         if (dock.dockApps().size() != ConfigLimits::maxDockApps || !dock.dockApps().front().iconData) {

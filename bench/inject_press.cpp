@@ -62,7 +62,7 @@ class InjectLink {
 public:
     InjectLink() : link_(pastingDeck()) {
         buttonId_ = QString::fromStdString(lastInjectButton(*link_.configState().effective()));
-        link_.server().onExecute = [this](std::string buttonId, Replacements replacements) {
+        link_.server().requestServices().onExecute = [this](std::string buttonId, Replacements replacements) {
             return press(std::move(buttonId), std::move(replacements));
         };
     }

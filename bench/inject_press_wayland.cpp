@@ -101,7 +101,7 @@ public:
             std::fprintf(stderr, "the compositor did not float the text field\n");
             std::exit(1);
         }
-        link_.server().onExecute = [this](std::string buttonId, Replacements replacements) {
+        link_.server().requestServices().onExecute = [this](std::string buttonId, Replacements replacements) {
             return press(std::move(buttonId), std::move(replacements));
         };
     }

@@ -13,11 +13,11 @@ namespace {
 
 using namespace corvane;
 
-// The host's diagnosis as it runs on Linux: the interface list and no application firewall.
+// The host's diagnosis on a computer without a firewall: the interface list alone.
 void BM_NetworkDiagnostics(benchmark::State& state) {
     const SystemNetworkInterfaceSource interfaces;
     const NoApplicationFirewall firewall;
-    const NetworkDiagnostics diagnostics(interfaces, firewall, "/usr/bin/corvane-host");
+    const NetworkDiagnostics diagnostics(interfaces, firewall, [] { return ApplicationFirewall::Listener{}; });
     for (auto _ : state) {
         auto warnings = diagnostics.checkForIssues();
         benchmark::DoNotOptimize(warnings);

@@ -22,7 +22,7 @@ public:
     PressLink() : link_(largeDeckConfig()) {
         lastButtonId_ =
             QString::fromStdString(link_.configState().effective()->pages.back().allButtonsIncludingHidden().back().id);
-        link_.server().onExecute = [](std::string, std::optional<std::map<std::string, std::string>>)
+        link_.server().requestServices().onExecute = [](std::string, std::optional<std::map<std::string, std::string>>)
             -> QCoro::Task<std::expected<void, ResultDetail>> { co_return {}; };
     }
 

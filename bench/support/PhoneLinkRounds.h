@@ -118,11 +118,11 @@ private:
 using Phones = std::vector<std::unique_ptr<Client>>;
 
 // The host's server on 127.0.0.1 over a real clock and a keyring in memory, serving `deck`,
-// with phones that answered its challenge. Presses reach the server's `onExecute`, which the
-// benchmark sets.
+// with `phones` phones that answered its challenge. Presses reach the server's `onExecute`,
+// which the benchmark sets.
 class PhoneLink {
 public:
-    explicit PhoneLink(const Config& deck)
+    explicit PhoneLink(const Config& deck, int phones = phoneCount)
         : userDefaults_(folder_.filePath("settings.ini"), QSettings::IniFormat),
           server_(configState_,
                   {
@@ -143,7 +143,7 @@ public:
             std::fprintf(stderr, "the phone link did not start: %s\n", server_.error()->errorDescription().c_str());
             std::exit(1);
         }
-        for (int index = 0; index < phoneCount; ++index) phones_.push_back(pairedPhone());
+        for (int index = 0; index < phones; ++index) phones_.push_back(pairedPhone());
     }
 
     WebSocketServer& server() { return server_; }
@@ -175,7 +175,7 @@ private:
     QSettings userDefaults_;
     SimulatedNetworkInterfaceSource interfaces_;
     NoApplicationFirewall firewall_;
-    NetworkDiagnostics diagnostics_{interfaces_, firewall_, "corvane-host"};
+    NetworkDiagnostics diagnostics_{interfaces_, firewall_, [] { return ApplicationFirewall::Listener{}; }};
     HostConfigState configState_;
     WebSocketServer server_;
     Phones phones_;

@@ -54,7 +54,7 @@ std::optional<EditRejection> fieldRefusal(const std::string& key, const EditFiel
     if (descriptor == table.end()) {
         return refusal(EditRejection::Code::unknownField,
                        "The " + label + " row has no setting called " + quoted(key) + ".",
-                       "Update Corvane on your iPhone and your Mac, then try again.");
+                       "Update Corvane on your iPhone and your computer, then try again.");
     }
     if (!EditOperationApplier::accepts(value, *descriptor)) {
         return refusal(EditRejection::Code::invalidValue,

@@ -270,19 +270,20 @@ std::optional<int> ConfigYAMLIndex::Builder::lineOf(const yaml::Node* alias) con
 void ConfigYAMLIndex::Builder::requireOwnKeys(const KeyPath& path, const Key& key, const yaml::Node& value) const {
     const std::string settings = "The '" + dottedPath(path) + "' settings (line " + lineNumber(key.line) + ")";
     if (value.isAlias()) {
-        throw ConfigYAMLEditError::unsupportedLayout(settings + " are an alias of the ones at line " +
-                                                     lineNumber(lineOf(value.target()).value_or(0)) +
-                                                     "; write them out in buttons.yaml on your Mac to change them.");
+        throw ConfigYAMLEditError::unsupportedLayout(
+            settings + " are an alias of the ones at line " + lineNumber(lineOf(value.target()).value_or(0)) +
+            "; write them out in buttons.yaml on your computer to change them.");
     }
     if (const auto readAt = readingAround(value)) {
-        throw ConfigYAMLEditError::unsupportedLayout(settings + " are shared with line " + lineNumber(*readAt) +
-                                                     " through an anchor; change them in buttons.yaml on your Mac.");
+        throw ConfigYAMLEditError::unsupportedLayout(
+            settings + " are shared with line " + lineNumber(*readAt) +
+            " through an anchor; change them in buttons.yaml on your computer.");
     }
     const auto merges = [](const yaml::Pair& pair) { return yaml::isMergeKey(*pair.key); };
     if (std::ranges::any_of(value.writtenPairs(), merges)) {
         throw ConfigYAMLEditError::unsupportedLayout(settings +
                                                      " take keys from elsewhere through '<<'; change them in "
-                                                     "buttons.yaml on your Mac.");
+                                                     "buttons.yaml on your computer.");
     }
 }
 

@@ -77,7 +77,7 @@ std::vector<FieldDescriptor> launchApp() {
          .label = "App",
          .kind = Kind::app(),
          .isRequired = true,
-         .help = "The Mac app to open or bring to the front."},
+         .help = "The app to open or bring to the front."},
     };
 }
 
@@ -92,7 +92,7 @@ std::vector<FieldDescriptor> runShortcut() {
          .kind = Kind::enumeration(editingChoices<ShortcutTarget>()),
          .defaultValue = Default::text("phone"),
          .section = advanced,
-         .help = "Whether the shortcut runs on your iPhone or on your Mac."},
+         .help = "Whether the shortcut runs on your iPhone or on your computer."},
     };
 }
 
@@ -102,7 +102,7 @@ std::vector<FieldDescriptor> systemAction() {
          .label = "System Action",
          .kind = Kind::enumeration(editingChoices<SystemAction>()),
          .isRequired = true,
-         .help = "The Mac feature to trigger, such as Mission Control."},
+         .help = "The desktop feature to trigger, such as Show Desktop or Lock Screen."},
     };
 }
 
@@ -175,7 +175,7 @@ std::vector<FieldDescriptor> keystroke() {
          .label = "Keystroke",
          .kind = Kind::keystroke(),
          .isRequired = true,
-         .help = "The key combination to send to your Mac, such as cmd+z."},
+         .help = "The key combination to send to your computer, such as cmd+z."},
     };
 }
 
@@ -217,7 +217,7 @@ std::vector<FieldDescriptor> ai() {
          .kind = Kind::choiceSet(EditingStringChoices::aiContext()),
          .defaultValue = Default::strings({"app"}),
          .section = advanced,
-         .help = "What to share from your Mac with the prompt. When not set, only App is shared."},
+         .help = "What to share from your computer with the prompt. When not set, only App is shared."},
     };
 }
 

@@ -62,7 +62,7 @@ const std::vector<FieldDescriptor>& ChromeRowFieldDescriptors::vscode() {
 const std::vector<FieldDescriptor>& ChromeRowFieldDescriptors::spaces() {
     static const std::vector<FieldDescriptor> table = {
         setting("labels", "Labels", FieldValueKind::map(), FieldDefault::none(),
-                "Names for your Mac's desktops, by desktop number (1, 2, 3, and so on). "
+                "Names for your computer's desktops, by desktop number (1, 2, 3, and so on). "
                 "A desktop without a name shows its number."),
     };
     return table;

@@ -162,20 +162,21 @@ inline EditRejection EditRejection::injectedReadOnly(std::optional<std::string> 
 
 inline EditRejection EditRejection::readOnlyField(std::string_view key, std::optional<std::string> targetId) {
     std::string first = quoted(key) + " can't be changed in the editor.";
-    return {Code::readOnlyField, compose(first, "Change it in buttons.yaml on your Mac instead."), std::move(targetId)};
+    return {Code::readOnlyField, compose(first, "Change it in buttons.yaml on your computer instead."),
+            std::move(targetId)};
 }
 
 inline EditRejection EditRejection::unknownField(std::string_view key, EditItemKind kind,
                                                  std::optional<std::string> targetId) {
     std::string first = "This " + std::string(codec::rawText(kind)) + " has no setting called " + quoted(key) + ".";
-    return {Code::unknownField, compose(first, "Update Corvane on your iPhone and your Mac, then try again."),
+    return {Code::unknownField, compose(first, "Update Corvane on your iPhone and your computer, then try again."),
             std::move(targetId)};
 }
 
 inline EditRejection EditRejection::checkFailed(std::optional<std::string> targetId) {
     return {Code::checkFailed,
             "The deck wouldn't load correctly after this edit. Nothing was changed. Try a different edit, or make "
-            "this change in buttons.yaml on your Mac.",
+            "this change in buttons.yaml on your computer.",
             std::move(targetId)};
 }
 
@@ -241,16 +242,18 @@ inline EditRejection EditRejection::hideNavPage(std::string_view pageName, std::
 
 inline EditRejection EditRejection::saveFailed() {
     return {Code::saveFailed,
-            "Your Mac couldn't save the deck. Nothing was changed. Make sure buttons.yaml on your Mac can be saved, "
+            "Your computer couldn't save the deck. Nothing was changed. Make sure buttons.yaml on your computer can be "
+            "saved, "
             "then try again.",
             std::nullopt};
 }
 
 inline EditRejection EditRejection::editingUnavailable() {
-    return {Code::editingUnavailable,
-            "This Mac doesn't allow editing from your iPhone. Nothing was changed. Edit buttons.yaml on your Mac "
-            "instead.",
-            std::nullopt};
+    return {
+        Code::editingUnavailable,
+        "This computer doesn't allow editing from your iPhone. Nothing was changed. Edit buttons.yaml on your computer "
+        "instead.",
+        std::nullopt};
 }
 
 inline std::optional<EditRejection> EditRejection::fromRPCError(std::int64_t,

@@ -195,7 +195,7 @@ template <>
 struct EditingEnumDisplay<ShortcutTarget> {
     static constexpr std::array cases = {
         EditingCaseDisplay{ShortcutTarget::phone, "iPhone", "iphone"},
-        EditingCaseDisplay{ShortcutTarget::host, "Mac", "desktopcomputer"},
+        EditingCaseDisplay{ShortcutTarget::host, "Computer", "desktopcomputer"},
     };
 };
 

@@ -52,7 +52,7 @@ const std::vector<FieldDescriptor>& PageFieldDescriptors::fields() {
          .label = "Triggers",
          .kind = TriggerFieldDescriptors::pageKind(),
          .section = advanced,
-         .help = "Conditions on your Mac, or near a beacon, place, or Bluetooth device, that switch to this page "
+         .help = "Conditions on your computer, or near a beacon, place, or Bluetooth device, that switch to this page "
                  "when they match."},
         {.key = "triggerMatch",
          .label = "Match Triggers",

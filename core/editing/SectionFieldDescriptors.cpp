@@ -33,7 +33,7 @@ const std::vector<FieldDescriptor>& SectionFieldDescriptors::fields() {
          .label = "Triggers",
          .kind = TriggerFieldDescriptors::sectionKind(),
          .section = advanced,
-         .help = "Conditions on your Mac that show this section when they match."},
+         .help = "Conditions on your computer that show this section when they match."},
         {.key = "triggerMatch",
          .label = "Match Triggers",
          .kind = Kind::enumeration(EditingStringChoices::triggerMatch()),

@@ -73,7 +73,7 @@ std::vector<Variant> macContextVariants() {
 std::vector<Variant> pageOnlyVariants() {
     return {
         variant("beacon", "Beacon",
-                {match("Beacon ID", "host for your Mac, or the beacon's UUID or 4- or 8-digit hex ID."),
+                {match("Beacon ID", "host for your computer, or the beacon's UUID or 4- or 8-digit hex ID."),
                  member("proximity", "Proximity (m)", FieldValueKind::number(), FieldDefault::number(5),
                         "How close the beacon must be, in meters, 0.1 or more. Without one, 5 meters.",
                         NumericRange{.minimum = 0.1})}),

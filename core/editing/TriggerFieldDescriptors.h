@@ -19,9 +19,9 @@ struct TriggerFieldDescriptors {
     // The type of a trigger added in an editor.
     static constexpr std::string_view newTriggerType = "app";
 
-    // The ten Mac-context types.
+    // The ten computer-context types.
     static const RecordTypeDiscriminator& sectionTypes();
-    // The ten Mac-context types followed by "beacon", "geo" and "bluetooth".
+    // The ten computer-context types followed by "beacon", "geo" and "bluetooth".
     static const RecordTypeDiscriminator& pageTypes();
 
     // The "triggers" field kinds: records of no common sub-fields, typed by the above.

@@ -10,7 +10,7 @@ std::string_view message(ChainStepRejection rejection) {
         case ChainStepRejection::nestedChain: return "A chain can't run another chain.";
         case ChainStepRejection::leavesApp:
             return "This step opens the Shortcuts app, so it can't run inside a chain. Set target: host to run it on "
-                   "your Mac instead.";
+                   "your computer instead.";
     }
     return {};
 }

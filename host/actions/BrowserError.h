@@ -21,9 +21,10 @@ struct BrowserError {
 
     std::string describe() const {
         switch (kind) {
-            case Case::tabNotFound: return "No tab found matching '" + text + "' in Safari or Chrome.";
+            case Case::tabNotFound: return "No tab found matching '" + text + "' in Chromium or Chrome.";
             case Case::appleScriptFailed: return "Browser automation failed: " + text;
-            case Case::noBrowserRunning: return "No browser is running. Open Safari or Chrome first.";
+            case Case::noBrowserRunning:
+                return "No browser can be reached. Start Chromium or Chrome with its remote debugging port first.";
             case Case::noWindowsOpen: return "No browser windows are open.";
         }
         return {};

@@ -37,7 +37,7 @@ std::optional<std::int64_t> integer(std::string_view text) {
 }
 
 // The short names the log uses for the two browsers.
-const char* shortName(BrowserType browser) { return browser == BrowserType::safari ? "Safari" : "Chrome"; }
+const char* shortName(BrowserType browser) { return browser == BrowserType::safari ? "Firefox" : "Chromium"; }
 
 std::string browserName(BrowserType browser) { return std::string(codec::rawText(browser)); }
 
@@ -81,7 +81,7 @@ std::vector<BrowserTabInfo> BrowserTabService::parseTabList(std::string_view tex
 
 QCoro::Task<std::vector<BrowserTabInfo>> BrowserTabService::listTabs(BrowserType browser) {
     const BrowserScriptResult listing = co_await automation(browser).listTabs();
-    if (listing.error) qCDebug(lcBrowserTabService, "AppleScript error: %s", listing.error->c_str());
+    if (listing.error) qCDebug(lcBrowserTabService, "Browser automation error: %s", listing.error->c_str());
     if (listing.text.empty()) co_return std::vector<BrowserTabInfo>{};
     std::vector<BrowserTabInfo> tabs = parseTabList(listing.text, browser);
     qCDebug(lcBrowserTabService, "Found %ld %s tabs", static_cast<long>(tabs.size()), shortName(browser));
@@ -94,7 +94,7 @@ QCoro::Task<BrowserTabService::BrowserTabResult> BrowserTabService::getBrowserTa
     const auto safariCount = static_cast<long>(safariTabs.size());
     const auto chromeCount = static_cast<long>(chromeTabs.size());
     const long total = safariCount + chromeCount;
-    qCInfo(lcBrowserTabService, "Found %ld total tabs (%ld Safari, %ld Chrome)", total, safariCount, chromeCount);
+    qCInfo(lcBrowserTabService, "Found %ld total tabs (%ld Firefox, %ld Chromium)", total, safariCount, chromeCount);
 
     BrowserTabResult result;
     result.counts = {{browserName(BrowserType::safari), safariCount}, {browserName(BrowserType::chrome), chromeCount}};
@@ -134,7 +134,7 @@ QCoro::Task<std::expected<void, BrowserError>> BrowserTabService::switchToTabByI
     qCInfo(lcBrowserTabService, "Switching to %s window %ld tab %ld", browserName(browser).c_str(),
            static_cast<long>(windowIndex), static_cast<long>(tabIndex));
     const BrowserScriptResult switched = co_await automation(browser).activateTab(windowIndex, tabIndex);
-    if (switched.error) qCDebug(lcBrowserTabService, "AppleScript error: %s", switched.error->c_str());
+    if (switched.error) qCDebug(lcBrowserTabService, "Browser automation error: %s", switched.error->c_str());
     if (!switched.error && switched.text == BrowserScriptResult::success) co_return std::expected<void, BrowserError>{};
     co_return std::unexpected(BrowserError::tabNotFound("Tab at window " + std::to_string(windowIndex) + ", tab " +
                                                         std::to_string(tabIndex)));
@@ -152,7 +152,7 @@ QCoro::Task<std::expected<void, BrowserError>> BrowserTabService::switchToTab(st
             co_return std::expected<void, BrowserError>{};
         }
     }
-    qCCritical(lcBrowserTabService, "Tab not found in Safari or Chrome: %s", urlPattern.c_str());
+    qCCritical(lcBrowserTabService, "Tab not found in Firefox or Chromium: %s", urlPattern.c_str());
     co_return std::unexpected(BrowserError::tabNotFound(urlPattern));
 }
 
@@ -164,7 +164,7 @@ QCoro::Task<std::expected<void, BrowserError>> BrowserTabService::searchBrowser(
     const std::string name = browserName(browser);
     const BrowserScriptResult outcome = co_await automation(browser).activateMatchingTab(pattern, matchMode);
     if (outcome.error) {
-        qCDebug(lcBrowserTabService, "%s AppleScript error: %s", name.c_str(), outcome.error->c_str());
+        qCDebug(lcBrowserTabService, "%s automation error: %s", name.c_str(), outcome.error->c_str());
         if (outcome.error->find("Not authorized") != std::string::npos)
             co_return std::unexpected(BrowserError::tabNotFound(pattern));
         co_return std::unexpected(BrowserError::appleScriptFailed(*outcome.error));

@@ -45,7 +45,7 @@ void ContextMonitorService::startMonitoring() {
     observations_.push_back(sources_.screens.observe([this] { refreshContext(); }));
     observations_.push_back(sources_.audioOutput.observe([this] { refreshContext(); }));
     refreshContext();
-    qCInfo(lcContextMonitor, "Started context monitoring (terminal, spaces, display, VPN, audio, WiFi)");
+    qCInfo(lcContextMonitor, "Started context monitoring (terminal, workspaces, display, VPN, audio, WiFi)");
 }
 
 bool ContextMonitorService::checkVPNActive(const std::optional<std::vector<InterfaceAddress>>& interfaces) {

@@ -9,21 +9,19 @@
 
 namespace corvane {
 
-DockService::DockService(DockSettings settings, DesktopApplications& applications, DesktopIcons& icons,
-                         WindowLayer& windows)
-    : reader_(std::move(settings), applications, icons), windows_(windows) {
+DockService::DockService(DesktopApplications& applications, DesktopIcons& icons, WindowLayer& windows)
+    : reader_(applications, icons), windows_(windows) {
     windowsObservation_ = windows_.observe([this](WindowLayerChange change) {
         if (change == WindowLayerChange::windowList) refreshRunningStatus();
     });
-    qCInfo(lcDockService, "Workspace observers set up for app launch/terminate events");
+    qCDebug(lcDockService, "Window observer set up for the running marks");
 }
 
 DockService::~DockService() = default;
 
 void DockService::loadDockApps() {
-    qCInfo(lcDockService, "Loading Dock apps...");
-    // A failed read keeps the items of the last one.
-    if (auto lists = reader_.read()) lists_ = std::move(*lists);
+    qCDebug(lcDockService, "Loading Dock apps...");
+    lists_ = reader_.read();
     updateRunningStatus();
     qCInfo(lcDockService, "Loaded %ld Dock apps", static_cast<long>(dockApps_.size()));
 }

@@ -21,7 +21,7 @@ class DockService final : public DockAppLoading {
 public:
     using ChangeCallback = std::function<void(const std::vector<DockApp>&)>;
 
-    DockService(DockSettings settings, DesktopApplications& applications, DesktopIcons& icons, WindowLayer& windows);
+    DockService(DesktopApplications& applications, DesktopIcons& icons, WindowLayer& windows);
     ~DockService() override;
 
     // Reads the Dock again (every icon drawn anew), then refreshes the running marks.

@@ -16,13 +16,13 @@ std::string InjectionError::shortMessage() const {
         case Case::browserError: return "Browser error";
         case Case::missingPrompt: return "No prompt for " + quoted(text);
         case Case::missingURL: return "No URL for " + quoted(text);
-        case Case::missingBundleId: return "No bundle ID for " + quoted(text);
+        case Case::missingBundleId: return "No app ID for " + quoted(text);
         case Case::appNotFound: return "App not found";
         case Case::launchFailed: return "App launch failed";
         case Case::missingShortcut: return "No shortcut for " + quoted(text);
         case Case::shortcutFailed: return "Shortcut " + quoted(text) + " failed";
         case Case::vscodeFocusFailed: return "VS Code focus failed";
-        case Case::spaceSwitchFailed: return "Space switch failed";
+        case Case::spaceSwitchFailed: return "Workspace switch failed";
         case Case::missingSystemAction: return "No system action for " + quoted(text);
         case Case::systemActionFailed: return "System action failed";
         case Case::missingKeystroke: return "No keystroke for " + quoted(text);
@@ -40,8 +40,8 @@ std::string InjectionError::shortMessage() const {
         case Case::aiProviderError: return "AI provider error";
         case Case::aiScreenCaptureFailed: return "Screen capture failed";
         case Case::aiNoSelection: return "No text selected";
-        case Case::actionNotHostExecutable: return quoted(secondText) + " does not run on the Mac";
-        case Case::accessibilityDenied: return "Accessibility permission needed";
+        case Case::actionNotHostExecutable: return quoted(secondText) + " does not run on the computer";
+        case Case::accessibilityDenied: return "Keyboard events unavailable";
         case Case::cooldownActive: return "Cooldown active";
         case Case::clipboardFailed: return "Clipboard failed";
         case Case::keystrokeFailed: return "Keystroke failed";
@@ -59,14 +59,15 @@ std::string InjectionError::errorDescription() const {
         case Case::browserError: return text;
         case Case::missingPrompt: return button + " has action 'inject' but no prompt text configured.";
         case Case::missingURL: return button + " has action 'switchTab' but no URL pattern configured.";
-        case Case::missingBundleId: return button + " has action 'launchApp' but no bundle ID configured.";
-        case Case::appNotFound: return "Application with bundle ID " + quoted(text) + " not found.";
+        case Case::missingBundleId:
+            return button + " has action 'launchApp' but no bundleId (the app's desktop-entry ID) configured.";
+        case Case::appNotFound: return "Application with desktop-entry ID " + quoted(text) + " not found.";
         case Case::launchFailed: return "Failed to launch application: " + text;
         case Case::missingShortcut: return button + " has action 'runShortcut' but no shortcut name configured.";
         case Case::shortcutFailed:
-            return "Shortcut " + quoted(text) + " failed to run. Check that it exists in the Shortcuts app.";
+            return "Shortcut " + quoted(text) + " failed to run. Check that the shortcut tool knows it.";
         case Case::vscodeFocusFailed: return "Failed to focus VS Code window: " + text;
-        case Case::spaceSwitchFailed: return "Failed to switch space: " + text;
+        case Case::spaceSwitchFailed: return "Failed to switch workspace: " + text;
         case Case::missingSystemAction:
             return button + " has action 'systemAction' but no systemAction type configured.";
         case Case::systemActionFailed: return "System action failed: " + text;
@@ -93,17 +94,20 @@ std::string InjectionError::errorDescription() const {
                    "button.";
         case Case::actionNotHostExecutable:
             return button + " uses the " + quoted(secondText) +
-                   " action, which runs on the phone, not the Mac. The app sent it to the Mac by mistake \u2014 this "
+                   " action, which runs on the phone, not the computer. The app sent it to the computer by mistake "
+                   "\u2014 this "
                    "is a "
                    "bug, not a configuration problem.";
         case Case::accessibilityDenied:
-            return "Accessibility permission required. Open System Settings -> Privacy & Security -> Accessibility and "
-                   "enable Corvane Host.";
+            if (!text.empty()) return text;
+            return "Corvane Host cannot send keyboard events: it needs an X display with the XTest extension.";
         case Case::cooldownActive:
             return "Please wait before pressing another button. Cooldown is active to prevent double-taps.";
         case Case::clipboardFailed: return "Failed to copy text to clipboard. Try again.";
-        case Case::keystrokeFailed: return "Failed to simulate keystrokes. Check Accessibility permissions.";
-        case Case::eventCreationFailed: return "Failed to create keyboard event. Check Accessibility permissions.";
+        case Case::keystrokeFailed:
+            return "Failed to simulate keystrokes. Check that the X display is reachable and offers XTest.";
+        case Case::eventCreationFailed:
+            return "Failed to create keyboard event. Check that the X display is reachable and offers XTest.";
     }
     return {};
 }

@@ -133,7 +133,10 @@ struct InjectionError {
     static InjectionError actionNotHostExecutable(std::string id, std::string action) {
         return {Case::actionNotHostExecutable, std::move(id), std::move(action), 0};
     }
-    static InjectionError accessibilityDenied() { return {Case::accessibilityDenied}; }
+    // `reason` says why key events cannot be posted; without one, a general sentence is shown.
+    static InjectionError accessibilityDenied(std::string reason = {}) {
+        return withText(Case::accessibilityDenied, std::move(reason));
+    }
     static InjectionError cooldownActive() { return {Case::cooldownActive}; }
     static InjectionError clipboardFailed() { return {Case::clipboardFailed}; }
     static InjectionError keystrokeFailed() { return {Case::keystrokeFailed}; }

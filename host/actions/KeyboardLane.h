@@ -50,6 +50,7 @@ public:
 
     // Whether key events can be posted at all.
     bool isTrusted() const { return keys_.isTrusted(); }
+    std::string unavailableReason() const { return keys_.unavailableReason(); }
 
     // `co_await lane.waitForTurn()` gives the press its turn, at once when the lane is free.
     class TurnAwaiter {

@@ -23,7 +23,8 @@ QCoro::Task<ActionOutcome> LiveItemActions::focusWindow(VSCodeWindow window) {
 }
 
 QCoro::Task<ActionOutcome> LiveItemActions::switchToSpace(MacSpace space) {
-    qCInfo(lcTextInjection, "Switching to space: %lld (%s)", static_cast<long long>(space.number), space.label.c_str());
+    qCInfo(lcTextInjection, "Switching to workspace: %lld (%s)", static_cast<long long>(space.number),
+           space.label.c_str());
     const auto switched = co_await spaces_.switchToSpace(space);
     if (!switched) co_return std::unexpected(InjectionError::spaceSwitchFailed(switched.error().describe()));
     co_return ActionOutcome{};

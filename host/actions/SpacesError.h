@@ -5,7 +5,7 @@
 
 namespace corvane {
 
-// Why the desktop could not be switched to another Space.
+// Why the desktop could not be switched to another workspace.
 struct SpacesError {
     enum class Case { invalidSpaceNumber, switchFailed };
 
@@ -21,12 +21,10 @@ struct SpacesError {
     std::string describe() const {
         switch (kind) {
             case Case::invalidSpaceNumber:
-                return "Invalid space number: " + std::to_string(number) +
-                       ". Only spaces 1-9 are supported via keyboard shortcuts.";
+                return "Invalid workspace number: " + std::to_string(number) + ". Workspaces are numbered from 1.";
             case Case::switchFailed:
-                return "Failed to switch space: " + message +
-                       ". Make sure 'Switch to Desktop N' shortcuts are enabled in System Settings \u2192 Keyboard "
-                       "\u2192 Keyboard Shortcuts \u2192 Mission Control.";
+                return "Failed to switch workspace: " + message +
+                       ". Make sure the window manager lets other programs switch workspaces (EWMH).";
         }
         return {};
     }

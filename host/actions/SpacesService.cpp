@@ -73,7 +73,7 @@ SpacesService::~SpacesService() = default;
 std::vector<MacSpace> SpacesService::getSpaces(const std::optional<SpacesConfig>& config) {
     const DesktopList desktops = windows_.desktops();
     if (desktops.count == 0) {
-        qCCritical(lcSpacesService, "Failed to get managed display spaces");
+        qCCritical(lcSpacesService, "Failed to read the workspaces");
         return {};
     }
     const std::string display = screens_.primaryScreenName().value_or(std::string());
@@ -85,7 +85,7 @@ std::vector<MacSpace> SpacesService::getSpaces(const std::optional<SpacesConfig>
                                   config ? config->labelFor(number) : std::to_string(number), desktops.current == index,
                                   index, display});
     }
-    qCInfo(lcSpacesService, "Found %ld spaces, current: %ld", static_cast<long>(spaces.size()),
+    qCInfo(lcSpacesService, "Found %ld workspaces, current: %ld", static_cast<long>(spaces.size()),
            static_cast<long>(currentNumberOf(spaces)));
     return spaces;
 }
@@ -98,10 +98,10 @@ std::int64_t SpacesService::getCurrentSpaceNumber() {
 void SpacesService::setupSpaceObserver() {
     spaceObserver_ = windows_.observe([this](WindowLayerChange change) {
         if (change != WindowLayerChange::currentDesktop && change != WindowLayerChange::desktopList) return;
-        qCDebug(lcSpacesService, "Active space changed");
+        qCDebug(lcSpacesService, "Active workspace changed");
         refreshSpaces();
     });
-    qCInfo(lcSpacesService, "Space observer set up for active space change events");
+    qCDebug(lcSpacesService, "Workspace observer set up for workspace changes");
 }
 
 void SpacesService::refreshSpaces() {
@@ -109,35 +109,34 @@ void SpacesService::refreshSpaces() {
     const bool changed = spaces != spaces_;
     spaces_ = std::move(spaces);
     if (!changed) return;
-    qCDebug(lcSpacesService, "Spaces updated: current space is %ld", static_cast<long>(currentNumberOf(spaces_)));
+    qCDebug(lcSpacesService, "Workspaces updated: current workspace is %ld",
+            static_cast<long>(currentNumberOf(spaces_)));
     if (onSpaceChanged) onSpaceChanged(spaces_);
 }
 
 std::expected<std::vector<SpacesService::Step>, SpacesError> SpacesService::planSwitch(const MacSpace& space) {
     const std::int64_t number = space.number;
     if (number > lastShortcutSpace) {
-        qCInfo(lcSpacesService, "Space %ld > 9, using Mission Control navigation", static_cast<long>(number));
+        qCInfo(lcSpacesService, "Workspace %ld > 9, stepping through workspaces", static_cast<long>(number));
         return switchToSpaceViaMissionControl(number);
     }
     if (number < 1) {
-        qCCritical(lcSpacesService, "Invalid space number: %ld. Only 1-9 supported via shortcuts.",
-                   static_cast<long>(number));
+        qCCritical(lcSpacesService, "Invalid workspace number: %ld", static_cast<long>(number));
         return std::unexpected(SpacesError::invalidSpaceNumber(number));
     }
-    qCInfo(lcSpacesService, "Switching to space %ld via Control+%ld", static_cast<long>(number),
-           static_cast<long>(number));
+    qCInfo(lcSpacesService, "Switching to workspace %ld", static_cast<long>(number));
     return std::vector<Step>{{Step::Kind::jump, number, std::chrono::milliseconds{0}}};
 }
 
 std::vector<SpacesService::Step> SpacesService::switchToSpaceViaMissionControl(std::int64_t target) {
     const std::int64_t current = getCurrentSpaceNumber();
     if (current == target) {
-        qCInfo(lcSpacesService, "Already on space %ld", static_cast<long>(target));
+        qCInfo(lcSpacesService, "Already on workspace %ld", static_cast<long>(target));
         return {};
     }
     const std::int64_t arrowSteps = std::llabs(target - current);
     const std::int64_t jumpSteps = target - (lastShortcutSpace - 1);
-    qCInfo(lcSpacesService, "Space %ld \u2192 %ld: arrow=%ld steps, jump9=%ld steps", static_cast<long>(current),
+    qCInfo(lcSpacesService, "Workspace %ld \u2192 %ld: arrow=%ld steps, jump9=%ld steps", static_cast<long>(current),
            static_cast<long>(target), static_cast<long>(arrowSteps), static_cast<long>(jumpSteps));
     if (jumpSteps < arrowSteps) return jumpTo9ThenArrowTo(target);
     return arrowToSpace(current, target);
@@ -154,11 +153,11 @@ std::vector<SpacesService::Step> SpacesService::arrowToSpace(std::int64_t from, 
 }
 
 std::vector<SpacesService::Step> SpacesService::jumpTo9ThenArrowTo(std::int64_t target) {
-    qCInfo(lcSpacesService, "Jumping to space 9 first");
+    qCInfo(lcSpacesService, "Jumping to workspace 9 first");
     std::vector<Step> steps{{Step::Kind::jump, lastShortcutSpace, stepPause}};
     const std::int64_t count = target - lastShortcutSpace;
     if (count > 0) {
-        qCInfo(lcSpacesService, "Arrowing %ld steps right from space 9", static_cast<long>(count));
+        qCInfo(lcSpacesService, "Arrowing %ld steps right from workspace 9", static_cast<long>(count));
         for (std::int64_t step = 1; step <= count; ++step)
             steps.push_back({Step::Kind::right, lastShortcutSpace + step, stepPause});
     }

@@ -58,8 +58,9 @@ QCoro::Task<ActionOutcome> TextInjectionService::execute(std::string buttonId,
 std::expected<TextInjectionService::Accepted, InjectionError> TextInjectionService::accept(
     const std::string& buttonId) {
     if (!actions_.keyboard.isTrusted()) {
-        qCCritical(lcTextInjection, "Accessibility permission denied");
-        return std::unexpected(InjectionError::accessibilityDenied());
+        std::string reason = actions_.keyboard.unavailableReason();
+        qCCritical(lcTextInjection, "Keyboard events unavailable: %s", reason.c_str());
+        return std::unexpected(InjectionError::accessibilityDenied(std::move(reason)));
     }
     const std::optional<Config>& deck = config_.effective();
     if (!deck) {

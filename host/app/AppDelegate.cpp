@@ -25,8 +25,8 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments) {
 
 // Linux asks no permission for key events; they work where the display server takes them.
 void AppDelegate::checkAccessibilityPermissions() {
-    if (keyEvents_.isTrusted()) qCInfo(lcAppDelegate, "Accessibility permission granted");
-    else qCCritical(lcAppDelegate, "Accessibility permission not granted. User will be prompted.");
+    if (keyEvents_.isTrusted()) qCDebug(lcAppDelegate, "Keyboard events available");
+    else qCWarning(lcAppDelegate, "%s", keyEvents_.unavailableReason().c_str());
 }
 
 void AppDelegate::registerSelectionProbe() {

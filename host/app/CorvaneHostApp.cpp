@@ -64,7 +64,7 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
                 .devTools = settings.devTools,
                 .favicons = settings.favicons,
                 .press = platform.press}),
-      dockService_(settings.dock, platform.desktopApplications, platform.desktopIcons, platform.windows),
+      dockService_(platform.desktopApplications, platform.desktopIcons, platform.windows),
       firefox_(platform.windows),
       chromium_(platform.http, platform.clock, settings.devTools),
       browserTabService_(firefox_, chromium_, platform.http, platform.clock, std::move(settings.favicons)),
@@ -98,16 +98,16 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
 }
 
 CorvaneHostApp::~CorvaneHostApp() {
-    WebSocketServer& server = phoneLink_.server();
-    server.onExecute = nullptr;
-    server.onUpdateButton = nullptr;
-    server.onUpdateGroup = nullptr;
-    server.onLoadTestConfig = nullptr;
-    server.setMutationService(nullptr);
-    server.setTranscriptions(nullptr);
-    server.setDiscoveryService(nullptr);
-    server.setEditRequestAdapter(nullptr);
-    server.setBarcodeButtons(nullptr);
+    PhoneRequestServices& services = phoneLink_.server().requestServices();
+    services.onExecute = nullptr;
+    services.onUpdateButton = nullptr;
+    services.onUpdateGroup = nullptr;
+    services.onLoadTestConfig = nullptr;
+    services.mutationService = nullptr;
+    services.transcriptions = nullptr;
+    services.discoveryService = nullptr;
+    services.editRequestAdapter = nullptr;
+    services.barcodeButtons = nullptr;
     phoneLink_.setPublicationCoordinator(nullptr);
 }
 
@@ -142,7 +142,7 @@ void CorvaneHostApp::handleInitialSetup() {
     installDesktopCallbacks();
     contextMonitor_.startMonitoring();
     startDiscovery();
-    phoneLink_.server().setTranscriptions(&configService_);
+    phoneLink_.server().requestServices().transcriptions = &configService_;
     snapshotStore_.emplace(backupsDirectory(), ConfigSnapshotStore::defaultKeep, platform_.clock);
     startDeckEditor();
     connect(&deckWiring_, &EffectiveDeckWiring::deckPublished, this, [this](const Config& published) {
@@ -181,7 +181,8 @@ void CorvaneHostApp::awaitFirstDeck() {
 
 void CorvaneHostApp::installServerCallbacks() {
     WebSocketServer& server = phoneLink_.server();
-    server.onExecute = [this](std::string buttonId, std::optional<PromptReplacement::Replacements> replacements) {
+    server.requestServices().onExecute = [this](std::string buttonId,
+                                                std::optional<PromptReplacement::Replacements> replacements) {
         return runPress(actions_.textInjection(), std::move(buttonId), std::move(replacements));
     };
     DeckRequestCallbacks::install(server, configService_);
@@ -211,14 +212,14 @@ void CorvaneHostApp::startDiscovery() {
         discoveryCoordinator_.initialize(configService_.discoveryGroupsSnapshot());
         discoveryCoordinator_.subscribe(discoveryService_.pushProviders(config));
     };
-    phoneLink_.server().setDiscoveryService(&discoveryRequests_);
+    phoneLink_.server().requestServices().discoveryService = &discoveryRequests_;
 }
 
 void CorvaneHostApp::startDeckEditor() {
     configService_.mutationService();
     if (!mutationService_) return;
     buttonUpdateChecks_.emplace(*mutationService_);
-    phoneLink_.server().setMutationService(&*buttonUpdateChecks_);
+    phoneLink_.server().requestServices().mutationService = &*buttonUpdateChecks_;
     mutationService_->configure(
         {publication_,
          *snapshotStore_,
@@ -228,8 +229,8 @@ void CorvaneHostApp::startDeckEditor() {
     const bool editingAllowed = std::ranges::find(profiles, "ui_render_only") == profiles.end();
     editRequests_.emplace(*mutationService_, editResults_, editPickerData_, editingAllowed);
     serverEditRequests_.emplace(*editRequests_);
-    phoneLink_.server().setEditRequestAdapter(&*serverEditRequests_);
-    phoneLink_.server().setBarcodeButtons(&configService_);
+    phoneLink_.server().requestServices().editRequestAdapter = &*serverEditRequests_;
+    phoneLink_.server().requestServices().barcodeButtons = &configService_;
 }
 
 void CorvaneHostApp::reportError() {

@@ -59,14 +59,14 @@ UpdateGroup DeckRequestCallbacks::updateGroup(ConfigService& service) {
     };
 }
 
-WebSocketServer::LoadTestConfig DeckRequestCallbacks::loadTestConfig(ConfigService& service) {
+PhoneRequestServices::LoadTestConfig DeckRequestCallbacks::loadTestConfig(ConfigService& service) {
     return [service = QPointer(&service)](std::string path) { return answerLoadTestConfig(service, std::move(path)); };
 }
 
 void DeckRequestCallbacks::install(WebSocketServer& server, ConfigService& service) {
-    server.onUpdateButton = updateButton(service);
-    server.onUpdateGroup = updateGroup(service);
-    server.onLoadTestConfig = loadTestConfig(service);
+    server.requestServices().onUpdateButton = updateButton(service);
+    server.requestServices().onUpdateGroup = updateGroup(service);
+    server.requestServices().onLoadTestConfig = loadTestConfig(service);
 }
 
 }  // namespace corvane

@@ -16,7 +16,7 @@ struct DeckRequestCallbacks {
     static UpdateButton updateButton(ConfigService& service);
     static UpdateGroup updateGroup(ConfigService& service);
     // Makes the deck file at the path the document and loads it.
-    static WebSocketServer::LoadTestConfig loadTestConfig(ConfigService& service);
+    static PhoneRequestServices::LoadTestConfig loadTestConfig(ConfigService& service);
 
     // Installs the three on the server.
     static void install(WebSocketServer& server, ConfigService& service);

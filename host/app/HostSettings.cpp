@@ -28,7 +28,6 @@ HostSettings HostSettings::load() {
     loaded.starterDeckURL = QUrl(settings.value(QLatin1String(starterDeckURLKey)).toString());
     if (const QVariant code = settings.value(QLatin1String(testModePairingCodeKey)); code.isValid())
         loaded.testModePairingCode = code.toString().toStdString();
-    loaded.dock = DockSettings::fromSettings(settings);
     loaded.devTools = DevToolsSettings::fromSettings(settings);
     loaded.favicons = FaviconSettings::fromSettings(settings);
     loaded.shortcutTool = ProcessShortcutRunner::toolFromSettings(settings);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "host/actions/DockReader.h"
 #include "host/actions/FaviconFetcher.h"
 #include "host/platform/browser/DevToolsBrowserAutomation.h"
 #include "host/server/PairingCodeStore.h"
@@ -21,8 +20,7 @@ struct HostSettings {
     QUrl starterDeckURL;
     // The fixed pairing code of test mode ("--test-mode" or CORVANE_TEST_MODE).
     std::string testModePairingCode{PairingCodeStore::defaultTestModeCode};
-    // Where the Dock is read, how the browser's tabs are reached and where their favicons come from.
-    DockSettings dock = {.preferencesPath = DockSettings::defaultPreferencesPath()};
+    // How the browser's tabs are reached and where their favicons come from.
     DevToolsSettings devTools;
     FaviconSettings favicons;
     // The program that runs the shortcuts of "shortcut" buttons.

@@ -39,7 +39,26 @@ LoginItem::LoginItem(QString entryPath, QString program)
 LoginItem LoginItem::forApplication() {
     return LoginItem(XdgLocations::configHome() + QStringLiteral("/autostart/") +
                          fromView(ProductInfo::bundleIdentifier) + QStringLiteral(".desktop"),
-                     QCoreApplication::applicationFilePath());
+                     installedProgram().value_or(QCoreApplication::applicationFilePath()));
+}
+
+std::optional<QString> LoginItem::installedProgram() {
+    const QString entryName =
+        QStringLiteral("/applications/") + fromView(ProductInfo::bundleIdentifier) + QStringLiteral(".desktop");
+    QStringList folders{XdgLocations::dataHome()};
+    folders += XdgLocations::dataDirectories();
+    for (const QString& folder : folders) {
+        QFile entry(folder + entryName);
+        if (!entry.open(QIODevice::ReadOnly)) continue;
+        // TryExec holds the program's path as it is, without the quoting of Exec.
+        for (const QByteArray& rawLine : entry.readAll().split('\n')) {
+            const QByteArray line = rawLine.trimmed();
+            if (!line.startsWith("TryExec=")) continue;
+            const QString program = QString::fromUtf8(line.mid(8).trimmed());
+            if (QFileInfo(program).isExecutable()) return program;
+        }
+    }
+    return std::nullopt;
 }
 
 bool LoginItem::isEnabled() const {
@@ -55,10 +74,11 @@ std::expected<void, QString> LoginItem::registerItem() {
     if (!entry.open(QIODevice::WriteOnly)) return std::unexpected(entry.errorString());
     // The user's own session reads it; nobody else needs to.
     entry.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QString text = QStringLiteral(
-                             "[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
-                             "X-GNOME-Autostart-enabled=true\n")
-                             .arg(fromView(ProductInfo::displayName), execValue(program_));
+    const QString text =
+        QStringLiteral(
+            "[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nIcon=%3\nTerminal=false\n"
+            "X-GNOME-Autostart-enabled=true\n")
+            .arg(fromView(ProductInfo::displayName), execValue(program_), fromView(ProductInfo::bundleIdentifier));
     entry.write(text.toUtf8());
     if (!entry.commit()) return std::unexpected(entry.errorString());
     return {};

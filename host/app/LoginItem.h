@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 
 #include <expected>
+#include <optional>
 
 namespace corvane {
 
@@ -13,8 +14,11 @@ class LoginItem {
 public:
     // The entry at `entryPath` starting `program`.
     LoginItem(QString entryPath, QString program);
-    // The user's entry for this program.
+    // The user's entry for the installed program (see installedProgram), else for this one.
     static LoginItem forApplication();
+    // The program that the installed desktop entry (dev.corvane.host.desktop in the XDG data
+    // folders) starts, when one names a program that exists.
+    static std::optional<QString> installedProgram();
 
     bool isEnabled() const;
     // Writes the entry, replacing any in one step; the reason when it could not be written.

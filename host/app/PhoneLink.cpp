@@ -22,7 +22,11 @@ PhoneLink::PhoneLink(Services services, PhoneLinkPlatform platform, std::string 
           QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(XdgLocations::applicationFolderName),
           QString::fromUtf8(ProductInfo::displayName.data(), static_cast<qsizetype>(ProductInfo::displayName.size()))),
       keychain_(platform.keyring),
-      diagnostics_(platform.interfaces, platform.firewall, QCoreApplication::applicationFilePath().toStdString()),
+      diagnostics_(
+          platform.interfaces, platform.firewall,
+          [this] {
+              return ApplicationFirewall::Listener{server_.port(), addresses_.getLocalInterfaceName().value_or("")};
+          }),
       addresses_(platform.interfaces, platform.computerName),
       productLookupBase_(std::move(platform.productLookupBase)),
       server_(
@@ -43,12 +47,12 @@ PhoneLink::PhoneLink(Services services, PhoneLinkPlatform platform, std::string 
 }
 
 PhoneLink::~PhoneLink() {
-    server_.setPublicationCoordinator(nullptr);
-    server_.setProducts(std::nullopt);
+    server_.requestServices().publicationCoordinator = nullptr;
+    server_.requestServices().products.reset();
 }
 
 void PhoneLink::setPublicationCoordinator(ConfigPublicationCoordinator* coordinator) {
-    server_.setPublicationCoordinator(coordinator);
+    server_.requestServices().publicationCoordinator = coordinator;
 }
 
 void PhoneLink::reportKeyringError() {
@@ -58,7 +62,7 @@ void PhoneLink::reportKeyringError() {
 void PhoneLink::start(std::uint16_t port) {
     productCache_.emplace(ProductCacheService::defaultPath, services_.clock);
     productLookup_.emplace(services_.secrets, services_.http, productLookupBase_);
-    server_.setProducts(WebSocketServer::Products{*productCache_, *productLookup_});
+    server_.requestServices().products.emplace(*productCache_, *productLookup_);
     bleAdvertiser_.startAdvertising();
     server_.start(port);
 }

@@ -70,7 +70,10 @@ void TrayApplication::scheduleRefresh() {
 
 void TrayApplication::refresh() {
     refreshScheduled_ = false;
-    const MenuBarState state = stateSource_.state();
+    MenuBarState state = stateSource_.state();
+    // Without a settings page to send the user to, the menu offers the failure's details.
+    if (!platform_.settings.canOpen(SystemSettingsPanes::Pane::accessibility))
+        state.actionErrorIsAccessibilityDenied = false;
     const std::vector<MenuBarItem> items = MenuBarView::items(state, launchAtLogin_);
     const auto runner = [this](const MenuBarItem& item, bool checked) { return run(item, checked); };
     if (trayIcon_) {

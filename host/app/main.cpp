@@ -5,6 +5,7 @@
 #include "core/model/ProductInfo.h"
 #include "host/actions/KeyboardLane.h"
 #include "host/app/AppDelegate.h"
+#include "host/app/AppLogging.h"
 #include "host/app/CorvaneHostApp.h"
 #include "host/app/DesktopSession.h"
 #include "host/app/HostSettings.h"
@@ -20,19 +21,18 @@
 #include "host/platform/audio/PulseAudioOutputSource.h"
 #include "host/platform/base/RandomSource.h"
 #include "host/platform/bluetooth/BlueZPeripheral.h"
-#include "host/platform/clipboard/QtClipboard.h"
-#include "host/platform/clipboard/X11PrimarySelection.h"
+#include "host/platform/desktop/DesktopSettingsPanes.h"
 #include "host/platform/desktop/DesktopSystemActions.h"
 #include "host/platform/desktop/QtDesktopOpener.h"
-#include "host/platform/desktop/SystemSettingsPanes.h"
 #include "host/platform/files/InotifyFileEventSource.h"
 #include "host/platform/files/XdgLocations.h"
-#include "host/platform/firewall/ApplicationFirewall.h"
+#include "host/platform/firewall/DesktopFirewall.h"
+#include "host/platform/firewall/FirewalldFirewall.h"
+#include "host/platform/firewall/UfwFirewall.h"
 #include "host/platform/http/QtHttpClient.h"
 #include "host/platform/icons/IconTheme.h"
 #include "host/platform/icons/ThemeDesktopIcons.h"
 #include "host/platform/icons/XdgApplicationIcons.h"
-#include "host/platform/keyboard/X11KeyEvents.h"
 #include "host/platform/network/AvahiServicePublisher.h"
 #include "host/platform/network/NetworkManagerWiFiSource.h"
 #include "host/platform/network/QtNetworkPathMonitor.h"
@@ -48,10 +48,8 @@
 #include "host/platform/time/LocalDates.h"
 #include "host/platform/time/SystemClock.h"
 #include "host/platform/wayland/WaylandDisplay.h"
-#include "host/platform/windows/EwmhAutomationChecker.h"
 #include "host/platform/windows/GioWindowApplications.h"
-#include "host/platform/windows/X11WindowGrabber.h"
-#include "host/platform/windows/X11WindowLayer.h"
+#include "host/views/ApplicationIcon.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
@@ -137,9 +135,16 @@ int main(int argc, char** argv) {
         corvane::ProductInfo::displayName.data(), static_cast<qsizetype>(corvane::ProductInfo::displayName.size())));
     QApplication::setOrganizationName(QString::fromLatin1(corvane::XdgLocations::applicationFolderName));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(corvane::ApplicationIcon::icon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("dev.corvane.host"));
     // Debug lines on request only (QT_LOGGING_RULES="corvane.*.debug=true").
     QLoggingCategory::setFilterRules(QStringLiteral("corvane.*.debug=false"));
     qSetMessagePattern(QStringLiteral("%{if-category}[%{category}] %{endif}%{message}"));
+    // The log file takes every line; the terminal shows warnings and errors, or every line the
+    // user's own logging rules ask for.
+    const QString logPath = corvane::AppLog::defaultPath();
+    if (corvane::AppLog::install(logPath, !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")))
+        printLine(QStringLiteral("Log: ") + logPath);
 
     corvane::SystemClock clock;
     corvane::QtHttpClient http(clock);
@@ -148,7 +153,9 @@ int main(int argc, char** argv) {
     const corvane::SecretResolver secrets(secretsStore);
     corvane::SystemRandomSource random;
     corvane::SystemNetworkInterfaceSource interfaces;
-    const corvane::NoApplicationFirewall firewall;
+    const corvane::FirewalldFirewall firewalld;
+    const corvane::UfwFirewall ufw;
+    const corvane::DesktopFirewall firewall(firewalld, ufw);
     const corvane::SystemComputerName computerName;
     corvane::AvahiServicePublisher servicePublisher;
     const corvane::PhoneLinkPlatform phoneLink{
@@ -227,7 +234,7 @@ int main(int argc, char** argv) {
                                                             : corvane::WindowApplication{};
                                            });
     corvane::AppDelegate delegate(keys, selectionProbe, QDBusConnection::sessionBus());
-    corvane::UnavailableSystemSettingsPanes settingsPanes;
+    corvane::DesktopSettingsPanes settingsPanes;
     corvane::AutomationChecker& automation = desktop->automation();
     std::unique_ptr<corvane::TrayApplication> tray;
     if (hasDesktop()) {

@@ -182,7 +182,7 @@ QCoro::Task<RuntimeSections> ChromeSectionDataLoader::loadRuntimeSections(Kinds 
     if (kinds.contains(SectionType::spaces)) {
         spacesService_.updateConfig(deck.spaces);
         std::vector<MacSpace> spaces = spacesService_.getSpaces(deck.spaces);
-        qCInfo(lcChromeSectionDataLoader, "Loaded %ld macOS Spaces", static_cast<long>(spaces.size()));
+        qCInfo(lcChromeSectionDataLoader, "Loaded %ld workspaces", static_cast<long>(spaces.size()));
         sections.macSpaces = std::move(spaces);
     }
     co_return sections;

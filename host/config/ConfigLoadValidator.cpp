@@ -160,7 +160,8 @@ void ConfigLoadValidator::logToleratedProblems(const Config& config) const {
         for (const std::string& stored : *storedSecrets) missing.erase(stored);
         for (const std::string& name : missing) {
             qCCritical(lcConfigService,
-                       "Button '%s' references $secret{%s} but it is not in Keychain. Add it via Manage Secrets.",
+                       "Button '%s' references $secret{%s} but it is not in the keyring. Add it via the tray menu → "
+                       "Manage Secrets.",
                        button.id.c_str(), name.c_str());
         }
     });

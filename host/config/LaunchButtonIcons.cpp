@@ -31,7 +31,7 @@ Config populateAppIcons(Config config, const ApplicationIcons& icons) {
 std::optional<std::string> fetchAppIcon(const std::string& bundleId, const ApplicationIcons& icons) {
     const std::optional<QImage> icon = icons.applicationIcon(bundleId, iconSize);
     if (!icon) {
-        qCDebug(lcConfigService, "Could not find application for bundle ID: %s", bundleId.c_str());
+        qCDebug(lcConfigService, "Could not find application for desktop-entry ID: %s", bundleId.c_str());
         return std::nullopt;
     }
     auto encoded = IconEncoder::encodeAsBase64PNG(*icon, QSize(iconSize, iconSize));

@@ -247,7 +247,7 @@ EditRejection ConfigMutationService::checkFailed(std::string_view reason) {
 EditRejection ConfigMutationService::savedButNotLoaded() {
     return EditRejection{.code = EditRejection::Code::saveFailed,
                          .message =
-                             "Your Mac saved your changes but couldn't load the deck again, so what you see "
+                             "Your computer saved your changes but couldn't load the deck again, so what you see "
                              "may be out of date. Refresh to try again.",
                          .targetId = std::nullopt};
 }

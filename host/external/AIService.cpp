@@ -178,7 +178,7 @@ std::string AIService::buildSystemMessage(const std::optional<MacContext>& conte
     if (globalSystemPrompt && !globalSystemPrompt->empty()) parts.push_back(*globalSystemPrompt);
     if (context) {
         if (const std::vector<std::string> lines = contextLines(*context, contextTypes); !lines.empty())
-            parts.push_back("Mac Context:\n" + joined(lines, "\n"));
+            parts.push_back("Computer Context:\n" + joined(lines, "\n"));
     }
     return joined(parts, "\n\n");
 }

@@ -14,7 +14,8 @@ Q_LOGGING_CATEGORY(lcKeychainHelper, "corvane.Keychain")
 std::optional<std::string> KeychainHelper::load(std::string_view key) const {
     auto value = store_.read(service_, key);
     if (!value) {
-        qCDebug(lcKeychainHelper, "Keychain load failed for key %s: %d", std::string(key).c_str(), value.error().code);
+        qCDebug(lcKeychainHelper, "Keyring load failed for key %s: %s", std::string(key).c_str(),
+                value.error().describe().c_str());
         return std::nullopt;
     }
     if (!*value || !QByteArrayView(**value).isValidUtf8()) return std::nullopt;
@@ -28,19 +29,19 @@ bool KeychainHelper::save(std::string_view key, std::string_view value) {
         return false;
     }
     if (auto written = store_.write(service_, key, value); !written) {
-        qCCritical(lcKeychainHelper, "Failed to save to Keychain: %d", written.error().code);
+        qCCritical(lcKeychainHelper, "Failed to save to the keyring: %s", written.error().describe().c_str());
         return false;
     }
-    qCDebug(lcKeychainHelper, "Saved value to Keychain for key: %s", account.c_str());
+    qCDebug(lcKeychainHelper, "Saved value to the keyring for key: %s", account.c_str());
     return true;
 }
 
 bool KeychainHelper::remove(std::string_view key) {
     if (auto removed = store_.remove(service_, key); !removed) {
-        qCCritical(lcKeychainHelper, "Failed to delete from Keychain: %d", removed.error().code);
+        qCCritical(lcKeychainHelper, "Failed to delete from the keyring: %s", removed.error().describe().c_str());
         return false;
     }
-    qCDebug(lcKeychainHelper, "Deleted Keychain item for key: %s", std::string(key).c_str());
+    qCDebug(lcKeychainHelper, "Deleted keyring item for key: %s", std::string(key).c_str());
     return true;
 }
 

@@ -6,7 +6,7 @@ namespace {
 
 struct DescribeLLMError {
     std::string operator()(const LLMError::MissingAPIKey& error) const {
-        return "API key missing for " + error.providerName + ". Add it via menu bar \u2192 Manage Secrets.";
+        return "API key missing for " + error.providerName + ". Add it via the tray menu \u2192 Manage Secrets.";
     }
     std::string operator()(const LLMError::NetworkError& error) const {
         return "Network error: " + error.message + ". Check your internet connection.";

@@ -7,7 +7,7 @@ std::string LookupError::describe() const {
         case Kind::apiError: return "API error: HTTP " + std::to_string(status);
         case Kind::invalidBarcode: return "Invalid barcode format";
         case Kind::invalidResponse: return "Invalid API response";
-        case Kind::invalidAPIKey: return "Invalid UPC API key. Update it via menu bar → Manage Secrets.";
+        case Kind::invalidAPIKey: return "Invalid UPC API key. Update it via the tray menu → Manage Secrets.";
         case Kind::notFound: return "Product not found in database";
         case Kind::noProductName: return "Product found but no name available";
     }

@@ -100,7 +100,8 @@ std::expected<std::string, ProductLookupError> ProductLookupService::productName
             return failure(LookupError::Kind::invalidBarcode);
         case 401:
         case 403:
-            qCCritical(lcProductLookupService, "API key rejected (HTTP %ld). Update via menu bar → Manage Secrets.",
+            qCCritical(lcProductLookupService,
+                       "API key rejected (HTTP %ld). Update via the tray menu → Manage Secrets.",
                        static_cast<long>(status));
             return failure(LookupError::Kind::invalidAPIKey);
         case 404:

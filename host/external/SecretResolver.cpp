@@ -78,7 +78,7 @@ std::expected<std::string, SecretResolutionError> replaced(std::string_view text
 std::string SecretResolutionError::describe() const {
     switch (kind) {
         case Kind::missingSecret:
-            return "Secret '" + name + "' not found in Keychain. Add it via menu bar → Manage Secrets, or: " +
+            return "Secret '" + name + "' not found in the keyring. Add it via the tray menu → Manage Secrets, or: " +
                    "secret-tool store --label=\"" + name + "\" service \"" + secretsService + "\" account \"" + name +
                    "\"";
         case Kind::missingEnvVar:
@@ -110,7 +110,7 @@ std::expected<std::string, SecretResolutionError> SecretResolver::resolve(std::s
     auto withSecrets =
         replaced(text, secretForm, [&](const std::string& name) -> std::expected<std::string, SecretResolutionError> {
             if (auto value = loadSecret(name)) return std::move(*value);
-            qCCritical(lcSecretResolver, "Secret '%s' not found in Keychain", name.c_str());
+            qCCritical(lcSecretResolver, "Secret '%s' not found in the keyring", name.c_str());
             return std::unexpected(
                 SecretResolutionError{SecretResolutionError::Kind::missingSecret, name, secretsService()});
         });

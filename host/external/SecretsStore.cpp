@@ -16,7 +16,7 @@ Q_LOGGING_CATEGORY(lcSecretsStore, "corvane.SecretResolver")
 std::vector<std::string> SecretsStore::listStoredSecretNames() const {
     auto names = store_.accounts(service_);
     if (!names) {
-        qCDebug(lcSecretsStore, "Failed to list Keychain secrets: %d", names.error().code);
+        qCDebug(lcSecretsStore, "Failed to list keyring secrets: %s", names.error().describe().c_str());
         return {};
     }
     // Byte order of UTF-8 texts is code-point order.

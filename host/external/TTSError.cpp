@@ -13,7 +13,7 @@ struct DescribeTTSError {
         return "Audio playback failed: " + error.message;
     }
     std::string operator()(const TTSError::MissingAPIKey&) const {
-        return "TTS API key missing. Add it via menu bar \u2192 Manage Secrets.";
+        return "TTS API key missing. Add it via the tray menu \u2192 Manage Secrets.";
     }
     std::string operator()(const TTSError::NotConfigured&) const {
         return "TTS not configured. Add tts: section to ai: config.";

@@ -92,8 +92,8 @@ void ClientConnection::close(int closeCode, const QString& reason) {
         cancel();
         return;
     }
-    // The socket outlives the connection until the phone has seen the close: it goes when the
-    // closing handshake ends, or at the latest after closeGrace.
+    // The socket outlives the connection until the phone has had time to see the close: it
+    // goes when the peer ends the connection, or at the latest after closeGrace.
     QWebSocket* closing = std::exchange(webSocket_, nullptr);
     disconnect(closing, nullptr, this, nullptr);
     closing->setParent(nullptr);
@@ -101,6 +101,9 @@ void ClientConnection::close(int closeCode, const QString& reason) {
     heap_.requestWhenDestroyed(closing);
     QTimer::singleShot(closeGrace, closing, [closing] { closing->abort(); });
     closing->close(static_cast<QWebSocketProtocol::CloseCode>(closeCode), reason);
+    // Nothing the peer sends is read any more, its answer to the close neither: a flood goes
+    // on only in the kernel's buffers.
+    if (socket_) socket_->pause();
     cancel();
 }
 
@@ -135,6 +138,13 @@ void ClientConnection::handshakeTimedOut() {
         socket_->abort();
     }
     signalDisconnect();
+}
+
+void ClientConnection::logSecurityEvent(std::string_view event) const {
+    log_.write(QtInfoMsg, event, source_,
+               QStringLiteral("[AUDIT] %1 - client: %2")
+                   .arg(QString::fromUtf8(event.data(), static_cast<qsizetype>(event.size())),
+                        id_.toString(QUuid::WithoutBraces).toUpper()));
 }
 
 bool ClientConnection::isSessionValid() const {

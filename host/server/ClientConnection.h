@@ -163,6 +163,8 @@ public:
     }
 
     WireUsageStats wireUsageStats() const { return wireUsage_; }
+    // "[AUDIT] <event> - client: <id>"; `event` is a fixed text, the kind the line is folded by.
+    void logSecurityEvent(std::string_view event) const;
 
     // ---- Sending; nothing is sent before the handshake completed.
 

@@ -15,23 +15,24 @@ Q_LOGGING_CATEGORY(lcNetworkDiagnostics, "corvane.NetworkDiagnostics")
 using Firewall = ApplicationFirewall;
 
 std::optional<NetworkWarning> firewallWarning(Firewall::Status status, Firewall::BlockAllStatus blockAll,
-                                              Firewall::ApplicationAccess access) {
+                                              Firewall::ApplicationAccess access, const std::string& firewall,
+                                              int port) {
     switch (status) {
         case Firewall::Status::disabled: return std::nullopt;
-        case Firewall::Status::unknown: return NetworkWarning::firewallAccessUnknown();
+        case Firewall::Status::unknown: return NetworkWarning::firewallAccessUnknown(firewall, port);
         case Firewall::Status::enabled: break;
     }
     switch (blockAll) {
-        case Firewall::BlockAllStatus::blockingAll: return NetworkWarning::firewallBlockAll();
-        case Firewall::BlockAllStatus::unknown: return NetworkWarning::firewallAccessUnknown();
+        case Firewall::BlockAllStatus::blockingAll: return NetworkWarning::firewallBlockAll(firewall);
+        case Firewall::BlockAllStatus::unknown: return NetworkWarning::firewallAccessUnknown(firewall, port);
         case Firewall::BlockAllStatus::notBlockingAll: break;
     }
     switch (access) {
         case Firewall::ApplicationAccess::permitted: return std::nullopt;
-        case Firewall::ApplicationAccess::blocked: return NetworkWarning::firewallBlocked();
+        case Firewall::ApplicationAccess::blocked: return NetworkWarning::firewallBlocked(firewall, port);
         case Firewall::ApplicationAccess::unknown: break;
     }
-    return NetworkWarning::firewallAccessUnknown();
+    return NetworkWarning::firewallAccessUnknown(firewall, port);
 }
 
 struct Holder {
@@ -51,7 +52,7 @@ std::vector<NetworkWarning> NetworkDiagnostics::checkForIssues() const {
     }
     if (!duplicates.empty())
         qCWarning(lcNetworkDiagnostics,
-                  "Remote connections may fail due to duplicate IP addresses. See System Settings → Network.");
+                  "Remote connections may fail due to duplicate IP addresses. Check the network settings.");
     if (auto warning = diagnoseFirewall()) {
         qCWarning(lcNetworkDiagnostics, "%s", warning->message().c_str());
         warnings.push_back(std::move(*warning));
@@ -93,19 +94,20 @@ std::vector<NetworkDiagnostics::DuplicateAddress> NetworkDiagnostics::detectDupl
 
 std::optional<NetworkWarning> NetworkDiagnostics::diagnoseFirewall() const {
     const auto status = firewall_.status();
+    const Firewall::Listener listener = listener_ ? listener_() : Firewall::Listener{};
+    const std::string name = firewall_.name();
     if (status == Firewall::Status::enabled) {
         const auto blockAll = firewall_.blockAllStatus();
-        const auto access = blockAll == Firewall::BlockAllStatus::notBlockingAll
-                                ? firewall_.applicationAccess(applicationPath_)
-                                : Firewall::ApplicationAccess::unknown;
-        auto warning = firewallWarning(status, blockAll, access);
+        const auto access = blockAll == Firewall::BlockAllStatus::notBlockingAll ? firewall_.applicationAccess(listener)
+                                                                                 : Firewall::ApplicationAccess::unknown;
+        auto warning = firewallWarning(status, blockAll, access, name, listener.port);
         if (!warning)
-            qCInfo(lcNetworkDiagnostics,
-                   "macOS Application Firewall is enabled and permits incoming connections to Corvane");
+            qCInfo(lcNetworkDiagnostics, "The firewall (%s) lets phones reach port %d", name.c_str(), listener.port);
         return warning;
     }
-    auto warning = firewallWarning(status, Firewall::BlockAllStatus::unknown, Firewall::ApplicationAccess::unknown);
-    if (!warning) qCDebug(lcNetworkDiagnostics, "macOS Application Firewall is disabled");
+    auto warning = firewallWarning(status, Firewall::BlockAllStatus::unknown, Firewall::ApplicationAccess::unknown,
+                                   name, listener.port);
+    if (!warning) qCDebug(lcNetworkDiagnostics, "No firewall found");
     return warning;
 }
 

@@ -4,6 +4,7 @@
 #include "host/platform/network/NetworkInterfaceSource.h"
 #include "host/server/NetworkWarning.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,13 +13,14 @@ namespace corvane {
 
 // Looks for the two causes of unreachable hosts that the host can see for itself: an IPv4
 // address shared by a point-to-point link and another interface, and a firewall that blocks
-// incoming connections. Runs synchronously on the caller's thread; the firewall may be asked
-// up to three questions.
+// incoming connections to the host's listener. Runs synchronously on the caller's thread; the
+// firewall may be asked up to three questions, each bounded in time.
 class NetworkDiagnostics {
 public:
+    // `listener` tells the listener's port and interface at the moment of a check.
     NetworkDiagnostics(const NetworkInterfaceSource& interfaces, const ApplicationFirewall& firewall,
-                       std::string applicationPath)
-        : interfaces_(interfaces), firewall_(firewall), applicationPath_(std::move(applicationPath)) {}
+                       std::function<ApplicationFirewall::Listener()> listener)
+        : interfaces_(interfaces), firewall_(firewall), listener_(std::move(listener)) {}
 
     // The duplicate-address warnings in the order the system lists the addresses, then at
     // most one firewall warning.
@@ -31,7 +33,7 @@ private:
 
     const NetworkInterfaceSource& interfaces_;
     const ApplicationFirewall& firewall_;
-    std::string applicationPath_;
+    std::function<ApplicationFirewall::Listener()> listener_;
 };
 
 }  // namespace corvane

@@ -29,23 +29,27 @@ std::string NetworkWarning::message() const {
             [](const DuplicateIP& warning) {
                 return "IP address " + warning.ip + " is assigned to multiple interfaces (" +
                        joinedInterfaceNames(warning.interfaces) +
-                       "). Remote connections may fail. Disable one interface or assign different IPs in System "
-                       "Settings → Network.";
+                       "). Remote connections may fail. Disable one interface or assign different IPs in the "
+                       "network settings.";
             },
-            [](const FirewallBlockAll&) {
-                return std::string(
-                    "macOS Firewall is blocking all incoming connections, including Corvane. Open System Settings → "
-                    "Network → Firewall → Options and turn off Block all incoming connections.");
+            [](const FirewallBlockAll& warning) {
+                return "The firewall (" + warning.firewall +
+                       ") is blocking all incoming connections, including Corvane. Turn its panic mode off: "
+                       "firewall-cmd --panic-off";
             },
-            [](const FirewallBlocked&) {
-                return std::string(
-                    "macOS Firewall is blocking incoming connections to Corvane. Open System Settings → Network → "
-                    "Firewall → Options and allow incoming connections for Corvane.");
+            [](const FirewallBlocked& warning) {
+                const std::string port = std::to_string(warning.port);
+                const std::string command = warning.firewall == "ufw" ? "sudo ufw allow " + port + "/tcp"
+                                                                      : "firewall-cmd --permanent --add-port=" + port +
+                                                                            "/tcp && firewall-cmd --reload";
+                return "The firewall (" + warning.firewall + ") is blocking incoming connections to Corvane on port " +
+                       port + ". Open the port: " + command;
             },
-            [](const FirewallAccessUnknown&) {
-                return std::string(
-                    "Corvane could not determine whether macOS Firewall permits incoming connections. Check System "
-                    "Settings → Network → Firewall → Options if device discovery is unavailable.");
+            [](const FirewallAccessUnknown& warning) {
+                const std::string firewall = warning.firewall.empty() ? "the firewall" : warning.firewall;
+                return "Corvane could not determine whether " + firewall + " lets phones reach port " +
+                       std::to_string(warning.port) +
+                       ". If phones cannot connect, allow incoming TCP connections to that port.";
             },
         },
         value);

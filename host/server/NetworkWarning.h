@@ -15,13 +15,19 @@ struct NetworkWarning {
         std::vector<std::string> interfaces;
         bool operator==(const DuplicateIP&) const = default;
     };
+    // The firewall's name ("firewalld", "ufw"; empty when unknown) and the listener's port.
     struct FirewallBlockAll {
+        std::string firewall;
         bool operator==(const FirewallBlockAll&) const = default;
     };
     struct FirewallBlocked {
+        std::string firewall;
+        int port = 0;
         bool operator==(const FirewallBlocked&) const = default;
     };
     struct FirewallAccessUnknown {
+        std::string firewall;
+        int port = 0;
         bool operator==(const FirewallAccessUnknown&) const = default;
     };
 
@@ -30,9 +36,13 @@ struct NetworkWarning {
     static NetworkWarning duplicateIP(std::string ip, std::vector<std::string> interfaces) {
         return {DuplicateIP{std::move(ip), std::move(interfaces)}};
     }
-    static NetworkWarning firewallBlockAll() { return {FirewallBlockAll{}}; }
-    static NetworkWarning firewallBlocked() { return {FirewallBlocked{}}; }
-    static NetworkWarning firewallAccessUnknown() { return {FirewallAccessUnknown{}}; }
+    static NetworkWarning firewallBlockAll(std::string firewall) { return {FirewallBlockAll{std::move(firewall)}}; }
+    static NetworkWarning firewallBlocked(std::string firewall, int port) {
+        return {FirewallBlocked{std::move(firewall), port}};
+    }
+    static NetworkWarning firewallAccessUnknown(std::string firewall, int port) {
+        return {FirewallAccessUnknown{std::move(firewall), port}};
+    }
 
     std::string shortMessage() const;
     std::string message() const;

@@ -20,7 +20,7 @@ QString settingsKey() { return QString::fromLatin1(PairingCodeStore::key.data(),
 
 PairingCodeStore::Restored PairingCodeStore::restoreOrCreate(RandomSource& random) {
     if (auto saved = keychain_.load(key); saved && saved->size() == codeLength) {
-        qCInfo(lcWebSocketServer, "Restored pairing code from Keychain");
+        qCInfo(lcWebSocketServer, "Restored pairing code from the keyring");
         return {std::move(*saved), true};
     }
     auto legacy = legacyCode();
@@ -34,7 +34,7 @@ PairingCodeStore::Restored PairingCodeStore::restoreOrCreate(RandomSource& rando
     userDefaults_.remove(settingsKey());
     userDefaults_.sync();
     keepSettingsPrivate();
-    qCInfo(lcWebSocketServer, "Migrated pairing code from UserDefaults to Keychain");
+    qCInfo(lcWebSocketServer, "Migrated pairing code from the settings file to the keyring");
     return {std::move(*legacy), true};
 }
 

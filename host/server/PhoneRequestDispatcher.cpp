@@ -124,12 +124,14 @@ QCoro::Task<> PhoneRequestDispatcher::handleMessage(ClientMessage message, QPoin
     if (!connection) co_return;
     ClientConnection& phone = *connection;
     const Type type = message.type();
-    if (needsSession(type) && !server_.requireValidSession(phone, sessionActionName(type), requestID)) co_return;
+    if (needsSession(type) && !server_.authentication().requireValidSession(phone, sessionActionName(type), requestID))
+        co_return;
 
     auto& payload = message.payload;
     switch (type) {
         case Type::authenticate:
-            server_.handleAuthenticate(phone, std::get<ClientMessage::Authenticate>(payload).response, requestID);
+            server_.authentication().handleAuthenticate(phone, std::get<ClientMessage::Authenticate>(payload).response,
+                                                        requestID);
             break;
         case Type::ping: handlePing(phone, requestID); break;
         case Type::getConfig: handleGetConfig(phone, requestID); break;
@@ -214,14 +216,15 @@ void PhoneRequestDispatcher::handlePing(ClientConnection& connection, const std:
         return;
     }
     server_.peerLog().critical(connection.source(), "Session expired during ping — triggering re-auth");
-    server_.rechallenge(connection);
+    server_.authentication().rechallenge(connection);
 }
 
 void PhoneRequestDispatcher::handleGetConfig(ClientConnection& connection, const std::string& requestID) {
     connection.stampActivity();
     qCDebug(lcWebSocketServer, "Config request from client");
     connection.sendRPCResult(requestID, JSONObject{{"accepted", true}});
-    if (auto* coordinator = server_.publicationCoordinator()) coordinator->deliverRequestedConfig(connection.id());
+    if (auto* coordinator = server_.requestServices().publicationCoordinator)
+        coordinator->deliverRequestedConfig(connection.id());
 }
 
 void PhoneRequestDispatcher::handleRequestPage(ClientConnection& connection, const std::string& pageId,
@@ -233,12 +236,13 @@ void PhoneRequestDispatcher::handleRequestPage(ClientConnection& connection, con
         return;
     }
     connection.send({ServerMessage::PageContent{pageId, *page}}, requestID);
-    if (auto* coordinator = server_.publicationCoordinator()) coordinator->pageDelivered(*page, connection.id());
+    if (auto* coordinator = server_.requestServices().publicationCoordinator)
+        coordinator->pageDelivered(*page, connection.id());
 }
 
 void PhoneRequestDispatcher::handleResyncState(ClientConnection& connection, const std::string& requestID) {
     connection.stampActivity();
-    const auto* coordinator = server_.publicationCoordinator();
+    const auto* coordinator = server_.requestServices().publicationCoordinator;
     auto snapshot = coordinator ? coordinator->resyncSnapshot() : std::nullopt;
     if (!snapshot) {
         connection.sendRPCError(requestID, -32010, "Config state is unavailable", "invalid_state");
@@ -265,7 +269,8 @@ QCoro::Task<> PhoneRequestDispatcher::handleLoadTestConfig(std::string path, QPo
         phone.send(result(buttonId, false, ResultDetail{"test_mode_disabled", "Test mode not enabled"}), requestID);
         co_return;
     }
-    if (!server_.requireValidSession(phone, sessionActionName(Type::loadTestConfig), requestID)) co_return;
+    if (!server_.authentication().requireValidSession(phone, sessionActionName(Type::loadTestConfig), requestID))
+        co_return;
     phone.stampActivity();
     const auto resolved = TestConfigPath::resolveWithinRoot(path, QDir::homePath().toStdString());
     if (!resolved) {
@@ -276,12 +281,12 @@ QCoro::Task<> PhoneRequestDispatcher::handleLoadTestConfig(std::string path, QPo
         co_return;
     }
     server_.peerLog().info(phone.source(), "Loading test config: %s", resolved->c_str());
-    if (!server_.onLoadTestConfig) {
+    if (!server_.requestServices().onLoadTestConfig) {
         phone.send(unavailable(buttonId, "Config service not available"), requestID);
         co_return;
     }
     QPointer<WebSocketServer> server(&server_);
-    auto load = server_.onLoadTestConfig(*resolved);
+    auto load = server_.requestServices().onLoadTestConfig(*resolved);
     const auto loaded = co_await std::move(load);
     if (!server || !connection) co_return;
     if (!loaded) {
@@ -289,7 +294,7 @@ QCoro::Task<> PhoneRequestDispatcher::handleLoadTestConfig(std::string path, QPo
         co_return;
     }
     connection->send(result(buttonId, true), requestID);
-    if (auto* coordinator = server_.publicationCoordinator()) coordinator->publishFull();
+    if (auto* coordinator = server_.requestServices().publicationCoordinator) coordinator->publishFull();
 }
 
 // ---- Button requests
@@ -306,12 +311,12 @@ QCoro::Task<> PhoneRequestDispatcher::handleExecute(ClientMessage::Execute press
     connection->stampActivity();
     server_.peerLog().info(connection->source(), "[AUDIT] Execute: %s - client: %s", buttonId.c_str(),
                            qUtf8Printable(connection->id().toString(QUuid::WithoutBraces).toUpper()));
-    if (!server_.onExecute) {
+    if (!server_.requestServices().onExecute) {
         connection->send(unavailable(buttonId, "Injection service not available"), requestID);
         co_return;
     }
     QPointer<WebSocketServer> server(&server_);
-    auto execute = server_.onExecute(buttonId, press.replacements);
+    auto execute = server_.requestServices().onExecute(buttonId, press.replacements);
     const auto executed = co_await std::move(execute);
     if (!server || !connection) co_return;
     if (!executed) {
@@ -330,7 +335,7 @@ std::optional<ResultDetail> PhoneRequestDispatcher::archiveDictation(
     if (text == replacements->end()) return std::nullopt;
     // Read after the action, so a deck changed meanwhile is the one consulted.
     const auto& deck = server_.configState().effective();
-    auto* transcriptions = server_.transcriptions();
+    auto* transcriptions = server_.requestServices().transcriptions;
     if (!deck || !transcriptions) return std::nullopt;
     const auto buttons = deck->allButtons();
     const auto button = std::ranges::find(buttons, buttonId, &ButtonConfig::id);
@@ -343,7 +348,7 @@ std::optional<ResultDetail> PhoneRequestDispatcher::archiveDictation(
 QCoro::Task<> PhoneRequestDispatcher::handleUpdateButton(ClientMessage::UpdateButton update,
                                                          QPointer<ClientConnection> connection, std::string requestID) {
     const std::string& buttonId = update.buttonId;
-    const auto* mutations = server_.mutationService();
+    const auto* mutations = server_.requestServices().mutationService;
     if (!mutations) {
         connection->send(unavailable(buttonId, updateServiceUnavailable), requestID);
         co_return;
@@ -353,13 +358,13 @@ QCoro::Task<> PhoneRequestDispatcher::handleUpdateButton(ClientMessage::UpdateBu
         co_return;
     }
     connection->stampActivity();
-    if (!server_.onUpdateButton) {
+    if (!server_.requestServices().onUpdateButton) {
         connection->send(unavailable(buttonId, updateServiceUnavailable), requestID);
         co_return;
     }
     QPointer<WebSocketServer> server(&server_);
     const auto transactionId = update.updates.transactionId;
-    auto write = server_.onUpdateButton(buttonId, std::move(update.updates));
+    auto write = server_.requestServices().onUpdateButton(buttonId, std::move(update.updates));
     const auto written = co_await std::move(write);
     if (!server || !connection) co_return;
     if (!written) {
@@ -367,14 +372,14 @@ QCoro::Task<> PhoneRequestDispatcher::handleUpdateButton(ClientMessage::UpdateBu
         co_return;
     }
     connection->send(result(buttonId, true), requestID);
-    if (auto* coordinator = server_.publicationCoordinator())
+    if (auto* coordinator = server_.requestServices().publicationCoordinator)
         coordinator->publishButtonEdit(*written, transactionId, connection->id());
 }
 
 QCoro::Task<> PhoneRequestDispatcher::handleUpdateGroup(ClientMessage::UpdateGroup update,
                                                         QPointer<ClientConnection> connection, std::string requestID) {
     const std::string& groupId = update.groupId;
-    if (!server_.mutationService()) {
+    if (!server_.requestServices().mutationService) {
         connection->send(unavailable(groupId, updateServiceUnavailable), requestID);
         co_return;
     }
@@ -384,13 +389,13 @@ QCoro::Task<> PhoneRequestDispatcher::handleUpdateGroup(ClientMessage::UpdateGro
         co_return;
     }
     connection->stampActivity();
-    if (!server_.onUpdateGroup) {
+    if (!server_.requestServices().onUpdateGroup) {
         connection->send(unavailable(groupId, updateServiceUnavailable), requestID);
         co_return;
     }
     QPointer<WebSocketServer> server(&server_);
     const auto collapsed = update.updates.collapsed;
-    auto write = server_.onUpdateGroup(groupId, std::move(update.updates));
+    auto write = server_.requestServices().onUpdateGroup(groupId, std::move(update.updates));
     const auto written = co_await std::move(write);
     if (!server || !connection) co_return;
     if (!written) {
@@ -398,7 +403,7 @@ QCoro::Task<> PhoneRequestDispatcher::handleUpdateGroup(ClientMessage::UpdateGro
         co_return;
     }
     connection->send(result(groupId, true), requestID);
-    if (auto* coordinator = server_.publicationCoordinator())
+    if (auto* coordinator = server_.requestServices().publicationCoordinator)
         coordinator->publishGroupEdit(groupId, collapsed, connection->id());
 }
 
@@ -409,7 +414,7 @@ void PhoneRequestDispatcher::handleSaveTranscription(ClientConnection& connectio
                                                      const std::string& requestID) {
     connection.stampActivity();
     server_.peerLog().info(connection.source(), "Saving transcription for button '%s'", save.buttonId.c_str());
-    auto* transcriptions = server_.transcriptions();
+    auto* transcriptions = server_.requestServices().transcriptions;
     if (!transcriptions) {
         server_.peerLog().critical(connection.source(), "ConfigService not available, cannot save transcription");
         connection.send(unavailable(save.buttonId, "Config service not available"), requestID);
@@ -437,7 +442,7 @@ void PhoneRequestDispatcher::handleDeleteTranscription(ClientConnection& connect
     connection.stampActivity();
     server_.peerLog().info(connection.source(), "Deleting transcription '%s' for button '%s'", remove.timestamp.c_str(),
                            remove.buttonId.c_str());
-    auto* transcriptions = server_.transcriptions();
+    auto* transcriptions = server_.requestServices().transcriptions;
     if (!transcriptions) {
         server_.peerLog().critical(connection.source(), "ConfigService not available, cannot delete transcription");
         connection.send(unavailable(remove.buttonId, "Config service not available"), requestID);
@@ -463,8 +468,8 @@ std::optional<std::string> PhoneRequestDispatcher::refusedTranscription(const st
 }
 
 void PhoneRequestDispatcher::publishTranscriptions(const std::string& buttonId) {
-    auto data = server_.transcriptions()->reloadTranscriptionData(buttonId);
-    auto* coordinator = server_.publicationCoordinator();
+    auto data = server_.requestServices().transcriptions->reloadTranscriptionData(buttonId);
+    auto* coordinator = server_.requestServices().publicationCoordinator;
     if (data && coordinator) coordinator->publishTranscriptions(buttonId, *data);
 }
 
@@ -474,7 +479,7 @@ void PhoneRequestDispatcher::handleRequestGroupContent(ClientConnection& connect
                                                        const ClientMessage::RequestGroupContent& request,
                                                        const std::string& requestID) {
     connection.stampActivity();
-    auto* discovery = server_.discoveryService();
+    auto* discovery = server_.requestServices().discoveryService;
     auto items = discovery ? discovery->fetchMoreForGroup(request.groupId) : std::nullopt;
     if (!items) items.emplace();
     connection.send({ServerMessage::GroupContent{request.pageId, request.groupId, std::move(items->buttons),
@@ -486,7 +491,7 @@ void PhoneRequestDispatcher::handleRequestChildren(ClientConnection& connection,
                                                    const ClientMessage::RequestChildren& request,
                                                    const std::string& requestID) {
     connection.stampActivity();
-    auto* discovery = server_.discoveryService();
+    auto* discovery = server_.requestServices().discoveryService;
     auto children =
         discovery ? discovery->fetchChildrenForItem(request.groupId, request.buttonId, request.cursor, childrenPageSize)
                   : std::nullopt;
@@ -502,7 +507,7 @@ QCoro::Task<> PhoneRequestDispatcher::handleExecuteAction(ClientMessage::Execute
                                                           std::string requestID) {
     connection->stampActivity();
     ActionResult outcome{false, "Unknown group", std::nullopt};
-    if (auto* discovery = server_.discoveryService()) {
+    if (auto* discovery = server_.requestServices().discoveryService) {
         QPointer<WebSocketServer> server(&server_);
         auto action =
             discovery->executeActionForItem(request.groupId, request.buttonId, request.actionId, request.context);
@@ -520,7 +525,7 @@ QCoro::Task<> PhoneRequestDispatcher::handleExecuteAction(ClientMessage::Execute
 
 std::expected<ApplyEditsResult, EditRejection> PhoneRequestDispatcher::applyEdits(const ApplyEditsParams& params,
                                                                                   const QUuid& origin) {
-    auto* adapter = server_.editRequestAdapter();
+    auto* adapter = server_.requestServices().editRequestAdapter;
     if (!adapter) return std::unexpected(EditRejection::editingUnavailable());
     return adapter->applyEdits(params, origin);
 }
@@ -528,7 +533,7 @@ std::expected<ApplyEditsResult, EditRejection> PhoneRequestDispatcher::applyEdit
 QCoro::Task<> PhoneRequestDispatcher::handleEditPickerData(QPointer<ClientConnection> connection,
                                                            std::string requestID) {
     connection->stampActivity();
-    auto* adapter = server_.editRequestAdapter();
+    auto* adapter = server_.requestServices().editRequestAdapter;
     if (!adapter) {
         sendEditResponse(
             *connection,
@@ -626,7 +631,7 @@ QCoro::Task<> PhoneRequestDispatcher::handleScanBarcode(ClientMessage::ScanBarco
     PeerLog& log = server_.peerLog();
     log.info(source, "Received barcode scan: %s", scan.code.c_str());
     std::optional<std::string> productName;
-    if (const auto products = server_.products()) {
+    if (const auto products = server_.requestServices().products) {
         productName = products->cache.getCached(scan.code);
         if (productName) {
             log.info(source, "Cache hit for %s: %s", scan.code.c_str(), productName->c_str());
@@ -644,7 +649,7 @@ QCoro::Task<> PhoneRequestDispatcher::handleScanBarcode(ClientMessage::ScanBarco
         }
     }
     const std::string code = scan.code;
-    BarcodeButtons* buttons = server_.barcodeButtons();
+    BarcodeButtons* buttons = server_.requestServices().barcodeButtons;
     if (!buttons) {
         log.critical(source, "ConfigService not available, cannot manage buttons");
         connection->send(
@@ -668,7 +673,8 @@ QCoro::Task<> PhoneRequestDispatcher::handleScanBarcode(ClientMessage::ScanBarco
                 requestID);
             co_return;
         }
-        if (auto* coordinator = server_.publicationCoordinator()) coordinator->publishBarcodeToggle(*updated);
+        if (auto* coordinator = server_.requestServices().publicationCoordinator)
+            coordinator->publishBarcodeToggle(*updated);
         connection->send(productLookup(code, productName, std::nullopt), requestID);
         co_return;
     }

@@ -49,23 +49,27 @@ HealthCheckContent::HealthCheckContent(HealthCheckServices services, std::functi
         return row;
     };
     const auto openPane = [this](Pane pane) { return [this, pane] { services_.settings.open(pane); }; };
+    // A desktop without the page shows no button for it.
+    const auto paneShown = [this](Pane pane) { return [this, pane] { return services_.settings.canOpen(pane); }; };
     const auto restart = [this] { restartServer(); };
 
     beginSection("Permissions");
-    HealthCheckRow* accessibility = addRow("Accessibility", [this] {
+    HealthCheckRow* accessibility = addRow("Keyboard Events", [this] {
         // Linux has no separate switch for the accessibility interface: a trusted host is answered.
         const KeyEvents& keys = services_.keyEvents;
-        return HealthChecks::accessibility(keys.isTrusted(), true, services_.debugBuild, keys.route(),
-                                           keys.missingRoute());
+        return HealthChecks::accessibility(keys.unavailableReason(), true, services_.debugBuild, keys.route());
     });
-    accessibility->addButton(QStringLiteral("Open Settings…"), openPane(Pane::accessibility));
-    accessibility->addButton(QStringLiteral("Reset & Re-request"), [this] {
-        // Where the desktop has no such reset, the button does nothing.
-        if (services_.settings.resetAccessibility()) runAsyncChecks();
-    });
-    addRow("Automation", [this] {
+    accessibility->addButton(QStringLiteral("Open Settings…"), openPane(Pane::accessibility),
+                             paneShown(Pane::accessibility));
+    accessibility->addButton(
+        QStringLiteral("Reset & Re-request"),
+        [this] {
+            if (services_.settings.resetAccessibility()) runAsyncChecks();
+        },
+        [this] { return services_.settings.canResetAccessibility(); });
+    addRow("Window Manager", [this] {
         return automationStatus_;
-    })->addButton(QStringLiteral("Open Settings…"), openPane(Pane::automation));
+    })->addButton(QStringLiteral("Open Settings…"), openPane(Pane::automation), paneShown(Pane::automation));
 
     beginSection("Services");
     addRow("Configuration", [this] {
@@ -81,7 +85,7 @@ HealthCheckContent::HealthCheckContent(HealthCheckServices services, std::functi
             services_.server.isRunning());
     });
     discovery->addButton(QStringLiteral("Open Firewall Settings…"), openPane(Pane::firewall),
-                         [this] { return services_.server.isRunning(); });
+                         [this] { return services_.server.isRunning() && services_.settings.canOpen(Pane::firewall); });
     discovery->addButton(QStringLiteral("Restart Server"), restart);
 
     beginSection("Network");

@@ -4,18 +4,16 @@
 
 namespace corvane::HealthChecks {
 
-CheckStatus accessibility(bool trusted, bool responding, bool debugBuild, const std::string& route,
-                          const std::string& missingRoute) {
-    if (!trusted && !missingRoute.empty()) return CheckStatus::fail(missingRoute);
-    if (!trusted) {
-        return CheckStatus::fail(
-            "Accessibility permission is required for text injection, keyboard shortcuts, and browser control.");
+CheckStatus accessibility(const std::string& unavailableReason, bool responding, bool debugBuild,
+                          const std::string& route) {
+    if (!unavailableReason.empty()) {
+        return CheckStatus::fail(unavailableReason +
+                                 " Text injection, keyboard shortcuts, and browser control need keyboard events.");
     }
     if (!responding) {
-        return CheckStatus::warning(
-            "Not responding",
-            "Permission is enabled but the Accessibility API is not responding. Remove Corvane from "
-            "Accessibility settings and re-add it, or click \"Reset & Re-request\" below.");
+        return CheckStatus::warning("Not responding",
+                                    "Keyboard events are available but the desktop does not answer when asked for its "
+                                    "focused window. Restart Corvane Host from your desktop session.");
     }
     if (debugBuild) return CheckStatus::pass("Debug build");
     return CheckStatus::pass(route.empty() ? std::nullopt : std::optional<std::string>(route));
@@ -25,7 +23,8 @@ CheckStatus automation(bool permitted, const std::string& route, const std::stri
     if (permitted) return CheckStatus::pass(route.empty() ? std::nullopt : std::optional<std::string>(route));
     if (!missingRoute.empty()) return CheckStatus::fail(missingRoute);
     return CheckStatus::fail(
-        "Open System Settings > Privacy & Security > Automation and enable System Events for Corvane");
+        "The window manager does not let other programs manage windows and workspaces (EWMH), or there is no X "
+        "display. Window, workspace and app switching need an EWMH window manager.");
 }
 
 CheckStatus configuration(const std::optional<std::string>& errorDescription, std::optional<std::size_t> buttonCount) {
@@ -71,8 +70,8 @@ CheckStatus discovery(const DiscoveryState& state, bool serverRunning) {
         if (state.lastError) return CheckStatus::fail("Discovery failed: " + *state.lastError);
         return CheckStatus::warning(
             "Not advertising",
-            "Server is running but device discovery is not. This may be caused by macOS Firewall "
-            "blocking network access.");
+            "Server is running but device discovery is not. This may be caused by a firewall blocking "
+            "multicast DNS (UDP port 5353), or by the Avahi daemon not running.");
     }
     return CheckStatus::info("Waiting", "Discovery will start once the server is running.");
 }

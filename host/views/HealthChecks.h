@@ -14,12 +14,12 @@ namespace corvane {
 // The statuses of the health-check rows, from what the host's services report.
 namespace HealthChecks {
 
-// `trusted`: the host may post key events; `responding`: the desktop answers when asked for
-// its focused application; `debugBuild`: the host runs from a development build.
-// `route` names the way keys (windows) are reached, shown while it works; `missingRoute` says
-// why there is none, in place of the general sentence.
-CheckStatus accessibility(bool trusted, bool responding, bool debugBuild, const std::string& route = {},
-                          const std::string& missingRoute = {});
+// `unavailableReason`: why the host cannot post key events, empty when it can; `responding`:
+// the desktop answers when asked for its focused application; `debugBuild`: the host runs
+// from a development build. `route` names the way keys (windows) are reached, shown while it
+// works; `missingRoute` says why windows cannot be reached, in place of the general sentence.
+CheckStatus accessibility(const std::string& unavailableReason, bool responding, bool debugBuild,
+                          const std::string& route = {});
 CheckStatus automation(bool permitted, const std::string& route = {}, const std::string& missingRoute = {});
 CheckStatus configuration(const std::optional<std::string>& errorDescription, std::optional<std::size_t> buttonCount);
 

@@ -1,7 +1,11 @@
 #include "host/views/MenuBarSymbols.h"
 
+#include "host/views/ApplicationIcon.h"
 #include "host/views/WindowStyle.h"
 #include "host/views/WindowSymbols.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPixmap>
 
 #include <array>
 #include <utility>
@@ -23,7 +27,8 @@ constexpr std::array<std::pair<const char*, Symbol>, 8> pictures{{
     {"antenna.radiowaves.left.and.right", Symbol::antenna},
 }};
 
-// The phone on the tray's panel.
+// A symbol on the tray's panel, where the application's icon cannot be drawn: panels are dark
+// on some desktops and light on others, and a mid grey shows on both.
 const QColor panelGrey{0x9A, 0x9A, 0xA0};
 
 }  // namespace
@@ -46,15 +51,30 @@ QColor color(MenuBarItem::Tint tint, const QPalette& palette) {
     return palette.color(QPalette::WindowText);
 }
 
+// The application's icon, with the state's symbol as a badge in its lower right corner; the
+// idle state ("iphone.gen1") shows the icon alone.
 QIcon trayIcon(const QString& symbolName) {
-    // Panels are dark on some desktops and light on others: a mid grey shows on both.
-    QColor tint = panelGrey;
+    QColor tint = WindowStyle::green;
     if (symbolName == QLatin1String("exclamationmark.circle.fill")) tint = WindowStyle::red;
     if (symbolName == QLatin1String("exclamationmark.triangle.fill")) tint = WindowStyle::orange;
+    const QIcon application = ApplicationIcon::icon();
+    const bool badged = symbolName != QLatin1String("iphone.gen1");
     QIcon picture;
     for (const int side : {16, 22, 24, 32, 48}) {
-        const QIcon drawn = icon(symbolName, tint, side);
-        picture.addPixmap(drawn.pixmap(side, side));
+        QPixmap pixmap = application.pixmap(side, side);
+        if (pixmap.isNull()) pixmap = icon(symbolName, panelGrey, side).pixmap(side, side);
+        if (badged && !pixmap.isNull()) {
+            const int badge = side * 5 / 8;
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QRect corner(side - badge, side - badge, badge, badge);
+            // A disc in the panel's grey keeps the badge legible over the icon.
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0x20, 0x20, 0x24));
+            painter.drawEllipse(corner);
+            icon(symbolName, tint, badge).paint(&painter, corner.adjusted(1, 1, -1, -1));
+        }
+        picture.addPixmap(pixmap);
     }
     return picture;
 }

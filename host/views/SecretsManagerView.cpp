@@ -124,7 +124,7 @@ void SecretsManagerView::inputChanged() {
 void SecretsManagerView::addSecret() {
     if (!isValidInput()) return;
     if (!store_.saveSecret(nameField_->text().toStdString(), valueField_->text().toStdString())) {
-        showError(QStringLiteral("Failed to save secret to Keychain."));
+        showError(QStringLiteral("Failed to save secret to the keyring."));
         return;
     }
     nameField_->clear();

@@ -52,7 +52,6 @@ constexpr Library libraries[] = {
     {"libsecret/", "PkgConfig::LIBSECRET"},
     {"qrencode.h", "PkgConfig::QRENCODE"},
     {"avahi-", "PkgConfig::AVAHI_CLIENT"},
-    {"plist/", "PkgConfig::PLIST"},
     {"gst/", "PkgConfig::GSTREAMER"},
     {"pulse/", "PkgConfig::PULSE"},
     {"gio/", "PkgConfig::GIO"},

@@ -98,7 +98,7 @@ std::optional<FinalLineBreak> FinalLineBreak::missingFrom(std::string_view text,
         const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(headerStart), '\n');
         throw ConfigYAMLEditError::unsupportedLayout("The text block at line " + std::to_string(line + 1) +
                                                      " ends buttons.yaml without a line break; end the file with "
-                                                     "a line break on your Mac to edit the deck.");
+                                                     "a line break on your computer to edit the deck.");
     }
     FinalLineBreak missing(std::move(terminated), std::move(lineBreak), headerStart, text);
     missing.document_ = std::move(*document);

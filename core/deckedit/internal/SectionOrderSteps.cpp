@@ -55,11 +55,11 @@ void requireOwnEntries(const yaml::Node& list, const yaml::Node& root) {
     if (list.isAlias()) {
         throw ConfigYAMLEditError::unsupportedLayout(what + " is an alias of the list at line " +
                                                      lineNumber(list.target()->start().line) +
-                                                     "; write its entries out in buttons.yaml on your Mac.");
+                                                     "; write its entries out in buttons.yaml on your computer.");
     }
     if (const yaml::Node* alias = SharedNodes(root).readingAround(list)) {
         throw ConfigYAMLEditError::unsupportedLayout(what + " is shared with line " + lineNumber(alias->start().line) +
-                                                     " through an anchor; change it in buttons.yaml on your Mac.");
+                                                     " through an anchor; change it in buttons.yaml on your computer.");
     }
 }
 

@@ -10,7 +10,7 @@ namespace corvane::SharingRules {
 
 namespace {
 
-constexpr std::string_view changeOnTheMac = "; change it in buttons.yaml on your Mac.";
+constexpr std::string_view changeOnTheComputer = "; change it in buttons.yaml on your computer.";
 
 // "The button 'b' (line 4)".
 std::string place(const ConfigYAMLIndex::Item& item) {
@@ -21,7 +21,7 @@ std::string place(const ConfigYAMLIndex::Item& item) {
 [[noreturn]] void refuse(const std::string& sentence) { throw ConfigYAMLEditError::unsupportedLayout(sentence); }
 
 std::string sharedWith(int aliasLine) {
-    return " is shared with line " + lineNumber(aliasLine) + " through an anchor" + std::string(changeOnTheMac);
+    return " is shared with line " + lineNumber(aliasLine) + " through an anchor" + std::string(changeOnTheComputer);
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ std::string sharedWith(int aliasLine) {
 void requireKeysEditable(const ConfigYAMLIndex::Item& item) {
     if (item.sharing.keysReadAt) refuse(place(item) + sharedWith(*item.sharing.keysReadAt));
     if (item.key("<<")) {
-        refuse(place(item) + " takes keys from another item through '<<'" + std::string(changeOnTheMac));
+        refuse(place(item) + " takes keys from another item through '<<'" + std::string(changeOnTheComputer));
     }
 }
 
@@ -40,7 +40,7 @@ void requireValueEditable(const ConfigYAMLIndex::Key& key) {
 void requireRemovable(const ConfigYAMLIndex::Item& item) {
     if (item.sharing.insideReadAt) {
         refuse(place(item) + " holds an anchor that line " + lineNumber(*item.sharing.insideReadAt) + " refers to" +
-               std::string(changeOnTheMac));
+               std::string(changeOnTheComputer));
     }
 }
 
@@ -48,7 +48,7 @@ void requireMovable(const ConfigYAMLIndex::Item& item) {
     requireRemovable(item);
     if (item.sharing.readsAt) {
         refuse(place(item) + " refers to an anchor through the alias at line " + lineNumber(*item.sharing.readsAt) +
-               "; move it in buttons.yaml on your Mac.");
+               "; move it in buttons.yaml on your computer.");
     }
 }
 

@@ -19,8 +19,8 @@ public:
     virtual std::optional<DesktopEntry> application(std::string_view desktopId) = 0;
     // The id of the application that opens folders, when one is set.
     virtual std::optional<std::string> defaultFileManager() = 0;
-    // GNOME's favourite applications (the dash) in their order, as ids without ".desktop";
-    // absent where GNOME's shell settings are not installed.
+    // The desktop's favourite applications (GNOME's dash, Plasma's pinned launchers) in their
+    // order, as ids without ".desktop"; absent where the desktop keeps none.
     virtual std::optional<std::vector<std::string>> favoriteApps() = 0;
 };
 

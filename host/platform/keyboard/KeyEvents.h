@@ -45,6 +45,14 @@ public:
     // for the general sentence.
     virtual std::string missingRoute() const { return {}; }
 
+    // Why key events cannot be posted, as a sentence for the user; empty while they can.
+    std::string unavailableReason() const {
+        if (isTrusted()) return {};
+        std::string missing = missingRoute();
+        if (!missing.empty()) return missing;
+        return "Corvane Host cannot send keyboard events: it needs an X display with the XTest extension.";
+    }
+
     // Whether a key combination is posted without waiting for anyone (a display server): such
     // posts may be made on the event loop's own thread.
     virtual bool postsWithoutWaiting() const { return false; }

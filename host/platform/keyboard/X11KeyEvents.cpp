@@ -129,6 +129,8 @@ struct X11KeyEvents::Keyboard {
 
     xcb_connection_t* xcb = nullptr;
     bool trusted = false;
+    // Why the keyboard cannot be driven, for the user; empty once it can.
+    std::string problem;
     xkb_context* context = nullptr;
     std::int32_t deviceId = -1;
     xcb_keycode_t minKey = 0;
@@ -142,16 +144,31 @@ struct X11KeyEvents::Keyboard {
     std::vector<SpareKey> spareKeys;
 
     Keyboard() {
+        const std::string cannot = "Corvane Host cannot send keyboard events: ";
         xcb = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(xcb)) return;
-        const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(xcb, &xcb_test_id);
-        if (!xtest || !xtest->present) return;
-        if (!xkb_x11_setup_xkb_extension(xcb, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                         XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+        if (xcb_connection_has_error(xcb)) {
+            problem = cannot + (std::getenv("DISPLAY")
+                                    ? "the X display named by DISPLAY cannot be opened."
+                                    : "there is no X display (DISPLAY is not set). Start it from a desktop "
+                                      "session.");
             return;
+        }
+        const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(xcb, &xcb_test_id);
+        if (!xtest || !xtest->present) {
+            problem = cannot + "the X server lacks the XTest extension.";
+            return;
+        }
+        if (!xkb_x11_setup_xkb_extension(xcb, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                         XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr)) {
+            problem = cannot + "the X server lacks the XKEYBOARD extension.";
+            return;
+        }
         deviceId = xkb_x11_get_core_keyboard_device_id(xcb);
         context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-        if (deviceId < 0 || !context) return;
+        if (deviceId < 0 || !context) {
+            problem = cannot + "the X server reports no core keyboard.";
+            return;
+        }
         const xcb_setup_t* setup = xcb_get_setup(xcb);
         minKey = setup->min_keycode;
         maxKey = setup->max_keycode;
@@ -283,6 +300,8 @@ X11KeyEvents::X11KeyEvents() : keyboard_(std::make_unique<Keyboard>()) {}
 X11KeyEvents::~X11KeyEvents() = default;
 
 bool X11KeyEvents::isTrusted() const { return keyboard_->trusted; }
+
+std::string X11KeyEvents::missingRoute() const { return keyboard_->problem; }
 
 bool X11KeyEvents::postKey(KeyCombination combination) {
     auto& keyboard = *keyboard_;

@@ -17,6 +17,7 @@ public:
     ~X11KeyEvents() override;
 
     bool isTrusted() const override;
+    std::string missingRoute() const override;
     bool postKey(KeyCombination combination) override;
     bool typeCharacter(const QString& character) override;
 

@@ -91,8 +91,21 @@ std::optional<std::string> QRCodeGenerator::getLocalIPAddress() const {
         return std::nullopt;
     }
     const Candidate& chosen = candidates.front();
-    qCInfo(lcQRCode, "Selected local IP: %s on %s", chosen.address.c_str(), chosen.interface.c_str());
+    qCDebug(lcQRCode, "Selected local IP: %s on %s", chosen.address.c_str(), chosen.interface.c_str());
     return chosen.address;
+}
+
+std::optional<std::string> QRCodeGenerator::getLocalInterfaceName() const {
+    const auto list = interfaces_.addresses();
+    if (!list) return std::nullopt;
+    std::optional<Candidate> best;
+    for (const auto& entry : *list) {
+        auto candidate = candidateFrom(entry);
+        // The first of the best, as the address's choice takes it.
+        if (candidate && (!best || candidate->score > best->score)) best = std::move(candidate);
+    }
+    if (!best) return std::nullopt;
+    return best->interface;
 }
 
 std::optional<std::string> QRCodeGenerator::pairingURL(std::string_view host, int port) const {

@@ -23,6 +23,8 @@ public:
 
     // The chosen address in dotted-decimal text; absent when no interface is usable.
     std::optional<std::string> getLocalIPAddress() const;
+    // The interface that carries that address; absent with it.
+    std::optional<std::string> getLocalInterfaceName() const;
 
     // The pairing URL for the address and port, named after this computer.
     std::optional<std::string> pairingURL(std::string_view host, int port) const;

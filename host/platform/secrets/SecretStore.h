@@ -15,6 +15,9 @@ struct SecretStoreFailure {
     int code = 0;
     std::string message;
 
+    // The failure as log lines name it: the platform's message, or its code when it gave none.
+    std::string describe() const { return message.empty() ? "error " + std::to_string(code) : message; }
+
     bool operator==(const SecretStoreFailure&) const = default;
 };
 

@@ -57,7 +57,7 @@ TEST(ChromeRowSettingsEditTest, RefusalsNameTheRowTheSettingAndWhatToDo) {
          {{"position", EditFieldValue::text("top")}},
          EditRejection::Code::unknownField,
          "The Dock row has no setting called \u201Cposition\u201D. Nothing was changed. Update Corvane on your "
-         "iPhone and your Mac, then try again."},
+         "iPhone and your computer, then try again."},
         {"dock",
          {{"showLabels", EditFieldValue::text("yes")}},
          EditRejection::Code::invalidValue,

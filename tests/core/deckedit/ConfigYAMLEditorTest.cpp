@@ -63,10 +63,10 @@ TEST(ConfigYAMLEditor, MarksTheTextBlockThatEndsADeckWithoutAFinalLineBreakWhenI
     // Kept line breaks and a last line of spaces: no marker keeps the value once a break follows.
     const auto refused = failure(deck + "|+\n          end\n          ", insert);
     ASSERT_NE(refused.editError(), nullptr);
-    EXPECT_EQ(*refused.editError(),
-              ConfigYAMLEditError::unsupportedLayout("The text block at line 5 ends buttons.yaml without a line "
-                                                     "break; end the file with a line break on your Mac to edit the "
-                                                     "deck."));
+    EXPECT_EQ(*refused.editError(), ConfigYAMLEditError::unsupportedLayout(
+                                        "The text block at line 5 ends buttons.yaml without a line "
+                                        "break; end the file with a line break on your computer to edit the "
+                                        "deck."));
 }
 
 TEST(ConfigYAMLEditor, RefusesADeckTheIndexCannotEdit) {

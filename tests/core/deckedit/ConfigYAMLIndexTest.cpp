@@ -392,11 +392,11 @@ TEST(ConfigYAMLIndexTest, RecordsTheAliasesThatReadEachItemKeyAndList) {
     EXPECT_EQ(*settings.mapping({"dock"}),
               (Mapping{0, 0,
                        Mapping::Unsupported{"The 'dock' settings (line 1) are shared with line 4 through an "
-                                            "anchor; change them in buttons.yaml on your Mac."}}));
+                                            "anchor; change them in buttons.yaml on your computer."}}));
     EXPECT_EQ(*settings.mapping({"spaces"}),
               (Mapping{2, 0,
                        Mapping::Unsupported{"The 'spaces' settings (line 3) take keys from elsewhere through "
-                                            "'<<'; change them in buttons.yaml on your Mac."}}));
+                                            "'<<'; change them in buttons.yaml on your computer."}}));
 }
 
 TEST(ConfigYAMLIndexTest, RefusesNodesWithoutAPlaceInTheText) {

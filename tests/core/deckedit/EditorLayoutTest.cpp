@@ -92,27 +92,27 @@ const std::vector<LayoutCase> layoutCases = {
      .deck = "merge_keys.yaml",
      .operations = {update(button("b1"), "keystroke", EditFieldValue::text("cmd+x"))},
      .refusal = "The button 'b1' (line 8) is shared with line 13 through an anchor; change it in buttons.yaml on "
-                "your Mac."},
+                "your computer."},
     {.name = "DeleteOfTheMergedButton",
      .deck = "merge_keys.yaml",
      .operations = {EditOperation::delete_(button("b1"))},
      .refusal = "The button 'b1' (line 8) holds an anchor that line 13 refers to; change it in buttons.yaml on "
-                "your Mac."},
+                "your computer."},
     {.name = "MoveOfTheMergedButton",
      .deck = "merge_keys.yaml",
      .operations = {EditOperation::move(button("b1"), onPage("home", 2))},
      .refusal = "The button 'b1' (line 8) holds an anchor that line 13 refers to; change it in buttons.yaml on "
-                "your Mac."},
+                "your computer."},
     {.name = "RemovalOfAMergedKey",
      .deck = "merge_keys.yaml",
      .operations = {update(button("a2"), "keystroke", EditFieldValue::remove())},
      .refusal = "The button 'a2' (line 13) takes keys from another item through '<<'; change it in buttons.yaml "
-                "on your Mac."},
+                "on your computer."},
     {.name = "MoveOfTheMergingButtonAboveItsAnchor",
      .deck = "merge_keys.yaml",
      .operations = {EditOperation::move(button("a2"), onPage("home", 0))},
      .refusal = "The button 'a2' (line 13) refers to an anchor through the alias at line 13; move it in "
-                "buttons.yaml on your Mac."},
+                "buttons.yaml on your computer."},
     {.name = "DeleteOfTheMergingButton",
      .deck = "merge_keys.yaml",
      .operations = {EditOperation::delete_(button("a2"))},
@@ -123,7 +123,7 @@ const std::vector<LayoutCase> layoutCases = {
      .deck = "scalar_anchor.yaml",
      .operations = {update(button("deploy"), "label", EditFieldValue::text("Ship"))},
      .refusal = "The 'label' value at line 9 is shared with line 12 through an anchor; change it in buttons.yaml "
-                "on your Mac."},
+                "on your computer."},
     {.name = "UpdateBesideTheAnchoredLabel",
      .deck = "scalar_anchor.yaml",
      .operations = {update(button("deploy"), "icon", EditFieldValue::text("bolt"))},
@@ -138,7 +138,7 @@ const std::vector<LayoutCase> layoutCases = {
      .deck = "aliased_section_order.yaml",
      .operations = {update(page("work"), "chrome", EditFieldValue::strings({"dock", "tabs"}))},
      .refusal = "The 'sectionOrder' list at line 14 is an alias of the list at line 7; write its entries out in "
-                "buttons.yaml on your Mac."},
+                "buttons.yaml on your computer."},
 
     // An empty label.
     {.name = "PageWithAnEmptyLabel",
@@ -169,7 +169,7 @@ const std::vector<LayoutCase> layoutCases = {
      .deck = "block_properties.yaml",
      .operations = {setPrompt("anchored", "other text")},
      .refusal = "The 'prompt' value at line 14 is shared with line 18 through an anchor; change it in buttons.yaml "
-                "on your Mac."},
+                "on your computer."},
     // Lines of spaces indented deeper than their key, the only line of a text block or after a
     // one-line value: they go where what stands above them goes.
     {.name = "SpacesOnlyTextBlockMovedAboveTheButtonBefore",

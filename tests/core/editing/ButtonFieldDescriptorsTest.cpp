@@ -96,8 +96,8 @@ TEST(ButtonActionFieldDescriptors, ExactRows) {
     EXPECT_EQ(fieldRow(ai, "context"),
               (FieldDescriptor{"context", "Context", FieldValueKind::choiceSet(EditingStringChoices::aiContext()),
                                false, FieldDefault::strings({"app"}), InspectorSection::advanced, FieldOrigin::authored,
-                               "What to share from your Mac with the prompt. When not set, only App is shared.", true,
-                               PlatformAvailability::allPlatforms(), std::nullopt}));
+                               "What to share from your computer with the prompt. When not set, only App is shared.",
+                               true, PlatformAvailability::allPlatforms(), std::nullopt}));
     EXPECT_EQ(fieldRow(ai, "output").kind, FieldValueKind::enumeration(editingChoices<ButtonConfig::AIOutput>()));
     EXPECT_EQ(fieldRow(ai, "output").defaultValue, FieldDefault::text("speak"));
 
@@ -136,7 +136,7 @@ TEST(ButtonActionFieldDescriptors, ExactRows) {
     EXPECT_EQ(fieldRow(chain, "steps").kind, FieldValueKind::records(RecordFieldDescriptors::chainStep()));
     EXPECT_EQ(fieldRow(chain, "onError").kind, FieldValueKind::enumeration(editingChoices<ChainErrorPolicy>()));
     EXPECT_EQ(fieldRow(ButtonActionFieldDescriptors::fields(ButtonAction::runShortcut, true), "target").help,
-              "Whether the shortcut runs on your iPhone or on your Mac.");
+              "Whether the shortcut runs on your iPhone or on your computer.");
     EXPECT_EQ(fieldRow(ButtonActionFieldDescriptors::fields(ButtonAction::systemAction, true), "systemAction").kind,
               FieldValueKind::enumeration(editingChoices<SystemAction>()));
     EXPECT_EQ(fieldRow(ButtonActionFieldDescriptors::fields(ButtonAction::switchTab, true), "urlMatch").defaultValue,

@@ -75,7 +75,7 @@ TEST(ChromeRowFieldDescriptors, ExactRows) {
     EXPECT_EQ(ChromeRowFieldDescriptors::spaces()[0],
               (FieldDescriptor{"labels", "Labels", FieldValueKind::map(), false, FieldDefault::none(),
                                InspectorSection::essential, FieldOrigin::authored,
-                               "Names for your Mac's desktops, by desktop number (1, 2, 3, and so on). A desktop "
+                               "Names for your computer's desktops, by desktop number (1, 2, 3, and so on). A desktop "
                                "without a name shows its number.",
                                true, PlatformAvailability::allPlatforms(), std::nullopt}));
 }

@@ -37,17 +37,18 @@ TEST(EditRejection, FactoriesGiveTheirCodeTargetAndExactText) {
          "This section comes from an integration and is read-only. Nothing was changed. Add and change items in "
          "your own sections instead."},
         {EditRejection::readOnlyField("ID", "b1"), "read_only_field", "b1",
-         "\u201CID\u201D can't be changed in the editor. Nothing was changed. Change it in buttons.yaml on your Mac "
+         "\u201CID\u201D can't be changed in the editor. Nothing was changed. Change it in buttons.yaml on your "
+         "computer "
          "instead."},
         {EditRejection::unknownField("color", EditItemKind::button, "b1"), "unknown_field", "b1",
          "This button has no setting called \u201Ccolor\u201D. Nothing was changed. Update Corvane on your iPhone "
-         "and your Mac, then try again."},
+         "and your computer, then try again."},
         {EditRejection::unknownField("x", EditItemKind::chromeRow, "dock"), "unknown_field", "dock",
          "This chromeRow has no setting called \u201Cx\u201D. Nothing was changed. Update Corvane on your iPhone "
-         "and your Mac, then try again."},
+         "and your computer, then try again."},
         {EditRejection::checkFailed("p1"), "check_failed", "p1",
          "The deck wouldn't load correctly after this edit. Nothing was changed. Try a different edit, or make "
-         "this change in buttons.yaml on your Mac."},
+         "this change in buttons.yaml on your computer."},
         {EditRejection::invalidValue("Color", "b1"), "invalid_value", "b1",
          "That value doesn't work for \u201CColor\u201D. Nothing was changed. Check the value and try again."},
         {EditRejection::reservedMetadataName("_source", "b1"), "invalid_value", "b1",
@@ -61,10 +62,12 @@ TEST(EditRejection, FactoriesGiveTheirCodeTargetAndExactText) {
         {EditRejection::hideNavPage("Home", "p1"), "hide_nav_page", "p1",
          "Can't hide Home. The navigation bar opens it."},
         {EditRejection::saveFailed(), "save_failed", std::nullopt,
-         "Your Mac couldn't save the deck. Nothing was changed. Make sure buttons.yaml on your Mac can be saved, "
+         "Your computer couldn't save the deck. Nothing was changed. Make sure buttons.yaml on your computer can be "
+         "saved, "
          "then try again."},
         {EditRejection::editingUnavailable(), "editing_unavailable", std::nullopt,
-         "This Mac doesn't allow editing from your iPhone. Nothing was changed. Edit buttons.yaml on your Mac "
+         "This computer doesn't allow editing from your iPhone. Nothing was changed. Edit buttons.yaml on your "
+         "computer "
          "instead."},
     };
     for (const FactoryCase& factory : cases) {

@@ -87,7 +87,7 @@ TEST(EditingEnumDisplay, EveryCaseOfEveryEnumeration) {
         {"exact", "Exact", "equal"},
         {"startsWith", "Starts With", "arrow.right.to.line"},
     });
-    expectDisplays<ShortcutTarget>({{"phone", "iPhone", "iphone"}, {"host", "Mac", "desktopcomputer"}});
+    expectDisplays<ShortcutTarget>({{"phone", "iPhone", "iphone"}, {"host", "Computer", "desktopcomputer"}});
     expectDisplays<ChainErrorPolicy>({{"stop", "Stop", "stop.circle"}, {"skip", "Skip", "forward"}});
     expectDisplays<ButtonConfig::AIOutput>({
         {"inject", "Inject", "text.cursor"},

@@ -50,9 +50,10 @@ TEST(PageFieldDescriptors, ExactRows) {
                                "Whether the page shows a grid of buttons or a vertical list.", true,
                                PlatformAvailability::allPlatforms(), std::nullopt}));
     EXPECT_EQ(fieldRow(page, "triggers").kind, TriggerFieldDescriptors::pageKind());
-    EXPECT_EQ(fieldRow(page, "triggers").help,
-              "Conditions on your Mac, or near a beacon, place, or Bluetooth device, that switch to this page when "
-              "they match.");
+    EXPECT_EQ(
+        fieldRow(page, "triggers").help,
+        "Conditions on your computer, or near a beacon, place, or Bluetooth device, that switch to this page when "
+        "they match.");
     EXPECT_EQ(fieldRow(page, "triggerMatch").kind, FieldValueKind::enumeration(EditingStringChoices::triggerMatch()));
     EXPECT_EQ(fieldRow(page, "sortOrder").defaultValue, FieldDefault::text("natural"));
     EXPECT_EQ(fieldRow(page, "enabled").help, "Turn off to dim the page's buttons and make them unresponsive.");

@@ -76,7 +76,7 @@ TEST(TriggerFieldDescriptors, VariantLabelsAndLookups) {
     EXPECT_EQ(page.subFields("gitBranch")->front().help,
               "Branch names, where * matches any text, such as feature/*. Separate several with |.");
     EXPECT_EQ(page.subFields("beacon")->front().help,
-              "host for your Mac, or the beacon's UUID or 4- or 8-digit hex ID.");
+              "host for your computer, or the beacon's UUID or 4- or 8-digit hex ID.");
     EXPECT_EQ(page.subFields("beacon")->at(1),
               (FieldDescriptor{"proximity", "Proximity (m)", FieldValueKind::number(), false, FieldDefault::number(5),
                                InspectorSection::essential, FieldOrigin::authored,

@@ -76,7 +76,8 @@ TEST(ButtonDispatchTest, RejectionSentences) {
         {ChainStepRejection::terminatesSession, "This step disconnects, so it can't run inside a chain."},
         {ChainStepRejection::nestedChain, "A chain can't run another chain."},
         {ChainStepRejection::leavesApp,
-         "This step opens the Shortcuts app, so it can't run inside a chain. Set target: host to run it on your Mac "
+         "This step opens the Shortcuts app, so it can't run inside a chain. Set target: host to run it on your "
+         "computer "
          "instead."},
     };
     for (const auto& [rejection, sentence] : cases) EXPECT_EQ(ButtonDispatch::message(rejection), sentence);

@@ -1,4 +1,3 @@
-#include "host/actions/DockReader.h"
 #include "host/actions/FaviconFetcher.h"
 #include "host/platform/browser/DevToolsBrowserAutomation.h"
 #include "tests/host/support/TemporaryHome.h"
@@ -18,17 +17,13 @@ protected:
 TEST_F(AutomationSettingsTest, UnsetSettingsGiveTheDefaults) {
     EXPECT_EQ(DevToolsSettings::fromSettings(settings).port, 0);
     EXPECT_EQ(FaviconSettings::fromSettings(settings).serviceAddress, FaviconSettings{}.serviceAddress);
-    EXPECT_EQ(DockSettings::fromSettings(settings).preferencesPath,
-              home.filePath(QStringLiteral("Library/Preferences/com.apple.dock.plist")));
 }
 
 TEST_F(AutomationSettingsTest, SetValuesAreTakenAndAnEmptyFaviconAddressTurnsFaviconsOff) {
     settings.setValue(DevToolsSettings::portKey, QStringLiteral("9222"));
     settings.setValue(FaviconSettings::serviceAddressKey, QString());
-    settings.setValue(DockSettings::preferencesPathKey, QStringLiteral("/srv/dock.plist"));
     EXPECT_EQ(DevToolsSettings::fromSettings(settings).port, 9222);
     EXPECT_EQ(FaviconSettings::fromSettings(settings).serviceAddress, QString());
-    EXPECT_EQ(DockSettings::fromSettings(settings).preferencesPath, QStringLiteral("/srv/dock.plist"));
 }
 
 TEST_F(AutomationSettingsTest, APortOutsideItsRangeLeavesBrowserTabsOff) {

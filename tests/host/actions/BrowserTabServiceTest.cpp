@@ -85,7 +85,7 @@ TEST_F(BrowserTabServiceTest, EachBrowserKeepsItsFirst75TabsWhileTheCountsStayTr
         const QString limitLine = QStringLiteral("Browsers have %1 tabs, limiting to 75 per browser for iOS client.")
                                       .arg(each.safariTabs + each.chromeTabs);
         EXPECT_EQ(hasLine(log, limitLine), each.limitLogged) << label;
-        EXPECT_TRUE(hasLine(log, QStringLiteral("Found %1 total tabs (%2 Safari, %3 Chrome)")
+        EXPECT_TRUE(hasLine(log, QStringLiteral("Found %1 total tabs (%2 Firefox, %3 Chromium)")
                                      .arg(each.safariTabs + each.chromeTabs)
                                      .arg(each.safariTabs)
                                      .arg(each.chromeTabs)))
@@ -108,8 +108,9 @@ TEST_F(BrowserTabServiceTest, WithNoBrowserReadableThereAreNoTabsAndNoFaviconReq
     EXPECT_TRUE(result.tabs.empty());
     EXPECT_EQ(result.counts, (std::map<std::string, std::int64_t>{{"Safari", 0}, {"Google Chrome", 0}}));
     EXPECT_TRUE(http.requests().empty());
-    EXPECT_TRUE(hasLine(log, QStringLiteral("AppleScript error: Not authorized to send Apple events to Safari.")));
-    EXPECT_TRUE(hasLine(log, QStringLiteral("Found 0 total tabs (0 Safari, 0 Chrome)")));
+    EXPECT_TRUE(
+        hasLine(log, QStringLiteral("Browser automation error: Not authorized to send Apple events to Safari.")));
+    EXPECT_TRUE(hasLine(log, QStringLiteral("Found 0 total tabs (0 Firefox, 0 Chromium)")));
 }
 
 TEST_F(BrowserTabServiceTest, EachHostIsAskedForOnceWithItsNameEncoded) {
@@ -215,7 +216,7 @@ TEST_F(BrowserTabServiceTest, SwitchingByPositionSucceedsOnlyOnSuccess) {
         EXPECT_EQ(run(service.switchToTabByIndex(3, 1, BrowserType::safari)).error(),
                   BrowserError::tabNotFound("Tab at window 3, tab 1"));
     }
-    EXPECT_TRUE(hasLine(log, QStringLiteral("AppleScript error: The browser did not answer within 2000 ms.")));
+    EXPECT_TRUE(hasLine(log, QStringLiteral("Browser automation error: The browser did not answer within 2000 ms.")));
 }
 
 TEST_F(BrowserTabServiceTest, SwitchingByPatternTriesSafariThenChrome) {
@@ -227,11 +228,11 @@ TEST_F(BrowserTabServiceTest, SwitchingByPatternTriesSafariThenChrome) {
     };
     const BrowserScriptResult notRunning{"NOT_RUNNING", std::nullopt};
     const std::vector<Case> cases = {
-        {{"SUCCESS", std::nullopt}, notRunning, true, {"Safari result: SUCCESS", "Found tab in Safari"}},
+        {{"SUCCESS", std::nullopt}, notRunning, true, {"Safari result: SUCCESS", "Found tab in Firefox"}},
         {{"NOT_FOUND", std::nullopt},
          {"SUCCESS", std::nullopt},
          true,
-         {"Safari result: NOT_FOUND", "Google Chrome result: SUCCESS", "Found tab in Chrome"}},
+         {"Safari result: NOT_FOUND", "Google Chrome result: SUCCESS", "Found tab in Chromium"}},
         {notRunning,
          {"NO_WINDOWS", std::nullopt},
          false,
@@ -239,9 +240,9 @@ TEST_F(BrowserTabServiceTest, SwitchingByPatternTriesSafariThenChrome) {
         {{"", "Not authorized to send Apple events to Safari."},
          {"", "The browser did not answer within 2000 ms."},
          false,
-         {"Safari AppleScript error: Not authorized to send Apple events to Safari.",
-          "Google Chrome AppleScript error: The browser did not answer within 2000 ms."}},
-        {{"WHAT", std::nullopt}, {"", "boom"}, false, {"Safari result: WHAT", "Google Chrome AppleScript error: boom"}},
+         {"Safari automation error: Not authorized to send Apple events to Safari.",
+          "Google Chrome automation error: The browser did not answer within 2000 ms."}},
+        {{"WHAT", std::nullopt}, {"", "boom"}, false, {"Safari result: WHAT", "Google Chrome automation error: boom"}},
     };
     const std::string pattern = "https://GitHub.com/Corvane/\"Deck\"\\/";
     for (const Case& each : cases) {
@@ -256,7 +257,7 @@ TEST_F(BrowserTabServiceTest, SwitchingByPatternTriesSafariThenChrome) {
             EXPECT_TRUE(switched) << each.lines.front().toStdString();
         } else {
             EXPECT_EQ(switched.error(), BrowserError::tabNotFound(pattern));
-            expected.push_back(QString::fromStdString("Tab not found in Safari or Chrome: " + pattern));
+            expected.push_back(QString::fromStdString("Tab not found in Firefox or Chromium: " + pattern));
         }
         EXPECT_EQ(browserTabLines(log), expected);
     }

@@ -87,7 +87,7 @@ TEST_F(TabSwitchActionTest, SearchesAndTellsTheUser) {
 
 TEST_F(TabSwitchActionTest, NotFoundIsABrowserErrorAfterItsNotification) {
     tabs.setFailure(BrowserError::tabNotFound("mail"));
-    const std::string description = "No tab found matching 'mail' in Safari or Chrome.";
+    const std::string description = "No tab found matching 'mail' in Chromium or Chrome.";
     EXPECT_EQ(run(action.executeSwitchTab(tabButton("mail"))).error(), InjectionError::browserError(description));
     EXPECT_EQ(notifications.shown().back(), (SimulatedNotifications::Shown{"Tab Not Found", description}));
 }

@@ -32,7 +32,7 @@ TEST_F(LiveItemActionsTest, TabsByTheirListedPosition) {
     tab.browser = "Google Chrome";
     tabs.setFailure(BrowserError::tabNotFound("Tab at window 1, tab 3"));
     EXPECT_EQ(run(actions.switchToTab(tab)).error(),
-              InjectionError::browserError("No tab found matching 'Tab at window 1, tab 3' in Safari or Chrome."));
+              InjectionError::browserError("No tab found matching 'Tab at window 1, tab 3' in Chromium or Chrome."));
     EXPECT_EQ(tabs.switches(), (std::vector<std::string>{"index Safari 1 3", "index Google Chrome 1 3"}));
 }
 
@@ -45,8 +45,7 @@ TEST_F(LiveItemActionsTest, VSCodeWindowsAndSpacesWrapTheirErrors) {
 
     spaces.setFailure(SpacesError::invalidSpaceNumber(12));
     EXPECT_EQ(run(actions.switchToSpace({"space-12", 12, "Twelve"})).error(),
-              InjectionError::spaceSwitchFailed(
-                  "Invalid space number: 12. Only spaces 1-9 are supported via keyboard shortcuts."));
+              InjectionError::spaceSwitchFailed("Invalid workspace number: 12. Workspaces are numbered from 1."));
     EXPECT_EQ(spaces.switched(), std::vector<std::int64_t>{12});
 }
 

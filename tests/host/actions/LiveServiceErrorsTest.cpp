@@ -10,10 +10,11 @@ namespace {
 
 TEST(LiveServiceErrorsTest, Descriptions) {
     EXPECT_EQ(BrowserError::tabNotFound("Tab at window 3, tab 1").describe(),
-              "No tab found matching 'Tab at window 3, tab 1' in Safari or Chrome.");
+              "No tab found matching 'Tab at window 3, tab 1' in Chromium or Chrome.");
     EXPECT_EQ(BrowserError::appleScriptFailed("Unexpected result: X").describe(),
               "Browser automation failed: Unexpected result: X");
-    EXPECT_EQ(BrowserError::noBrowserRunning().describe(), "No browser is running. Open Safari or Chrome first.");
+    EXPECT_EQ(BrowserError::noBrowserRunning().describe(),
+              "No browser can be reached. Start Chromium or Chrome with its remote debugging port first.");
     EXPECT_EQ(BrowserError::noWindowsOpen().describe(), "No browser windows are open.");
 
     EXPECT_EQ(VSCodeError::windowNotFound(2).describe(), "VS Code window 2 not found.");
@@ -21,10 +22,10 @@ TEST(LiveServiceErrorsTest, Descriptions) {
     EXPECT_EQ(VSCodeError::notRunning().describe(), "VS Code is not running.");
 
     EXPECT_EQ(SpacesError::invalidSpaceNumber(12).describe(),
-              "Invalid space number: 12. Only spaces 1-9 are supported via keyboard shortcuts.");
+              "Invalid workspace number: 12. Workspaces are numbered from 1.");
     EXPECT_EQ(SpacesError::switchFailed("timeout").describe(),
-              "Failed to switch space: timeout. Make sure 'Switch to Desktop N' shortcuts are enabled in System "
-              "Settings \u2192 Keyboard \u2192 Keyboard Shortcuts \u2192 Mission Control.");
+              "Failed to switch workspace: timeout. Make sure the window manager lets other programs switch workspaces "
+              "(EWMH).");
 }
 
 TEST(LiveServiceErrorsTest, BrowserNames) {

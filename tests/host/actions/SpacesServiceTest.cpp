@@ -59,11 +59,11 @@ TEST_F(SpacesServiceTest, WithoutACurrentDesktopOrAnyDesktop) {
     host_test::LogCapture log;
     windows.setDesktops(3, std::nullopt);
     EXPECT_EQ(spaces.getCurrentSpaceNumber(), 1);
-    EXPECT_TRUE(log.contains("Found 3 spaces, current: 0"));
+    EXPECT_TRUE(log.contains("Found 3 workspaces, current: 0"));
 
     windows.setDesktops(0, std::nullopt);
     EXPECT_TRUE(spaces.getSpaces(std::nullopt).empty());
-    EXPECT_TRUE(log.contains("Failed to get managed display spaces"));
+    EXPECT_TRUE(log.contains("Failed to read the workspaces"));
     EXPECT_EQ(spaces.getCurrentSpaceNumber(), 1);
 }
 
@@ -129,7 +129,7 @@ TEST_F(SpacesServiceTest, ANumberWithoutAShortcutIsRefused) {
         EXPECT_EQ(host_test::run(spaces.switchToSpace(space(number))).error(), SpacesError::invalidSpaceNumber(number));
     }
     EXPECT_EQ(SpacesError::invalidSpaceNumber(0).describe(),
-              "Invalid space number: 0. Only spaces 1-9 are supported via keyboard shortcuts.");
+              "Invalid workspace number: 0. Workspaces are numbered from 1.");
     EXPECT_TRUE(windows.operations().empty());
 }
 

@@ -124,8 +124,8 @@ TEST_F(TextInjectionServiceTest, RefusalsBeforeAnyLookupSetTheError) {
     QObject::connect(&service, &TextInjectionService::errorChanged, [&] { ++changes; });
     served.deck->browserTabs = std::vector<BrowserTab>{{"hello", "https://a.test", "A", std::nullopt, 1, 1, "Safari"}};
     desk.keys.setTrusted(false);
-    EXPECT_EQ(press("hello").error(), InjectionError::accessibilityDenied());
-    EXPECT_EQ(service.error(), InjectionError::accessibilityDenied());
+    EXPECT_EQ(press("hello").error(), InjectionError::accessibilityDenied(desk.keys.unavailableReason()));
+    EXPECT_EQ(service.error(), InjectionError::accessibilityDenied(desk.keys.unavailableReason()));
     EXPECT_TRUE(tabs.switches().empty());
 
     desk.keys.setTrusted(true);

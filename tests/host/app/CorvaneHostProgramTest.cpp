@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <QtCore/QDirIterator>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtNetwork/QTcpServer>
@@ -199,6 +200,23 @@ TEST_F(CorvaneHostProgramTest, OnAnEmptyHomeItCreatesTheStarterDeckAndLoadsIt) {
     EXPECT_EQ(home.readFile(".corvane/buttons.yaml").toStdString(), StarterDeck::templateText());
 }
 
+TEST_F(CorvaneHostProgramTest, TheTerminalShowsWhatAUserNeedsAndTheLogFileTheRest) {
+    const QString logPath = home.filePath(".local/state/Corvane/corvane-host.log");
+    HostProgram program(HostProgram::Output::pipe);
+    ASSERT_TRUE(program.waitFor("press Ctrl+C to stop")) << program.output().toStdString();
+    program.interrupt();
+    EXPECT_TRUE(program.output().contains("Log: " + logPath)) << program.output().toStdString();
+    // Start-up's info lines are in the file, not on the terminal; its warnings are in both.
+    EXPECT_FALSE(program.log().contains("Loaded config with")) << program.log().toStdString();
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains(" I corvane.ConfigService: Loaded config with 6 buttons")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(" W corvane.") || !program.log().contains("[corvane."))
+        << "a warning on the terminal is in the file too";
+    EXPECT_EQ(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+}
+
 TEST_F(CorvaneHostProgramTest, TheStarterEndpointIsAUserSetting) {
     const QByteArray starter = "version: 1\ngrid:\n  columns: 2\npages:\n  - id: only\n    buttons:\n      - id: one\n";
     host_test::FakeHttpServer server(
@@ -220,7 +238,10 @@ TEST_F(CorvaneHostProgramTest, OnABrokenDeckItPrintsTheSentenceAndWritesNothing)
         output.contains("Deck not loaded: Invalid YAML config: Invalid type for pages \u2192 #1 \u2192 buttons: "
                         "expected a YAML list (line 6). Check syntax at ~/.corvane/buttons.yaml."))
         << output.toStdString();
-    EXPECT_EQ(snapshotOf(home.path()), before);
+    // Nothing but the host's own log.
+    auto after = snapshotOf(home.path());
+    EXPECT_EQ(after.erase(home.filePath(".local/state/Corvane/corvane-host.log")), 1u);
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(CorvaneHostProgramTest, HelpAndVersionAnswerAndAnUnknownOptionIsRefusedWithoutStartingAnything) {
@@ -263,6 +284,7 @@ TEST_F(CorvaneHostProgramTest, APhonePairsWithTheCodeTheTerminalShows) {
     expectPairing(port, code);
     program.interrupt();
     EXPECT_FALSE(program.log().contains(code)) << program.log().toStdString();
+    EXPECT_FALSE(home.readFile(".local/state/Corvane/corvane-host.log").contains(code.toUtf8()));
 }
 
 TEST_F(CorvaneHostProgramTest, WithoutATerminalTheCodeIsShownNowhere) {

@@ -49,7 +49,7 @@ protected:
     ScriptedMutations* mutations = nullptr;
     UpdateButton updateButton;
     UpdateGroup updateGroup;
-    WebSocketServer::LoadTestConfig loadTestConfig;
+    PhoneRequestServices::LoadTestConfig loadTestConfig;
 };
 
 TEST_F(DeckRequestCallbacksTest, DeckErrorsPassUnchangedAndOtherFailuresBecomeParseErrors) {

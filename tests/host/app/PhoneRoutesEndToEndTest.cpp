@@ -88,11 +88,11 @@ TEST_F(PhoneRoutesEndToEndTest, PressesRunTheirActionsAndAFailureAnswersItsError
 
     // Without leave to post key events, the press fails before anything runs.
     keys.setTrusted(false);
-    const ResultDetail denied = InjectionError::accessibilityDenied().resultDetail();
+    const ResultDetail denied = InjectionError::accessibilityDenied(keys.unavailableReason()).resultDetail();
     EXPECT_EQ(press("hello"), (JSONObject{{"buttonId", "hello"},
                                           {"success", false},
                                           {"error", JSONObject{{"code", denied.code}, {"message", denied.message}}}}));
-    EXPECT_EQ(app->textInjectionService().error(), InjectionError::accessibilityDenied());
+    EXPECT_EQ(app->textInjectionService().error(), InjectionError::accessibilityDenied(keys.unavailableReason()));
 }
 
 TEST_F(PhoneRoutesEndToEndTest, AIAndRestPressesReachTheirServices) {

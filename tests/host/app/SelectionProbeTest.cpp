@@ -144,7 +144,7 @@ TEST_F(SelectionProbeBusTest, WithoutTestModeTheTriggerDoesNothing) {
     delegate.applicationDidFinishLaunching({"corvane-host", "--test-modes"});
     qunsetenv("CORVANE_TEST_MODE");
     EXPECT_TRUE(log.contains("CorvaneHost launching"));
-    EXPECT_TRUE(log.contains("Accessibility permission granted"));
+    EXPECT_TRUE(log.contains("Keyboard events available"));
     EXPECT_FALSE(log.contains("probe"));
     postTrigger();
     host_test::processEventsFor(std::chrono::milliseconds{200});
@@ -156,7 +156,7 @@ TEST_F(SelectionProbeBusTest, InTestModeEachTriggerWritesTheReport) {
     host_test::LogCapture log;
     keys.setTrusted(false);
     delegate.applicationDidFinishLaunching({"corvane-host", "--test-mode"});
-    EXPECT_TRUE(log.contains("Accessibility permission not granted. User will be prompted."));
+    EXPECT_TRUE(log.contains("cannot send keyboard events"));
     EXPECT_TRUE(
         log.contains("Selection probe armed \u2014 dbus-send --session --type=signal / "
                      "dev.corvane.host.probeSelection"));

@@ -174,7 +174,10 @@ TEST_F(PhoneLinkUnderAttackTest, UnfinishedFramesOfAGibibyteOrJustUnderTheLimit)
         }
         return more;
     });
-    for (int index = 0; index < 5; ++index) EXPECT_FALSE(clients[index]->isConnected()) << "a 1 GiB frame stays open";
+    // The loop ends once every client is done or stalled, which may be before the host has read
+    // the headers it refuses.
+    for (int index = 0; index < 5; ++index)
+        EXPECT_TRUE(clients[index]->waitForDisconnect()) << "a 1 GiB frame stays open";
     clients.clear();
     expectRecovery("unfinished frames");
 }
@@ -218,10 +221,17 @@ TEST_F(PhoneLinkUnderAttackTest, PingsWhoseAnswersAreNeverRead) {
 TEST_F(PhoneLinkUnderAttackTest, ConfigRequestsFloodedBeforeAuthenticating) {
     // A client that reads its answers, asks for the deck without authenticating, and comes back
     // each time it is closed.
-    const QByteArray ask = RawWebSocketClient::frame(RawWebSocketClient::textOpcode,
-                                                     R"({"jsonrpc":"2.0","id":"c","method":"client.get_config"})");
-    QByteArray batch;
-    for (int index = 0; index < 200; ++index) batch += ask;
+    long next = 0;
+    auto batch = [&] {
+        QByteArray asks;
+        for (int index = 0; index < 200; ++index) {
+            asks += RawWebSocketClient::frame(
+                RawWebSocketClient::textOpcode,
+                QByteArrayLiteral(R"({"jsonrpc":"2.0","method":"client.get_config","id":"c)") +
+                    QByteArray::number(++next) + "\"}");
+        }
+        return asks;
+    };
     std::unique_ptr<RawWebSocketClient> client;
     int connections = 0;
     attack([&] {
@@ -229,10 +239,10 @@ TEST_F(PhoneLinkUnderAttackTest, ConfigRequestsFloodedBeforeAuthenticating) {
             if (connections == 30) return false;
             ++connections;
             client = std::make_unique<RawWebSocketClient>(loopback(2));
-            client->connectTo(port_);
+            if (!client->connectTo(port_) || !client->waitForUpgrade()) return true;
         }
         client->takeMessages();
-        if (client->isConnected() && client->socket().bytesToWrite() < 256 * 1024) client->socket().write(batch);
+        if (client->isConnected() && client->socket().bytesToWrite() < 256 * 1024) client->socket().write(batch());
         return true;
     });
     client.reset();

@@ -255,8 +255,10 @@ TEST_F(ConfigLoadValidatorTest, ToleratedProblemsAreLoggedInOrderWithoutFailing)
                   "UNEXPECTED: Config has 51 VS Code windows (max: 50). This indicates a bug in VSCodeService.",
                   "Button 'long' has prompt of 100001 chars (max: 100000). iOS clients will reject this config. "
                   "Shorten the prompt in buttons.yaml.",
-                  "Button 'rest' references $secret{alpha} but it is not in Keychain. Add it via Manage Secrets.",
-                  "Button 'rest' references $secret{zeta} but it is not in Keychain. Add it via Manage Secrets.",
+                  "Button 'rest' references $secret{alpha} but it is not in the keyring. Add it via the tray menu → "
+                  "Manage Secrets.",
+                  "Button 'rest' references $secret{zeta} but it is not in the keyring. Add it via the tray menu → "
+                  "Manage Secrets.",
                   "Button 'toggle-prompt' has action:toggle but also has prompt. Prompt ignored.",
                   "Toggle button 'bare-toggle' has no metadata (optional)",
               }));
@@ -282,7 +284,7 @@ TEST_F(ConfigLoadValidatorTest, WithoutAReadableStoreEveryReferencedSecretIsMiss
     config.pages[0].buttons.push_back(rest);
     LogCapture log;
     ASSERT_TRUE(withoutStore.validate(config));
-    EXPECT_TRUE(log.contains("references $secret{stored} but it is not in Keychain"));
+    EXPECT_TRUE(log.contains("references $secret{stored} but it is not in the keyring"));
 }
 
 }  // namespace

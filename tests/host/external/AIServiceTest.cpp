@@ -104,11 +104,11 @@ TEST(AIServiceSystemMessageTest, HoldsThePromptAndTheContextLinesTheKindsAskFor)
         {mac,
          {"app", "network"},
          "Be brief.",
-         "Be brief.\n\nMac Context:\n- Active app: Safari\n- Network: Home (VPN inactive)"},
+         "Be brief.\n\nComputer Context:\n- Active app: Safari\n- Network: Home (VPN inactive)"},
         {mac,
          {"network", "app", "app", "App", "screen"},
          std::nullopt,
-         "Mac Context:\n- Active app: Safari\n- Network: Home (VPN inactive)"},
+         "Computer Context:\n- Active app: Safari\n- Network: Home (VPN inactive)"},
         {mac, {}, "Be brief.", "Be brief."},
         {mac, {"APP", "terminal"}, "", ""},
         {std::nullopt, {"app", "network"}, "Be brief.", "Be brief."},
@@ -116,23 +116,23 @@ TEST(AIServiceSystemMessageTest, HoldsThePromptAndTheContextLinesTheKindsAskFor)
         {terminal(std::nullopt, "main", std::nullopt),
          {"terminal"},
          std::nullopt,
-         "Mac Context:\n- Terminal: (branch: main)"},
+         "Computer Context:\n- Terminal: (branch: main)"},
         {terminal("/src", "main", "vim"),
          {"terminal"},
          std::nullopt,
-         "Mac Context:\n- Terminal: /src (branch: main) running: vim"},
+         "Computer Context:\n- Terminal: /src (branch: main) running: vim"},
         {terminal(std::nullopt, std::nullopt, std::nullopt),
          {"terminal", "network"},
          std::nullopt,
-         "Mac Context:\n- Terminal:"},
+         "Computer Context:\n- Terminal:"},
     };
     for (const auto& c : cases) EXPECT_EQ(AIService::buildSystemMessage(c.context, c.kinds, c.prompt), c.system);
 
     MacContext vpnOn = mac;
     vpnOn.vpnActive = true;
-    EXPECT_EQ(AIService::buildSystemMessage(vpnOn, {"network"}, {}), "Mac Context:\n- Network: Home (VPN active)");
+    EXPECT_EQ(AIService::buildSystemMessage(vpnOn, {"network"}, {}), "Computer Context:\n- Network: Home (VPN active)");
     vpnOn.vpnActive.reset();
-    EXPECT_EQ(AIService::buildSystemMessage(vpnOn, {"network"}, {}), "Mac Context:\n- Network: Home");
+    EXPECT_EQ(AIService::buildSystemMessage(vpnOn, {"network"}, {}), "Computer Context:\n- Network: Home");
 }
 
 TEST_F(AIServiceTest, SendsTheSystemTextThePromptTheScreenshotAndTheSelectionWithTheResolvedKey) {
@@ -153,7 +153,7 @@ TEST_F(AIServiceTest, SendsTheSystemTextThePromptTheScreenshotAndTheSelectionWit
     EXPECT_EQ(body["model"], "test-model");
     EXPECT_EQ(body["max_tokens"], 1024);
     EXPECT_EQ(body["temperature"], 0.7);
-    EXPECT_EQ(body["system"], "Be brief.\n\nMac Context:\n- Active app: Safari");
+    EXPECT_EQ(body["system"], "Be brief.\n\nComputer Context:\n- Active app: Safari");
     EXPECT_EQ(body["messages"], nlohmann::json::parse(R"([{"role":"user","content":[
         {"type":"text","text":"Summarise"},
         {"type":"image","source":{"type":"base64","media_type":"image/jpeg","data":"/9j/2Q=="}},
@@ -167,7 +167,7 @@ TEST_F(AIServiceTest, WithoutContextKeyOnlyTheAppLineAndWithoutSystemTextNoSyste
     mac.networkSSID = "Home";
     EXPECT_EQ(press(aiButton(), deck("openai", "$secret{openai-key}"), mac), "Answer");
     EXPECT_EQ(lastBody()["messages"][0],
-              (nlohmann::json{{"role", "system"}, {"content", "Mac Context:\n- Active app: Safari"}}));
+              (nlohmann::json{{"role", "system"}, {"content", "Computer Context:\n- Active app: Safari"}}));
 
     EXPECT_EQ(press(aiButton(Kinds{}), deck("openai", "$secret{openai-key}"), mac), "Answer");
     EXPECT_EQ(lastBody()["messages"], nlohmann::json::parse(R"([{"role":"user","content":"Summarise"}])"));
@@ -193,9 +193,11 @@ TEST_F(AIServiceTest, EachFailureHasItsTextAndSendsNothing) {
         {aiButton(), deck("ollama", "$secret{absent}"),
          AIServiceError::aiProviderError("API key resolution failed: " + missing.describe())},
         {aiButton(), deck("openai", "$env{CORVANE_TEST_EMPTY_KEY}"),
-         AIServiceError::aiProviderError("API key missing for OpenAI. Add it via menu bar \u2192 Manage Secrets.")},
+         AIServiceError::aiProviderError(
+             "API key missing for OpenAI. Add it via the tray menu \u2192 Manage Secrets.")},
         {aiButton(), deck("Claude"),
-         AIServiceError::aiProviderError("API key missing for Claude. Add it via menu bar \u2192 Manage Secrets.")},
+         AIServiceError::aiProviderError(
+             "API key missing for Claude. Add it via the tray menu \u2192 Manage Secrets.")},
         {aiButton(), deck("gemini", "$secret{claude-key}"),
          AIServiceError::aiProviderError("Unknown LLM provider: 'gemini'. Use 'claude', 'openai', or 'ollama'.")},
     };

@@ -28,9 +28,9 @@ TEST(KeychainHelperTest, SavesLoadsAndReplacesUnderTheHostsService) {
     EXPECT_EQ(keychain.load("savedPairingCode"), "654321");
     EXPECT_EQ(store.item("dev.corvane.host", "savedPairingCode"), "654321");
     EXPECT_EQ(store.itemCount(), 1u);
-    EXPECT_TRUE(log.contains("Saved value to Keychain for key: savedPairingCode"));
+    EXPECT_TRUE(log.contains("Saved value to the keyring for key: savedPairingCode"));
     EXPECT_FALSE(logged(log, "654321"));
-    EXPECT_FALSE(log.contains("Keychain load failed"));  // a missing item is no failure
+    EXPECT_FALSE(log.contains("Keyring load failed"));  // a missing item is no failure
 }
 
 TEST(KeychainHelperTest, AFailedSaveKeepsTheStoredValue) {
@@ -40,7 +40,7 @@ TEST(KeychainHelperTest, AFailedSaveKeepsTheStoredValue) {
     store.setFailure(Operation::write, keyringFailure);
     LogCapture log;
     EXPECT_FALSE(keychain.save("savedPairingCode", "999999"));
-    EXPECT_TRUE(log.contains("Failed to save to Keychain: 5"));
+    EXPECT_TRUE(log.contains("Failed to save to the keyring: "));
     store.setFailure(Operation::write, std::nullopt);
     EXPECT_EQ(keychain.load("savedPairingCode"), "123456");
 
@@ -62,7 +62,7 @@ TEST(KeychainHelperTest, FailuresAndValuesThatAreNotTextLoadAsNothing) {
     store.setFailure(Operation::read, keyringFailure);
     LogCapture log;
     EXPECT_EQ(keychain.load("savedPairingCode"), std::nullopt);
-    EXPECT_TRUE(log.contains("Keychain load failed for key savedPairingCode: 5"));
+    EXPECT_TRUE(log.contains("Keyring load failed for key savedPairingCode: "));
 }
 
 TEST(KeychainHelperTest, RemovingSucceedsAlsoWithoutAnItem) {
@@ -75,7 +75,7 @@ TEST(KeychainHelperTest, RemovingSucceedsAlsoWithoutAnItem) {
     store.setFailure(Operation::remove, keyringFailure);
     LogCapture log;
     EXPECT_FALSE(keychain.remove("savedPairingCode"));
-    EXPECT_TRUE(log.contains("Failed to delete from Keychain: 5"));
+    EXPECT_TRUE(log.contains("Failed to delete from the keyring: "));
 }
 
 TEST(SecretsStoreTest, ListsItsOwnNamesInCodePointOrder) {
@@ -91,7 +91,7 @@ TEST(SecretsStoreTest, ListsItsOwnNamesInCodePointOrder) {
     store.setFailure(Operation::accounts, keyringFailure);
     LogCapture log;
     EXPECT_TRUE(secrets.listStoredSecretNames().empty());
-    EXPECT_TRUE(log.contains("Failed to list Keychain secrets: 5"));
+    EXPECT_TRUE(log.contains("Failed to list keyring secrets: "));
 }
 
 TEST(SecretsStoreTest, SavesLoadsAndDeletesWithoutLoggingValues) {

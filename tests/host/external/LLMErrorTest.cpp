@@ -8,7 +8,8 @@ namespace {
 
 TEST(LLMErrorTest, DescriptionsAreTheUserTexts) {
     const std::vector<std::pair<LLMError, std::string>> cases = {
-        {LLMError::missingAPIKey("Claude"), "API key missing for Claude. Add it via menu bar \u2192 Manage Secrets."},
+        {LLMError::missingAPIKey("Claude"),
+         "API key missing for Claude. Add it via the tray menu \u2192 Manage Secrets."},
         {LLMError::networkError("The request timed out"),
          "Network error: The request timed out. Check your internet connection."},
         {LLMError::apiError(503, "busy"), "API error (503): busy"},

@@ -106,7 +106,7 @@ TEST_F(ProductLookupServiceTest, MapsStatusesToErrors) {
     }
     EXPECT_EQ(ProductLookupError{LookupError::apiError(429)}.describe(), "API error: HTTP 429");
     EXPECT_EQ(LookupError::of(Kind::invalidAPIKey).describe(),
-              "Invalid UPC API key. Update it via menu bar → Manage Secrets.");
+              "Invalid UPC API key. Update it via the tray menu → Manage Secrets.");
 }
 
 TEST_F(ProductLookupServiceTest, DecodesTheReply) {

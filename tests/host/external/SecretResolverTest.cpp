@@ -81,10 +81,11 @@ TEST_F(SecretResolutionTest, MissingSecretsAndVariablesNameTheLastOneAndHowToAdd
         resolver.resolve("$secret{first} $secret{present} $secret{second} $env{CORVANE_TEST_UNSET}");
     EXPECT_EQ(missingSecret,
               std::unexpected(SecretResolutionError{Kind::missingSecret, "second", "dev.corvane.host.secrets"}));
-    EXPECT_EQ(missingSecret.error().describe(),
-              "Secret 'second' not found in Keychain. Add it via menu bar → Manage Secrets, or: secret-tool store "
-              "--label=\"second\" service \"dev.corvane.host.secrets\" account \"second\"");
-    EXPECT_TRUE(log.contains("Secret 'second' not found in Keychain"));
+    EXPECT_EQ(
+        missingSecret.error().describe(),
+        "Secret 'second' not found in the keyring. Add it via the tray menu → Manage Secrets, or: secret-tool store "
+        "--label=\"second\" service \"dev.corvane.host.secrets\" account \"second\"");
+    EXPECT_TRUE(log.contains("Secret 'second' not found in the keyring"));
 
     const auto missingVariable =
         resolver.resolve("$env{CORVANE_TEST_UNSET_A} $secret{present} $env{CORVANE_TEST_UNSET}");

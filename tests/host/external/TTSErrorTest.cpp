@@ -13,7 +13,7 @@ TEST(TTSErrorTest, DescriptionsAreTheUserTexts) {
          "TTS network error: Invalid response from OpenAI TTS API"},
         {TTSError::apiError(401, "bad key"), "TTS API error (401): bad key"},
         {TTSError::audioPlaybackFailed("no sound"), "Audio playback failed: no sound"},
-        {TTSError::missingAPIKey(), "TTS API key missing. Add it via menu bar \u2192 Manage Secrets."},
+        {TTSError::missingAPIKey(), "TTS API key missing. Add it via the tray menu \u2192 Manage Secrets."},
         {TTSError::notConfigured(), "TTS not configured. Add tts: section to ai: config."},
         {HttpTransportError{HttpTransportError::Kind::timedOut, "The request timed out"}, "The request timed out"},
         {TTSFailure::JSONError{"Invalid number value (not finite) in JSON write"},

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     QSettings userDefaults(folder.filePath("settings.ini"), QSettings::IniFormat);
     SimulatedNetworkInterfaceSource interfaces;
     const NoApplicationFirewall firewall;
-    const NetworkDiagnostics diagnostics(interfaces, firewall, "corvane-phone-link-host");
+    const NetworkDiagnostics diagnostics(interfaces, firewall, [] { return ApplicationFirewall::Listener{}; });
     HostConfigState configState;
     configState.installConfigured(smallDeck());
     configState.installEffective(smallDeck());
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
                            },
                            {.launchArguments = {QStringLiteral("--test-mode")}});
     ConfigPublicationCoordinator coordinator(configState, &server);
-    server.setPublicationCoordinator(&coordinator);
+    server.requestServices().publicationCoordinator = &coordinator;
 
     QObject::connect(&server, &WebSocketServer::runningChanged, [&] {
         if (!server.isRunning()) return;

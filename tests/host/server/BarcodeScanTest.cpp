@@ -47,7 +47,7 @@ class BarcodeScanTest : public PhoneLinkFixture {
 protected:
     void SetUp() override {
         startServer();
-        server->setBarcodeButtons(&buttons);
+        server->requestServices().barcodeButtons = &buttons;
     }
     JSONValue scan(TestPhone& phone, JSONObject params) {
         return phone.response(phone.request("client.scan_barcode", std::move(params)));

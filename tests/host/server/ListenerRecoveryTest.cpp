@@ -214,7 +214,7 @@ TEST_F(ListenerRecoveryTest, EveryStartDiagnosesTheNetworkAndWithoutAMonitorNoth
     firewall.statusAnswer = ApplicationFirewall::Status::unknown;
     paths.setAvailable(false);
     server->start(9100);
-    EXPECT_EQ(server->networkWarnings(), (std::vector{NetworkWarning::firewallAccessUnknown()}));
+    EXPECT_EQ(server->networkWarnings(), (std::vector{NetworkWarning::firewallAccessUnknown("firewalld", 50123)}));
     listeners.reportReady();
     EXPECT_EQ(paths.monitorsMade(), 0);
     EXPECT_TRUE(server->isRunning());

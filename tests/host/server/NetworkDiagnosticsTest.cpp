@@ -24,7 +24,11 @@ InterfaceAddress v4(std::string name, std::string_view address, unsigned int fla
 std::vector<NetworkWarning> diagnose(std::optional<std::vector<InterfaceAddress>> list,
                                      const ApplicationFirewall& firewall = NoApplicationFirewall()) {
     const SimulatedNetworkInterfaceSource interfaces(std::move(list));
-    return NetworkDiagnostics(interfaces, firewall, "/usr/bin/corvane-host").checkForIssues();
+    return NetworkDiagnostics(interfaces, firewall,
+                              [] {
+                                  return ApplicationFirewall::Listener{50123, "en0"};
+                              })
+        .checkForIssues();
 }
 
 struct DuplicateCase {
@@ -81,16 +85,17 @@ TEST(NetworkDiagnosticsTest, DuplicateWarningsAreLoggedAndComeBeforeTheFirewallW
                  firewall);
 
     EXPECT_EQ(warnings, (std::vector<NetworkWarning>{NetworkWarning::duplicateIP("10.0.0.5", {"en0", "utun2"}),
-                                                     NetworkWarning::firewallBlocked()}));
+                                                     NetworkWarning::firewallBlocked("firewalld", 50123)}));
     EXPECT_EQ(warnings.front().shortMessage(), "Duplicate IP: 10.0.0.5");
     EXPECT_EQ(warnings.front().message(),
               "IP address 10.0.0.5 is assigned to multiple interfaces (en0, utun2). Remote connections may fail. "
-              "Disable one interface or assign different IPs in System Settings → Network.");
+              "Disable one interface or assign different IPs in the network settings.");
     EXPECT_EQ(log.messages("NetworkDiagnostics"),
               (std::vector<QString>{
                   "⚠️ Duplicate IP detected: 10.0.0.5 on interfaces: en0, utun2",
-                  "Remote connections may fail due to duplicate IP addresses. See System Settings → Network.",
-                  QString::fromStdString(NetworkWarning::firewallBlocked().message()),
+                  "Remote connections may fail due to duplicate IP addresses. Check the network settings.",
+                  "The firewall (firewalld) is blocking incoming connections to Corvane on port 50123. Open the port: "
+                  "firewall-cmd --permanent --add-port=50123/tcp && firewall-cmd --reload",
               }));
 }
 
@@ -98,8 +103,7 @@ TEST(NetworkDiagnosticsTest, FailedInterfaceQueryGivesNoDuplicates) {
     host_test::LogCapture log;
     EXPECT_EQ(diagnose(std::nullopt), std::vector<NetworkWarning>{});
     EXPECT_EQ(log.messages("NetworkDiagnostics"),
-              (std::vector<QString>{"Failed to get network interfaces via getifaddrs()",
-                                    "macOS Application Firewall is disabled"}));
+              (std::vector<QString>{"Failed to get network interfaces via getifaddrs()", "No firewall found"}));
 }
 
 struct FirewallCase {
@@ -122,22 +126,40 @@ TEST_P(FirewallWarningTest, FollowsTheTable) {
     if (example.expected) expected.push_back(*example.expected);
     EXPECT_EQ(diagnose(std::vector<InterfaceAddress>{v4("en0", "10.0.0.5", physical)}, firewall), expected);
     EXPECT_EQ(firewall.questions, example.questions);
+    // The firewall is asked about the listener's port on its interface.
+    if (example.questions == 3) {
+        EXPECT_EQ(firewall.askedListener.port, 50123);
+        EXPECT_EQ(firewall.askedListener.interfaceName, "en0");
+    }
 }
 
 using S = Firewall::Status;
 using B = Firewall::BlockAllStatus;
 using A = Firewall::ApplicationAccess;
+const NetworkWarning unknownAccess = NetworkWarning::firewallAccessUnknown("firewalld", 50123);
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FirewallWarningTest,
-    testing::Values(
-        FirewallCase{S::disabled, B::blockingAll, A::blocked, std::nullopt, 1},
-        FirewallCase{S::unknown, B::notBlockingAll, A::permitted, NetworkWarning::firewallAccessUnknown(), 1},
-        FirewallCase{S::enabled, B::blockingAll, A::permitted, NetworkWarning::firewallBlockAll(), 2},
-        FirewallCase{S::enabled, B::unknown, A::permitted, NetworkWarning::firewallAccessUnknown(), 2},
-        FirewallCase{S::enabled, B::notBlockingAll, A::permitted, std::nullopt, 3},
-        FirewallCase{S::enabled, B::notBlockingAll, A::blocked, NetworkWarning::firewallBlocked(), 3},
-        FirewallCase{S::enabled, B::notBlockingAll, A::unknown, NetworkWarning::firewallAccessUnknown(), 3}));
+INSTANTIATE_TEST_SUITE_P(Table, FirewallWarningTest,
+                         testing::Values(FirewallCase{S::disabled, B::blockingAll, A::blocked, std::nullopt, 1},
+                                         FirewallCase{S::unknown, B::notBlockingAll, A::permitted, unknownAccess, 1},
+                                         FirewallCase{S::enabled, B::blockingAll, A::permitted,
+                                                      NetworkWarning::firewallBlockAll("firewalld"), 2},
+                                         FirewallCase{S::enabled, B::unknown, A::permitted, unknownAccess, 2},
+                                         FirewallCase{S::enabled, B::notBlockingAll, A::permitted, std::nullopt, 3},
+                                         FirewallCase{S::enabled, B::notBlockingAll, A::blocked,
+                                                      NetworkWarning::firewallBlocked("firewalld", 50123), 3},
+                                         FirewallCase{S::enabled, B::notBlockingAll, A::unknown, unknownAccess, 3}));
+
+TEST(NetworkWarningTest, FirewallWarningsNameTheFirewallAndTheCommandThatOpensThePort) {
+    EXPECT_EQ(NetworkWarning::firewallBlocked("ufw", 8765).message(),
+              "The firewall (ufw) is blocking incoming connections to Corvane on port 8765. Open the port: sudo ufw "
+              "allow 8765/tcp");
+    EXPECT_EQ(NetworkWarning::firewallBlockAll("firewalld").message(),
+              "The firewall (firewalld) is blocking all incoming connections, including Corvane. Turn its panic mode "
+              "off: firewall-cmd --panic-off");
+    EXPECT_EQ(NetworkWarning::firewallAccessUnknown("", 8765).message(),
+              "Corvane could not determine whether the firewall lets phones reach port 8765. If phones cannot "
+              "connect, allow incoming TCP connections to that port.");
+}
 
 }  // namespace
 }  // namespace corvane

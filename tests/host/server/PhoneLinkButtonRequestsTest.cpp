@@ -60,17 +60,17 @@ public:
 class PhoneLinkButtonRequestsTest : public PhoneLinkFixture {
 protected:
     PhoneLinkButtonRequestsTest() {
-        server->onExecute = [this](std::string buttonId, Replacements replacements) {
+        server->requestServices().onExecute = [this](std::string buttonId, Replacements replacements) {
             return execute(std::move(buttonId), std::move(replacements));
         };
-        server->onUpdateButton = [this](std::string buttonId, ButtonUpdate updates) {
+        server->requestServices().onUpdateButton = [this](std::string buttonId, ButtonUpdate updates) {
             return updateButton(std::move(buttonId), std::move(updates));
         };
-        server->onUpdateGroup = [this](std::string groupId, GroupUpdate updates) {
+        server->requestServices().onUpdateGroup = [this](std::string groupId, GroupUpdate updates) {
             return updateGroup(std::move(groupId), std::move(updates));
         };
-        server->setMutationService(&mutations);
-        server->setTranscriptions(&transcriptions);
+        server->requestServices().mutationService = &mutations;
+        server->requestServices().transcriptions = &transcriptions;
         startServer();
     }
 

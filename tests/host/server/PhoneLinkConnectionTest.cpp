@@ -153,7 +153,8 @@ TEST_F(PhoneLinkConnectionTest, AThirtyThirdRequestInFlightIsRefused) {
     startServer();
     home.writeFile(".corvane/test.yaml", "version: 1\n");
     std::vector<std::string> loads;
-    server->onLoadTestConfig = [&](std::string path) -> QCoro::Task<std::expected<void, ConfigError>> {
+    server->requestServices().onLoadTestConfig =
+        [&](std::string path) -> QCoro::Task<std::expected<void, ConfigError>> {
         loads.push_back(path);
         co_await clock.sleep(1min);  // held until the test advances the clock
         co_return std::expected<void, ConfigError>{};

@@ -73,7 +73,7 @@ protected:
 };
 
 TEST_F(PhoneLinkDiscoveryEditTest, DiscoveryRequestsAreForwardedAndAnsweredWithTheirPlace) {
-    server->setDiscoveryService(&discovery);
+    server->requestServices().discoveryService = &discovery;
     auto phone = pairedPhone();
     const JSONObject more =
         resultOf(ask(*phone, "client.request_group_content", JSONObject{{"pageId", "home"}, {"groupId", "repos"}}));
@@ -118,7 +118,7 @@ TEST_F(PhoneLinkDiscoveryEditTest, DiscoveryRequestsAreForwardedAndAnsweredWithT
 }
 
 TEST_F(PhoneLinkDiscoveryEditTest, EditOutcomesBecomeTheResultOrARefusalError) {
-    server->setEditRequestAdapter(&editor);
+    server->requestServices().editRequestAdapter = &editor;
     auto phone = pairedPhone();
     const JSONObject applied =
         resultOf(ask(*phone, "client.apply_edits", JSONObject{{"editId", "e1"}, {"operations", JSONArray{}}}));
@@ -142,7 +142,7 @@ TEST_F(PhoneLinkDiscoveryEditTest, EditOutcomesBecomeTheResultOrARefusalError) {
 }
 
 TEST_F(PhoneLinkDiscoveryEditTest, ASuccessThatCannotBeWrittenAsJSONIsAnEncodingError) {
-    server->setEditRequestAdapter(&editor);
+    server->requestServices().editRequestAdapter = &editor;
     auto phone = pairedPhone();
     EXPECT_EQ(
         errorOf(ask(*phone, "client.apply_edits", JSONObject{{"editId", "unwritable"}, {"operations", JSONArray{}}})),

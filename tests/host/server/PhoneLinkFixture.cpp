@@ -61,9 +61,9 @@ void PhoneLinkFixture::makeServer(QStringList launchArguments) {
                                               .pathMonitors = paths.factory(),
                                           },
                                           WebSocketServer::Settings{.launchArguments = std::move(launchArguments)});
-    server->setProducts(WebSocketServer::Products{productCache, productLookup});
+    server->requestServices().products.emplace(productCache, productLookup);
     coordinator = std::make_unique<ConfigPublicationCoordinator>(configState, server.get());
-    server->setPublicationCoordinator(coordinator.get());
+    server->requestServices().publicationCoordinator = coordinator.get();
 }
 
 void PhoneLinkFixture::startServer() {

@@ -65,7 +65,7 @@ protected:
     QSettings userDefaults;
     SimulatedNetworkInterfaceSource interfaces;
     SimulatedApplicationFirewall firewall;
-    NetworkDiagnostics diagnostics{interfaces, firewall, "/usr/bin/corvane-host"};
+    NetworkDiagnostics diagnostics{interfaces, firewall, [] { return ApplicationFirewall::Listener{50123, "en0"}; }};
     SimulatedNetworkPaths paths;
     SimulatedHttpClient http;
     SecretResolver secrets;

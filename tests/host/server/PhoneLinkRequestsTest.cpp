@@ -57,7 +57,7 @@ TEST_F(PhoneLinkRequestsTest, ResyncStateAnswersTheManifestAndFirstPageOrInvalid
     EXPECT_EQ(snapshot.find("manifest")->find("pages")->asArray().size(), 2u);
     EXPECT_EQ(*snapshot.find("page0")->find("id"), JSONValue("home"));
 
-    server->setPublicationCoordinator(nullptr);
+    server->requestServices().publicationCoordinator = nullptr;
     EXPECT_EQ(errorOf(ask(*phone, "client.resync_state")),
               (JSONObject{{"code", -32010},
                           {"message", "Config state is unavailable"},
@@ -90,7 +90,8 @@ protected:
         home.writeFile(".corvane-other/test.yaml", "version: 1\n");
         home.writeFile("elsewhere/test.yaml", "version: 1\n");
         ASSERT_TRUE(QFile::link(home.filePath("elsewhere"), home.filePath(".corvane/outside")));
-        server->onLoadTestConfig = [this](std::string path) -> QCoro::Task<std::expected<void, ConfigError>> {
+        server->requestServices().onLoadTestConfig =
+            [this](std::string path) -> QCoro::Task<std::expected<void, ConfigError>> {
             loaded.push_back(path);
             if (path.ends_with("broken.yaml")) co_return std::unexpected(ConfigError::fileNotFound());
             co_return std::expected<void, ConfigError>{};
@@ -133,7 +134,7 @@ TEST_F(TestDeckLoadingTest, PathsLeadingOutOfTheDeckFolderAreRefused) {
 }
 
 TEST_F(TestDeckLoadingTest, WithoutTheCallbackTheConfigServiceIsUnavailable) {
-    server->onLoadTestConfig = nullptr;
+    server->requestServices().onLoadTestConfig = nullptr;
     auto phone = pairedPhone();
     EXPECT_EQ(load(*phone, "~/.corvane/decks/test.yaml"),
               failure("__testConfig", "service_unavailable", "Config service not available"));

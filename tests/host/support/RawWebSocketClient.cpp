@@ -5,6 +5,7 @@
 #include "tests/host/support/EventLoop.h"
 
 #include <QtCore/QObject>
+#include <QtNetwork/QNetworkProxy>
 
 namespace corvane::host_test {
 
@@ -15,6 +16,8 @@ constexpr char maskKey[4] = {0x11, 0x22, 0x33, 0x44};
 }  // namespace
 
 RawWebSocketClient::RawWebSocketClient(const QHostAddress& source) : source_(source) {
+    // Loopback needs no proxy, and looking one up for every connection costs a thread's time.
+    socket_.setProxy(QNetworkProxy::NoProxy);
     QObject::connect(&socket_, &QTcpSocket::readyRead, [this] { readAvailable(); });
 }
 

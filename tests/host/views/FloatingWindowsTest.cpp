@@ -132,7 +132,7 @@ public:
     // The automation row's status.
     QString shown() override {
         auto* content = child<HealthCheckContent>("healthCheckContent");
-        HealthCheckRow* row = content ? content->row(QStringLiteral("Automation")) : nullptr;
+        HealthCheckRow* row = content ? content->row(QStringLiteral("Window Manager")) : nullptr;
         if (!row) return {};
         switch (row->status().kind) {
             case CheckStatus::Kind::pass: return QStringLiteral("pass");

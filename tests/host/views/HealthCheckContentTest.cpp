@@ -64,18 +64,18 @@ protected:
 
 TEST_F(HealthCheckContentTest, AllWellShowsEveryRowPassingWithoutButtons) {
     open();
-    EXPECT_EQ(status("Automation").kind, Kind::checking);
+    EXPECT_EQ(status("Window Manager").kind, Kind::checking);
     EXPECT_EQ(status("Diagnostics"), CheckStatus::pass("No issues"));
     finishChecks();
-    EXPECT_EQ(status("Accessibility"), CheckStatus::pass());
-    EXPECT_EQ(status("Automation"), CheckStatus::pass());
+    EXPECT_EQ(status("Keyboard Events"), CheckStatus::pass());
+    EXPECT_EQ(status("Window Manager"), CheckStatus::pass());
     EXPECT_EQ(status("Configuration"), CheckStatus::pass("24 buttons"));
     EXPECT_EQ(status("Server"), CheckStatus::pass("port 50123"));
     EXPECT_EQ(status("Device Discovery"), CheckStatus::pass("Studio"));
     EXPECT_EQ(status("Diagnostics"), CheckStatus::pass("No issues"));
     EXPECT_EQ(status("Local IP Address"), CheckStatus::pass("192.168.1.20"));
     EXPECT_EQ(status("Connected Devices").kind, Kind::info);
-    for (const char* label : {"Accessibility", "Automation", "Configuration", "Server", "Device Discovery",
+    for (const char* label : {"Keyboard Events", "Window Manager", "Configuration", "Server", "Device Discovery",
                               "Diagnostics", "Local IP Address", "Connected Devices"}) {
         EXPECT_TRUE(buttons(label).isEmpty()) << label;
     }
@@ -86,10 +86,10 @@ TEST_F(HealthCheckContentTest, RowsNeedingActionOfferTheirButtonsAndTheButtonsAc
     simulated.automation.answer = false;
     open();
     finishChecks();
-    EXPECT_EQ(status("Accessibility").kind, Kind::fail);
-    EXPECT_EQ(buttons("Accessibility"), (QStringList{"Open Settings…", "Reset & Re-request"}));
-    EXPECT_EQ(status("Automation").kind, Kind::fail);
-    EXPECT_EQ(buttons("Automation"), QStringList{"Open Settings…"});
+    EXPECT_EQ(status("Keyboard Events").kind, Kind::fail);
+    EXPECT_EQ(buttons("Keyboard Events"), (QStringList{"Open Settings…", "Reset & Re-request"}));
+    EXPECT_EQ(status("Window Manager").kind, Kind::fail);
+    EXPECT_EQ(buttons("Window Manager"), QStringList{"Open Settings…"});
 
     simulated.server.setRunning(false);
     simulated.server.setError(PhoneLinkError{PhoneLinkError::PortInUse{50123}});
@@ -97,26 +97,32 @@ TEST_F(HealthCheckContentTest, RowsNeedingActionOfferTheirButtonsAndTheButtonsAc
     QCoreApplication::processEvents();
     EXPECT_TRUE(host_test::saveScreenshot(content->grab(), QStringLiteral("health-window-problems")));
 
-    press("Accessibility", QStringLiteral("Open Settings…"));
-    press("Automation", QStringLiteral("Open Settings…"));
+    press("Keyboard Events", QStringLiteral("Open Settings…"));
+    press("Window Manager", QStringLiteral("Open Settings…"));
     EXPECT_EQ(simulated.settings.opened, (std::vector<Pane>{Pane::accessibility, Pane::automation}));
 
-    // Where the desktop has no reset, the button does nothing more.
-    simulated.settings.available = false;
-    press("Accessibility", QStringLiteral("Reset & Re-request"));
-    EXPECT_EQ(simulated.settings.resets, 1);
-    EXPECT_EQ(simulated.automation.checks, 1);
-    EXPECT_EQ(status("Automation").kind, Kind::fail);
-
     // The reset asks again and runs the automation check again.
-    simulated.settings.available = true;
     simulated.automation.answer = true;
-    press("Accessibility", QStringLiteral("Reset & Re-request"));
-    EXPECT_EQ(simulated.settings.resets, 2);
-    EXPECT_EQ(status("Automation").kind, Kind::checking);
+    press("Keyboard Events", QStringLiteral("Reset & Re-request"));
+    EXPECT_EQ(simulated.settings.resets, 1);
+    EXPECT_EQ(status("Window Manager").kind, Kind::checking);
     finishChecks();
-    EXPECT_EQ(status("Automation"), CheckStatus::pass());
-    EXPECT_TRUE(buttons("Automation").isEmpty());
+    EXPECT_EQ(status("Window Manager"), CheckStatus::pass());
+    EXPECT_TRUE(buttons("Window Manager").isEmpty());
+}
+
+TEST_F(HealthCheckContentTest, ADesktopWithoutSettingsPagesShowsNoDeadButtons) {
+    simulated.settings.available = false;
+    simulated.keyEvents.setTrusted(false);
+    simulated.automation.answer = false;
+    simulated.discovery.set(false, std::nullopt, std::nullopt);
+    open();
+    finishChecks();
+    EXPECT_EQ(status("Keyboard Events").kind, Kind::fail);
+    EXPECT_EQ(status("Window Manager").kind, Kind::fail);
+    EXPECT_TRUE(buttons("Keyboard Events").isEmpty());
+    EXPECT_TRUE(buttons("Window Manager").isEmpty());
+    EXPECT_EQ(buttons("Device Discovery"), QStringList{"Restart Server"});
 }
 
 TEST_F(HealthCheckContentTest, TheServiceRowsFollowTheServicesWhileOpen) {
@@ -162,17 +168,18 @@ TEST_F(HealthCheckContentTest, NetworkProblemsAndNoAddress) {
     // The diagnostics come only after the automation check.
     EXPECT_EQ(simulated.firewall.questions, 0);
     finishChecks();
-    EXPECT_EQ(status("Diagnostics"), CheckStatus::warning("1 warning", NetworkWarning::firewallBlockAll().message()));
+    EXPECT_EQ(status("Diagnostics"),
+              CheckStatus::warning("1 warning", NetworkWarning::firewallBlockAll("firewalld").message()));
     EXPECT_TRUE(buttons("Diagnostics").isEmpty());
 
     // A re-check keeps the last diagnostics until the new ones are in.
     simulated.firewall.blockAllAnswer = ApplicationFirewall::BlockAllStatus::notBlockingAll;
     simulated.firewall.accessAnswer = ApplicationFirewall::ApplicationAccess::permitted;
     pressRecheck();
-    EXPECT_EQ(status("Automation").kind, Kind::checking);
+    EXPECT_EQ(status("Window Manager").kind, Kind::checking);
     EXPECT_EQ(status("Diagnostics").detail, "1 warning");
     finishChecks();
-    EXPECT_EQ(status("Automation"), CheckStatus::pass());
+    EXPECT_EQ(status("Window Manager"), CheckStatus::pass());
     EXPECT_EQ(status("Diagnostics"), CheckStatus::pass("No issues"));
 }
 
@@ -189,11 +196,11 @@ TEST_F(HealthCheckContentTest, EachRestartRechecksTwoSecondsLater) {
     EXPECT_EQ(simulated.automation.checks, 1);
     simulated.clock.advance(1s);
     EXPECT_EQ(simulated.automation.checks, 2);
-    EXPECT_EQ(status("Automation").kind, Kind::checking);
+    EXPECT_EQ(status("Window Manager").kind, Kind::checking);
     simulated.clock.advance(1s);
     EXPECT_EQ(simulated.automation.checks, 3);
     finishChecks();
-    EXPECT_EQ(status("Automation"), CheckStatus::pass());
+    EXPECT_EQ(status("Window Manager"), CheckStatus::pass());
 }
 
 TEST_F(HealthCheckContentTest, ANewerCheckOrAClosedWindowDropsAnOlderRunsResults) {
@@ -203,10 +210,10 @@ TEST_F(HealthCheckContentTest, ANewerCheckOrAClosedWindowDropsAnOlderRunsResults
     simulated.automation.answer = true;
     pressRecheck();
     simulated.clock.advance(500ms);  // the first run answers now, and is dropped
-    EXPECT_EQ(status("Automation").kind, Kind::checking);
+    EXPECT_EQ(status("Window Manager").kind, Kind::checking);
     EXPECT_EQ(simulated.firewall.questions, 0);
     simulated.clock.advance(500ms);
-    EXPECT_EQ(status("Automation"), CheckStatus::pass());
+    EXPECT_EQ(status("Window Manager"), CheckStatus::pass());
 
     pressRecheck();
     content.reset();

@@ -9,31 +9,30 @@ using Kind = CheckStatus::Kind;
 using Error = PhoneLinkError;
 
 TEST(HealthChecksTest, PermissionsAndDeck) {
-    EXPECT_EQ(HealthChecks::accessibility(false, true, false),
-              CheckStatus::fail(
-                  "Accessibility permission is required for text injection, keyboard shortcuts, and browser control."));
-    const CheckStatus silent = HealthChecks::accessibility(true, false, false);
+    EXPECT_EQ(HealthChecks::accessibility("There is no X display.", true, false),
+              CheckStatus::fail("There is no X display. Text injection, keyboard shortcuts, and browser control "
+                                "need keyboard events."));
+    const CheckStatus silent = HealthChecks::accessibility("", false, false);
     EXPECT_EQ(silent.kind, Kind::warning);
     EXPECT_EQ(silent.detail, "Not responding");
     EXPECT_EQ(silent.guidance,
-              "Permission is enabled but the Accessibility API is not responding. Remove Corvane from "
-              "Accessibility settings and re-add it, or click \"Reset & Re-request\" below.");
-    EXPECT_EQ(HealthChecks::accessibility(true, true, false), CheckStatus::pass());
-    EXPECT_EQ(HealthChecks::accessibility(true, true, true), CheckStatus::pass("Debug build"));
+              "Keyboard events are available but the desktop does not answer when asked for its focused window. "
+              "Restart Corvane Host from your desktop session.");
+    EXPECT_EQ(HealthChecks::accessibility("", true, false), CheckStatus::pass());
+    EXPECT_EQ(HealthChecks::accessibility("", true, true), CheckStatus::pass("Debug build"));
 
     // A Wayland session names the route in use, or says what the compositor lacks.
-    EXPECT_EQ(HealthChecks::accessibility(true, true, false, "Wayland virtual keyboard"),
+    EXPECT_EQ(HealthChecks::accessibility("", true, false, "Wayland virtual keyboard"),
               CheckStatus::pass("Wayland virtual keyboard"));
-    EXPECT_EQ(HealthChecks::accessibility(false, true, false, "Wayland virtual keyboard", "No virtual keyboard."),
-              CheckStatus::fail("No virtual keyboard."));
     EXPECT_EQ(HealthChecks::automation(true, "Wayland window list"), CheckStatus::pass("Wayland window list"));
     EXPECT_EQ(HealthChecks::automation(false, "Wayland window list", "No window list."),
               CheckStatus::fail("No window list."));
 
     EXPECT_EQ(HealthChecks::automation(true), CheckStatus::pass());
     EXPECT_EQ(HealthChecks::automation(false),
-              CheckStatus::fail(
-                  "Open System Settings > Privacy & Security > Automation and enable System Events for Corvane"));
+              CheckStatus::fail("The window manager does not let other programs manage windows and workspaces "
+                                "(EWMH), or there is no X display. Window, workspace and app switching need an EWMH "
+                                "window manager."));
 
     // The error wins over a deck still held; one button is still "buttons".
     EXPECT_EQ(HealthChecks::configuration("The deck file is not valid YAML.", 12),
@@ -103,7 +102,8 @@ TEST(HealthChecksTest, DeviceDiscovery) {
     EXPECT_EQ(HealthChecks::discovery(State{false, std::nullopt, std::nullopt}, true),
               CheckStatus::warning("Not advertising",
                                    "Server is running but device discovery is not. This may be caused "
-                                   "by macOS Firewall blocking network access."));
+                                   "by a firewall blocking multicast DNS (UDP port 5353), or by the Avahi "
+                                   "daemon not running."));
     // A stopped server explains everything, even an old error.
     EXPECT_EQ(HealthChecks::discovery(State{false, std::nullopt, "name conflict"}, false),
               CheckStatus::info("Waiting", "Discovery will start once the server is running."));
@@ -111,7 +111,7 @@ TEST(HealthChecksTest, DeviceDiscovery) {
 
 TEST(HealthChecksTest, Network) {
     EXPECT_EQ(HealthChecks::network({}), CheckStatus::pass("No issues"));
-    const NetworkWarning blocked = NetworkWarning::firewallBlocked();
+    const NetworkWarning blocked = NetworkWarning::firewallBlocked("firewalld", 50123);
     EXPECT_EQ(HealthChecks::network({blocked}), CheckStatus::warning("1 warning", blocked.message()));
     const NetworkWarning duplicate = NetworkWarning::duplicateIP("10.0.0.5", {"eth0", "tun0"});
     EXPECT_EQ(HealthChecks::network({duplicate, blocked}),

@@ -157,9 +157,9 @@ TEST_F(SecretsManagerViewTest, ARefusedSaveSaysSoAndKeepsWhatWasTyped) {
     store.setFailure(Operation::write, SecretStoreFailure{2, "locked"});
     type(QStringLiteral("github_token"), QStringLiteral("ghp_secret"));
     view->addSecret();
-    EXPECT_EQ(view->errorMessage(), QStringLiteral("Failed to save secret to Keychain."));
+    EXPECT_EQ(view->errorMessage(), QStringLiteral("Failed to save secret to the keyring."));
     EXPECT_TRUE(error().isVisible());
-    EXPECT_EQ(error().text(), QStringLiteral("Failed to save secret to Keychain."));
+    EXPECT_EQ(error().text(), QStringLiteral("Failed to save secret to the keyring."));
     EXPECT_EQ(nameField().text(), QStringLiteral("github_token"));
     EXPECT_EQ(valueField().text(), QStringLiteral("ghp_secret"));
     EXPECT_EQ(listedNames(), (std::vector<std::string>{"zeta"}));

@@ -53,7 +53,7 @@ struct SimulatedHealthServices {
     SimulatedSystemSettingsPanes settings;
     SimulatedNetworkInterfaceSource interfaces;
     SimulatedApplicationFirewall firewall;
-    NetworkDiagnostics diagnostics{interfaces, firewall, "/usr/bin/corvane-host"};
+    NetworkDiagnostics diagnostics{interfaces, firewall, [] { return ApplicationFirewall::Listener{50123, "en0"}; }};
     SimulatedComputerName computerName{"Studio"};
     QRCodeGenerator addresses{interfaces, computerName};
 };

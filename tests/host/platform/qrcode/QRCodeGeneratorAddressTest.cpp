@@ -91,10 +91,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LocalAddressScoreTest, ScoresFollowTheNameAndTheBroadcastFlag) {
     host_test::LogCapture log;
-    chosenAddress(std::vector<InterfaceAddress>{
-        v4("other", "10.0.0.1", running), v4("bond0", "10.0.0.2"), v4("en", "10.0.0.3", running), v4("enX", "10.0.0.4"),
-        v4("en50", "10.0.0.5"), v4("en7", "10.0.0.6"), v4("en1", "10.0.0.7", running), v4("en0", "10.0.0.8"),
-        v4("eth0", "10.0.0.9"), v4("wlan0", "10.0.0.10"), v4("wl3", "10.0.0.11")});
+    const std::vector<InterfaceAddress> list = {v4("other", "10.0.0.1", running),
+                                                v4("bond0", "10.0.0.2"),
+                                                v4("en", "10.0.0.3", running),
+                                                v4("enX", "10.0.0.4"),
+                                                v4("en50", "10.0.0.5"),
+                                                v4("en7", "10.0.0.6"),
+                                                v4("en1", "10.0.0.7", running),
+                                                v4("en0", "10.0.0.8"),
+                                                v4("eth0", "10.0.0.9"),
+                                                v4("wlan0", "10.0.0.10"),
+                                                v4("wl3", "10.0.0.11")};
+    const SimulatedNetworkInterfaceSource interfaces(list);
+    const SimulatedComputerName name;
+    // The interface of the chosen address, for the firewall's question.
+    EXPECT_EQ(QRCodeGenerator(interfaces, name).getLocalInterfaceName(), "en0");
+    chosenAddress(list);
     const std::vector<QString> expected = {
         "IP candidate: en0 → 10.0.0.8 (score: 160)",  "IP candidate: eth0 → 10.0.0.9 (score: 160)",
         "IP candidate: wl3 → 10.0.0.11 (score: 157)", "IP candidate: en7 → 10.0.0.6 (score: 153)",

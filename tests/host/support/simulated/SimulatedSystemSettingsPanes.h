@@ -6,17 +6,19 @@
 
 namespace corvane {
 
-// Records what was asked, for tests; answers `available`.
+// Records what was asked, for tests; everything is there while `available`.
 class SimulatedSystemSettingsPanes final : public SystemSettingsPanes {
 public:
     bool available = true;
     std::vector<Pane> opened;
     int resets = 0;
 
+    bool canOpen(Pane) const override { return available; }
     bool open(Pane pane) override {
         opened.push_back(pane);
         return available;
     }
+    bool canResetAccessibility() const override { return available; }
     bool resetAccessibility() override {
         ++resets;
         return available;

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "host/server/ClientConnection.h"
+#include "host/server/ConnectionAdmission.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QUuid>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QHostAddress;
+class QWebSocketServer;
+
+namespace corvane {
+
+// The table of open phone connections. A connection is admitted before anything is read from
+// it (ConnectionAdmission), goes through its WebSocket handshake, must authenticate within
+// 60 s of connecting or is closed, and leaves the table when it ends. Counts the
+// authenticated ones. Main thread only.
+class PhoneConnections final : public QObject {
+    Q_OBJECT
+public:
+    // What the phone link does with its connections.
+    struct Events {
+        // The handshake completed.
+        std::function<void(ClientConnection& connection)> ready;
+        std::function<void(ClientConnection& connection, InboundClientMessage message)> message;
+        // The connection ended and left the table.
+        std::function<void(const QUuid& id)> ended;
+    };
+
+    static constexpr std::chrono::seconds authenticationDeadline{60};
+
+    PhoneConnections(ClientConnection::Services services, Events events, QObject* parent = nullptr);
+    ~PhoneConnections() override;
+
+    // Takes the accepted socket: admits it as a connection, or closes it.
+    void accept(qintptr descriptor);
+    // Ends every connection without reporting its end.
+    void cancelAll();
+    // Forgets the connections admitted in the last minute.
+    void clearAdmissions() { admission_.clear(); }
+
+    ClientConnection* find(const QUuid& id) const;
+    const std::map<QUuid, ClientConnection*>& all() const { return connections_; }
+    int authenticatedCount() const { return authenticatedCount_; }
+    // Counts the authenticated connections again, after one's authentication changed.
+    void refreshAuthenticatedCount();
+
+Q_SIGNALS:
+    void authenticatedCountChanged();
+
+private:
+    void webSocketsConnected();
+    void handleDisconnect(const QUuid& id);
+    void closeUnauthenticated(const QUuid& id);
+    std::size_t unauthenticatedConnectionsFrom(const QHostAddress& address) const;
+
+    ClientConnection::Services services_;
+    Events events_;
+    ConnectionAdmission admission_;
+    std::unique_ptr<QWebSocketServer> webSocketServer_;
+    std::map<QUuid, ClientConnection*> connections_;
+    int authenticatedCount_ = 0;
+};
+
+}  // namespace corvane
