@@ -22,11 +22,18 @@ public:
     BenchApplications() {
         QDir(folder_.path()).mkpath(QStringLiteral("applications"));
         QDir(folder_.path()).mkpath(QStringLiteral("icons/hicolor/48x48/apps"));
+        QFile index(folder_.filePath(QStringLiteral("icons/hicolor/index.theme")));
+        index.open(QIODevice::WriteOnly);
+        index.write("[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
         for (int number = 0; number < benchApplications; ++number) install(number);
     }
 
     // The XDG data folder that holds them ("applications", "icons").
     QString dataFolder() const { return folder_.path(); }
+    // Its "applications" folder, where their desktop entries are.
+    QString applicationsFolder() const { return folder_.filePath(QStringLiteral("applications")); }
+    // Its "icons" folder, where the hicolor theme is.
+    QString iconsFolder() const { return folder_.filePath(QStringLiteral("icons")); }
 
 private:
     void install(int number) const {

@@ -8,8 +8,9 @@
 #include "host/config/ConfigService.h"
 #include "host/config/HostConfigState.h"
 #include "host/external/SecretResolver.h"
-#include "host/platform/icons/ApplicationIcons.h"
-#include "host/platform/icons/XdgApplicationIcons.h"
+#include "host/platform/applications/DesktopApplications.h"
+#include "host/platform/icons/ApplicationIconLookup.h"
+#include "host/platform/icons/ThemeDesktopIcons.h"
 #include "tests/host/support/simulated/SimulatedClock.h"
 #include "tests/host/support/simulated/SimulatedDesktopOpener.h"
 #include "tests/host/support/simulated/SimulatedFileEvents.h"
@@ -23,10 +24,28 @@
 
 namespace corvane::bench {
 
+// The installed bench applications as the desktop's applications.
+class BenchDesktopApplications final : public DesktopApplications {
+public:
+    explicit BenchDesktopApplications(const BenchApplications& applications)
+        : entries_({applications.applicationsFolder()}) {}
+
+    std::optional<DesktopEntry> application(std::string_view desktopId) override { return entries_.find(desktopId); }
+    std::optional<std::string> defaultFileManager() override { return std::nullopt; }
+    std::optional<std::vector<std::string>> favoriteApps() override { return std::nullopt; }
+    std::uint64_t changeStamp() override { return entries_.changeStamp(); }
+
+private:
+    DesktopEntryFiles entries_;
+};
+
 class DeckHome {
     // The applications the launch buttons open are installed: their icons are looked up as on a desktop.
     BenchApplications applications;
-    const XdgApplicationIcons icons{{applications.dataFolder()}};
+    BenchDesktopApplications desktopApplications{applications};
+    SimulatedClock iconClock;
+    ThemeDesktopIcons desktopIcons{IconTheme({{applications.iconsFolder()}, {}, ""}, iconClock)};
+    const ApplicationIconLookup icons{desktopApplications, desktopIcons};
     SimulatedDesktopOpener opener;
 
 public:

@@ -1,16 +1,14 @@
 #include "core/model/Color.h"
 
-#include <unicode/brkiter.h>
+#include "core/model/GraphemeText.h"
+
 #include <unicode/uchar.h>
-#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace corvane {
 
@@ -57,46 +55,10 @@ std::string withoutHashes(std::string_view text) {
     return out;
 }
 
-// Byte offsets of the grapheme cluster boundaries, from 0 to text.size().
-std::vector<std::size_t> characterBoundaries(std::string_view text) {
-    std::vector<std::size_t> boundaries{0};
-    const bool plainAscii =
-        std::ranges::none_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '\r'; });
-    if (plainAscii) {
-        for (std::size_t i = 1; i <= text.size(); ++i) boundaries.push_back(i);
-        return boundaries;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    thread_local std::unique_ptr<icu::BreakIterator> characters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
-    if (!characters || U_FAILURE(status)) {
-        utext_close(utext);
-        // Without ICU data, count code points: still a character count, never bytes.
-        for (std::size_t offset = 0; offset < text.size();) {
-            codePointAt(text, offset);
-            boundaries.push_back(offset);
-        }
-        return boundaries;
-    }
-    characters->setText(utext, status);
-    for (std::int32_t b = characters->next(); b != icu::BreakIterator::DONE; b = characters->next())
-        boundaries.push_back(static_cast<std::size_t>(b));
-    characters->setText(icu::UnicodeString());  // drop the reference to our UText
-    utext_close(utext);
-    return boundaries;
-}
-
-std::size_t characterCount(std::string_view text) { return characterBoundaries(text).size() - 1; }
-
 std::string doubledCharacters(std::string_view text) {
-    const auto boundaries = characterBoundaries(text);
     std::string out;
     out.reserve(text.size() * 2);
-    for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
-        const auto character = text.substr(boundaries[i], boundaries[i + 1] - boundaries[i]);
-        out.append(character).append(character);
-    }
+    for (const std::string_view character : GraphemeText::characters(text)) out.append(character).append(character);
     return out;
 }
 
@@ -138,10 +100,10 @@ Color Color::standardGrey() { return {142.0 / 255.0, 142.0 / 255.0, 147.0 / 255.
 
 std::optional<Color> Color::fromHex(std::string_view text) {
     std::string hex = withoutHashes(trimmedWhiteSpace(text));
-    std::size_t length = characterCount(hex);
+    std::size_t length = GraphemeText::characterCount(hex);
     if (length == 3) {
         hex = doubledCharacters(hex);
-        length = characterCount(hex);
+        length = GraphemeText::characterCount(hex);
     }
     if (length != 6 && length != 8) return std::nullopt;
     const auto value = scanHex(hex);

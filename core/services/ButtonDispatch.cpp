@@ -62,8 +62,20 @@ std::expected<Route, ChainStepRejection> chainStep(const ButtonConfig& button) {
         case ButtonAction::dictation:
             // Plain dictation inside a chain, whatever "speakdown" says.
             return Route::localHandler(LocalHandler::dictation);
-        default: return route(button);
+        case ButtonAction::inject:
+        case ButtonAction::switchTab:
+        case ButtonAction::launchApp:
+        case ButtonAction::systemAction:
+        case ButtonAction::toggle:
+        case ButtonAction::restApi:
+        case ButtonAction::toggleChecked:
+        case ButtonAction::counter:
+        case ButtonAction::cycle:
+        case ButtonAction::keystroke:
+        case ButtonAction::ai:
+        case ButtonAction::transcribe: return route(button);
     }
+    return route(button);
 }
 
 }  // namespace corvane::ButtonDispatch

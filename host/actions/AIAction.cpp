@@ -1,10 +1,10 @@
 #include "host/actions/AIAction.h"
 
+#include "core/model/GraphemeText.h"
 #include "host/actions/TextInjectionLog.h"
 #include "host/actions/TextInjector.h"
 #include "host/config/HostConfigReading.h"
 #include "host/external/AIService.h"
-#include "host/platform/text/GraphemeText.h"
 
 namespace corvane {
 

@@ -1,8 +1,8 @@
 #include "host/actions/ClipboardInjector.h"
 
+#include "core/model/GraphemeText.h"
 #include "host/actions/TextInjectionLog.h"
 #include "host/platform/keyboard/PasteShortcut.h"
-#include "host/platform/text/GraphemeText.h"
 #include "host/platform/time/Clock.h"
 #include "host/platform/windows/WindowLayer.h"
 

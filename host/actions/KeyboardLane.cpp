@@ -15,7 +15,10 @@ KeyboardLane::KeyboardLane(KeyEvents& keys) : keys_(keys) {
     worker_.setExpiryTimeout(-1);
 }
 
-KeyboardLane::~KeyboardLane() { worker_.waitForDone(); }
+KeyboardLane::~KeyboardLane() {
+    stopping_ = true;
+    worker_.waitForDone();
+}
 
 void KeyboardLane::passTurn() {
     if (waiting_.empty()) {
@@ -53,8 +56,17 @@ QCoro::Task<bool> KeyboardLane::postKey(const Turn&, KeyCombination combination)
 
 QCoro::Task<KeyboardLane::Typing> KeyboardLane::type(const Turn&, QStringList characters) {
     QFuture<Typing> typed = onWorker([this, characters = std::move(characters)] {
-        const qsizetype typed = keys_.typeCharacters(characters);
-        return Typing{.typed = typed, .complete = typed == characters.size()};
+        // In runs, so that a host that is stopping stops typing soon.
+        constexpr qsizetype runLength = 64;
+        Typing typing;
+        for (qsizetype start = 0; start < characters.size() && !stopping_; start += runLength) {
+            const QStringList part = characters.mid(start, runLength);
+            const qsizetype done = keys_.typeCharacters(part);
+            typing.typed += done;
+            if (done != part.size()) break;
+        }
+        typing.complete = typing.typed == characters.size();
+        return typing;
     });
     co_return co_await typed;
 }

@@ -43,7 +43,7 @@ public:
     };
 
     explicit KeyboardLane(KeyEvents& keys);
-    // Waits for the worker's job in progress.
+    // Waits for the worker's job in progress; typing stops at its next character.
     ~KeyboardLane();
     KeyboardLane(const KeyboardLane&) = delete;
     KeyboardLane& operator=(const KeyboardLane&) = delete;
@@ -87,6 +87,8 @@ private:
     QThreadPool worker_;
     // Jobs handed to the worker and not yet finished.
     std::atomic<int> workerJobs_ = 0;
+    // Set when the lane goes: a long text is not typed to its end while the host quits.
+    std::atomic<bool> stopping_ = false;
     QObject context_;
     bool busy_ = false;
     std::deque<std::coroutine_handle<>> waiting_;

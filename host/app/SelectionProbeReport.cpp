@@ -1,6 +1,6 @@
 #include "host/app/SelectionProbeReport.h"
 
-#include "host/platform/text/GraphemeText.h"
+#include "core/model/GraphemeText.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>

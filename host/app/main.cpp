@@ -30,9 +30,10 @@
 #include "host/platform/firewall/FirewalldFirewall.h"
 #include "host/platform/firewall/UfwFirewall.h"
 #include "host/platform/http/QtHttpClient.h"
+#include "host/platform/icons/ApplicationIconLookup.h"
 #include "host/platform/icons/IconTheme.h"
 #include "host/platform/icons/ThemeDesktopIcons.h"
-#include "host/platform/icons/XdgApplicationIcons.h"
+#include "host/platform/keyboard/X11KeyEvents.h"
 #include "host/platform/network/AvahiServicePublisher.h"
 #include "host/platform/network/NetworkManagerWiFiSource.h"
 #include "host/platform/network/QtNetworkPathMonitor.h"
@@ -48,7 +49,7 @@
 #include "host/platform/time/LocalDates.h"
 #include "host/platform/time/SystemClock.h"
 #include "host/platform/wayland/WaylandDisplay.h"
-#include "host/platform/windows/GioWindowApplications.h"
+#include "host/platform/windows/XdgWindowApplications.h"
 #include "host/views/ApplicationIcon.h"
 
 #include <QtCore/QFileInfo>
@@ -169,7 +170,6 @@ int main(int argc, char** argv) {
         .listeners = corvane::QtTcpListener::factory(QHostAddress::Any),
         .pathMonitors = corvane::QtNetworkPathMonitor::factory(),
     };
-    const corvane::XdgApplicationIcons applicationIcons;
     corvane::QtDesktopOpener opener(clock);
     corvane::HostSettings settings = corvane::HostSettings::load();
     const std::unique_ptr<corvane::DesktopSession> desktop = corvane::DesktopSession::forThisSession(
@@ -178,7 +178,8 @@ int main(int argc, char** argv) {
     corvane::QtScreenSource screens;
     corvane::XdgDesktopApplications desktopApplications;
     corvane::ThemeDesktopIcons desktopIcons(corvane::IconTheme(corvane::IconTheme::desktopSearch(), clock));
-    corvane::GioWindowApplications windowApplications;
+    const corvane::ApplicationIconLookup applicationIcons(desktopApplications, desktopIcons);
+    corvane::XdgWindowApplications windowApplications;
     corvane::NetworkManagerWiFiSource wifiNetwork;
     corvane::PulseAudioOutputSource audioOutput(clock);
     corvane::KeyEvents& keys = desktop->keys();

@@ -1,8 +1,8 @@
 #include "host/config/ConfigError.h"
 
 #include "core/model/Config.h"
+#include "core/model/GraphemeText.h"
 #include "host/platform/base/Overloaded.h"
-#include "host/platform/text/GraphemeText.h"
 
 namespace corvane {
 

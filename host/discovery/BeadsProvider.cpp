@@ -1,10 +1,9 @@
 #include "host/discovery/BeadsProvider.h"
 
+#include "core/model/GraphemeText.h"
 #include "host/discovery/ProjectFolder.h"
 #include "host/discovery/ProviderText.h"
 #include "host/platform/files/FileSystem.h"
-#include "host/platform/process/ChildProcess.h"
-#include "host/platform/text/GraphemeText.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QLoggingCategory>
@@ -154,20 +153,20 @@ DiscoveryPage BeadsProvider::discover(const ProviderConfig& config) {
 }
 
 std::optional<std::vector<BeadsIssue>> BeadsProvider::loadViaCliCommand(const QString& folder) const {
-    const ChildProcess run{QStringLiteral("/usr/bin/env"),
-                           {QStringLiteral("bd"), QStringLiteral("list"), QStringLiteral("--json"),
-                            QStringLiteral("--limit"), QStringLiteral("0")},
-                           folder,
-                           runTimeout_};
-    auto output = run.run();
-    if (!output) {
+    const ProcessRun run = ProjectFolder::runInFolder(
+        QStringLiteral("bd"),
+        {QStringLiteral("list"), QStringLiteral("--json"), QStringLiteral("--limit"), QStringLiteral("0")}, folder,
+        runTimeout_);
+    if (run.outcome != ProcessRun::Outcome::completed) {
         // A non-zero status (bd missing from the search path, say) falls back quietly.
-        if (output.error().kind != ChildProcessFailure::Kind::unsuccessful) {
-            qCInfo(lcBeads, "bd CLI not available, falling back to JSONL: %s", output.error().description.c_str());
+        if (run.outcome != ProcessRun::Outcome::failed) {
+            qCInfo(lcBeads, "bd CLI not available, falling back to JSONL: %s",
+                   ProjectFolder::failureOf(run, runTimeout_).c_str());
         }
         return std::nullopt;
     }
-    auto issues = BeadsIssue::decode<std::vector<BeadsIssue>>(std::string_view(output->constData(), output->size()));
+    const QByteArray& output = run.output;
+    auto issues = BeadsIssue::decode<std::vector<BeadsIssue>>(std::string_view(output.constData(), output.size()));
     if (!issues) {
         qCInfo(lcBeads, "bd CLI not available, falling back to JSONL: %s", issues.error().describe().c_str());
         return std::nullopt;

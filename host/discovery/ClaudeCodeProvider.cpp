@@ -1,11 +1,11 @@
 #include "host/discovery/ClaudeCodeProvider.h"
 
 #include "core/model/GlobMatcher.h"
+#include "core/model/GraphemeText.h"
 #include "host/discovery/FrontmatterParser.h"
 #include "host/discovery/ProviderJSON.h"
 #include "host/discovery/ProviderText.h"
 #include "host/platform/files/FileSystem.h"
-#include "host/platform/text/GraphemeText.h"
 
 #include <unicode/coll.h>
 #include <unicode/unistr.h>

@@ -2,7 +2,6 @@
 
 #include "host/discovery/ProviderText.h"
 #include "host/platform/files/FileSystem.h"
-#include "host/platform/process/ChildProcess.h"
 
 #include <QtCore/QByteArrayView>
 #include <QtCore/QDir>
@@ -30,19 +29,38 @@ std::optional<QString> resolve(const std::optional<std::string>& projectDir, Log
     return folder;
 }
 
+ProcessRun runInFolder(const QString& tool, const QStringList& arguments, const QString& folder,
+                       std::chrono::milliseconds timeout) {
+    ProcessOptions options;
+    options.workingFolder = folder;
+    options.collectOutput = true;
+    return runBoundedProcessWaiting(QStringLiteral("/usr/bin/env"), QStringList{tool} + arguments, timeout, options);
+}
+
+std::string failureOf(const ProcessRun& run, std::chrono::milliseconds timeout) {
+    switch (run.outcome) {
+        case ProcessRun::Outcome::completed: return {};
+        case ProcessRun::Outcome::notStarted: return run.detail;
+        case ProcessRun::Outcome::timedOut:
+            return "it did not finish within " + std::to_string(timeout.count()) + " ms";
+        case ProcessRun::Outcome::failed: break;
+    }
+    if (run.endedBySignal) return "it ended by a signal";
+    return "it ended with status " + std::to_string(run.exitCode);
+}
+
 std::optional<std::string> runTool(const QString& tool, const QStringList& arguments, const QString& folder,
                                    std::chrono::milliseconds timeout, LogCategory log, Trim trim) {
-    const ChildProcess run{QStringLiteral("/usr/bin/env"), QStringList{tool} + arguments, folder, timeout};
-    auto output = run.run();
-    if (!output) {
-        if (output.error().kind == ChildProcessFailure::Kind::timedOut) {
+    const ProcessRun run = runInFolder(tool, arguments, folder, timeout);
+    if (run.outcome != ProcessRun::Outcome::completed) {
+        if (run.outcome == ProcessRun::Outcome::timedOut) {
             qCWarning(log, "%s %s stopped: %s", qUtf8Printable(tool), qUtf8Printable(arguments.mid(0, 2).join(u' ')),
-                      output.error().description.c_str());
+                      failureOf(run, timeout).c_str());
         }
         return std::nullopt;
     }
-    if (!QByteArrayView(*output).isValidUtf8()) return std::nullopt;
-    const std::string_view text(output->constData(), static_cast<std::size_t>(output->size()));
+    if (!QByteArrayView(run.output).isValidUtf8()) return std::nullopt;
+    const std::string_view text(run.output.constData(), static_cast<std::size_t>(run.output.size()));
     return std::string(trim == Trim::endOnly ? ProviderText::trimmedEnd(text) : ProviderText::trimmed(text));
 }
 

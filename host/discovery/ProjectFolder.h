@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/platform/process/BoundedProcess.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -29,7 +31,16 @@ std::optional<QString> resolve(const std::optional<std::string>& projectDir, Log
 enum class Trim { bothEnds, endOnly };
 
 // Runs `tool` through /usr/bin/env (found on the host's search path) in `folder`, bounded by
-// `timeout`, and gives its standard output trimmed of white space and line breaks; nothing
+// `timeout`, with its standard output collected, and waits for it on the calling thread (the
+// provider's worker).
+ProcessRun runInFolder(const QString& tool, const QStringList& arguments, const QString& folder,
+                       std::chrono::milliseconds timeout);
+
+// Why a run that did not complete gave no output, for log lines: "it did not finish within
+// 200 ms", "it ended with status 3", or why it could not start.
+std::string failureOf(const ProcessRun& run, std::chrono::milliseconds timeout);
+
+// Runs `tool` as runInFolder does and gives its standard output trimmed of white space and line breaks; nothing
 // when it cannot run, fails, times out (logged as a warning) or prints something that is not
 // UTF-8.
 std::optional<std::string> runTool(const QString& tool, const QStringList& arguments, const QString& folder,

@@ -1,5 +1,6 @@
 #include "host/external/AIService.h"
 
+#include "core/model/GraphemeText.h"
 #include "host/external/ClaudeLLMProvider.h"
 #include "host/external/OllamaLLMProvider.h"
 #include "host/external/OpenAILLMProvider.h"
@@ -7,7 +8,6 @@
 #include "host/external/ScreenCapturing.h"
 #include "host/external/SelectionCapturing.h"
 #include "host/external/SystemTTSProvider.h"
-#include "host/platform/text/GraphemeText.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QString>

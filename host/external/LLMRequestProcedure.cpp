@@ -1,7 +1,7 @@
 #include "host/external/LLMRequestProcedure.h"
 
+#include "core/model/GraphemeText.h"
 #include "host/external/ReplyText.h"
-#include "host/platform/text/GraphemeText.h"
 
 #include <limits>
 

@@ -1,11 +1,11 @@
 #include "host/external/OpenAITTSProvider.h"
 
+#include "core/model/GraphemeText.h"
 #include "host/external/HttpExchange.h"
 #include "host/external/JSONRequestBody.h"
 #include "host/external/ReplyText.h"
 #include "host/external/SpeechPlayback.h"
 #include "host/platform/audio/AudioPlayer.h"
-#include "host/platform/text/GraphemeText.h"
 
 #include <QtCore/QLoggingCategory>
 

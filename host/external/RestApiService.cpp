@@ -1,8 +1,8 @@
 #include "host/external/RestApiService.h"
 
+#include "core/model/GraphemeText.h"
 #include "host/external/RestApiAttempt.h"
 #include "host/external/RestApiRetryPolicy.h"
-#include "host/platform/text/GraphemeText.h"
 
 #include <QtCore/QByteArrayView>
 #include <QtCore/QLoggingCategory>

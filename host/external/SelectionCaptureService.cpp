@@ -1,9 +1,9 @@
 #include "host/external/SelectionCaptureService.h"
 
+#include "core/model/GraphemeText.h"
 #include "host/platform/clipboard/Clipboard.h"
 #include "host/platform/clipboard/PrimarySelection.h"
 #include "host/platform/keyboard/PasteShortcut.h"
-#include "host/platform/text/GraphemeText.h"
 #include "host/platform/time/Clock.h"
 #include "host/platform/windows/WindowLayer.h"
 

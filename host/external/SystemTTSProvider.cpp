@@ -1,7 +1,7 @@
 #include "host/external/SystemTTSProvider.h"
 
+#include "core/model/GraphemeText.h"
 #include "host/external/SpeechPlayback.h"
-#include "host/platform/text/GraphemeText.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QLoggingCategory>

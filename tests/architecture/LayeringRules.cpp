@@ -109,6 +109,25 @@ std::optional<std::size_t> layerIndex(std::string_view folder) {
     return static_cast<std::size_t>(found - layers.begin());
 }
 
+bool isProjectPath(std::string_view path) {
+    return startsWith(path, "core/") || startsWith(path, "host/") || startsWith(path, "tests/");
+}
+
+// What the core may not include: it starts no threads and waits for none. A lock is allowed
+// only in the files of lockedCoreFiles.
+constexpr std::string_view threadHeaders[] = {"thread",  "future",     "condition_variable", "semaphore", "latch",
+                                              "barrier", "stop_token", "shared_mutex",       "pthread.h", "threads.h"};
+// The core's one cache shared between threads, behind a mutex.
+constexpr std::string_view lockedCoreFiles[] = {"core/model/IconValidationCache.h"};
+
+std::optional<std::string> coreThreadingRule(const SourceFile& file, std::string_view header) {
+    if (std::ranges::find(threadHeaders, header) != std::end(threadHeaders))
+        return "core/ starts and waits for no threads (<" + std::string(header) + ">)";
+    if (header == "mutex" && std::ranges::find(lockedCoreFiles, file.path) == std::end(lockedCoreFiles))
+        return "core/ takes no locks (<mutex>) outside its shared caches";
+    return std::nullopt;
+}
+
 bool isQtHeader(std::string_view path) {
     if (startsWith(path, "Qt") || startsWith(path, "qt")) return true;
     return path.size() > 1 && path[0] == 'Q' && path[1] >= 'A' && path[1] <= 'Z';
@@ -125,7 +144,10 @@ void readFile(const fs::path& path, SourceFile& file) {
         ++line;
         std::smatch match;
         if (std::regex_search(text, match, directive)) {
-            file.includes.push_back({line, match[2].str(), match[1].str() == "<"});
+            std::string included = match[2].str();
+            // A project header is one whatever its brackets: <host/…> is checked as "host/…" is.
+            const bool angled = match[1].str() == "<" && !isProjectPath(included);
+            file.includes.push_back({line, std::move(included), angled});
         } else if (std::regex_search(text, match, testDouble)) {
             file.testDoubles.push_back({line, match[1].str()});
         }
@@ -184,8 +206,9 @@ std::optional<std::string> brokenRule(const SourceFile& file, const Include& inc
                                       const std::map<std::string, std::set<std::string>>& interfaces) {
     const bool inCore = startsWith(file.folder, "core");
     if (include.angled) {
-        if (inCore && isQtHeader(include.path)) return "core/ never includes Qt (<" + include.path + ">)";
-        return std::nullopt;
+        if (!inCore) return std::nullopt;
+        if (isQtHeader(include.path)) return "core/ never includes Qt (<" + include.path + ">)";
+        return coreThreadingRule(file, include.path);
     }
     if (startsWith(include.path, "tests/")) return "the product never includes test support (" + include.path + ")";
     const std::string target = folderOf(include.path);

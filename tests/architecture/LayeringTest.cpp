@@ -69,6 +69,26 @@ TEST(Layering, EachRuleFindsItsBreach) {
         {"core includes Qt",
          {{"core/model/Deck.cpp", "// deck\n" + including("<QString>")}},
          {"core/model/Deck.cpp", 2, "core/ never includes Qt (<QString>)"}},
+        {"core includes the host in angle brackets",
+         {{"core/model/Deck.cpp", including("<host/config/ConfigService.h>")}, {"host/config/ConfigService.h", ""}},
+         {"core/model/Deck.cpp", 1, "core/ never includes host/ (host/config/ConfigService.h)"}},
+        {"another folder's internal header in angle brackets",
+         {{"core/codec/Coder.cpp", including("<core/yaml/internal/Composer.h>")},
+          {"core/yaml/internal/Composer.h", ""}},
+         {"core/codec/Coder.cpp", 1, "core/yaml/internal/Composer.h is internal to core/yaml"}},
+        {"a host folder reaches into another in angle brackets",
+         {{"host/server/Server.cpp", including("<host/config/ConfigService.h>")}, {"host/config/ConfigService.h", ""}},
+         {"host/server/Server.cpp", 1,
+          "host/config/ConfigService.h is not among the interfaces that host/config/interfaces.txt lists"}},
+        {"core starts a thread",
+         {{"core/model/Deck.cpp", including("<thread>")}},
+         {"core/model/Deck.cpp", 1, "core/ starts and waits for no threads (<thread>)"}},
+        {"core waits on a condition",
+         {{"core/yaml/Parser.h", including("<condition_variable>")}},
+         {"core/yaml/Parser.h", 1, "core/ starts and waits for no threads (<condition_variable>)"}},
+        {"core takes a lock outside its shared caches",
+         {{"core/model/Deck.h", including("<mutex>")}},
+         {"core/model/Deck.h", 1, "core/ takes no locks (<mutex>) outside its shared caches"}},
         {"core includes the host",
          {{"core/model/Deck.cpp", including("\"host/config/ConfigService.h\"")}, {"host/config/ConfigService.h", ""}},
          {"core/model/Deck.cpp", 1, "core/ never includes host/ (host/config/ConfigService.h)"}},
@@ -127,6 +147,13 @@ TEST(Layering, HostFoldersMeetThroughInterfacesPlatformAndTheApp) {
     tree.write("host/app/Main.cpp",
                including("\"host/config/ConfigService.h\"") + including("\"host/server/Server.h\""));
     tree.write("core/model/Config.h", "");
+    EXPECT_EQ(listed(tree.check()), "");
+}
+
+TEST(Layering, TheCoreSharesOnlyItsCachesBehindALock) {
+    Tree tree;
+    tree.write("core/model/IconValidationCache.h", including("<mutex>"));
+    tree.write("core/model/CopyOnWriteList.h", including("<atomic>"));
     EXPECT_EQ(listed(tree.check()), "");
 }
 

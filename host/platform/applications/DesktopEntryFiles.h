@@ -3,9 +3,11 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -25,8 +27,15 @@ struct DesktopEntry {
     bool operator==(const DesktopEntry&) const = default;
 };
 
-// Finds "<id>.desktop" in the applications folders of the XDG data folders (the user's first)
-// and reads it. Entries marked Hidden, and files that are no application entry, count as absent.
+// A desktop entry and the file it was read from.
+struct DesktopEntryFile {
+    DesktopEntry entry;
+    QString path;
+};
+
+// The one reader of desktop entries: finds "<id>.desktop" in the applications folders of the
+// XDG data folders (the user's first) and reads it. Entries marked Hidden, and files that are
+// no application entry, count as absent; the first file of an id hides the others.
 class DesktopEntryFiles {
 public:
     explicit DesktopEntryFiles(QStringList applicationFolders) : folders_(std::move(applicationFolders)) {}
@@ -35,6 +44,13 @@ public:
 
     // `desktopId` with or without ".desktop"; ids that would leave the folders find nothing.
     std::optional<DesktopEntry> find(std::string_view desktopId) const;
+    // The same with the entry's file.
+    std::optional<DesktopEntryFile> locate(std::string_view desktopId) const;
+    // Every entry of the folders, the user's first; folders in the folders are not searched.
+    std::vector<DesktopEntryFile> all() const;
+    // Differs from an earlier stamp when an entry may have been added, removed or renamed
+    // since: made of the folders' names and modification times.
+    std::uint64_t changeStamp() const;
 
 private:
     QStringList folders_;

@@ -1,11 +1,13 @@
 #include "host/platform/applications/GioApplicationLauncher.h"
+
+#include "host/platform/applications/DesktopEntryFiles.h"
 #include "host/platform/windows/ApplicationWindows.h"
 #include "host/platform/windows/WindowLayer.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <qcoro/qcorofuture.h>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QtCore/QString>
+#include <QtCore/QFile>
 
 #include <memory>
 #include <optional>
@@ -22,15 +24,6 @@ struct AppInfoUnref {
 };
 using AppInfo = std::shared_ptr<GDesktopAppInfo>;
 
-// The names an open window of the application may carry.
-std::vector<std::string> windowNames(GDesktopAppInfo* info, const std::string& desktopId) {
-    const char* wmClass = g_desktop_app_info_get_startup_wm_class(info);
-    const char* executable = g_app_info_get_executable(G_APP_INFO(info));
-    const std::string program =
-        executable ? QString::fromUtf8(executable).section(QLatin1Char('/'), -1).toStdString() : "";
-    return ApplicationWindows::namesOf(desktopId, wmClass ? wmClass : "", program);
-}
-
 std::optional<std::string> launchEntry(const AppInfo& info) {
     GError* error = nullptr;
     GAppLaunchContext* context = g_app_launch_context_new();
@@ -45,11 +38,14 @@ std::optional<std::string> launchEntry(const AppInfo& info) {
 }  // namespace
 
 QCoro::Task<std::expected<void, LaunchFailure>> GioApplicationLauncher::launch(std::string desktopId) {
-    const std::string entryId = desktopId.ends_with(".desktop") ? desktopId : desktopId + ".desktop";
-    AppInfo info(desktopId.empty() ? nullptr : g_desktop_app_info_new(entryId.c_str()), AppInfoUnref{});
+    const auto found = DesktopEntryFiles::fromEnvironment().locate(desktopId);
+    // GIO refuses an entry whose program is not installed.
+    AppInfo info(found ? g_desktop_app_info_new_from_filename(QFile::encodeName(found->path).constData()) : nullptr,
+                 AppInfoUnref{});
     if (!info) co_return std::unexpected(LaunchFailure{LaunchFailure::Kind::notFound, {}});
 
-    const auto names = windowNames(info.get(), desktopId);
+    // The names an open window of the application may carry.
+    const auto names = ApplicationWindows::namesOf(desktopId, found->entry.startupWMClass, found->entry.executable);
     const auto windows = windows_.windows();
     // The topmost window of the application comes last in stacking order.
     for (auto window = windows.rbegin(); window != windows.rend(); ++window)

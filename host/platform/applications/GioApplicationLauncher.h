@@ -6,7 +6,8 @@ namespace corvane {
 
 class WindowLayer;
 
-// Finds desktop entries through GIO (the XDG data folders). An application with an open
+// Finds desktop entries through DesktopEntryFiles (the XDG data folders) and launches them
+// through GIO. An application with an open
 // window, recognised by its application id, window class or program name, is brought to the
 // front through the window layer; otherwise the entry is launched on a worker thread.
 class GioApplicationLauncher final : public ApplicationLauncher {

@@ -1,13 +1,8 @@
 #include "host/platform/desktop/QtDesktopOpener.h"
 
-#include "host/platform/base/QueuedWake.h"
-#include "host/platform/process/ProcessStart.h"
-#include "host/platform/time/Clock.h"
+#include "host/platform/process/BoundedProcess.h"
 
-#include <QtCore/QProcess>
 #include <QtCore/QUrl>
-
-#include <memory>
 
 namespace corvane {
 
@@ -41,31 +36,20 @@ QCoro::Task<DesktopOpener::Opened> QtDesktopOpener::openURL(std::string url) {
 }
 
 QCoro::Task<DesktopOpener::Opened> QtDesktopOpener::open(QString target) {
-    auto opener = std::make_unique<QProcess>();
-    opener->setProgram(program_);
-    opener->setArguments({target});
-    opener->setStandardInputFile(QProcess::nullDevice());
-    opener->setProcessChannelMode(QProcess::ForwardedChannels);
-    opener->start();
-    if (!co_await processStarted(*opener))
-        co_return std::unexpected("the desktop's opener could not be started: " + opener->errorString().toStdString());
-
-    const auto answered = QueuedWake::make();
-    QObject::connect(opener.get(), &QProcess::finished, opener.get(), [answered] { answered->wake(); });
-    const std::unique_ptr<ScheduledCall> deadline = clock_.schedule(answerTime, [answered] { answered->wake(); });
-    QueuedWake::Awaiter woken{answered};
-    co_await woken;
-    if (opener->state() != QProcess::NotRunning) {
-        // It runs the application in its place: it goes on, and is deleted once it ends.
-        QProcess* running = opener.release();
-        running->setParent(&running_);
-        QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
-        co_return Opened{};
+    ProcessOptions options;
+    // Still running after its answer time, it runs the application in its place: it goes on.
+    options.keepRunningIn = &running_;
+    auto opening = runBoundedProcess(clock_, program_, QStringList{target}, answerTime, options);
+    const ProcessRun run = co_await std::move(opening);
+    switch (run.outcome) {
+        case ProcessRun::Outcome::completed:
+        case ProcessRun::Outcome::timedOut: co_return Opened{};
+        case ProcessRun::Outcome::notStarted:
+            co_return std::unexpected("the desktop's opener could not be started: " + run.detail);
+        case ProcessRun::Outcome::failed: break;
     }
-    if (opener->exitStatus() != QProcess::NormalExit)
-        co_return std::unexpected(std::string("the desktop's opener stopped unexpectedly"));
-    if (opener->exitCode() != 0) co_return std::unexpected(failureOf(opener->exitCode()));
-    co_return Opened{};
+    if (run.endedBySignal) co_return std::unexpected(std::string("the desktop's opener stopped unexpectedly"));
+    co_return std::unexpected(failureOf(run.exitCode));
 }
 
 }  // namespace corvane

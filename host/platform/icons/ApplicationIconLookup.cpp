@@ -2,17 +2,22 @@
 
 namespace corvane {
 
-std::expected<std::string, ApplicationIconLookup::Failure> ApplicationIconLookup::fetchAppIcon(
-    std::string_view desktopId) {
+std::expected<std::string, ApplicationIcons::Failure> ApplicationIconLookup::applicationIcon(
+    std::string_view desktopId) const {
     const auto entry = applications_.application(desktopId);
     if (!entry) return std::unexpected(Failure::noApplication);
     return iconOf(*entry);
 }
 
-std::expected<std::string, ApplicationIconLookup::Failure> ApplicationIconLookup::iconOf(const DesktopEntry& entry) {
+std::uint64_t ApplicationIconLookup::changeStamp() const {
+    // Another stamp of either gives another mix.
+    return applications_.changeStamp() * 0x9e3779b97f4a7c15ULL ^ icons_.changeStamp();
+}
+
+std::expected<std::string, ApplicationIcons::Failure> ApplicationIconLookup::iconOf(const DesktopEntry& entry) const {
     if (entry.icon.empty()) return std::unexpected(Failure::noIcon);
     auto icon = icons_.icon(entry.icon);
-    if (!icon) return std::unexpected(Failure::noIcon);
+    if (!icon) return std::unexpected(icon.error() == IconFailure::notEncoded ? Failure::notEncoded : Failure::noIcon);
     return std::move(*icon);
 }
 

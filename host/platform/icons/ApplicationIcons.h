@@ -1,21 +1,31 @@
 #pragma once
 
-#include <QtGui/QImage>
-
-#include <optional>
+#include <cstdint>
+#include <expected>
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
 // The icons of installed applications, found by the application's desktop-entry id (what the
-// deck calls a bundle id).
+// deck calls a bundle id), as phones receive them: base64 of a 48 × 48 PNG image.
 class ApplicationIcons {
 public:
-    virtual ~ApplicationIcons() = default;
+    enum class Failure {
+        // No application is installed under the id.
+        noApplication,
+        // The entry names no icon that could be found.
+        noIcon,
+        // The icon was found but could not be drawn as a PNG.
+        notEncoded,
+    };
 
-    // The application's icon, at `size` pixels when it is drawn from a vector image and as
-    // stored otherwise; absent when no application has the id or its icon cannot be read.
-    virtual std::optional<QImage> applicationIcon(const std::string& desktopId, int size) const = 0;
+    virtual ~ApplicationIcons() = default;
+    // `desktopId` with or without ".desktop"; an id that is not a plain file name names nothing.
+    virtual std::expected<std::string, Failure> applicationIcon(std::string_view desktopId) const = 0;
+    // Differs from an earlier stamp when what applicationIcon() answers may have changed since
+    // (applications or icons installed, removed or changed): who keeps icons compares stamps.
+    virtual std::uint64_t changeStamp() const = 0;
 };
 
 }  // namespace corvane

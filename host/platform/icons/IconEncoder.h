@@ -10,7 +10,7 @@
 // Icons as phones receive them: base64 text of a PNG image.
 namespace corvane::IconEncoder {
 
-// The size of Dock icons, in pixels.
+// The size of the application and Dock icons phones receive, in pixels.
 inline constexpr int iconSize = 48;
 
 // The image drawn into a transparent canvas of `size` (scaled to fit, its proportions kept,

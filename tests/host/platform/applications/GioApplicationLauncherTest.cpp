@@ -1,5 +1,5 @@
 #include "host/platform/applications/GioApplicationLauncher.h"
-#include "host/platform/windows/GioWindowApplications.h"
+#include "host/platform/windows/XdgWindowApplications.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/TemporaryHome.h"
 #include "tests/host/support/simulated/SimulatedWindowLayer.h"
@@ -69,7 +69,7 @@ TEST_F(GioApplicationLauncherTest, MissingEntriesAndMissingProgramsAreNotFound) 
 
 // The same entries name the application of a window.
 TEST_F(GioApplicationLauncherTest, AWindowIsNamedAfterItsEntry) {
-    GioWindowApplications applications;
+    XdgWindowApplications applications;
     const WindowApplication probe{"org.corvane.Probe", "org.corvane.Probe"};
     EXPECT_EQ(applications.applicationOf({1, "org.corvane.Probe", "", "", ""}), probe);
     EXPECT_EQ(applications.applicationOf({2, "", "corvane-probe", "CorvaneProbe", ""}), probe);

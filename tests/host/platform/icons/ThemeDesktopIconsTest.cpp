@@ -87,30 +87,59 @@ TEST_F(ThemeDesktopIconsTest, AFolderShowsTheFolderIconEvenWhenItCannotBeRead) {
     }
 }
 
-// The launch-button lookup over the real desktop: an entry in a temporary XDG data folder whose
-// icon sits in that folder's hicolor theme.
+// The one application icon lookup over the real desktop: entries in a temporary XDG data folder
+// whose icons sit in that folder's hicolor theme, in files or in the system's pixmaps.
 TEST(ApplicationIconLookupTest, FindsTheIconOfAnInstalledEntry) {
     host_test::TemporaryHome home;
     QTemporaryDir systemData;
     const QByteArray previousDataDirs = qgetenv("XDG_DATA_DIRS");
     qputenv("XDG_DATA_DIRS", systemData.path().toUtf8());
     const QString data = home.filePath(".local/share/");
-    write(data + "applications/org.corvane.Probe.desktop",
-          "[Desktop Entry]\nType=Application\nName=Probe\nIcon=org.corvane.Probe\nExec=probe\n");
-    write(data + "applications/org.corvane.Plain.desktop",
-          "[Desktop Entry]\nType=Application\nName=Plain\nExec=plain\n");
+    const auto entry = [&](const QString& id, const QByteArray& lines) {
+        write(data + "applications/" + id + ".desktop", "[Desktop Entry]\nType=Application\nExec=" + id.toUtf8() +
+                                                            "\n" + lines + "[Desktop Action new]\nIcon=other\n");
+    };
+    entry("org.corvane.Probe", "Name=Probe\nIcon=org.corvane.Probe\n");
+    entry("org.corvane.File", "Icon=" + home.filePath("pictures/tool.png").toUtf8() + "\n");
+    entry("org.corvane.Legacy", "Icon=legacy.png\n");
+    entry("org.corvane.Plain", "Name=Plain\n");
+    entry("org.corvane.Hidden", "Icon=org.corvane.Probe\nHidden=true\n");
+    entry("org.corvane.Missing", "Icon=no-such-icon\n");
     write(data + "icons/hicolor/index.theme", hicolorIndex);
     write(data + "icons/hicolor/48x48/apps/org.corvane.Probe.png", png({48, 48}, Qt::magenta));
+    write(home.filePath("pictures/tool.png"), png({20, 20}, Qt::green));
+    write(systemData.filePath("pixmaps/legacy.png"), png({40, 40}, Qt::red));
 
     SimulatedClock clock;
     XdgDesktopApplications applications;
     ThemeDesktopIcons icons(IconTheme(IconTheme::desktopSearch(), clock));
-    ApplicationIconLookup lookup(applications, icons);
-    const auto icon = lookup.fetchAppIcon("org.corvane.Probe");
-    ASSERT_TRUE(icon);
-    EXPECT_EQ(decoded(*icon).pixelColor(10, 10), QColor(Qt::magenta));
-    EXPECT_EQ(lookup.fetchAppIcon("org.corvane.Absent").error(), ApplicationIconLookup::Failure::noApplication);
-    EXPECT_EQ(lookup.fetchAppIcon("org.corvane.Plain").error(), ApplicationIconLookup::Failure::noIcon);
+    const ApplicationIconLookup lookup(applications, icons);
+    const struct {
+        const char* id;
+        QColor colour;
+    } found[] = {{"org.corvane.Probe", Qt::magenta},
+                 {"org.corvane.Probe.desktop", Qt::magenta},
+                 {"org.corvane.File", Qt::green},
+                 {"org.corvane.Legacy", Qt::red}};
+    for (const auto& [id, colour] : found) {
+        const auto icon = lookup.applicationIcon(id);
+        ASSERT_TRUE(icon) << id;
+        const QImage image = decoded(*icon);
+        EXPECT_EQ(image.size(), QSize(48, 48)) << id;
+        EXPECT_EQ(image.pixelColor(24, 24), colour) << id;
+    }
+    using Failure = ApplicationIcons::Failure;
+    const struct {
+        const char* id;
+        Failure failure;
+    } missing[] = {{"org.corvane.Absent", Failure::noApplication},
+                   {"org.corvane.Hidden", Failure::noApplication},
+                   {"", Failure::noApplication},
+                   {"..", Failure::noApplication},
+                   {"../applications/org.corvane.Probe", Failure::noApplication},
+                   {"org.corvane.Plain", Failure::noIcon},
+                   {"org.corvane.Missing", Failure::noIcon}};
+    for (const auto& [id, failure] : missing) EXPECT_EQ(lookup.applicationIcon(id).error(), failure) << id;
     qputenv("XDG_DATA_DIRS", previousDataDirs);
 }
 

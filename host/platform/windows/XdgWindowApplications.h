@@ -7,10 +7,11 @@
 
 namespace corvane {
 
-// The desktop entry of a window through GIO (the XDG data folders): the entry named after the
-// window's application id or class, else the one whose StartupWMClass is the window's class.
-// Answers are kept per window class, so the entries are searched once per application.
-class GioWindowApplications final : public WindowApplications {
+// The desktop entry of a window (DesktopEntryFiles, the XDG data folders): the entry named
+// after the window's application id or class, else the one whose StartupWMClass is the
+// window's class. Answers are kept per window class, so the entries are searched once per
+// application.
+class XdgWindowApplications final : public WindowApplications {
 public:
     WindowApplication applicationOf(const DesktopWindow& window) override;
 
