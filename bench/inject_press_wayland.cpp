@@ -1,9 +1,10 @@
 // An authenticated press ("client.execute") of a button that types ten characters into the text
 // field of another program on the Wayland compositor of the test services (a headless sway),
 // through the compositor's virtual keyboard; the press is answered once the text field has all
-// ten, and the field is emptied while the answer travels. Against a bare QtWebSockets echo of
-// the same frame with the same client on 127.0.0.1 (median round trip). Runs under
-// scripts/with-test-services.
+// ten, and the field is emptied before the next press leaves. Against a bare QtWebSockets echo
+// of the same frame with the same client on 127.0.0.1 (median round trip). Beside them, the
+// floor that no host can go under: a bare Wayland client typing the same ten characters into
+// the same field. Runs under scripts/with-test-services.
 
 #include "bench/support/PhoneLinkRounds.h"
 #include "bench/support/Ratio.h"
@@ -36,6 +37,16 @@
 #include <benchmark/benchmark.h>
 #include <QtCore/QLoggingCategory>
 #include <QtWidgets/QApplication>
+
+#include <wayland-client.h>
+#include <wayland-protocols/virtual-keyboard-unstable-v1-client-protocol.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -84,12 +95,12 @@ QString compositor() {
     return socket;
 }
 
-// The press service typing into the text field through the virtual keyboard, as the phone
-// link's `onExecute`; a press ends when the text field shows its characters.
-class WaylandTypingLink {
-public:
-    WaylandTypingLink() : link_(typingDeck()) {
-        if (!field_.start(compositor())) {
+// The text field of another program on the compositor, which both the host's presses and the
+// bare keyboard type into (the compositor gives the keys of either to the focused window).
+host_test::LineEditProbe& textField() {
+    static host_test::LineEditProbe field;
+    static const bool started = [] {
+        if (!field.start(compositor())) {
             std::fprintf(stderr, "the text field did not start on the compositor\n");
             std::exit(1);
         }
@@ -101,6 +112,17 @@ public:
             std::fprintf(stderr, "the compositor did not float the text field\n");
             std::exit(1);
         }
+        return true;
+    }();
+    (void)started;
+    return field;
+}
+
+// The press service typing into the text field through the virtual keyboard, as the phone
+// link's `onExecute`; a press ends when the text field shows its characters.
+class WaylandTypingLink {
+public:
+    WaylandTypingLink() : link_(typingDeck()) {
         link_.server().requestServices().onExecute = [this](std::string buttonId, Replacements replacements) {
             return press(std::move(buttonId), std::move(replacements));
         };
@@ -124,7 +146,7 @@ private:
     }
 
     bench::PhoneLink link_;
-    host_test::LineEditProbe field_;
+    host_test::LineEditProbe& field_ = textField();
     SystemClock clock_;
     WaylandDisplay display_{compositor().toStdString()};
     VirtualKeyboardKeyEvents keys_{compositor().toStdString()};
@@ -156,9 +178,92 @@ private:
         {lane_, text_, liveItems_, applications_, tabSwitch_, shortcuts_, systemActionExecutor_, dictation_}};
 };
 
+// The floor of a typing press, measured in the same run: a bare Wayland client, no host, that
+// types the same ten characters into the same text field through the compositor's virtual
+// keyboard (with the system's US layout, sent once) and waits until the field has them. Only
+// the key requests and the wait are timed.
+class BareVirtualKeyboard {
+public:
+    BareVirtualKeyboard() {
+        display_ = wl_display_connect(compositor().toUtf8().constData());
+        if (!display_) fail("cannot connect to the compositor");
+        wl_registry* registry = wl_display_get_registry(display_);
+        static const wl_registry_listener listener = {.global = &BareVirtualKeyboard::onGlobal,
+                                                      .global_remove = [](void*, wl_registry*, std::uint32_t) {}};
+        wl_registry_add_listener(registry, &listener, this);
+        wl_display_roundtrip(display_);
+        if (!seat_ || !manager_) fail("the compositor offers no virtual keyboard");
+        keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager_, seat_);
+        sendUSLayout();
+        if (wl_display_roundtrip(display_) < 0) fail("the compositor refused the virtual keyboard");
+    }
+
+    // Types the ten characters and waits until the field shows them; the field is emptied
+    // after the wait, untimed.
+    double typeSeconds() {
+        if (!field_.waitForText(QString())) fail("the text field kept its text");
+        QElapsedTimer timer;
+        timer.start();
+        // w a y l a n d - 1 0 at their places on a US keyboard.
+        for (const std::uint32_t key : {17u, 30u, 21u, 38u, 30u, 49u, 32u, 12u, 2u, 11u}) {
+            zwp_virtual_keyboard_v1_key(keyboard_, 0, key, 1);
+            zwp_virtual_keyboard_v1_key(keyboard_, 0, key, 0);
+        }
+        if (wl_display_flush(display_) < 0) fail("the compositor went away");
+        if (!field_.waitForText(QString::fromLatin1(typedText))) fail("the text field missed keys");
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+        // Untimed: whatever the compositor said meanwhile is read, so nothing piles up.
+        if (wl_display_roundtrip(display_) < 0) fail("the compositor went away");
+        field_.send("clear");
+        return seconds;
+    }
+
+private:
+    [[noreturn]] static void fail(const char* why) {
+        std::fprintf(stderr, "bare virtual keyboard: %s\n", why);
+        std::exit(1);
+    }
+
+    static void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+        auto* self = static_cast<BareVirtualKeyboard*>(data);
+        if (std::string_view(interface) == wl_seat_interface.name && !self->seat_)
+            self->seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+        if (std::string_view(interface) == zwp_virtual_keyboard_manager_v1_interface.name)
+            self->manager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(
+                wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    }
+
+    void sendUSLayout() {
+        xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        const xkb_rule_names names{.rules = "evdev", .model = "pc105", .layout = "us", .variant = "", .options = ""};
+        xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (!keymap) fail("no US layout");
+        char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+        const auto size = static_cast<std::uint32_t>(std::strlen(text) + 1);
+        const int fd = ::memfd_create("bare-keymap", MFD_CLOEXEC);
+        if (fd < 0 || ::write(fd, text, size) != static_cast<ssize_t>(size)) fail("cannot write the layout");
+        zwp_virtual_keyboard_v1_keymap(keyboard_, XKB_KEYMAP_FORMAT_TEXT_V1, fd, size);
+        ::close(fd);
+        std::free(text);
+        xkb_keymap_unref(keymap);
+        xkb_context_unref(context);
+    }
+
+    host_test::LineEditProbe& field_ = textField();
+    wl_display* display_ = nullptr;
+    wl_seat* seat_ = nullptr;
+    zwp_virtual_keyboard_manager_v1* manager_ = nullptr;
+    zwp_virtual_keyboard_v1* keyboard_ = nullptr;
+};
+
 WaylandTypingLink& typingLink() {
     static WaylandTypingLink link;
     return link;
+}
+
+BareVirtualKeyboard& bareKeyboard() {
+    static BareVirtualKeyboard keyboard;
+    return keyboard;
 }
 
 EchoLink& echoLink() {
@@ -166,17 +271,36 @@ EchoLink& echoLink() {
     return link;
 }
 
-QString typingPress() { return pressFrame(QStringLiteral("type-ten")); }
+// The next press leaves once the field was emptied after the last one, as the bare keyboard
+// types into an empty field: emptying it is not part of the press.
+QString typingPress() {
+    if (!textField().waitForText(QString())) {
+        std::fprintf(stderr, "the text field kept its text\n");
+        std::exit(1);
+    }
+    return pressFrame(QStringLiteral("type-ten"));
+}
+QString echoedPress() { return pressFrame(QStringLiteral("type-ten")); }
 
 bool succeeded(const QString& answer) { return answer.contains(QLatin1String("\"success\":true")); }
 
 void inject_press_rtt_wayland(benchmark::State& state) {
     runRounds(state, typingLink().phones(), 1, 0.5, typingPress, succeeded);
 }
-void ws_echo_press_rtt(benchmark::State& state) { runRounds(state, echoLink().phones(), 1, 0.5, typingPress); }
+void ws_echo_press_rtt(benchmark::State& state) { runRounds(state, echoLink().phones(), 1, 0.5, echoedPress); }
+// As the rounds above: each iteration's time is the median of twenty.
+void bare_virtual_keyboard_rtt(benchmark::State& state) {
+    std::vector<double> samples;
+    for (auto _ : state) {
+        samples.clear();
+        for (int round = 0; round < roundsPerIteration; ++round) samples.push_back(bareKeyboard().typeSeconds());
+        state.SetIterationTime(percentile(samples, 0.5));
+    }
+}
 
 BENCHMARK(inject_press_rtt_wayland)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ws_echo_press_rtt)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bare_virtual_keyboard_rtt)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -184,6 +308,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("corvane.*=false"));
     typingLink();
+    bareKeyboard();
     echoLink();
     return corvane::bench::runWithRatios(
         argc, argv,

@@ -55,6 +55,12 @@ QCoro::Task<bool> KeyboardLane::postKey(const Turn&, KeyCombination combination)
 }
 
 QCoro::Task<KeyboardLane::Typing> KeyboardLane::type(const Turn&, QStringList characters) {
+    // A short text that the route can type without blocking leaves from here: handing it to
+    // the worker and back costs more than typing it.
+    if (workerJobs_ == 0 && keys_.typesWithoutBlocking(characters)) {
+        const qsizetype typed = co_await keys_.typeCharactersWithoutBlocking(characters);
+        co_return Typing{.typed = typed, .complete = typed == characters.size()};
+    }
     QFuture<Typing> typed = onWorker([this, characters = std::move(characters)] {
         // In runs, so that a host that is stopping stops typing soon.
         constexpr qsizetype runLength = 64;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -80,6 +81,19 @@ public:
             std::this_thread::sleep_for(characterPause);
         }
         return typed;
+    }
+
+    // Whether typing these characters needs nothing that blocks the thread (no wait for a
+    // display server's answer, no layout to build), so the event loop's own thread may type
+    // them with typeCharactersWithoutBlocking(). Asked between posts, by the thread that types
+    // them next; it may read what the display server said meanwhile.
+    virtual bool typesWithoutBlocking(const QStringList&) { return false; }
+
+    // Types the characters as typeCharacters() does, without blocking the calling thread: the
+    // task ends once the route has handled their events, with the number typed. Called only
+    // where typesWithoutBlocking() holds; by default typeCharacters() types them.
+    virtual QCoro::Task<qsizetype> typeCharactersWithoutBlocking(QStringList characters) {
+        co_return typeCharacters(characters);
     }
 };
 

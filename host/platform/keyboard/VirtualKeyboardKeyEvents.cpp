@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 namespace corvane {
@@ -38,6 +39,19 @@ std::uint32_t modifierMask(std::uint64_t flags) {
 xkb_keysym_t keysymOfCodePoint(char32_t codePoint) {
     if (codePoint == U'\n' || codePoint == U'\r') return XKB_KEY_Return;
     return xkb_utf32_to_keysym(codePoint);
+}
+
+// The key symbols that type the character, one per code point; absent when one of its code
+// points has none.
+std::optional<std::vector<xkb_keysym_t>> keysymsOf(const QString& character) {
+    // A CR LF pair is one line break.
+    const QString text = character == QStringLiteral("\r\n") ? QStringLiteral("\n") : character;
+    std::vector<xkb_keysym_t> keysyms;
+    for (const char32_t codePoint : text.toUcs4()) {
+        keysyms.push_back(keysymOfCodePoint(codePoint));
+        if (keysyms.back() == XKB_KEY_NoSymbol) return std::nullopt;
+    }
+    return keysyms;
 }
 
 }  // namespace
@@ -116,14 +130,9 @@ bool VirtualKeyboardKeyEvents::postKey(KeyCombination combination) {
 // Queues the character's keys, and the layout first where it needs a spare key; nothing when
 // one of its code points has no key symbol.
 bool VirtualKeyboardKeyEvents::sendCharacter(const QString& character) {
-    // A CR LF pair is one line break.
-    const QString text = character == QStringLiteral("\r\n") ? QStringLiteral("\n") : character;
-    std::vector<xkb_keysym_t> keysyms;
-    for (const char32_t codePoint : text.toUcs4()) {
-        keysyms.push_back(keysymOfCodePoint(codePoint));
-        if (keysyms.back() == XKB_KEY_NoSymbol) return false;
-    }
-    for (const xkb_keysym_t keysym : keysyms) {
+    const auto keysyms = keysymsOf(character);
+    if (!keysyms) return false;
+    for (const xkb_keysym_t keysym : *keysyms) {
         bool changed = !keymapSent_;
         const VirtualKeymap::Place place = keymap_.placeFor(keysym, changed);
         if (changed && !sendKeymap()) return false;
@@ -147,6 +156,25 @@ qsizetype VirtualKeyboardKeyEvents::typeCharacters(const QStringList& characters
         if (sent < batchEnd) break;
     }
     return typed;
+}
+
+bool VirtualKeyboardKeyEvents::typesWithoutBlocking(const QStringList& characters) {
+    if (characters.size() > batchSize || !keymapSent_ || !keyboard_) return false;
+    // A compositor that withdrew the keyboard meanwhile is left to ready(), which connects again.
+    if (!display_->dispatchAvailable() || !display_->global(zwp_virtual_keyboard_manager_v1_interface.name))
+        return false;
+    return std::ranges::all_of(characters, [this](const QString& character) {
+        const auto keysyms = keysymsOf(character);
+        return keysyms && std::ranges::all_of(*keysyms, [this](xkb_keysym_t keysym) { return keymap_.gives(keysym); });
+    });
+}
+
+QCoro::Task<qsizetype> VirtualKeyboardKeyEvents::typeCharactersWithoutBlocking(QStringList characters) {
+    qsizetype sent = 0;
+    while (sent < characters.size() && sendCharacter(characters[sent])) ++sent;
+    // The characters count once the compositor has handled them.
+    if (!co_await display_->roundtripOnEventLoop()) co_return 0;
+    co_return sent;
 }
 
 }  // namespace corvane

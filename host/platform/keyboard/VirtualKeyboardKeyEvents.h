@@ -21,7 +21,9 @@ class WaylandDisplay;
 // connection is its own and is used only by the thread that posts; each post waits until the
 // compositor has handled the events. Typed characters go in batches, each ended by one such
 // wait: the compositor handles the keys, and the layouts sent between them, in the order they
-// were sent, so no pause between characters is needed. A compositor that stops offering the
+// were sent, so no pause between characters is needed. A batch whose characters all have keys
+// in the layout the compositor already has can also be typed from the event loop's thread,
+// waiting there for the compositor without blocking. A compositor that stops offering the
 // protocol, or a lost connection, makes the next post connect again.
 class VirtualKeyboardKeyEvents final : public KeyEvents {
 public:
@@ -37,6 +39,9 @@ public:
     bool postKey(KeyCombination combination) override;
     bool typeCharacter(const QString& character) override;
     qsizetype typeCharacters(const QStringList& characters) override;
+    // Up to one batch, connected, with no layout to build or send.
+    bool typesWithoutBlocking(const QStringList& characters) override;
+    QCoro::Task<qsizetype> typeCharactersWithoutBlocking(QStringList characters) override;
 
     // The most characters sent before waiting for the compositor, so that a batch's requests
     // always fit the socket's buffers.

@@ -146,6 +146,13 @@ VirtualKeymap::Place VirtualKeymap::placeFor(xkb_keysym_t keysym, bool& changed)
     return Place{spare->key, false};
 }
 
+bool VirtualKeymap::gives(xkb_keysym_t keysym) const {
+    if (keysym == XKB_KEY_NoSymbol) return false;
+    const bool onKey = std::ranges::any_of(
+        keymapKeys, [keysym](const KeymapKey& key) { return key.symbol == keysym || key.shifted == keysym; });
+    return onKey || std::ranges::find(spareKeys_, keysym, &SpareKey::keysym) != spareKeys_.end();
+}
+
 std::string VirtualKeymap::source() const {
     std::string keycodes = "xkb_keycodes \"corvane\" {\n minimum = 8;\n maximum = 255;\n";
     std::string symbols = "xkb_symbols \"corvane\" {\n";

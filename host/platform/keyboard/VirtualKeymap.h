@@ -38,6 +38,8 @@ public:
     // The key that gives the symbol; a symbol no key gives takes the spare key used longest ago,
     // and `changed` is set because the layout's text changed.
     Place placeFor(xkb_keysym_t keysym, bool& changed);
+    // Whether a key of the layout as it is gives the symbol (placeFor() would not change it).
+    bool gives(xkb_keysym_t keysym) const;
     // The whole layout, self-contained (nothing left to include), as clients compile it; empty
     // when it does not compile.
     std::string text() const;

@@ -34,4 +34,12 @@ qsizetype WaylandKeyRoutes::typeCharacters(const QStringList& characters) {
     return portal_.typeCharacters(characters);
 }
 
+bool WaylandKeyRoutes::typesWithoutBlocking(const QStringList& characters) {
+    return keyboard_.typesWithoutBlocking(characters);
+}
+
+QCoro::Task<qsizetype> WaylandKeyRoutes::typeCharactersWithoutBlocking(QStringList characters) {
+    return keyboard_.typeCharactersWithoutBlocking(std::move(characters));
+}
+
 }  // namespace corvane

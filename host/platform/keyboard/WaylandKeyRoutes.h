@@ -22,6 +22,9 @@ public:
     bool postKey(KeyCombination combination) override;
     bool typeCharacter(const QString& character) override;
     qsizetype typeCharacters(const QStringList& characters) override;
+    // Only through the virtual keyboard, and only while the compositor offers it.
+    bool typesWithoutBlocking(const QStringList& characters) override;
+    QCoro::Task<qsizetype> typeCharactersWithoutBlocking(QStringList characters) override;
 
 private:
     KeyEvents& current() const;

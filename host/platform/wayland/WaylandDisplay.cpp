@@ -1,5 +1,6 @@
 #include "host/platform/wayland/WaylandDisplay.h"
 
+#include <qcoro/qcorosignal.h>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QSocketNotifier>
 
@@ -94,6 +95,25 @@ bool WaylandDisplay::roundtrip() {
     if (dispatchUntil([&done] { return done; })) return true;
     fail();
     return false;
+}
+
+QCoro::Task<bool> WaylandDisplay::roundtripOnEventLoop() {
+    if (!connected()) co_return false;
+    bool done = false;
+    wl_callback* callback = wl_display_sync(display_);
+    wl_callback_add_listener(callback, &syncListener, &done);
+    QSocketNotifier readable(wl_display_get_fd(display_), QSocketNotifier::Read);
+    const QDeadlineTimer deadline(answerTimeLimit);
+    // Each pass sends what is still queued and handles what has arrived.
+    while (dispatchAvailable() && !done) {
+        const std::chrono::milliseconds remaining(deadline.remainingTime());
+        if (remaining <= std::chrono::milliseconds::zero()) break;
+        if (!co_await qCoro(&readable, &QSocketNotifier::activated, remaining)) break;
+    }
+    if (done) co_return true;
+    // The callback points at `done`, which goes with this frame: the connection is given up.
+    fail();
+    co_return false;
 }
 
 bool WaylandDisplay::dispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds timeLimit) {

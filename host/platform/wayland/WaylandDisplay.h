@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QtCore/QObject>
 
 #include <chrono>
@@ -60,6 +61,9 @@ public:
     // Sends the queued requests and waits until the compositor has handled them, handling
     // the events that arrive meanwhile. False when the connection failed or timed out.
     bool roundtrip();
+    // The same without blocking: waits on the calling thread's event loop (for a display
+    // that is not watched, which reads the connection itself).
+    QCoro::Task<bool> roundtripOnEventLoop();
     // Handles events until `done()` holds; false when the connection failed or the time
     // limit passed first.
     bool dispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds timeLimit = answerTimeLimit);

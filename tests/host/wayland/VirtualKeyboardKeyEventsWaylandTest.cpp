@@ -1,5 +1,7 @@
 #include "host/platform/keyboard/VirtualKeyboardKeyEvents.h"
 
+#include "host/actions/KeyboardLane.h"
+#include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LineEditProbe.h"
 #include "tests/host/support/TestCompositor.h"
 
@@ -54,6 +56,56 @@ TEST(VirtualKeyboardKeyEventsWaylandTest, TypedCharactersArriveWhateverTheirScri
         keys.typeCharacters({QStringLiteral("o"), QStringLiteral("k"), QString(QChar(0xFDD0)), QStringLiteral("x")}),
         2);
     EXPECT_TRUE(probe.waitForText(expected + QStringLiteral("ok"))) << probe.text().toStdString();
+}
+
+TEST(VirtualKeyboardKeyEventsWaylandTest, KeysTheLayoutHasAreTypedWithoutBlocking) {
+    CORVANE_REQUIRE_TEST_COMPOSITOR();
+    VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
+    LineEditProbe probe;
+    ASSERT_TRUE(probe.start(TestCompositor::socket()));
+
+    // Until the compositor has the layout, typing builds and sends it first.
+    EXPECT_FALSE(keys.typesWithoutBlocking({QStringLiteral("a")}));
+    ASSERT_EQ(keys.typeCharacters({QStringLiteral("a")}), 1);
+    const QStringList ascii = graphemesOf(QStringLiteral("bC! ~x"));
+    ASSERT_TRUE(keys.typesWithoutBlocking(ascii));
+    EXPECT_EQ(host_test::run(keys.typeCharactersWithoutBlocking(ascii)), ascii.size());
+
+    // A character with no key yet needs a new layout, one without a key symbol has none, and
+    // more than a batch may not fit the connection's buffers.
+    const QString accented = QStringLiteral("é");
+    EXPECT_FALSE(keys.typesWithoutBlocking({QStringLiteral("a"), accented}));
+    EXPECT_FALSE(keys.typesWithoutBlocking({QString(QChar(0xFDD0))}));
+    EXPECT_FALSE(keys.typesWithoutBlocking(QStringList(VirtualKeyboardKeyEvents::batchSize + 1, QStringLiteral("a"))));
+    ASSERT_EQ(keys.typeCharacters({accented}), 1);
+    // Once it has a spare key, it is typed without blocking too, in order with the others.
+    const QStringList mixed = {accented, QStringLiteral("a"), accented};
+    ASSERT_TRUE(keys.typesWithoutBlocking(mixed));
+    EXPECT_EQ(host_test::run(keys.typeCharactersWithoutBlocking(mixed)), mixed.size());
+    EXPECT_TRUE(probe.waitForText(QStringLiteral("abC! ~xééaé"))) << probe.text().toStdString();
+}
+
+// Presses through the host's keyboard lane: the first builds the layout on the lane's worker,
+// a later one whose keys the layout has types from the event loop, and one that needs a new
+// key goes back to the worker; the text arrives whole and in order.
+TEST(VirtualKeyboardKeyEventsWaylandTest, PressesTypeInOrderWhicheverThreadTypesThem) {
+    CORVANE_REQUIRE_TEST_COMPOSITOR();
+    VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
+    LineEditProbe probe;
+    ASSERT_TRUE(probe.start(TestCompositor::socket()));
+    KeyboardLane lane(keys);
+
+    QString expected;
+    for (const QString& text :
+         {QStringLiteral("ab"), QStringLiteral("cd-12"), QStringLiteral("ñ👍"), QStringLiteral("e👍ñ")}) {
+        const auto typing = host_test::run([&lane, text]() -> QCoro::Task<KeyboardLane::Typing> {
+            const auto turn = co_await lane.waitForTurn();
+            co_return co_await lane.type(turn, KeyboardLane::characters(text));
+        }());
+        EXPECT_TRUE(typing.complete) << text.toStdString();
+        expected += text;
+    }
+    EXPECT_TRUE(probe.waitForText(expected)) << probe.text().toStdString();
 }
 
 TEST(VirtualKeyboardKeyEventsWaylandTest, CombinationsArriveWithTheirModifiers) {
