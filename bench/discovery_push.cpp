@@ -14,6 +14,7 @@
 #include "host/discovery/DiscoveryCoordinator.h"
 #include "host/discovery/DiscoveryService.h"
 #include "host/discovery/PushToolProvider.h"
+#include "tests/host/support/EventLoop.h"
 #include "tests/host/support/RecordingDeliveryTransport.h"
 
 #include <benchmark/benchmark.h>
@@ -80,7 +81,9 @@ private:
 class Runner final : public DiscoveryRunning {
 public:
     explicit Runner(DiscoveryService& service) : service_(service) {}
-    DiscoveredGroups runDiscovery(const DiscoveryConfig& config) override { return service_.runDiscovery(config); }
+    QCoro::Task<std::optional<DiscoveredGroups>> runDiscovery(DiscoveryConfig config) override {
+        return service_.runDiscovery(std::move(config));
+    }
 
 private:
     DiscoveryService& service_;
@@ -108,6 +111,8 @@ public:
             published(config, diff);
         };
         if (!home_.start(deckWithFeeds())) return;
+        // The providers run off the main thread; their groups follow the load.
+        host_test::waitUntil([this] { return ready(); });
         home_.configState.installEffective(*home_.configState.configured());
         coordinator_.onDiscoveryChanged = [this](DiscoveredGroups groups) {
             home_.service.applyDiscoveryUpdate(std::move(groups));
@@ -131,8 +136,10 @@ public:
         transport_.clearDeliveries();
         provider_->change(entry);
         home_.clock.advance(DiscoveryCoordinator::debounceInterval);
-        return std::ranges::any_of(transport_.deliveries(),
-                                   [](const auto& delivery) { return delivery.method() == "event.config_diff"; });
+        return host_test::waitUntil([this] {
+            return std::ranges::any_of(transport_.deliveries(),
+                                       [](const auto& delivery) { return delivery.method() == "event.config_diff"; });
+        });
     }
 
 private:

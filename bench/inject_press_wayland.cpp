@@ -1,8 +1,9 @@
 // An authenticated press ("client.execute") of a button that types ten characters into the text
 // field of another program on the Wayland compositor of the test services (a headless sway),
 // through the compositor's virtual keyboard; the press is answered once the text field has all
-// ten. Against a bare QtWebSockets echo of the same frame with the same client on 127.0.0.1
-// (median round trip). Runs under scripts/with-test-services.
+// ten, and the field is emptied while the answer travels. Against a bare QtWebSockets echo of
+// the same frame with the same client on 127.0.0.1 (median round trip). Runs under
+// scripts/with-test-services.
 
 #include "bench/support/PhoneLinkRounds.h"
 #include "bench/support/Ratio.h"
@@ -22,6 +23,7 @@
 #include "host/platform/wayland/WaylandDisplay.h"
 #include "host/platform/windows/ForeignToplevelWindowLayer.h"
 #include "tests/host/support/LineEditProbe.h"
+#include "tests/host/support/TestCompositor.h"
 #include "tests/host/support/simulated/SimulatedApplicationLauncher.h"
 #include "tests/host/support/simulated/SimulatedBrowserTabSwitching.h"
 #include "tests/host/support/simulated/SimulatedDesktopOpener.h"
@@ -91,6 +93,14 @@ public:
             std::fprintf(stderr, "the text field did not start on the compositor\n");
             std::exit(1);
         }
+        // A small floating field rather than one tiled over the whole output: it repaints after
+        // every character, and a full-output repaint in software is the client's time, not
+        // the press's.
+        if (!host_test::TestCompositor::swaymsg({QStringLiteral(
+                "[app_id=\"corvane-line-edit-probe\"] floating enable, resize set width 320 px height 40 px")})) {
+            std::fprintf(stderr, "the compositor did not float the text field\n");
+            std::exit(1);
+        }
         link_.server().requestServices().onExecute = [this](std::string buttonId, Replacements replacements) {
             return press(std::move(buttonId), std::move(replacements));
         };
@@ -102,11 +112,14 @@ private:
     using Replacements = std::optional<std::map<std::string, std::string>>;
 
     QCoro::Task<std::expected<void, ResultDetail>> press(std::string buttonId, Replacements replacements) {
-        field_.clear();
+        // The field was emptied after the last press; its word of it may still be on the way.
+        if (!field_.waitForText(QString()))
+            co_return std::unexpected(ResultDetail{.code = "not_cleared", .message = "the text field kept its text"});
         const ActionOutcome outcome = co_await presses_.execute(std::move(buttonId), std::move(replacements));
         if (!outcome) co_return std::unexpected(outcome.error().resultDetail());
         if (!field_.waitForText(QString::fromLatin1(typedText)))
             co_return std::unexpected(ResultDetail{.code = "not_received", .message = "the text field missed keys"});
+        field_.send("clear");
         co_return {};
     }
 

@@ -56,6 +56,8 @@ void phone_edit(benchmark::State& state) {
         return;
     }
     deck.configState.installEffective(*deck.configState.configured());
+    // The host keeps the loaded deck for edits once a worker has indexed it.
+    while (!deck.service.keptDeckFile()) QCoreApplication::processEvents();
     DiffingPublisher publisher;
     corvane::ConfigSnapshotStore snapshots(deck.home.filePath("backups"), corvane::ConfigSnapshotStore::defaultKeep,
                                            deck.clock);

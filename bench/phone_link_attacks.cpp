@@ -64,7 +64,8 @@ struct AttackCounts {
 };
 
 // One client from 127.0.0.2 that completes the handshake and then sends pings without reading
-// anything, again and again as the link closes it.
+// anything, again and again as the link closes or refuses it: it connects again as soon as it
+// sees its connection end.
 void floodBeforeAuthenticating(std::uint16_t port, const std::atomic<bool>& stop, AttackCounts& counts) {
     QByteArray pings;
     for (int index = 0; index < 200; ++index) {
@@ -73,14 +74,20 @@ void floodBeforeAuthenticating(std::uint16_t port, const std::atomic<bool>& stop
                                                QByteArray::number(index) + R"(","method":"client.ping"})");
     }
     std::unique_ptr<RawWebSocketClient> client;
+    bool flooding = false;
     while (!stop) {
-        if (!client || !client->isConnected()) {
+        if (!client || client->isClosed()) {
             client = std::make_unique<RawWebSocketClient>(QHostAddress(QStringLiteral("127.0.0.2")));
             ++counts.connections;
-            if (!client->connectTo(port) || !client->waitForUpgrade()) continue;
-            client->stopReading();
+            client->startConnecting(port);
+            flooding = false;
         }
-        if (client->socket().bytesToWrite() < 64 * 1024) counts.bytes += client->socket().write(pings);
+        if (!flooding && client->isConnected() && client->isUpgraded()) {
+            client->stopReading();
+            flooding = true;
+        }
+        if (flooding && client->isConnected() && client->socket().bytesToWrite() < 64 * 1024)
+            counts.bytes += client->socket().write(pings);
         waitForEvents();
     }
 }
@@ -145,12 +152,6 @@ PhoneLink& phoneLink() {
 EchoLink& echoLink() {
     static EchoLink link;
     return link;
-}
-
-QString pingFrame() {
-    static long next = 0;
-    return QStringLiteral(R"({"jsonrpc":"2.0","id":"p%1","method":"client.ping"})")
-        .arg(++next, 9, 10, QLatin1Char('0'));
 }
 
 bool isPong(const QString& answer) { return answer.contains(QLatin1String("\"pong\":true")); }

@@ -44,13 +44,6 @@ EchoLink& echoLink() {
     return link;
 }
 
-// A ping frame with an id never used before; the echo gets frames of the same size.
-QString pingFrame() {
-    static long next = 0;
-    return QStringLiteral(R"({"jsonrpc":"2.0","id":"p%1","method":"client.ping"})")
-        .arg(++next, 9, 10, QLatin1Char('0'));
-}
-
 // A press of the last page's last button.
 QString lastButtonPress() { return pressFrame(phoneLink().lastButtonId()); }
 

@@ -51,6 +51,8 @@ function(corvane_test_suite name dir)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_compile_definitions(${name} PRIVATE CORVANE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  # One value per property: gtest_discover_tests would pass a list's items on as separate
+  # arguments. LC_ALL outranks LANG and every LC_ variable.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABEL}"
-    ENVIRONMENT_MODIFICATION "LANG=set:C.UTF-8;LC_ALL=unset:;LC_COLLATE=unset:;LC_MESSAGES=unset:;LC_CTYPE=unset:")
+    ENVIRONMENT_MODIFICATION "LC_ALL=set:C.UTF-8")
 endfunction()

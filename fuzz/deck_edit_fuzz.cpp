@@ -2,7 +2,9 @@
 // expansions, the edit operation applier and the verification rules refuse or let the batch
 // through, then the deck editor writes it into the text. The edited text must decode to exactly
 // the deck that the applier and the edits' stated effects give, or the editor must refuse the
-// batch; a text that means another deck aborts.
+// batch; a text that means another deck aborts. The deck kept between edits (KeptDeck) runs the
+// same batch and must decide as the whole text does: the same text, deck and refusal, and its
+// id counts must pass exactly the decks that full validation passes.
 //
 // Input: the deck text up to the first NUL byte (YAML text holds none), then the bytes that
 // choose the batch. A deck alone, as the seeds from the test fixtures are, chooses its batch
@@ -17,6 +19,7 @@
 #include "core/deckedit/ConfigItemIDRules.h"
 #include "core/deckedit/ConfigVisibilityRules.h"
 #include "core/deckedit/ConfigYAMLEditor.h"
+#include "core/deckedit/KeptDeck.h"
 #include "core/editing/ButtonFieldDescriptors.h"
 #include "core/editing/ChromeRowFieldDescriptors.h"
 #include "core/editing/EditOperation.h"
@@ -24,6 +27,7 @@
 #include "core/editing/PageFieldDescriptors.h"
 #include "core/editing/SectionFieldDescriptors.h"
 #include "core/model/Config.h"
+#include "core/services/ConfigValidator.h"
 #include "core/yaml/Parser.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -34,6 +38,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -269,6 +274,43 @@ std::string batchChoices(std::string_view input, std::string_view text) {
     return choices;
 }
 
+// What full validation of a decoded deck decides, without the host's rule on the server port.
+bool passesValidation(const Config& deck) {
+    return deck.version == Config::supportedVersion && !deck.pages.empty() && ConfigValidator::validate(deck) &&
+           std::ranges::any_of(deck.pages, [](const ConfigPage& page) { return page.isVisible(); });
+}
+
+// The kept deck of the text runs the batch: what it gives must be what the whole text gives,
+// and what it verifies from the changed pages and its id counts what the whole text's
+// verification decides.
+void compareKeptDeck(std::string_view text, const yaml::Node& root, const Config& deck,
+                     const std::vector<ConfigDocumentEdit>& edits,
+                     const std::expected<std::string, ConfigYAMLEditor::Failure>& edited,
+                     const std::optional<Config>& expected) {
+    auto kept = KeptDeck::make(std::make_shared<const std::string>(text), root, deck);
+    if (!kept) return;
+    KeptDeck::Outcome outcome = kept->edit(edits);
+    const std::string_view wholeText = edited ? std::string_view(*edited) : std::string_view();
+    if (auto* edit = std::get_if<KeptDeck::Edit>(&outcome)) {
+        if (!edited) fail("the kept deck edited what the whole text refuses", text, "");
+        if (kept->text() != *edited) fail("the kept deck wrote another text", text, kept->text());
+        auto document = yaml::parse(*edited);
+        if (!document) fail("the kept deck followed a text that does not parse", text, wholeText);
+        auto decoded = codec::decodeYAML<Config>((*document)->root());
+        if (!decoded) fail("the kept deck followed a text that does not decode", text, wholeText);
+        if (edit->deck != *decoded) fail("the kept deck decoded another deck than the text", text, wholeText);
+        const bool wholePasses = passesValidation(*decoded) && expected && *decoded == *expected;
+        const bool keptPasses = expected && edit->deck == *expected && kept->passesIdRules(*edit, {});
+        if (keptPasses != wholePasses) fail("the kept deck's verification decides otherwise", text, wholeText);
+        kept->restore();
+    } else if (const auto* failure = std::get_if<ConfigYAMLEditor::Failure>(&outcome)) {
+        if (edited || !(*failure == edited.error())) fail("the kept deck refused otherwise", text, wholeText);
+    } else if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) {
+        if (!edited || *edited != text) fail("the kept deck left a text the whole text changes", text, wholeText);
+    }
+    if (kept->text() != text) fail("the kept deck did not take its edit back", text, kept->text());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -286,12 +328,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto edits = documentEdits(operations, *deck);
     if (!edits || !passesTheRules(operations, *deck)) return 0;
     auto edited = ConfigYAMLEditor().applying(*edits, text, (*document)->root());
-    if (!edited) return 0;
-
     // Applied one operation at a time, as the checked write proves the text; a refusal there
     // refuses the batch.
     auto expected = intendedDeck(*edits, *deck);
-    if (!expected) return 0;
+    compareKeptDeck(text, (*document)->root(), *deck, *edits, edited, expected);
+    if (!edited || !expected) return 0;
     auto editedDocument = yaml::parse(*edited);
     if (!editedDocument) fail("the edited text does not parse", text, *edited);
     auto actual = codec::decodeYAML<Config>((*editedDocument)->root());

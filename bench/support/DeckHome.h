@@ -33,6 +33,7 @@ public:
     std::optional<DesktopEntry> application(std::string_view desktopId) override { return entries_.find(desktopId); }
     std::optional<std::string> defaultFileManager() override { return std::nullopt; }
     std::optional<std::vector<std::string>> favoriteApps() override { return std::nullopt; }
+    std::uint64_t changeStamp() override { return entries_.changeStamp(); }
 
 private:
     DesktopEntryFiles entries_;

@@ -82,7 +82,8 @@ public:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvane-bench-bus");
         environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/corvane-bench-bus");
-        environment.remove("QT_LOGGING_RULES");
+        // Any logging rules make the host show its info lines, where it says that it serves.
+        environment.insert("QT_LOGGING_RULES", "corvane.*.debug=false");
         environment.remove("DISPLAY");
         environment.remove("WAYLAND_DISPLAY");
         process_.setProcessEnvironment(environment);

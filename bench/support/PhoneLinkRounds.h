@@ -205,6 +205,13 @@ private:
 
 // A press ("client.execute") of the button with a request id never used before; the echo
 // gets frames of the same size.
+// A ping frame with an id never used before; the echo gets frames of the same size.
+inline QString pingFrame() {
+    static long next = 0;
+    return QStringLiteral(R"({"jsonrpc":"2.0","id":"p%1","method":"client.ping"})")
+        .arg(++next, 9, 10, QLatin1Char('0'));
+}
+
 inline QString pressFrame(const QString& buttonId) {
     static long next = 0;
     return QStringLiteral(R"({"jsonrpc":"2.0","id":"x%1","method":"client.execute","params":{"buttonId":"%2"}})")

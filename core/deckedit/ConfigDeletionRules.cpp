@@ -57,10 +57,19 @@ std::optional<EditRejection> missingStepButton(const std::vector<EditOperation>&
     return std::nullopt;
 }
 
+// An operation that only these rules look at: a delete, or an update of a button's steps.
+bool concernsTheRules(const EditOperation& operation) {
+    if (std::holds_alternative<EditOperation::Delete>(operation.value)) return true;
+    const auto* update = std::get_if<EditOperation::Update>(&operation.value);
+    return update != nullptr && update->target.kind == EditItemKind::button && update->fields.contains("steps");
+}
+
 }  // namespace
 
 std::optional<EditRejection> ConfigDeletionRules::rejection(const std::vector<EditOperation>& operations,
                                                             const Config& original, const ConfigPages& result) {
+    // Without such an operation nothing can be refused, and the deck's buttons need no walk.
+    if (std::ranges::none_of(operations, concernsTheRules)) return std::nullopt;
     if (auto missing = missingStepButton(operations, result)) return missing;
 
     const std::vector<const ButtonConfig*> remaining = DeckItems::buttonsOf(result);

@@ -39,6 +39,8 @@ std::optional<EditRejection> ConfigItemIDRules::rejection(
     const std::vector<std::string>& newIDs, const Config& document,
     const std::map<std::string, CopyOnWriteList<ButtonItem>>& injectedGroups,
     const std::vector<std::string>& dockBundleIDs) {
+    // A batch that inserts nothing brings no id to check.
+    if (newIDs.empty()) return std::nullopt;
     std::unordered_set<std::string> taken = existingIDs(document);
     for (const auto& [pageId, entries] : injectedGroups) appendEntryIDs(entries, taken);
     taken.insert(dockBundleIDs.begin(), dockBundleIDs.end());
@@ -46,6 +48,31 @@ std::optional<EditRejection> ConfigItemIDRules::rejection(
     for (const std::string& id : newIDs) {
         // Inserting as we go makes an id repeated within the batch collide with itself.
         if (RuntimeChromeIDs::isReserved(id) || !taken.insert(id).second) return EditRejection::idCollision(id);
+    }
+    return std::nullopt;
+}
+
+std::optional<EditRejection> ConfigItemIDRules::rejection(
+    const std::vector<std::string>& newIDs, const Config& document,
+    const std::function<bool(const std::string&)>& heldByPages,
+    const std::map<std::string, CopyOnWriteList<ButtonItem>>& injectedGroups,
+    const std::vector<std::string>& dockBundleIDs) {
+    if (newIDs.empty()) return std::nullopt;
+    // The ids besides the pages', and those of this batch so far.
+    std::unordered_set<std::string> taken;
+    for (const auto& [pageId, entries] : injectedGroups) appendEntryIDs(entries, taken);
+    taken.insert(dockBundleIDs.begin(), dockBundleIDs.end());
+    if (document.nav) {
+        for (const NavItem& item : document.nav->items) {
+            taken.insert(item.id);
+            if (!item.menu) continue;
+            for (const NavMenuItem& menuItem : *item.menu) taken.insert(menuItem.id);
+        }
+    }
+    for (const std::string& id : newIDs) {
+        if (RuntimeChromeIDs::isReserved(id) || heldByPages(id) || !taken.insert(id).second) {
+            return EditRejection::idCollision(id);
+        }
     }
     return std::nullopt;
 }

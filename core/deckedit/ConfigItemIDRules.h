@@ -6,6 +6,7 @@
 #include "core/model/Config.h"
 #include "core/model/CopyOnWriteList.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,6 +31,13 @@ public:
     // list counts, whatever its page).
     static std::optional<EditRejection> rejection(
         const std::vector<std::string>& newIDs, const Config& document,
+        const std::map<std::string, CopyOnWriteList<ButtonItem>>& injectedGroups,
+        const std::vector<std::string>& dockBundleIDs);
+    // The same where `heldByPages` tells whether a page, section or button of the deck has an
+    // id (as the ids a deck keeps counted do); the navigation bar's ids are read from `document`.
+    static std::optional<EditRejection> rejection(
+        const std::vector<std::string>& newIDs, const Config& document,
+        const std::function<bool(const std::string&)>& heldByPages,
         const std::map<std::string, CopyOnWriteList<ButtonItem>>& injectedGroups,
         const std::vector<std::string>& dockBundleIDs);
 

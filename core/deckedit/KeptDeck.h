@@ -59,6 +59,9 @@ public:
     // (DeckIds::passesIdRules).
     bool passesIdRules(const Edit& edit, const DeckIds::InjectedGroups& injected);
 
+    // The text before the edit under way (the kept text when there is none).
+    const std::shared_ptr<const std::string>& textBefore() const { return before_ ? before_ : sharedText(); }
+
     // Keeps the edit from now on.
     void commit(Edit edit);
     // Back to the text and index before the edit that was neither committed nor restored.

@@ -23,30 +23,40 @@ std::vector<ButtonConfig> Config::allButtons() const {
     return buttons;
 }
 
+std::size_t Config::shownButtonCount() const {
+    std::size_t count = 0;
+    for (const ConfigPage& page : pages) count += page.shownButtonCount();
+    return count;
+}
+
 namespace {
 
 // The first button with `id` among a page's entries, looking into each group at its place.
-ButtonConfig* findButton(std::vector<ButtonItem>& entries, std::string_view id) {
-    for (ButtonItem& entry : entries) {
-        if (ButtonConfig* button = entry.button()) {
+template <class Entries>
+auto* findButton(Entries& entries, std::string_view id) {
+    for (auto& entry : entries) {
+        if (auto* button = entry.button()) {
             if (button->id == id) return button;
             continue;
         }
-        for (ButtonConfig& member : entry.group()->buttons) {
+        for (auto& member : entry.group()->buttons) {
             if (member.id == id) return &member;
         }
     }
-    return nullptr;
+    return static_cast<decltype(entries.front().button())>(nullptr);
 }
 
 }  // namespace
 
 std::optional<ButtonConfig> Config::applyButtonUpdate(std::string_view buttonId, const ButtonUpdate& updates) {
-    for (ConfigPage& page : pages) {
-        if (ButtonConfig* button = findButton(page.buttons, buttonId)) {
-            button->apply(updates);
-            return *button;
-        }
+    // Found by reading, so that only the page that holds the button is written: the pages
+    // before it stay shared with the decks that share them.
+    const ConfigPages& shared = pages;
+    for (std::size_t index = 0; index < shared.size(); ++index) {
+        if (!findButton(shared[index].buttons, buttonId)) continue;
+        ButtonConfig* button = findButton(pages[index].buttons, buttonId);
+        button->apply(updates);
+        return *button;
     }
     return std::nullopt;
 }

@@ -80,6 +80,8 @@ struct Config : DeckSettings<Config> {
     std::vector<ConfigPage> resolvedPages() const;
     // Every page's ConfigPage::allButtons(), hidden pages included, in deck order.
     std::vector<ButtonConfig> allButtons() const;
+    // The number of allButtons(), copying nothing.
+    std::size_t shownButtonCount() const;
     // Applies a phone's update to the first button (page entry or group member, hidden ones
     // included) whose id is `buttonId`, and returns that button as it now stands; absent, and
     // the deck unchanged, when no button has the id. Group ids are never matched.

@@ -18,20 +18,6 @@ bool ConfigManifest::operator==(const ConfigManifest&) const = default;
 
 namespace {
 
-// The length of ConfigPage::allButtons() without building it: order and sorting do not
-// change a count.
-std::int64_t shownButtonCount(const ConfigPage& page) {
-    std::int64_t count = 0;
-    for (const ButtonItem& entry : page.buttons) {
-        if (const ButtonConfig* button = entry.button()) {
-            if (button->isVisible()) ++count;
-        } else if (const ButtonGroup* group = entry.group(); group->isVisible()) {
-            count += std::ranges::count_if(group->buttons, &ButtonConfig::isVisible);
-        }
-    }
-    return count;
-}
-
 PageManifest pageHeader(const ConfigPage& page) {
     return PageManifest{
         .id = page.id,
@@ -43,7 +29,7 @@ PageManifest pageHeader(const ConfigPage& page) {
         .sortOrder = page.sortOrder,
         .visible = page.visible,
         .enabled = page.enabled,
-        .buttonCount = shownButtonCount(page),
+        .buttonCount = static_cast<std::int64_t>(page.shownButtonCount()),
     };
 }
 

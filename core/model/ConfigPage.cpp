@@ -33,6 +33,18 @@ std::vector<ButtonConfig> ConfigPage::allButtons(const LabelCollator& collator) 
     return result;
 }
 
+std::size_t ConfigPage::shownButtonCount() const {
+    std::size_t count = 0;
+    for (const ButtonItem& item : buttons) {
+        if (const ButtonConfig* button = item.button()) {
+            if (button->isVisible()) ++count;
+        } else if (const ButtonGroup* group = item.group(); group->isVisible()) {
+            count += static_cast<std::size_t>(std::ranges::count_if(group->buttons, &ButtonConfig::isVisible));
+        }
+    }
+    return count;
+}
+
 std::vector<ButtonConfig> ConfigPage::allButtonsIncludingHidden(const LabelCollator& collator) const {
     std::vector<ButtonConfig> result;
     for (const ButtonItem& item : buttons) {

@@ -63,6 +63,8 @@ struct ConfigPage {
     // The buttons the phone shows, in display order: hidden buttons and groups left out,
     // group members stamped with their group's id and colour and sorted as the group says.
     std::vector<ButtonConfig> allButtons(const LabelCollator& collator = LabelCollator::current()) const;
+    // The number of allButtons(), copying nothing.
+    std::size_t shownButtonCount() const;
     // Every button of the page, hidden ones and members of hidden groups included.
     std::vector<ButtonConfig> allButtonsIncludingHidden(const LabelCollator& collator = LabelCollator::current()) const;
     // Where the first of allButtonsIncludingHidden() with the id is, copying nothing.

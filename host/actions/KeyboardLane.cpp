@@ -4,8 +4,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QTextBoundaryFinder>
 
-#include <thread>
-
 namespace corvane {
 
 KeyboardLane::Turn::~Turn() {
@@ -17,7 +15,10 @@ KeyboardLane::KeyboardLane(KeyEvents& keys) : keys_(keys) {
     worker_.setExpiryTimeout(-1);
 }
 
-KeyboardLane::~KeyboardLane() { worker_.waitForDone(); }
+KeyboardLane::~KeyboardLane() {
+    stopping_ = true;
+    worker_.waitForDone();
+}
 
 void KeyboardLane::passTurn() {
     if (waiting_.empty()) {
@@ -55,15 +56,16 @@ QCoro::Task<bool> KeyboardLane::postKey(const Turn&, KeyCombination combination)
 
 QCoro::Task<KeyboardLane::Typing> KeyboardLane::type(const Turn&, QStringList characters) {
     QFuture<Typing> typed = onWorker([this, characters = std::move(characters)] {
+        // In runs, so that a host that is stopping stops typing soon.
+        constexpr qsizetype runLength = 64;
         Typing typing;
-        for (const QString& character : characters) {
-            if (!keys_.typeCharacter(character)) {
-                typing.complete = false;
-                break;
-            }
-            ++typing.typed;
-            std::this_thread::sleep_for(characterPause);
+        for (qsizetype start = 0; start < characters.size() && !stopping_; start += runLength) {
+            const QStringList part = characters.mid(start, runLength);
+            const qsizetype done = keys_.typeCharacters(part);
+            typing.typed += done;
+            if (done != part.size()) break;
         }
+        typing.complete = typing.typed == characters.size();
         return typing;
     });
     co_return co_await typed;

@@ -9,7 +9,6 @@
 #include <QtCore/QThreadPool>
 
 #include <atomic>
-#include <chrono>
 #include <coroutine>
 #include <deque>
 
@@ -17,7 +16,7 @@ namespace corvane {
 
 // The one way key events leave the host. Presses take turns: a press holds its turn while it
 // writes the clipboard and pastes, or types its whole text, so the keys of two presses never
-// interleave; the others wait for theirs in order. Typing is paced on a worker thread, so a
+// interleave; the others wait for theirs in order. Typing runs on a worker thread, so a
 // long text never blocks the event loop, and so are key combinations whose posting may wait
 // for the display server; a combination that waits for nobody is posted at once, unless the
 // worker still has events to send. Used from the main thread.
@@ -43,10 +42,8 @@ public:
         bool complete = true;
     };
 
-    static constexpr std::chrono::microseconds characterPause{1000};
-
     explicit KeyboardLane(KeyEvents& keys);
-    // Waits for the worker's job in progress.
+    // Waits for the worker's job in progress; typing stops at its next character.
     ~KeyboardLane();
     KeyboardLane(const KeyboardLane&) = delete;
     KeyboardLane& operator=(const KeyboardLane&) = delete;
@@ -74,7 +71,7 @@ public:
 
     // Presses the combination; false when its events could not be made.
     QCoro::Task<bool> postKey(const Turn& turn, KeyCombination combination);
-    // Types the characters one by one, a pause after each.
+    // Types the characters in order, as the key events' route paces them.
     QCoro::Task<Typing> type(const Turn& turn, QStringList characters);
 
     // The user-perceived characters of a text (a letter with its accents, a whole emoji).
@@ -90,6 +87,8 @@ private:
     QThreadPool worker_;
     // Jobs handed to the worker and not yet finished.
     std::atomic<int> workerJobs_ = 0;
+    // Set when the lane goes: a long text is not typed to its end while the host quits.
+    std::atomic<bool> stopping_ = false;
     QObject context_;
     bool busy_ = false;
     std::deque<std::coroutine_handle<>> waiting_;

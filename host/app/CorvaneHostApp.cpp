@@ -22,7 +22,7 @@ QString counted(std::size_t count, const char* noun) {
 
 QString deckSummary(const Config& config) {
     return QStringLiteral("%1 on %2")
-        .arg(counted(config.allButtons().size(), "button"), counted(config.pages.size(), "page"));
+        .arg(counted(config.shownButtonCount(), "button"), counted(config.pages.size(), "page"));
 }
 
 // A press as the phone hears of it: success, or the failure's code and sentence.
@@ -135,7 +135,7 @@ void CorvaneHostApp::handleInitialSetup() {
         return;
     }
     terminal_(QStringLiteral("Deck loaded: %1").arg(deckSummary(*config)));
-    qCInfo(lcApp, "Initial setup with %ld buttons", static_cast<long>(config->allButtons().size()));
+    qCInfo(lcApp, "Initial setup with %ld buttons", static_cast<long>(config->shownButtonCount()));
     // The first effective deck, the live sections and the configuration-change handler.
     deckWiring_.start();
     installServerCallbacks();

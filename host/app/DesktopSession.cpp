@@ -10,11 +10,13 @@
 #include "host/platform/keyboard/X11KeyEvents.h"
 #include "host/platform/wayland/WaylandDisplay.h"
 #include "host/platform/windows/EwmhAutomationChecker.h"
-#include "host/platform/windows/ForeignToplevelAutomationChecker.h"
 #include "host/platform/windows/ForeignToplevelWindowLayer.h"
+#include "host/platform/windows/KWinScriptWindowLayer.h"
 #include "host/platform/windows/ScreencopyWindowGrabber.h"
 #include "host/platform/windows/ScreenshotPortalGrabber.h"
+#include "host/platform/windows/WaylandAutomationChecker.h"
 #include "host/platform/windows/WaylandScreenRoutes.h"
+#include "host/platform/windows/WaylandWindowRoutes.h"
 #include "host/platform/windows/X11WindowGrabber.h"
 #include "host/platform/windows/X11WindowLayer.h"
 
@@ -55,17 +57,19 @@ private:
 class WaylandDesktopSession final : public DesktopSession {
 public:
     WaylandDesktopSession(const QString& restoreToken, std::function<void(const QString&)> saveRestoreToken)
-        : windows_(display_),
+        : toplevels_(display_),
+          kwinWindows_(QDBusConnection::sessionBus()),
+          windows_(toplevels_, kwinWindows_),
           portalKeys_(QDBusConnection::sessionBus(), restoreToken, std::move(saveRestoreToken)),
           keys_(keyboard_, portalKeys_),
           probeKeys_(probeKeyboard_, portalKeys_),
           clipboard_(display_, DataControlClipboard::Selection::clipboard),
           selection_(display_, DataControlClipboard::Selection::primary),
           primarySelection_(selection_),
-          screencopy_(display_, [this](std::uint32_t windowId) { return windows_.outputOf(windowId); }),
+          screencopy_(display_, [this](std::uint32_t windowId) { return toplevels_.outputOf(windowId); }),
           screenshotPortal_(QDBusConnection::sessionBus()),
           windowGrabber_(screencopy_, screenshotPortal_),
-          automation_(windows_) {
+          automation_(toplevels_, kwinWindows_) {
         display_.watch();
         // GNOME and KDE Plasma offer no virtual keyboard: their keys need the user's approval.
         if (!keyboard_.isTrusted()) startPortalKeys(portalKeys_);
@@ -89,7 +93,9 @@ private:
     }
 
     WaylandDisplay display_;
-    ForeignToplevelWindowLayer windows_;
+    ForeignToplevelWindowLayer toplevels_;
+    KWinScriptWindowLayer kwinWindows_;
+    WaylandWindowRoutes windows_;
     VirtualKeyboardKeyEvents keyboard_;
     VirtualKeyboardKeyEvents probeKeyboard_;
     RemoteDesktopKeyEvents portalKeys_;
@@ -101,7 +107,7 @@ private:
     ScreencopyWindowGrabber screencopy_;
     ScreenshotPortalGrabber screenshotPortal_;
     WaylandScreenRoutes windowGrabber_;
-    ForeignToplevelAutomationChecker automation_;
+    WaylandAutomationChecker automation_;
 };
 
 }  // namespace

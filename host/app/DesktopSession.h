@@ -21,8 +21,8 @@ class WindowLayer;
 // the compositor starts or stops offering it: keys through its virtual keyboard (else the
 // RemoteDesktop portal, started when the host starts without a virtual keyboard), the
 // clipboard and the selection through data-control, windows through the foreign toplevel
-// protocol, the screen through screencopy (else the Screenshot portal). A route the compositor lacks answers as
-// missing, never as done.
+// protocol (else KWin's scripting), the screen through screencopy (else the Screenshot
+// portal). A route the compositor lacks answers as missing, never as done.
 class DesktopSession {
 public:
     virtual ~DesktopSession() = default;

@@ -10,7 +10,9 @@ class DiscoveryRunner final : public DiscoveryRunning {
 public:
     explicit DiscoveryRunner(DiscoveryService& service) : service_(service) {}
 
-    DiscoveredGroups runDiscovery(const DiscoveryConfig& config) override { return service_.runDiscovery(config); }
+    QCoro::Task<std::optional<DiscoveredGroups>> runDiscovery(DiscoveryConfig config) override {
+        return service_.runDiscovery(std::move(config));
+    }
 
 private:
     DiscoveryService& service_;

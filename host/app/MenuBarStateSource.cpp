@@ -56,7 +56,7 @@ MenuBarState MenuBarStateSource::state() const {
     for (const NetworkWarning& warning : server.networkWarnings())
         state.networkWarnings.push_back({warning.shortMessage(), warning.message()});
     if (const std::optional<Config>& config = services_.configService.config())
-        state.deck = MenuBarState::Deck{config->allButtons().size(), config->server.port};
+        state.deck = MenuBarState::Deck{config->shownButtonCount(), config->server.port};
     return state;
 }
 

@@ -11,19 +11,21 @@ class ServerDiscoveryRequests final : public DiscoveryRequests {
 public:
     explicit ServerDiscoveryRequests(DiscoveryService& service) : service_(service) {}
 
-    std::optional<GroupItems> fetchMoreForGroup(const std::string& groupId) override {
-        std::optional<DiscoveryService::GroupItems> items = service_.fetchMoreForGroup(groupId);
-        if (!items) return std::nullopt;
-        return GroupItems{std::move(items->buttons), items->hasMore, items->totalCount};
+    QCoro::Task<std::optional<GroupItems>> fetchMoreForGroup(std::string groupId) override {
+        auto fetching = service_.fetchMoreForGroup(std::move(groupId));
+        std::optional<DiscoveryService::GroupItems> items = co_await std::move(fetching);
+        if (!items) co_return std::nullopt;
+        co_return GroupItems{std::move(items->buttons), items->hasMore, items->totalCount};
     }
 
-    std::optional<ChildItems> fetchChildrenForItem(const std::string& groupId, const std::string& buttonId,
-                                                   const std::optional<std::string>& cursor,
-                                                   std::int64_t limit) override {
-        std::optional<DiscoveryService::ChildItems> items =
-            service_.fetchChildrenForItem(groupId, buttonId, cursor, limit);
-        if (!items) return std::nullopt;
-        return ChildItems{std::move(items->buttons), items->hasMore, std::move(items->cursor)};
+    QCoro::Task<std::optional<ChildItems>> fetchChildrenForItem(std::string groupId, std::string buttonId,
+                                                                std::optional<std::string> cursor,
+                                                                std::int64_t limit) override {
+        auto fetching =
+            service_.fetchChildrenForItem(std::move(groupId), std::move(buttonId), std::move(cursor), limit);
+        std::optional<DiscoveryService::ChildItems> items = co_await std::move(fetching);
+        if (!items) co_return std::nullopt;
+        co_return ChildItems{std::move(items->buttons), items->hasMore, std::move(items->cursor)};
     }
 
     QCoro::Task<ActionResult> executeActionForItem(std::string groupId, std::optional<std::string> buttonId,

@@ -33,6 +33,7 @@
 #include "host/platform/icons/ApplicationIconLookup.h"
 #include "host/platform/icons/IconTheme.h"
 #include "host/platform/icons/ThemeDesktopIcons.h"
+#include "host/platform/keyboard/X11KeyEvents.h"
 #include "host/platform/network/AvahiServicePublisher.h"
 #include "host/platform/network/NetworkManagerWiFiSource.h"
 #include "host/platform/network/QtNetworkPathMonitor.h"

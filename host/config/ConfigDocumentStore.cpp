@@ -56,6 +56,12 @@ bool ConfigDocumentStore::documentExists(const QString& path) { return FileSyste
 
 std::expected<std::string, FileError> ConfigDocumentStore::read() const { return FileSystem::readText(documentPath_); }
 
+std::expected<FileSystem::ReadFile, FileError> ConfigDocumentStore::readWithStatus() const {
+    return FileSystem::readTextAndStatus(documentPath_);
+}
+
+std::optional<FileSystem::FileStatus> ConfigDocumentStore::status() const { return FileSystem::status(documentPath_); }
+
 bool ConfigDocumentStore::isBaseline(std::string_view text) const {
     if (!baseline_) return false;
     if (*baseline_ == text) return true;
@@ -70,21 +76,30 @@ void ConfigDocumentStore::switchDocument(QString path) {
 }
 
 std::expected<void, FileError> ConfigDocumentStore::createIfAbsent(std::string_view text) const {
-    return writeAtomically(text, false);
-}
-
-std::expected<void, FileError> ConfigDocumentStore::write(std::string_view text) { return replace(text, {}); }
-
-std::expected<void, FileError> ConfigDocumentStore::writeReplacing(std::string_view expected, std::string_view text) {
-    return replace(text, [&](std::string_view replaced) { return replaced == expected; });
-}
-
-std::expected<void, FileError> ConfigDocumentStore::replace(std::string_view text,
-                                                            const FileSystem::ReplacedCheck& mayReplace) {
-    const auto before = read();
-    if (auto written = writeAtomically(text, true, mayReplace); !written) return written;
-    if (!baseline_ || (before && *before == *baseline_)) baseline_ = std::string(text);
+    if (auto written = writeAtomically(text, false); !written) return std::unexpected(written.error());
     return {};
+}
+
+std::expected<void, FileError> ConfigDocumentStore::write(std::string_view text) {
+    const auto before = read();
+    if (auto written = writeAtomically(text, true); !written) return std::unexpected(written.error());
+    if (!baseline_ || (before && *before == *baseline_)) baseline_ = std::make_shared<const std::string>(text);
+    return {};
+}
+
+std::expected<FileSystem::FileStatus, FileError> ConfigDocumentStore::writeReplacing(
+    std::string_view expected, std::shared_ptr<const std::string> text,
+    const std::optional<FileSystem::FileStatus>& expectedStatus) {
+    auto written = writeAtomically(*text, true, [&](const FileSystem::ReplacedFile& replaced) {
+        if (expectedStatus && replaced.status().unchangedSince(*expectedStatus)) return true;
+        return replaced.bytes() == expected;
+    });
+    if (!written) return written;
+    // The file held `expected` right before: the baseline moves when that was the baseline.
+    const bool heldBaseline = baseline_ && (baseline_->data() == expected.data() ? baseline_->size() == expected.size()
+                                                                                 : *baseline_ == expected);
+    if (!baseline_ || heldBaseline) baseline_ = std::move(text);
+    return written;
 }
 
 QStringList ConfigDocumentStore::watchDirectories() const {
@@ -107,8 +122,8 @@ QString ConfigDocumentStore::configFileForWrites() const {
     return path;
 }
 
-std::expected<void, FileError> ConfigDocumentStore::writeAtomically(std::string_view text, bool replacingExisting,
-                                                                    const FileSystem::ReplacedCheck& mayReplace) const {
+std::expected<FileSystem::FileStatus, FileError> ConfigDocumentStore::writeAtomically(
+    std::string_view text, bool replacingExisting, const FileSystem::ReplacedCheck& mayReplace) const {
     const QString target = configFileForWrites();
     // A chain of links too long to follow (or a loop): writing would replace one of its links.
     if (FileSystem::symbolicLinkDestination(target)) {
@@ -116,7 +131,7 @@ std::expected<void, FileError> ConfigDocumentStore::writeAtomically(std::string_
             FileError{replacingExisting ? FileError::Operation::replace : FileError::Operation::create, target, ELOOP});
     }
     const QString folder = QFileInfo(target).path();
-    if (auto created = FileSystem::createDirectories(folder); !created) return created;
+    if (auto created = FileSystem::createDirectories(folder); !created) return std::unexpected(created.error());
     return FileSystem::writeAtomically(
         target, folder + '/' + fromView(temporaryFileName), text,
         replacingExisting ? FileSystem::WriteMode::replaceExisting : FileSystem::WriteMode::createNew, std::nullopt,

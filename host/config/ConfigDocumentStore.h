@@ -8,6 +8,7 @@
 #include <QtCore/QStringList>
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,12 +53,18 @@ public:
 
     // The deck file's text; fails when it is missing, unreadable or not UTF-8.
     std::expected<std::string, FileError> read() const;
+    // The same with the file's status as of the read.
+    std::expected<FileSystem::ReadFile, FileError> readWithStatus() const;
+    // The deck file's status; none when there is no file.
+    std::optional<FileSystem::FileStatus> status() const;
 
-    void recordLoaded(std::string text) { baseline_ = std::move(text); }
+    void recordLoaded(std::string text) { baseline_ = std::make_shared<const std::string>(std::move(text)); }
+    void recordLoaded(std::shared_ptr<const std::string> text) { baseline_ = std::move(text); }
     // True only when there is a baseline and it equals `text`, canonically equivalent Unicode
     // texts counting as equal.
     bool isBaseline(std::string_view text) const;
-    const std::optional<std::string>& baseline() const { return baseline_; }
+    // The text last loaded or written; none before.
+    const std::shared_ptr<const std::string>& baseline() const { return baseline_; }
 
     // Makes another file the document; the baseline is cleared.
     void switchDocument(QString path);
@@ -71,8 +78,12 @@ public:
     std::expected<void, FileError> write(std::string_view text);
     // Like write(), but only while the file still holds `expected`: the file that the new text
     // replaces is compared with it, and a file saved by someone else at any time since is put
-    // back and kept (the error's code is then ECANCELED).
-    std::expected<void, FileError> writeReplacing(std::string_view expected, std::string_view text);
+    // back and kept (the error's code is then ECANCELED). A replaced file whose status is
+    // `expectedStatus`, unchanged, holds `expected` without being read. Gives the status of the
+    // file written.
+    std::expected<FileSystem::FileStatus, FileError> writeReplacing(
+        std::string_view expected, std::shared_ptr<const std::string> text,
+        const std::optional<FileSystem::FileStatus>& expectedStatus = std::nullopt);
 
     // The folders to watch, each once: the config folder, the document's folder and the
     // folder of the file that writes go to.
@@ -86,12 +97,11 @@ public:
     static constexpr int maxLinkSteps = 40;
 
 private:
-    std::expected<void, FileError> replace(std::string_view text, const FileSystem::ReplacedCheck& mayReplace);
-    std::expected<void, FileError> writeAtomically(std::string_view text, bool replacingExisting,
-                                                   const FileSystem::ReplacedCheck& mayReplace = {}) const;
+    std::expected<FileSystem::FileStatus, FileError> writeAtomically(
+        std::string_view text, bool replacingExisting, const FileSystem::ReplacedCheck& mayReplace = {}) const;
 
     QString homeDirectory_;
-    std::optional<std::string> baseline_;
+    std::shared_ptr<const std::string> baseline_;
     QString documentPath_;
 };
 

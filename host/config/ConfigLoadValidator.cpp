@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace corvane {
@@ -84,7 +85,6 @@ void logOversized(const std::optional<List>& list, std::size_t limit, const char
 }  // namespace
 
 std::expected<DecodedConfigDocument, ConfigError> ConfigLoadValidator::decodeDocument(std::string_view text) const {
-    if (lastDecoded_ && lastDecoded_->text == text) return lastDecoded_->decoded;
     auto document = yaml::parse(text);
     if (!document) {
         std::string message = ConfigLoadMessages::yamlError(document.error());
@@ -98,9 +98,7 @@ std::expected<DecodedConfigDocument, ConfigError> ConfigLoadValidator::decodeDoc
     // Decoding succeeded, so the root is a mapping.
     config->sectionOrder = sectionOrderOf((*document)->root().resolved());
     qCDebug(lcConfigService, "Section order from YAML: %s", joinedNames(*config->sectionOrder).c_str());
-    DecodedConfigDocument decoded{std::move(*config), std::move(*document)};
-    lastDecoded_ = DecodedText{std::string(text), decoded};
-    return decoded;
+    return DecodedConfigDocument{std::move(*config), std::move(*document)};
 }
 
 std::expected<Config, ConfigError> ConfigLoadValidator::decode(std::string_view text) const {
@@ -122,11 +120,24 @@ std::expected<void, ConfigError> ConfigLoadValidator::validate(const Config& con
     if (std::ranges::none_of(config.pages, [](const ConfigPage& page) { return page.isVisible(); })) {
         return std::unexpected(ConfigError::noButtons());
     }
-    if (config.server.port < lowestPort || config.server.port > highestPort) {
-        return std::unexpected(ConfigError::invalidPort(config.server.port));
-    }
+    if (!acceptsPort(config)) return std::unexpected(ConfigError::invalidPort(config.server.port));
     logToleratedProblems(config);
     return {};
+}
+
+bool ConfigLoadValidator::acceptsPort(const Config& config) {
+    return config.server.port >= lowestPort && config.server.port <= highestPort;
+}
+
+void ConfigLoadValidator::logToleratedProblems(const Config& config, const Config& before) const {
+    std::unordered_set<const ConfigPage*> unchanged;
+    for (const ConfigPage& page : before.pages) unchanged.insert(&page);
+    Config changed;
+    for (std::size_t index = 0; index < config.pages.size(); ++index) {
+        if (!unchanged.contains(&config.pages[index]))
+            changed.pages.insertShared(changed.pages.end(), config.pages, index);
+    }
+    if (!changed.pages.empty()) logToleratedProblems(changed);
 }
 
 void ConfigLoadValidator::logToleratedProblems(const Config& config) const {

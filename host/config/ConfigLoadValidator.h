@@ -24,9 +24,7 @@ public:
 
     // Parses and decodes the text. The deck's section order follows the order of its
     // top-level "dock", "tabs", "vscode", "spaces" and "buttons" keys, with "buttons" last
-    // unless the deck places it. Every failure is a ConfigError::ParseError. The text decoded
-    // last is answered again without parsing: the deck editor verifies the text that the
-    // reload after its write reads back, and its first edit reads the text the load decoded.
+    // unless the deck places it. Every failure is a ConfigError::ParseError.
     std::expected<DecodedConfigDocument, ConfigError> decodeDocument(std::string_view text) const;
     std::expected<Config, ConfigError> decode(std::string_view text) const;
 
@@ -35,16 +33,16 @@ public:
     // missing from the store, toggle buttons with a prompt or without metadata).
     std::expected<void, ConfigError> validate(const Config& config) const;
 
+    // The last rule of validate(): the server port in 1024 … 65535.
+    static bool acceptsPort(const Config& config);
+    // Logs the tolerated problems of the pages of `config` that `before` does not share, as
+    // validate() logs them for a whole deck.
+    void logToleratedProblems(const Config& config, const Config& before) const;
+
 private:
     void logToleratedProblems(const Config& config) const;
 
-    struct DecodedText {
-        std::string text;
-        DecodedConfigDocument decoded;
-    };
-
     const SecretResolver& secrets_;
-    mutable std::optional<DecodedText> lastDecoded_;
 };
 
 }  // namespace corvane

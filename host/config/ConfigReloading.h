@@ -1,8 +1,13 @@
 #pragma once
 
 #include "host/config/ConfigError.h"
+#include "host/config/DecodedConfigDocument.h"
+#include "host/config/KeptDeckFile.h"
+#include "host/platform/files/FileSystem.h"
 
 #include <expected>
+#include <memory>
+#include <string>
 
 namespace corvane {
 
@@ -14,8 +19,25 @@ public:
     virtual ~ConfigReloading() = default;
 
     // On failure the previous deck stays installed; a file that could not be read is a
-    // parse error carrying the reason.
+    // parse error carrying the reason. While the file holds the text of the kept deck file,
+    // that deck is installed without reading the file again.
     virtual std::expected<void, ConfigError> reloadSuppressingBroadcast() = 0;
+
+    // The deck file kept for edits; none while there is none (before the first load, after a
+    // load whose deck the editor's index refuses). The editor edits it in place and commits
+    // what it wrote, with the file's new status, or restores it.
+    virtual KeptDeckFile* keptDeckFile() { return nullptr; }
+
+    // The reload after the editor wrote a text that it verified in full: installs the deck
+    // decoded there, as a reload of that text would, and keeps the file for later edits.
+    virtual std::expected<void, ConfigError> installVerified(std::shared_ptr<const std::string> text,
+                                                             FileSystem::FileStatus status,
+                                                             DecodedConfigDocument document) {
+        static_cast<void>(text);
+        static_cast<void>(status);
+        static_cast<void>(document);
+        return reloadSuppressingBroadcast();
+    }
 };
 
 }  // namespace corvane

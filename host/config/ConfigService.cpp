@@ -1,25 +1,21 @@
 #include "host/config/ConfigService.h"
 
-#include "core/services/ConfigDiffEngine.h"
+#include "core/services/ConfigValidator.h"
+#include "host/config/ConfigLoadMessages.h"
 #include "host/config/ConfigLogging.h"
+#include "host/config/DeckChangeAnnouncement.h"
 #include "host/config/DiscoveryRunning.h"
-#include "host/config/FileWatcher.h"
-#include "host/config/GroceryButtons.h"
 #include "host/config/HostConfigState.h"
-#include "host/config/LaunchButtonIcons.h"
+#include "host/config/ShownButtons.h"
 #include "host/platform/desktop/DesktopOpener.h"
 
 #include <QtCore/QPointer>
 
 #include <algorithm>
-#include <set>
 
 namespace corvane {
 
 namespace {
-
-// The type of the discovery entries whose button gets a transcription history.
-constexpr std::string_view transcriptionsProviderType = "transcriptions";
 
 // The live lists a load carries over from the deck it replaces; tab counts are not among them.
 struct LiveLists {
@@ -41,35 +37,6 @@ struct LiveLists {
     }
 };
 
-// Calls `visit` with each button the page shows (ConfigPage::allButtons() without the copies
-// and the sorting of group members), until it returns true; returns whether one did.
-template <class Visit>
-bool anyShownButton(const ConfigPage& page, Visit&& visit) {
-    for (const ButtonItem& entry : page.buttons) {
-        if (const ButtonConfig* button = entry.button()) {
-            if (button->isVisible() && visit(*button)) return true;
-        } else if (const ButtonGroup* group = entry.group(); group->isVisible()) {
-            for (const ButtonConfig& member : group->buttons) {
-                if (member.isVisible() && visit(member)) return true;
-            }
-        }
-    }
-    return false;
-}
-
-// The number of Config::allButtons().
-long shownButtonCount(const std::optional<Config>& config) {
-    long count = 0;
-    if (!config) return count;
-    for (const ConfigPage& page : config->pages) {
-        anyShownButton(page, [&](const ButtonConfig&) {
-            ++count;
-            return false;
-        });
-    }
-    return count;
-}
-
 // The deck's "discovery" block; absent when it has none or it does not decode.
 std::optional<DiscoveryConfig> decodeDiscoveryConfig(const yaml::Node& deckRoot) {
     auto decoded = DiscoveryConfig::decodeFromDeck(deckRoot);
@@ -80,34 +47,10 @@ std::optional<DiscoveryConfig> decodeDiscoveryConfig(const yaml::Node& deckRoot)
     return *decoded;
 }
 
-// The first page that shows a button with this id, or nullptr.
-ConfigPage* firstPageShowing(Config& config, const std::string& buttonId) {
-    for (ConfigPage& page : config.pages) {
-        if (anyShownButton(page, [&](const ButtonConfig& button) { return button.id == buttonId; })) return &page;
-    }
-    return nullptr;
-}
-
 // The failure's own sentence, as the log lines give it.
 std::string failureText(const ConfigService::Failure& failure) {
     if (const auto* error = std::get_if<ConfigError>(&failure)) return error->errorDescription();
     return std::get<FileError>(failure).describe();
-}
-
-long changeCount(const ConfigDiff& diff) { return diff.changes ? static_cast<long>(diff.changes->size()) : 0; }
-
-// The pages whose discovered entries differ between the two, with their entries in `after`; a
-// page `after` no longer has is given no entries.
-DiscoveredGroups changedDiscoveryPages(const DiscoveredGroups& before, const DiscoveredGroups& after) {
-    DiscoveredGroups changed;
-    for (const auto& [pageId, entries] : after) {
-        const auto previous = before.find(pageId);
-        if (previous == before.end() || previous->second != entries) changed.emplace(pageId, entries);
-    }
-    for (const auto& [pageId, entries] : before) {
-        if (!after.contains(pageId)) changed.emplace(pageId, DiscoveredEntries{});
-    }
-    return changed;
 }
 
 }  // namespace
@@ -116,14 +59,16 @@ ConfigService::ConfigService(HostConfigState& state, Collaborators collaborators
                              std::optional<QString> homeDirectory, QObject* parent)
     : QObject(parent),
       state_(state),
-      clock_(collaborators.clock),
-      fileEvents_(std::move(collaborators.fileEvents)),
       applicationIcons_(collaborators.applicationIcons),
+      launchButtonIcons_(collaborators.applicationIcons),
       opener_(collaborators.opener),
       store_(std::move(configPath), std::move(homeDirectory)),
       configLoadValidator_(collaborators.secrets),
       starterDeck_(store_, configLoadValidator_, collaborators.http, std::move(collaborators.starterEndpoint)),
-      transcriptionFiles_(store_.configDirectory(), collaborators.clock, std::move(collaborators.dates)) {
+      transcriptions_(
+          state, TranscriptionFiles(store_.configDirectory(), collaborators.clock, std::move(collaborators.dates))),
+      groceries_(state, [this] { return mutationService(); }),
+      folderWatch_(collaborators.clock, std::move(collaborators.fileEvents)) {
     connect(&state_, &HostConfigState::configuredChanged, this, &ConfigService::configChanged);
 }
 
@@ -169,24 +114,41 @@ void ConfigService::reportSetupFailure(const Failure& failure) {
 
 // ---- Loading -------------------------------------------------------------------------------
 
-std::expected<void, ConfigService::Failure> ConfigService::loadConfig(LoadOptions options) {
+std::expected<void, ConfigService::Failure> ConfigService::loadConfig(LoadOptions options,
+                                                                      std::optional<FileSystem::ReadFile> read) {
     if (!store_.documentExists()) return std::unexpected(Failure(ConfigError::fileNotFound()));
-    LiveLists liveLists = LiveLists::of(state_.configured());
-    auto text = store_.read();
-    if (!text) return std::unexpected(Failure(text.error()));
-    auto decoded = configLoadValidator_.decodeDocument(*text);
+    // A reload of the text the host wrote or loaded last needs no read: the kept deck file
+    // holds it, decoded.
+    if (options.suppressBroadcast && options.skipDiscovery && loadedFile_.isCurrent(store_, read) && installKept())
+        return {};
+    if (!read) {
+        auto fresh = store_.readWithStatus();
+        if (!fresh) return std::unexpected(Failure(fresh.error()));
+        read = std::move(*fresh);
+    }
+    auto decoded = configLoadValidator_.decodeDocument(read->text);
     if (!decoded) return std::unexpected(Failure(decoded.error()));
-    Config working = std::move(decoded->config);
-    injectDiscoveredContent(working, decodeDiscoveryConfig(decoded->root()), options.skipDiscovery);
+    return install(std::make_shared<const std::string>(std::move(read->text)), read->status, std::move(*decoded),
+                   options);
+}
+
+std::expected<void, ConfigService::Failure> ConfigService::install(std::shared_ptr<const std::string> text,
+                                                                   const FileSystem::FileStatus& status,
+                                                                   DecodedConfigDocument decoded, LoadOptions options) {
+    LiveLists liveLists = LiveLists::of(state_.configured());
+    Config working = decoded.config;
+    std::optional<DiscoveryConfig> discovery = decodeDiscoveryConfig(decoded.root());
+    injectDiscoveredContent(working, discovery, options.skipDiscovery);
     if (auto valid = configLoadValidator_.validate(working); !valid) return std::unexpected(Failure(valid.error()));
 
-    store_.recordLoaded(std::move(*text));
+    store_.recordLoaded(text);
     logInvalidIcons(working);
     working = populateAppIcons(std::move(working));
     std::move(liveLists).putInto(working);
+    loadedFile_.recordLoad(std::move(text), status, std::move(decoded), discovery);
     state_.installConfigured(std::move(working));
     setError(std::nullopt);
-    qCInfo(lcConfigService, "Loaded config with %ld buttons", shownButtonCount(config()));
+    qCInfo(lcConfigService, "Loaded config with %ld buttons", static_cast<long>(config()->shownButtonCount()));
 
     if (options.suppressBroadcast) {
         qCDebug(lcConfigService, "loadConfig: Suppressing onConfigChanged callback");
@@ -194,41 +156,85 @@ std::expected<void, ConfigService::Failure> ConfigService::loadConfig(LoadOption
         qCDebug(lcConfigService, "loadConfig: Triggering onConfigChanged callback");
         if (onConfigChanged) onConfigChanged(*config(), std::nullopt);
     }
-    if (!options.skipDiscovery && cachedDiscoveryConfig_ && onDiscoveryConfigChanged) {
-        onDiscoveryConfigChanged(*cachedDiscoveryConfig_);
+    if (options.skipDiscovery) return {};
+    if (discovery && discovered_.runner()) {
+        // The providers run off the main thread; their groups follow as an update.
+        runDiscovery(*discovery);
+    } else if (discovered_.block() && onDiscoveryConfigChanged) {
+        onDiscoveryConfigChanged(*discovered_.block());
     }
     return {};
+}
+
+QCoro::Task<> ConfigService::runDiscovery(DiscoveryConfig discovery) {
+    const std::uint64_t run = discovered_.startRun();
+    QPointer<ConfigService> self(this);
+    auto running = discovered_.runner()->runDiscovery(discovery);
+    std::optional<DiscoveredGroups> groups = co_await std::move(running);
+    // A later full load runs discovery again, and only its groups count.
+    if (!self || !groups || !discovered_.isLatestRun(run)) co_return;
+    if (!applyDiscoveredGroups(std::move(*groups), ChangeOrigin::discoveryRun)) co_return;
+    if (onDiscoveryConfigChanged) onDiscoveryConfigChanged(discovery);
+}
+
+std::expected<void, ConfigError> ConfigService::installVerified(std::shared_ptr<const std::string> text,
+                                                                FileSystem::FileStatus status,
+                                                                DecodedConfigDocument document) {
+    if (!store_.documentExists()) return std::unexpected(ConfigError::fileNotFound());
+    auto installed =
+        install(std::move(text), status, std::move(document), {.suppressBroadcast = true, .skipDiscovery = true});
+    if (!installed) return std::unexpected(asConfigError(installed.error()));
+    return {};
+}
+
+bool ConfigService::installKept() {
+    const std::optional<DiscoveryConfig>& block = loadedFile_.discoveryBlock();
+    if (!config() || (block && TranscriptionHistories::readsHistories(*block))) return false;
+    std::optional<Config> working =
+        loadedFile_.configuredFromKept(*config(), [this](const ConfigPage& page) { return configuredPage(page); });
+    if (!working) return false;
+    if (block) transcriptions_.remember(*working);
+    LiveLists::of(config()).putInto(*working);
+
+    store_.recordLoaded(loadedFile_.kept()->deck.sharedText());
+    state_.installConfigured(std::move(*working));
+    setError(std::nullopt);
+    qCInfo(lcConfigService, "Loaded config with %ld buttons", static_cast<long>(config()->shownButtonCount()));
+    qCDebug(lcConfigService, "loadConfig: Suppressing onConfigChanged callback");
+    return true;
+}
+
+ConfigPage ConfigService::configuredPage(const ConfigPage& filePage) const {
+    Config single;
+    single.pages.push_back(filePage);
+    discovered_.injectInto(single);
+    if (!loadedFile_.discoveryBlock()) transcriptions_.restore(single);
+    logInvalidIcons(single);
+    single = populateAppIcons(std::move(single));
+    return std::move(single.pages[0]);
 }
 
 void ConfigService::injectDiscoveredContent(Config& config, const std::optional<DiscoveryConfig>& discovery,
                                             bool skipDiscovery) {
     if (skipDiscovery) {
-        DiscoveryGroupInjection::inject(cachedDiscoveryGroups_, config);
+        discovered_.injectInto(config);
     } else if (discovery) {
-        cachedDiscoveryGroups_ = discovery_ ? discovery_->runDiscovery(*discovery) : DiscoveredGroups{};
-        cachedDiscoveryConfig_ = *discovery;
-        DiscoveryGroupInjection::inject(cachedDiscoveryGroups_, config);
+        discovered_.beginFullLoad(*discovery);
+        discovered_.injectInto(config);
     } else {
         return;
     }
     if (discovery) {
-        loadTranscriptions(*discovery, config);
-        cacheTranscriptionData(config);
+        transcriptions_.attach(*discovery, config);
+        transcriptions_.remember(config);
     } else {
-        restoreCachedTranscriptions(config);
-    }
-}
-
-void ConfigService::restoreCachedTranscriptions(Config& config) const {
-    for (const auto& [pageId, data] : cachedTranscriptionPages_) {
-        const auto page = std::ranges::find(config.pages, pageId, &ConfigPage::id);
-        if (page != config.pages.end()) page->transcriptions = data;
+        transcriptions_.restore(config);
     }
 }
 
 void ConfigService::logInvalidIcons(const Config& config) const {
     for (const ConfigPage& page : config.pages) {
-        anyShownButton(page, [](const ButtonConfig& button) {
+        ShownButtons::any(page, [](const ButtonConfig& button) {
             if (!button.isValidIcon()) {
                 qCCritical(lcConfigService, "Button '%s' has invalid SF Symbol icon '%s'. Falling back to %s.",
                            button.id.c_str(), button.icon.c_str(), std::string(ButtonConfig::fallbackIcon).c_str());
@@ -263,18 +269,16 @@ std::expected<void, ConfigError> ConfigService::switchConfig(const QString& path
     if (!ConfigDocumentStore::documentExists(path)) return std::unexpected(ConfigError::fileNotFound());
     // What a failed switch puts back, so later edits and file events act on the served deck's file.
     const QString previousDocument = store_.documentPath();
-    const std::optional<std::string> previousBaseline = store_.baseline();
-    auto previousGroups = cachedDiscoveryGroups_;
-    auto previousDiscoveryConfig = cachedDiscoveryConfig_;
-    auto previousTranscriptionPages = cachedTranscriptionPages_;
+    const std::shared_ptr<const std::string> previousBaseline = store_.baseline();
+    DiscoveredGroupsCache::Saved previousDiscovery = discovered_.save();
+    auto previousTranscriptionPages = transcriptions_.remembered();
 
     store_.switchDocument(path);
     if (auto loaded = loadConfig({}); !loaded) {
         store_.switchDocument(previousDocument);
-        if (previousBaseline) store_.recordLoaded(*previousBaseline);
-        cachedDiscoveryGroups_ = std::move(previousGroups);
-        cachedDiscoveryConfig_ = std::move(previousDiscoveryConfig);
-        cachedTranscriptionPages_ = std::move(previousTranscriptionPages);
+        if (previousBaseline) store_.recordLoaded(previousBaseline);
+        discovered_.restore(std::move(previousDiscovery));
+        transcriptions_.setRemembered(std::move(previousTranscriptionPages));
         return std::unexpected(asConfigError(loaded.error()));
     }
     startFileWatcher();
@@ -291,21 +295,27 @@ QCoro::Task<void> ConfigService::openConfigInEditor() {
 // ---- Watching ------------------------------------------------------------------------------
 
 void ConfigService::startFileWatcher() {
-    fileWatcher_.reset();
-    fileWatcher_ = std::make_unique<FileWatcher>(
-        store_.watchDirectories(), [this] { handleConfigFileChange(); }, fileEvents_(), clock_);
-    fileWatcher_->start();
-    qCInfo(lcConfigService, "Started file watcher for config auto-reload");
+    folderWatch_.start(store_.watchDirectories(), [this] { handleConfigFileChange(); });
 }
 
 void ConfigService::handleConfigFileChange() {
     qCDebug(lcConfigService, "handleConfigFileChange: File watcher triggered");
-    // While an error shows, every change attempts a reload, whatever the file holds.
+    // While an error shows, every change attempts a reload, whatever the file holds. The text
+    // read here is the one a reload decodes: an outside save is read once.
+    std::optional<FileSystem::ReadFile> read;
     if (!error_) {
-        const auto text = store_.read();
-        if (text && store_.isBaseline(*text)) {
+        // The host's own writes leave the file as the kept deck file knows it, which is the
+        // baseline: no need to read it.
+        if (loadedFile_.isBaselineUnchanged(store_)) {
             qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
             return;
+        }
+        if (auto text = store_.readWithStatus()) {
+            if (store_.isBaseline(text->text)) {
+                qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
+                return;
+            }
+            read = std::move(*text);
         }
     }
     if (!store_.documentExists()) {
@@ -314,7 +324,7 @@ void ConfigService::handleConfigFileChange() {
     }
     qCInfo(lcConfigService, "handleConfigFileChange: Config file changed, reloading...");
     const std::optional<Config> previous = config();
-    if (auto loaded = loadConfig({.suppressBroadcast = true, .skipDiscovery = true}); !loaded) {
+    if (auto loaded = loadConfig({.suppressBroadcast = true, .skipDiscovery = true}, std::move(read)); !loaded) {
         if (previous) {
             qCCritical(lcConfigService, "Config reload failed, keeping previous config: %s",
                        failureText(loaded.error()).c_str());
@@ -322,72 +332,39 @@ void ConfigService::handleConfigFileChange() {
         setError(asConfigError(loaded.error()));
         return;
     }
-    qCInfo(lcConfigService, "Config reloaded successfully with %ld buttons", shownButtonCount(config()));
+    qCInfo(lcConfigService, "Config reloaded successfully with %ld buttons",
+           static_cast<long>(config()->shownButtonCount()));
     announceChange(previous, ChangeOrigin::fileChange);
 }
 
 void ConfigService::announceChange(const std::optional<Config>& previous, ChangeOrigin origin) {
     const Config& current = *config();
-    const bool pushed = origin == ChangeOrigin::discoveryPush;
-    auto sendWhole = [&] {
-        if (onConfigChanged) onConfigChanged(current, std::nullopt);
-    };
-    if (!previous) {
-        qCInfo(lcConfigService, "Initial config load, sending full config");
-        sendWhole();
-        return;
-    }
-    const std::optional<ConfigDiff> diff = ConfigDiffEngine::diff(*previous, current);
-    if (!diff) {
-        if (pushed)
-            qCInfo(lcConfigService, "Applied discovery push update produced structural change; sending full config");
-        else qCInfo(lcConfigService, "Structural changes detected, sending full config");
-        sendWhole();
-    } else if (!diff->hasChanges()) {
-        if (pushed) qCInfo(lcConfigService, "Applied discovery push update: no effective config changes after merge");
-        else qCDebug(lcConfigService, "No meaningful changes detected, skipping broadcast");
-    } else if (!diff->requiresFullReload()) {
-        const char* format = pushed ? "Applied discovery push update: changes=%ld, manifestAffecting=%s"
-                                    : "Sending differential update: changes=%ld, manifestAffecting=%s";
-        qCInfo(lcConfigService, format, changeCount(*diff), flagText(diff->hasManifestAffectingChanges()));
-        if (onConfigChanged) onConfigChanged(current, diff);
-    } else {
-        if (pushed)
-            qCInfo(lcConfigService, "Applied discovery push update with %ld changes; sending full config",
-                   changeCount(*diff));
-        else qCInfo(lcConfigService, "Too many changes (%ld), sending full config", changeCount(*diff));
-        sendWhole();
-    }
+    DeckChangeAnnouncement::Outcome outcome = DeckChangeAnnouncement::decide(previous, current, origin);
+    if (outcome.send && onConfigChanged) onConfigChanged(current, outcome.diff);
 }
 
 // ---- Discovery pushes ----------------------------------------------------------------------
 
 void ConfigService::applyDiscoveryUpdate(DiscoveredGroups newGroups) {
-    if (!config()) return;
-    // Entries the push shares with the cache compare by pointer, so unchanged pages cost next
-    // to nothing here, and only the pages whose entries changed are written: the others stay
-    // shared with the deck replaced, which is the one compared against.
-    DiscoveredGroups changed = changedDiscoveryPages(cachedDiscoveryGroups_, newGroups);
-    std::set<std::string> groupIds;
-    for (const DiscoveredGroups* groups : {&cachedDiscoveryGroups_, &newGroups}) {
-        for (const auto& [pageId, entries] : *groups) {
-            if (!changed.contains(pageId)) continue;
-            for (const ButtonItem& entry : entries) {
-                if (const ButtonGroup* group = entry.group()) groupIds.insert(group->id);
-            }
+    applyDiscoveredGroups(std::move(newGroups), ChangeOrigin::discoveryPush);
+}
+
+bool ConfigService::applyDiscoveredGroups(DiscoveredGroups newGroups, ChangeOrigin origin) {
+    if (!config()) return false;
+    Config working = discovered_.withGroups(*config(), newGroups);
+    // A discovery's groups meet the deck's rules as a load's do: ids stay unique.
+    if (origin == ChangeOrigin::discoveryRun) {
+        if (auto valid = ConfigValidator::validate(working); !valid) {
+            const ConfigError error = ConfigLoadMessages::validationError(valid.error(), working);
+            qCCritical(lcConfigService, "Discovered groups not applied: %s", error.errorDescription().c_str());
+            setError(error);
+            return false;
         }
     }
-    // A page that kept its groups but shows one with the id of a changed group is written too,
-    // so that stripping that id does not take the group from it.
-    const auto listed = [&](const ButtonItem& entry) { return entry.group() && groupIds.contains(entry.group()->id); };
-    for (const auto& [pageId, entries] : newGroups) {
-        if (!changed.contains(pageId) && std::ranges::any_of(entries, listed)) changed.emplace(pageId, entries);
-    }
-    cachedDiscoveryGroups_ = std::move(newGroups);
-    Config working = *config();
-    DiscoveryGroupInjection::replace(groupIds, changed, working);
+    discovered_.adopt(std::move(newGroups));
     const std::optional<Config> previous = state_.installConfigured(std::move(working));
-    announceChange(previous, ChangeOrigin::discoveryPush);
+    announceChange(previous, origin);
+    return true;
 }
 
 // ---- The deck editor -----------------------------------------------------------------------
@@ -410,128 +387,11 @@ QCoro::Task<std::expected<void, ConfigError>> ConfigService::updateGroup(std::st
     co_return co_await mutation->updateGroup(std::move(groupId), std::move(updates));
 }
 
-// ---- Barcode grocery buttons
-
-std::optional<ButtonConfig> ConfigService::findButtonByBarcode(std::string_view barcode) const {
-    if (!config()) return std::nullopt;
-    return GroceryButtons::findByBarcode(*config(), barcode);
-}
-
-QCoro::Task<std::expected<ButtonConfig, ConfigService::GroceryFailure>> ConfigService::addGroceryButton(
-    std::optional<std::string> productName, std::string barcode, std::string toPage,
-    std::optional<std::string> toGroupId) {
-    if (auto existing = findButtonByBarcode(barcode)) {
-        qCInfo(lcConfigService, "Button with barcode %s already exists: %s", barcode.c_str(), existing->id.c_str());
-        co_return std::move(*existing);
-    }
-    if (!config()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
-    ConfigMutating* mutation = mutationService();
-    if (!mutation) co_return std::unexpected(ConfigError::parseError("Update service not available"));
-
-    const ButtonConfig button = GroceryButtons::groceryButton(productName, barcode);
-    ApplyEditsParams params{.editId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(),
-                            .editSessionId = std::nullopt,
-                            .operations = GroceryButtons::insertOperations(button, toPage, toGroupId, *config())};
-    if (auto applied = mutation->applyEdits(params, std::nullopt); !applied) co_return std::unexpected(applied.error());
-    auto added = findButtonByBarcode(barcode);
-    if (!added) co_return std::unexpected(ConfigError::parseError("Button not found after creation"));
-    qCInfo(lcConfigService, "Successfully added grocery button: %s", added->label.c_str());
-    co_return std::move(*added);
-}
-
-// ---- Transcriptions and dictation ----------------------------------------------------------
-
-void ConfigService::loadTranscriptions(const DiscoveryConfig& discovery, Config& config) const {
-    for (const ProviderConfig& source : discovery.providers) {
-        if (source.type != transcriptionsProviderType) continue;
-        if (!source.buttonId) {
-            qCCritical(lcConfigService, "Transcription provider missing buttonId, skipping");
-            continue;
-        }
-        const std::string& buttonId = *source.buttonId;
-        // An id that would lead out of the transcriptions folder names no button whose files are read.
-        ConfigPage* page =
-            TranscriptionFiles::isPlainPathComponent(buttonId) ? firstPageShowing(config, buttonId) : nullptr;
-        if (!page) {
-            qCCritical(lcConfigService, "Transcription provider buttonId '%s' not found in any page", buttonId.c_str());
-            continue;
-        }
-        TranscriptionFiles::History history = transcriptionFiles_.readHistory(buttonId);
-        if (!history.folderExists) {
-            qCInfo(lcConfigService, "No transcriptions directory for '%s'", buttonId.c_str());
-        } else {
-            qCInfo(lcConfigService, "Loaded %ld transcriptions for '%s'", static_cast<long>(history.entries.size()),
-                   buttonId.c_str());
-        }
-        if (!page->transcriptions) page->transcriptions.emplace();
-        page->transcriptions->push_back({buttonId, source.accentColor, std::move(history.entries)});
-    }
-}
-
-void ConfigService::cacheTranscriptionData(const Config& config) {
-    cachedTranscriptionPages_.clear();
-    for (const ConfigPage& page : config.pages) {
-        if (page.transcriptions && !page.transcriptions->empty()) {
-            cachedTranscriptionPages_.emplace_back(page.id, *page.transcriptions);
-        }
-    }
-}
-
-std::expected<void, FileError> ConfigService::saveTranscription(std::string_view text, const std::string& buttonId,
-                                                                const std::string& timestamp) {
-    return transcriptionFiles_.save(text, buttonId, timestamp);
-}
-
-std::expected<void, TranscriptionFiles::DeleteFailure> ConfigService::deleteTranscription(
-    const std::string& buttonId, const std::string& timestamp) {
-    return transcriptionFiles_.remove(buttonId, timestamp);
-}
-
-std::optional<TranscriptionData> ConfigService::reloadTranscriptionData(const std::string& buttonId) {
-    if (!config()) return std::nullopt;
-    Config working = *config();
-    std::optional<std::string> accentColor;
-    for (const ConfigPage& page : std::as_const(working.pages)) {
-        if (!page.transcriptions) continue;
-        const auto shown = std::ranges::find(*page.transcriptions, buttonId, &TranscriptionData::buttonId);
-        if (shown != page.transcriptions->end()) {
-            accentColor = shown->accentColor;
-            break;
-        }
-    }
-    TranscriptionData data{buttonId, accentColor, transcriptionFiles_.readHistory(buttonId).entries};
-    // Only the pages showing the button are written; the others stay shared with the deck replaced.
-    for (std::size_t index = 0; index < working.pages.size(); ++index) {
-        const auto& shownOnPage = std::as_const(working.pages)[index].transcriptions;
-        if (!shownOnPage ||
-            std::ranges::find(*shownOnPage, buttonId, &TranscriptionData::buttonId) == shownOnPage->end())
-            continue;
-        for (TranscriptionData& shown : *working.pages[index].transcriptions) {
-            if (shown.buttonId == buttonId) shown = data;
-        }
-    }
-    state_.installConfigured(std::move(working));
-    qCInfo(lcConfigService, "Reloaded %ld transcriptions for '%s'", static_cast<long>(data.entries.size()),
-           buttonId.c_str());
-    return data;
-}
-
-std::optional<ResultDetail> ConfigService::archiveDictation(std::string_view text, bool isSpeakdown) {
-    const std::string kind = isSpeakdown ? "speakdown" : "dictate";
-    auto archived = transcriptionFiles_.archiveDictation(text, isSpeakdown);
-    if (archived) {
-        qCInfo(lcConfigService, "Archived %s: %s", kind.c_str(), qUtf8Printable(*archived));
-        return std::nullopt;
-    }
-    const std::string description = archived.error().describe();
-    qCCritical(lcConfigService, "Failed to archive %s: %s", kind.c_str(), description.c_str());
-    return ResultDetail{"archive_failed", "Failed to save " + kind + " transcript: " + description};
-}
-
 // ---- Application icons ---------------------------------------------------------------------
 
 Config ConfigService::populateAppIcons(Config config) const {
-    return LaunchButtonIcons::populateAppIcons(std::move(config), applicationIcons_);
+    launchButtonIcons_.populate(config.pages);
+    return config;
 }
 
 std::optional<std::string> ConfigService::fetchAppIcon(const std::string& bundleId) const {

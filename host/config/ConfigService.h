@@ -13,9 +13,17 @@
 #include "host/config/ConfigLoadValidator.h"
 #include "host/config/ConfigMutating.h"
 #include "host/config/ConfigReloading.h"
+#include "host/config/DeckChangeAnnouncement.h"
+#include "host/config/DeckFolderWatch.h"
+#include "host/config/DiscoveredGroupsCache.h"
 #include "host/config/DiscoveryGroupInjection.h"
+#include "host/config/GroceryButtonAdder.h"
+#include "host/config/KeptDeckFile.h"
+#include "host/config/LaunchButtonIcons.h"
+#include "host/config/LoadedDeckFile.h"
 #include "host/config/StarterDeck.h"
 #include "host/config/TranscriptionFiles.h"
+#include "host/config/TranscriptionHistories.h"
 #include "host/config/TranscriptionKeeping.h"
 #include "host/platform/files/FileEventSource.h"
 #include "host/platform/time/LocalDates.h"
@@ -50,12 +58,19 @@ class SecretResolver;
 // the ".corvane" folder and, when the deck file is missing, the starter deck, loads and
 // validates the deck into the shared state's configured deck, and then watches the deck's
 // folders. Every load injects the discovered groups and the transcription histories and puts
-// fresh icons on the launch buttons.
+// fresh icons on the launch buttons. A full load also runs discovery, which never holds the
+// load up: the deck goes out with the groups the same block found before (none at first),
+// and the fresh groups follow as an update when the providers have answered.
 //
 // When the file changes it reloads and decides what the phones get: the whole deck, a diff or
 // nothing; a failed reload keeps the previous deck and shows the error. Readiness comes once,
 // whatever the outcome of the setup. The application hears of decks to publish and of the
 // discovery configuration through two callbacks it installs once it has seen readiness.
+// The other lines of its work have owners of their own, which this façade builds and calls:
+// the transcript histories (`TranscriptionHistories`), the grocery buttons
+// (`GroceryButtonAdder`), the watch of the deck's folders (`DeckFolderWatch`), the discovered
+// groups and discovery runs (`DiscoveredGroupsCache`), the deck file kept for the editor
+// (`LoadedDeckFile`) and the choice of what phones get of a change (`DeckChangeAnnouncement`).
 // Main thread only.
 class ConfigService final : public QObject, public ConfigReloading, public BarcodeButtons, public TranscriptionKeeping {
     Q_OBJECT
@@ -105,27 +120,29 @@ public:
     const ConfigDocumentStore& store() const { return store_; }
     const ConfigLoadValidator& configLoadValidator() const { return configLoadValidator_; }
     // The running watcher of the deck's folders; none before a successful setup.
-    const FileWatcher* fileWatcher() const { return fileWatcher_.get(); }
+    const FileWatcher* fileWatcher() const { return folderWatch_.watcher(); }
 
     ConfigChangedHandler onConfigChanged;
-    // After each full load that found a discovery block (or found one before).
+    // After each full load that found a discovery block (or found one before); when the
+    // load runs discovery, once its groups are in the deck.
     DiscoveryConfigChangedHandler onDiscoveryConfigChanged;
 
     // ---- Discovery
 
     // Without a discovery service, full loads discover nothing.
-    void setDiscoveryService(DiscoveryRunning* discovery) { discovery_ = discovery; }
+    void setDiscoveryService(DiscoveryRunning* discovery) { discovered_.setRunner(discovery); }
     // The discovered groups injected into every load, by page.
-    const DiscoveredGroups& discoveryGroupsSnapshot() const { return cachedDiscoveryGroups_; }
-    const std::optional<DiscoveryConfig>& cachedDiscoveryConfig() const { return cachedDiscoveryConfig_; }
+    const DiscoveredGroups& discoveryGroupsSnapshot() const { return discovered_.groups(); }
+    const std::optional<DiscoveryConfig>& cachedDiscoveryConfig() const { return discovered_.block(); }
     // Replaces every discovered group by a pushed complete set and announces the change. Only
     // the pages whose groups differ from the cached ones are written.
     void applyDiscoveryUpdate(DiscoveredGroups newGroups);
 
     // ---- Commands
 
-    // A full load (discovery included), announced to the phones as a whole deck; a failure
-    // keeps the previous deck and goes to error().
+    // A full load, announced to the phones as a whole deck, whose discovery runs off the main
+    // thread and is announced as an update when it ends; a failure keeps the previous deck and
+    // goes to error().
     void reloadConfig();
     void refreshDiscovery();
     // Makes another existing deck file the document, loads it and watches its folders. A
@@ -137,6 +154,10 @@ public:
     // ---- The deck editor
 
     std::expected<void, ConfigError> reloadSuppressingBroadcast() override;
+    KeptDeckFile* keptDeckFile() override { return loadedFile_.kept(); }
+    std::expected<void, ConfigError> installVerified(std::shared_ptr<const std::string> text,
+                                                     FileSystem::FileStatus status,
+                                                     DecodedConfigDocument document) override;
     void setMutationServiceFactory(MutationServiceFactory factory) { mutationServiceFactory_ = std::move(factory); }
     // Made on first use; absent without a factory.
     ConfigMutating* mutationService();
@@ -145,31 +166,34 @@ public:
                                                                        ButtonUpdate updates) override;
     QCoro::Task<std::expected<void, ConfigError>> updateGroup(std::string groupId, GroupUpdate updates);
 
-    // ---- Barcode grocery buttons
+    // ---- Barcode grocery buttons (GroceryButtonAdder)
 
-    std::optional<ButtonConfig> findButtonByBarcode(std::string_view barcode) const override;
-    // Adds the button through the mutation service's checked write (no backup, published to
-    // every phone) and gives it as the reloaded deck holds it; a button that already carries
-    // the barcode is given as it is and nothing is written.
+    std::optional<ButtonConfig> findButtonByBarcode(std::string_view barcode) const override {
+        return groceries_.findButtonByBarcode(barcode);
+    }
     QCoro::Task<std::expected<ButtonConfig, GroceryFailure>> addGroceryButton(
         std::optional<std::string> productName, std::string barcode, std::string toPage,
-        std::optional<std::string> toGroupId) override;
+        std::optional<std::string> toGroupId) override {
+        return groceries_.addGroceryButton(std::move(productName), std::move(barcode), std::move(toPage),
+                                           std::move(toGroupId));
+    }
 
-    // ---- Transcriptions and dictation
+    // ---- Transcriptions and dictation (TranscriptionHistories)
 
-    // Attaches the history of each "transcriptions" source of the block to the first page that
-    // shows its button.
-    void loadTranscriptions(const DiscoveryConfig& discovery, Config& config) const;
-    // Remembers the pages' histories, given back to reloads of decks without a discovery block.
-    void cacheTranscriptionData(const Config& config);
     std::expected<void, FileError> saveTranscription(std::string_view text, const std::string& buttonId,
-                                                     const std::string& timestamp) override;
+                                                     const std::string& timestamp) override {
+        return transcriptions_.saveTranscription(text, buttonId, timestamp);
+    }
     std::expected<void, TranscriptionFiles::DeleteFailure> deleteTranscription(const std::string& buttonId,
-                                                                               const std::string& timestamp) override;
-    // Reads the button's history again into every page that shows it; absent without a deck.
-    std::optional<TranscriptionData> reloadTranscriptionData(const std::string& buttonId) override;
-    // Absent on success; the "archive_failed" warning otherwise.
-    std::optional<ResultDetail> archiveDictation(std::string_view text, bool isSpeakdown) override;
+                                                                               const std::string& timestamp) override {
+        return transcriptions_.deleteTranscription(buttonId, timestamp);
+    }
+    std::optional<TranscriptionData> reloadTranscriptionData(const std::string& buttonId) override {
+        return transcriptions_.reloadTranscriptionData(buttonId);
+    }
+    std::optional<ResultDetail> archiveDictation(std::string_view text, bool isSpeakdown) override {
+        return transcriptions_.archiveDictation(text, isSpeakdown);
+    }
 
     // ---- Application icons
 
@@ -186,7 +210,7 @@ Q_SIGNALS:
     void configChanged();
 
 private:
-    enum class ChangeOrigin { fileChange, discoveryPush };
+    using ChangeOrigin = DeckChangeAnnouncement::Origin;
     struct LoadOptions {
         bool suppressBroadcast = false;
         bool skipDiscovery = false;
@@ -194,9 +218,24 @@ private:
 
     QCoro::Task<> setupConfig(QStringList launchArguments);
     std::expected<void, Failure> prepareConfigDirectory();
-    std::expected<void, Failure> loadConfig(LoadOptions options);
+    // Loads the deck file, or the text given as read from it.
+    std::expected<void, Failure> loadConfig(LoadOptions options, std::optional<FileSystem::ReadFile> read = {});
+    // The rest of a load once the text is decoded.
+    std::expected<void, Failure> install(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
+                                         DecodedConfigDocument decoded, LoadOptions options);
+    // A reload of the kept deck file's text: its deck, the pages the host has configured
+    // already taken over and only the others configured anew. False where only a load can
+    // give it (transcription histories to read).
+    bool installKept();
+    // The page as a load configures it: discovered groups, transcription histories, icons.
+    ConfigPage configuredPage(const ConfigPage& filePage) const;
     void injectDiscoveredContent(Config& config, const std::optional<DiscoveryConfig>& discovery, bool skipDiscovery);
-    void restoreCachedTranscriptions(Config& config) const;
+    // Runs the block's providers and applies their groups when they end, unless a later
+    // full load ran discovery again meanwhile; then tells onDiscoveryConfigChanged.
+    QCoro::Task<> runDiscovery(DiscoveryConfig discovery);
+    // Makes these the cached groups and the deck's, announcing the change; false (nothing
+    // changed) without a deck or, for a discovery run, when the groups break the deck's rules.
+    bool applyDiscoveredGroups(DiscoveredGroups newGroups, ChangeOrigin origin);
     void startFileWatcher();
     void handleConfigFileChange();
     void announceChange(const std::optional<Config>& previous, ChangeOrigin origin);
@@ -205,21 +244,20 @@ private:
     void logInvalidIcons(const Config& config) const;
 
     HostConfigState& state_;
-    Clock& clock_;
-    FileEventSourceFactory fileEvents_;
     const ApplicationIcons& applicationIcons_;
+    // One lookup per application; a cache, which const members fill too.
+    mutable LaunchButtonIcons launchButtonIcons_;
     DesktopOpener& opener_;
     ConfigDocumentStore store_;
     ConfigLoadValidator configLoadValidator_;
     StarterDeck starterDeck_;
-    TranscriptionFiles transcriptionFiles_;
+    TranscriptionHistories transcriptions_;
+    GroceryButtonAdder groceries_;
+    DeckFolderWatch folderWatch_;
+    DiscoveredGroupsCache discovered_;
+    LoadedDeckFile loadedFile_;
     std::optional<ConfigError> error_;
     bool ready_ = false;
-    std::unique_ptr<FileWatcher> fileWatcher_;
-    DiscoveryRunning* discovery_ = nullptr;
-    DiscoveredGroups cachedDiscoveryGroups_;
-    std::optional<DiscoveryConfig> cachedDiscoveryConfig_;
-    std::vector<std::pair<std::string, std::vector<TranscriptionData>>> cachedTranscriptionPages_;
     MutationServiceFactory mutationServiceFactory_;
     std::unique_ptr<ConfigMutating> mutationService_;
 };

@@ -3,31 +3,55 @@
 #include "host/config/ConfigLogging.h"
 #include "host/platform/icons/ApplicationIcons.h"
 
-namespace corvane::LaunchButtonIcons {
+#include <utility>
+
+namespace corvane {
 
 namespace {
 
-void updateIcon(ButtonConfig& button, const ApplicationIcons& icons) {
-    if (button.resolvedAction() != ButtonAction::launchApp || !button.bundleId) return;
-    button.appIconData = fetchAppIcon(*button.bundleId, icons);
+bool isLaunchButton(const ButtonConfig& button) {
+    return button.bundleId && button.resolvedAction() == ButtonAction::launchApp;
+}
+
+// Calls `visit` with each button of the page, group members included.
+template <class Page, class Visit>
+void forEachButton(Page& page, Visit&& visit) {
+    for (auto& entry : page.buttons) {
+        if (auto* button = entry.button()) {
+            visit(*button);
+        } else {
+            for (auto& member : entry.group()->buttons) visit(member);
+        }
+    }
 }
 
 }  // namespace
 
-Config populateAppIcons(Config config, const ApplicationIcons& icons) {
-    for (ConfigPage& page : config.pages) {
-        for (ButtonItem& entry : page.buttons) {
-            if (ButtonConfig* button = entry.button()) {
-                updateIcon(*button, icons);
-            } else {
-                for (ButtonConfig& member : entry.group()->buttons) updateIcon(member, icons);
-            }
-        }
+void LaunchButtonIcons::populate(ConfigPages& pages) {
+    if (const std::uint64_t stamp = icons_.changeStamp(); stamp != cachedStamp_) {
+        cache_.clear();
+        cachedStamp_ = stamp;
     }
-    return config;
+    for (std::size_t index = 0; index < pages.size(); ++index) {
+        // Read first: a page whose icons stay as they are is not written, so it stays shared.
+        bool changes = false;
+        forEachButton(std::as_const(pages)[index], [&](const ButtonConfig& button) {
+            changes = changes || (isLaunchButton(button) && button.appIconData != iconOf(*button.bundleId));
+        });
+        if (!changes) continue;
+        forEachButton(pages[index], [&](ButtonConfig& button) {
+            if (isLaunchButton(button)) button.appIconData = iconOf(*button.bundleId);
+        });
+    }
 }
 
-std::optional<std::string> fetchAppIcon(const std::string& bundleId, const ApplicationIcons& icons) {
+const std::optional<std::string>& LaunchButtonIcons::iconOf(const std::string& bundleId) {
+    const auto cached = cache_.find(bundleId);
+    if (cached != cache_.end()) return cached->second;
+    return cache_.emplace(bundleId, fetchAppIcon(bundleId, icons_)).first->second;
+}
+
+std::optional<std::string> LaunchButtonIcons::fetchAppIcon(const std::string& bundleId, const ApplicationIcons& icons) {
     auto icon = icons.applicationIcon(bundleId);
     if (icon) return std::move(*icon);
     if (icon.error() == ApplicationIcons::Failure::notEncoded) {
@@ -38,4 +62,4 @@ std::optional<std::string> fetchAppIcon(const std::string& bundleId, const Appli
     return std::nullopt;
 }
 
-}  // namespace corvane::LaunchButtonIcons
+}  // namespace corvane

@@ -135,7 +135,7 @@ std::expected<void, FileError> TranscriptionFiles::save(std::string_view text, c
     if (auto written = FileSystem::writeAtomically(file, temporaryFor(file), content,
                                                    FileSystem::WriteMode::replaceExisting, FileSystem::privateFileMode);
         !written) {
-        return written;
+        return std::unexpected(written.error());
     }
     qCInfo(lcConfigService, "Saved transcription: %s", qUtf8Printable(file));
     return {};

@@ -3,6 +3,7 @@
 #include "host/discovery/DiscoveryIds.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
 
 #include <algorithm>
 #include <functional>
@@ -85,6 +86,7 @@ DiscoveryCoordinator::DiscoveryCoordinator(DiscoveryService& service, Clock& clo
 DiscoveryCoordinator::~DiscoveryCoordinator() { unsubscribeAll(); }
 
 void DiscoveryCoordinator::initialize(DiscoveredGroups currentGroups) {
+    ++generation_;
     currentGroups_ = std::move(currentGroups);
     qCInfo(lcCoordinator, "Initialized with %ld page(s) of discovery groups", static_cast<long>(currentGroups_.size()));
 }
@@ -106,6 +108,7 @@ void DiscoveryCoordinator::subscribe(std::vector<DiscoveryService::PushProviderE
 }
 
 void DiscoveryCoordinator::unsubscribeAll() {
+    ++generation_;
     for (auto& [provider, connection] : listeners_) disconnect(connection);
     listeners_.clear();
     listenedIds_.clear();
@@ -149,19 +152,55 @@ void DiscoveryCoordinator::handleProviderChanged(const std::string& providerId) 
 }
 
 void DiscoveryCoordinator::flushPendingChanges() {
+    // One re-scan at a time: changes that fall due while one runs wait for it to end.
+    if (flushing_) {
+        flushAgain_ = true;
+        return;
+    }
+    flush();
+}
+
+QCoro::Task<> DiscoveryCoordinator::flush() {
+    QPointer<DiscoveryCoordinator> self(this);
+    flushing_ = true;
+    do {
+        flushAgain_ = false;
+        auto rescan = rescanPending();
+        co_await std::move(rescan);
+        if (!self) co_return;
+    } while (flushAgain_);
+    flushing_ = false;
+}
+
+QCoro::Task<> DiscoveryCoordinator::rescanPending() {
     const std::set<std::string> providerIds = std::exchange(pendingProviders_, {});
-    if (providerIds.empty()) return;
+    if (providerIds.empty()) co_return;
     qCInfo(lcCoordinator, "Flushing changes for %ld provider(s): %s", static_cast<long>(providerIds.size()),
            joined(providerIds).c_str());
 
-    // Only the pages a provider's groups leave or enter are remembered and compared: every
-    // other page keeps its entries.
-    TouchedPages touched;
+    // The providers run off the main thread; their groups are put in only once all have
+    // answered, and only when no subscription or initialisation replaced what they were for.
+    const std::uint64_t generation = generation_;
+    QPointer<DiscoveryCoordinator> self(this);
+    std::vector<std::pair<std::string, DiscoveredGroups>> found;
     for (const std::string& providerId : providerIds) {
         auto entry = std::ranges::find_if(
             providerRegistry_, [&](const auto& subscribed) { return subscribed.config.resolvedId() == providerId; });
         if (entry == providerRegistry_.end()) continue;
-        DiscoveredGroups fresh = service_.rediscoverProvider(entry->config);
+        auto rediscovery = service_.rediscoverProvider(entry->config);
+        std::optional<DiscoveredGroups> fresh = co_await std::move(rediscovery);
+        if (!self || generation != generation_) co_return;
+        // A whole discovery started meanwhile: it brings this provider's groups too.
+        if (!fresh) co_return;
+        found.emplace_back(providerId, std::move(*fresh));
+    }
+
+    // Only the pages a provider's groups leave or enter are remembered and compared: every
+    // other page keeps its entries.
+    TouchedPages touched;
+    for (std::size_t index = 0; index < found.size(); ++index) {
+        const std::string& providerId = found[index].first;
+        DiscoveredGroups& fresh = found[index].second;
         removeProviderGroups(currentGroups_, providerId, touched);
         rememberPages(currentGroups_, fresh, touched);
         appendGroups(currentGroups_, std::move(fresh));
@@ -170,7 +209,7 @@ void DiscoveryCoordinator::flushPendingChanges() {
     const long changedPages = restoreUnchangedPages(touched, currentGroups_);
     if (changedPages == 0) {
         qCInfo(lcCoordinator, "Discovery re-scan complete — no changes detected");
-        return;
+        co_return;
     }
     qCInfo(lcCoordinator, "Discovery re-scan complete — updated %ld page(s)", changedPages);
     // The callback gets its own copy (sharing the entries), so it may call back into the coordinator.

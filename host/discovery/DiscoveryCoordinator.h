@@ -4,10 +4,12 @@
 #include "host/discovery/DiscoveryService.h"
 #include "host/platform/time/Clock.h"
 
+#include <qcoro/qcorotask.h>
 #include <QtCore/QMetaObject>
 #include <QtCore/QObject>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,7 +29,11 @@ namespace corvane {
 // Each subscribed provider has exactly one listener, whatever the number of its entries: a
 // signal counts for every provider id subscribed on it. A provider id subscribed again
 // moves to the later entry's provider, and a provider left without ids stops being heard.
-// Main thread only.
+//
+// Main thread only. A re-scan awaits its providers, which run off the main thread, and runs
+// alone: changes that fall due meanwhile are re-scanned after it. What it found is dropped
+// when the coordinator was initialised or subscribed again while it waited, or a whole
+// discovery started.
 class DiscoveryCoordinator : public QObject {
     Q_OBJECT
 
@@ -57,12 +63,16 @@ public:
     void unsubscribeAll();
 
     const DiscoveredGroups& currentGroups() const { return currentGroups_; }
+    // Whether a re-scan is waiting for its providers.
+    bool isRescanning() const { return flushing_; }
 
 private:
     void listen(const std::string& providerId, PushToolProvider* provider);
     void providerSignalled(PushToolProvider* provider);
     void handleProviderChanged(const std::string& providerId);
     void flushPendingChanges();
+    QCoro::Task<> flush();
+    QCoro::Task<> rescanPending();
 
     DiscoveryService& service_;
     Clock& clock_;
@@ -74,6 +84,10 @@ private:
     // The one listener of each heard provider.
     std::map<PushToolProvider*, QMetaObject::Connection> listeners_;
     std::unique_ptr<ScheduledCall> debounceTask_;
+    bool flushing_ = false;
+    bool flushAgain_ = false;
+    // Counts initialisations and subscriptions; a re-scan begun under another one is dropped.
+    std::uint64_t generation_ = 0;
     // The subscribed entries, in the order given; they keep their providers alive.
     std::vector<DiscoveryService::PushProviderEntry> providerRegistry_;
 };

@@ -70,33 +70,53 @@ QFuture<ActionResult> executeOnWorker(std::shared_ptr<ToolProvider> provider, st
 DiscoveryService::DiscoveryService(std::vector<std::shared_ptr<ToolProvider>> providers) {
     for (auto& provider : providers) {
         const std::string type(provider->providerType());
-        providers_.emplace(type, std::move(provider));
+        if (!workers_.contains(type)) workers_.emplace(type, std::make_unique<ProviderWorker>(std::move(provider)));
     }
 }
 
 DiscoveryService::~DiscoveryService() = default;
 
-std::shared_ptr<ToolProvider> DiscoveryService::provider(const std::string& type) const {
-    auto found = providers_.find(type);
-    return found == providers_.end() ? nullptr : found->second;
+ProviderWorker* DiscoveryService::worker(const std::string& type) const {
+    auto found = workers_.find(type);
+    return found == workers_.end() ? nullptr : found->second.get();
 }
 
-DiscoveredGroups DiscoveryService::runDiscovery(const DiscoveryConfig& config) {
+std::shared_ptr<ToolProvider> DiscoveryService::provider(const std::string& type) const {
+    ProviderWorker* found = worker(type);
+    return found ? found->provider() : nullptr;
+}
+
+QCoro::Task<std::optional<DiscoveredGroups>> DiscoveryService::runDiscovery(DiscoveryConfig config) {
+    const std::uint64_t run = ++discoveriesStarted_;
+    const std::weak_ptr<int> alive = lifetime_;
     logDuplicateProviderIds(config);
-    paginationState_.clear();
-    providerRouting_.clear();
-    DiscoveredGroups result;
+    // Every provider starts at once; two entries of one provider queue on its thread.
+    std::vector<std::pair<const ProviderConfig*, QFuture<DiscoveryPage>>> started;
     for (const ProviderConfig& entry : config.providers) {
-        auto found = provider(entry.type);
+        ProviderWorker* found = worker(entry.type);
         if (!found) {
             qCDebug(lcDiscovery, "Unknown provider type: %s", entry.type.c_str());
             continue;
         }
-        appendGroups(result, discoverProvider(*found, entry));
+        started.emplace_back(&entry, found->discover(entry));
+    }
+    std::vector<DiscoveryPage> pages;
+    for (std::size_t index = 0; index < started.size(); ++index) {
+        pages.push_back(co_await started[index].second);
+        if (alive.expired()) co_return std::nullopt;
+    }
+    if (run != discoveriesStarted_) co_return std::nullopt;
+
+    paginationState_.clear();
+    providerRouting_.clear();
+    DiscoveredGroups result;
+    for (std::size_t index = 0; index < started.size(); ++index) {
+        const ProviderConfig& entry = *started[index].first;
+        appendGroups(result, groupsOf(*provider(entry.type), entry, std::move(pages[index])));
     }
     qCInfo(lcDiscovery, "Discovery complete: %ld buttons across %ld page(s)", buttonCount(result),
            static_cast<long>(result.size()));
-    return result;
+    co_return result;
 }
 
 std::vector<DiscoveryService::PushProviderEntry> DiscoveryService::pushProviders(const DiscoveryConfig& config) const {
@@ -109,14 +129,19 @@ std::vector<DiscoveryService::PushProviderEntry> DiscoveryService::pushProviders
     return entries;
 }
 
-DiscoveredGroups DiscoveryService::rediscoverProvider(const ProviderConfig& config) {
-    auto found = provider(config.type);
+QCoro::Task<std::optional<DiscoveredGroups>> DiscoveryService::rediscoverProvider(ProviderConfig config) {
+    ProviderWorker* found = worker(config.type);
     if (!found) {
         qCDebug(lcDiscovery, "Unknown provider type for re-discovery: %s", config.type.c_str());
-        return {};
+        co_return DiscoveredGroups{};
     }
+    const std::uint64_t run = discoveriesStarted_;
+    const std::weak_ptr<int> alive = lifetime_;
+    const std::shared_ptr<ToolProvider> entryProvider = found->provider();
+    DiscoveryPage page = co_await found->discover(config);
+    if (alive.expired() || run != discoveriesStarted_) co_return std::nullopt;
     forgetProviderGroups(config.resolvedId());
-    return discoverProvider(*found, config);
+    co_return groupsOf(*entryProvider, config, std::move(page));
 }
 
 void DiscoveryService::forgetProviderGroups(const std::string& providerId) {
@@ -126,9 +151,9 @@ void DiscoveryService::forgetProviderGroups(const std::string& providerId) {
                   [&](const auto& entry) { return DiscoveryIds::belongsToProvider(entry.first, providerId); });
 }
 
-DiscoveredGroups DiscoveryService::discoverProvider(ToolProvider& provider, const ProviderConfig& config) {
+DiscoveredGroups DiscoveryService::groupsOf(const ToolProvider& provider, const ProviderConfig& config,
+                                            DiscoveryPage page) {
     const std::string& providerId = config.resolvedId();
-    DiscoveryPage page = provider.discover(config);
     if (page.items.empty()) {
         qCInfo(lcDiscovery, "Provider %s discovered 0 items", providerId.c_str());
         return {};
@@ -184,63 +209,79 @@ DiscoveredGroups DiscoveryService::discoverProvider(ToolProvider& provider, cons
     return found;
 }
 
-std::optional<DiscoveryService::GroupItems> DiscoveryService::fetchMoreForGroup(const std::string& groupId) {
+bool DiscoveryService::storePaginationState(const std::string& groupId, const GroupPaginationState& expected,
+                                            GroupPaginationState state) {
+    auto found = paginationState_.find(groupId);
+    if (found == paginationState_.end() || found->second != expected) return false;
+    found->second = std::move(state);
+    return true;
+}
+
+QCoro::Task<std::optional<DiscoveryService::GroupItems>> DiscoveryService::fetchMoreForGroup(std::string groupId) {
     auto found = paginationState_.find(groupId);
     if (found == paginationState_.end()) {
         qCDebug(lcDiscovery, "No pagination state for group %s", groupId.c_str());
-        return std::nullopt;
+        co_return std::nullopt;
     }
     // A copy: the provider runs in between, and the entry is stored back afterwards.
     GroupPaginationState state = found->second;
-    auto groupProvider = provider(state.providerType);
-    if (!groupProvider) {
+    ProviderWorker* groupWorker = worker(state.providerType);
+    if (!groupWorker) {
         qCCritical(lcDiscovery, "Unknown provider type in pagination state: %s", state.providerType.c_str());
-        return std::nullopt;
+        co_return std::nullopt;
     }
+    const std::weak_ptr<int> alive = lifetime_;
+    // What the table holds while the provider runs; anything else there by then was stored
+    // by a later discovery, which keeps its entry.
+    GroupPaginationState stored = state;
 
     if (!state.cursor) {
-        const DiscoveryPage fresh = groupProvider->discover(state.providerConfig);
+        const DiscoveryPage fresh = co_await groupWorker->discover(state.providerConfig);
+        if (alive.expired()) co_return std::nullopt;
         state.cursor = valueFor(fresh.cursors, state.groupKey);
         if (!state.cursor) {
             qCInfo(lcDiscovery, "Re-discover for %s: provider has no more pages", groupId.c_str());
-            return GroupItems{{}, false, valueFor(fresh.totalCounts, state.groupKey)};
+            co_return GroupItems{{}, false, valueFor(fresh.totalCounts, state.groupKey)};
         }
-        paginationState_.insert_or_assign(groupId, state);
+        if (storePaginationState(groupId, stored, state)) stored = state;
         qCInfo(lcDiscovery, "Re-discover for %s: obtained fresh cursor %s", groupId.c_str(), state.cursor->c_str());
     }
 
-    DiscoveryPage page = groupProvider->fetchMore(state.providerConfig, state.groupKey, *state.cursor, nextPageSize);
+    DiscoveryPage page =
+        co_await groupWorker->fetchMore(state.providerConfig, state.groupKey, *state.cursor, nextPageSize);
+    if (alive.expired()) co_return std::nullopt;
     GroupItems result;
     result.buttons = DiscoveredButtons::build(std::move(page.items), state.providerConfig.resolvedId(), state.groupKey,
                                               state.icon, state.promptTemplate);
     state.cursor = valueFor(page.cursors, state.groupKey);
     result.hasMore = state.cursor.has_value();
     result.totalCount = valueFor(page.totalCounts, state.groupKey);
-    paginationState_.insert_or_assign(groupId, std::move(state));
+    storePaginationState(groupId, stored, std::move(state));
     qCInfo(lcDiscovery, "fetchMore for %s: %ld buttons, hasMore=%s", groupId.c_str(),
            static_cast<long>(result.buttons.size()), flagText(result.hasMore));
-    return result;
+    co_return result;
 }
 
-std::optional<DiscoveryService::ChildItems> DiscoveryService::fetchChildrenForItem(
-    const std::string& groupId, const std::string& buttonId, const std::optional<std::string>& cursor,
-    std::int64_t limit) {
+QCoro::Task<std::optional<DiscoveryService::ChildItems>> DiscoveryService::fetchChildrenForItem(
+    std::string groupId, std::string buttonId, std::optional<std::string> cursor, std::int64_t limit) {
     auto found = providerRouting_.find(groupId);
     if (found == providerRouting_.end()) {
         qCDebug(lcDiscovery, "No provider routing for group %s", groupId.c_str());
-        return std::nullopt;
+        co_return std::nullopt;
     }
     const ProviderRoute route = found->second;
-    auto groupProvider = provider(route.type);
-    if (!groupProvider) {
+    ProviderWorker* groupWorker = worker(route.type);
+    if (!groupWorker) {
         qCCritical(lcDiscovery, "Unknown provider type in routing: %s", route.type.c_str());
-        return std::nullopt;
+        co_return std::nullopt;
     }
 
+    // Only locals from here on: the service may be gone when the provider has answered.
+    const std::shared_ptr<ToolProvider> groupProvider = groupWorker->provider();
     const std::string& providerId = route.config.resolvedId();
     const std::string groupKey = DiscoveryIds::groupKey(groupId, providerId);
     const std::string itemId = DiscoveryIds::itemId(buttonId, providerId, groupKey);
-    DiscoveryPage page = groupProvider->fetchChildren(route.config, groupKey, itemId, cursor, limit);
+    DiscoveryPage page = co_await groupWorker->fetchChildren(route.config, groupKey, itemId, std::move(cursor), limit);
 
     // Children look as the provider makes them; the deck's group overrides do not apply.
     const auto defaults = valueFor(groupProvider->groupDefaults(), groupKey);
@@ -253,7 +294,7 @@ std::optional<DiscoveryService::ChildItems> DiscoveryService::fetchChildrenForIt
     result.hasMore = result.cursor.has_value();
     qCInfo(lcDiscovery, "fetchChildren for %s in %s: %ld children, hasMore=%s", buttonId.c_str(), groupId.c_str(),
            static_cast<long>(result.buttons.size()), flagText(result.hasMore));
-    return result;
+    co_return result;
 }
 
 QCoro::Task<ActionResult> DiscoveryService::executeActionForItem(std::string groupId,

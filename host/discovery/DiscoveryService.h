@@ -5,6 +5,7 @@
 #include "core/model/DiscoveryConfig.h"
 #include "core/model/ProviderConfig.h"
 #include "host/discovery/DiscoveredGroups.h"
+#include "host/discovery/ProviderWorker.h"
 #include "host/discovery/PushToolProvider.h"
 #include "host/discovery/ToolProvider.h"
 
@@ -25,8 +26,14 @@ namespace corvane {
 // Its provider registry is fixed when it is made. A discovery records, per discovered
 // group, which entry produced it (the routing table) and, for groups with more items than
 // delivered, the provider's cursor (the paging table); the requests are answered from
-// these. Everything runs on the main thread, except the providers' actions, which run on a
-// worker with copies of what they need.
+// these.
+//
+// The service and its tables live on the main thread, which never waits for a provider:
+// each provider's discover, fetchMore and fetchChildren run on a thread of its own
+// (ProviderWorker, one call at a time per provider), and the actions on the shared pool.
+// The calls get copies of what they need, and their pages come back by value to the
+// awaiting coroutine, which alone reads and writes the tables. A provider call that ends
+// after the service was destroyed changes nothing.
 class DiscoveryService {
 public:
     // How a discovered group is routed back to the entry that produced it.
@@ -46,6 +53,8 @@ public:
         // Resolved at discovery, so later pages look like the first.
         std::string icon;
         std::string promptTemplate;
+
+        bool operator==(const GroupPaginationState&) const = default;
     };
 
     // A push-capable provider with the deck entry it serves.
@@ -77,25 +86,29 @@ public:
     DiscoveryService(const DiscoveryService&) = delete;
     DiscoveryService& operator=(const DiscoveryService&) = delete;
 
-    // Runs every entry's provider (synchronously) and returns their groups per target page;
-    // within a page, groups follow their entries and each entry's group order. Replaces
-    // both tables. Never fails: problems are logged and contribute nothing.
-    DiscoveredGroups runDiscovery(const DiscoveryConfig& config);
+    // Runs every entry's provider and gives their groups per target page; within a page,
+    // groups follow their entries and each entry's group order. The providers run side by
+    // side; the tables are replaced when the last has answered. Absent when a later discovery
+    // started meanwhile (that one's groups and tables hold) or the service is gone. Never
+    // fails: problems are logged and contribute nothing.
+    QCoro::Task<std::optional<DiscoveredGroups>> runDiscovery(DiscoveryConfig config);
 
     // The entries whose provider can signal changes, in deck order.
     std::vector<PushProviderEntry> pushProviders(const DiscoveryConfig& config) const;
 
-    // Discovers one entry again, replacing the table entries of its provider id.
-    DiscoveredGroups rediscoverProvider(const ProviderConfig& config);
+    // Discovers one entry again and replaces the table entries of its provider id with what it
+    // found. Absent when a whole discovery started meanwhile or the service is gone.
+    QCoro::Task<std::optional<DiscoveredGroups>> rediscoverProvider(ProviderConfig config);
 
     // The next page of a discovered group from its stored cursor; absent when the group has
-    // no paging entry or its provider is not registered.
-    std::optional<GroupItems> fetchMoreForGroup(const std::string& groupId);
+    // no paging entry or its provider is not registered. The stored cursor moves on only if
+    // nothing replaced the group's entry while the provider ran.
+    QCoro::Task<std::optional<GroupItems>> fetchMoreForGroup(std::string groupId);
 
     // The children of a discovered item; absent when the group is not routed to a
     // registered provider. Nothing is stored.
-    std::optional<ChildItems> fetchChildrenForItem(const std::string& groupId, const std::string& buttonId,
-                                                   const std::optional<std::string>& cursor, std::int64_t limit);
+    QCoro::Task<std::optional<ChildItems>> fetchChildrenForItem(std::string groupId, std::string buttonId,
+                                                                std::optional<std::string> cursor, std::int64_t limit);
 
     // Runs a provider action on a discovered item, or on the whole group without
     // `buttonId`. The provider runs on a worker; the result is delivered on the calling
@@ -108,13 +121,22 @@ public:
     const std::map<std::string, GroupPaginationState>& paginationState() const { return paginationState_; }
 
 private:
+    ProviderWorker* worker(const std::string& type) const;
     std::shared_ptr<ToolProvider> provider(const std::string& type) const;
-    DiscoveredGroups discoverProvider(ToolProvider& provider, const ProviderConfig& config);
+    // Turns one entry's discovered page into its groups and records them in the tables.
+    DiscoveredGroups groupsOf(const ToolProvider& provider, const ProviderConfig& config, DiscoveryPage page);
     void forgetProviderGroups(const std::string& providerId);
+    // Stores the group's entry back, unless it no longer is `expected`; returns whether it did.
+    bool storePaginationState(const std::string& groupId, const GroupPaginationState& expected,
+                              GroupPaginationState state);
 
-    std::map<std::string, std::shared_ptr<ToolProvider>, std::less<>> providers_;
+    std::map<std::string, std::unique_ptr<ProviderWorker>, std::less<>> workers_;
     std::map<std::string, ProviderRoute> providerRouting_;
     std::map<std::string, GroupPaginationState> paginationState_;
+    // Counts the whole discoveries started; a run that is not the latest leaves the tables alone.
+    std::uint64_t discoveriesStarted_ = 0;
+    // Expires with the service; coroutines that resume after a provider call check it first.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>();
 };
 
 }  // namespace corvane

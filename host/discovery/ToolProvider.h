@@ -21,10 +21,15 @@ using ActionContext = std::map<std::string, ActionValue>;
 // A discovery provider: finds items for one entry of the deck's discovery block and serves
 // their further pages, children and actions. Only the discovery service calls it.
 //
-// discover, fetchMore and fetchChildren run on the main thread. execute runs on a worker
-// thread, possibly while the main thread calls the others, so it reads only what never
-// changes (or guards what it shares). No operation throws: failures are empty or shorter
-// pages, or an unsuccessful ActionResult.
+// discover, fetchMore and fetchChildren run on the provider's own worker thread, one call at a
+// time (ProviderWorker), so they may block on a tool or a request (bounded in time) and may
+// keep what one call found for the next. execute runs on another worker thread, possibly
+// while one of them runs, so it reads only what never changes (or guards what it shares).
+// What the provider tells about itself (type, name, defaults, group order) is constant and
+// is read on the main thread at any time. Whatever a provider shares with the rest of the
+// host (a clock, the secrets) must be safe to use from its thread; a push provider's
+// monitoring and its signal stay on the main thread. No operation throws: failures are empty
+// or shorter pages, or an unsuccessful ActionResult.
 class ToolProvider {
 public:
     virtual ~ToolProvider() = default;

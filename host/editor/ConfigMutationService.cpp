@@ -29,12 +29,8 @@ namespace {
 
 // Whether any page holds a button with the id, hidden buttons and group members included.
 bool holdsButton(const Config& deck, std::string_view buttonId) {
-    for (const ConfigPage& page : deck.pages) {
-        for (const ButtonConfig& button : page.allButtonsIncludingHidden()) {
-            if (button.id == buttonId) return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(
+        deck.pages, [&](const ConfigPage& page) { return page.findButtonIncludingHidden(buttonId).has_value(); });
 }
 
 bool holdsTopLevelGroup(const Config& deck, std::string_view groupId) {
@@ -71,10 +67,13 @@ void ConfigMutationService::configure(ConfigEditingCollaborators editing) { edit
 std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits(const ApplyEditsParams& params,
                                                                                  const std::optional<QUuid>& origin) {
     if (!editing_ || !state_.configured()) return std::unexpected(EditRejection::editingUnavailable());
+    const auto start = clock_.monotonicNow();
+    if (KeptDeckFile* kept = currentKeptDeck()) {
+        if (auto done = applyKept(params, origin, *kept, start)) return std::move(*done);
+    }
+
     // Read before the reload only, which is the first thing that replaces it.
     const Config& configured = *state_.configured();
-    const auto start = clock_.monotonicNow();
-
     auto latest = readLatest();
     if (!latest) return std::unexpected(latest.error());
     const Config& original = latest->decoded.config;
@@ -90,31 +89,115 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits
     auto document = verified(original, *edited, *edits, DiscoveryGroupInjection::injectedGroups(configured));
     if (!document) return std::unexpected(document.error());
 
-    if (document->config == original) {
-        const Config& current = state_.effective() ? *state_.effective() : configured;
-        return ApplyEditsResult{.changed = false, .pages = {}, .manifest = current.buildManifest()};
-    }
-    if (params.editSessionId) {
-        auto snapshot =
-            editing_->snapshots.snapshotIfNeeded(*params.editSessionId, store_.documentPath(), latest->text);
-        if (!snapshot) {
-            qCCritical(lcConfigMutationService, "Edit refused: could not save the pre-edit snapshot: %s",
-                       snapshot.error().describe().c_str());
-            return std::unexpected(EditRejection::saveFailed());
-        }
-    }
-    if (auto written = writeDocument(*latest, std::move(*edited), std::move(*document)); !written) {
-        return std::unexpected(written.error());
-    }
+    if (document->config == original) return unchangedResult(configured);
+    if (auto saved = snapshot(params.editSessionId, *latest->text); !saved) return std::unexpected(saved.error());
+    auto text = std::make_shared<const std::string>(std::move(*edited));
+    auto written = writeText(*latest->text, text);
+    if (!written) return std::unexpected(written.error());
     qCInfo(lcConfigMutationService, "checked write editId=%s elapsedMs=%lld", params.editId.c_str(),
            static_cast<long long>(milliseconds(start)));
-    return reloadAndPublish(params, origin);
+    return reloadAndPublish(params, origin, Written{std::move(text), *written, std::move(*document)});
+}
+
+KeptDeckFile* ConfigMutationService::currentKeptDeck() {
+    KeptDeckFile* kept = reloader_.keptDeckFile();
+    if (!kept || kept->deck.isLost()) return nullptr;
+    if (const auto status = store_.status(); status && status->unchangedSince(kept->status)) return kept;
+    // The status cannot tell (the file changed within the clock's tick, or is another one now):
+    // the text can.
+    auto read = store_.readWithStatus();
+    if (!read || read->text != kept->deck.text()) return nullptr;
+    kept->status = read->status;
+    return kept;
+}
+
+std::optional<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationService::applyKept(
+    const ApplyEditsParams& params, const std::optional<QUuid>& origin, KeptDeckFile& kept,
+    Clock::MonotonicTime start) {
+    const Config& configured = *state_.configured();
+    const Config& original = kept.deck.deck();
+    auto edits = documentEdits(params, original);
+    if (!edits) return std::unexpected(edits.error());
+    auto result = EditOperationApplier::apply(params.operations, original.pages);
+    if (!result) return std::unexpected(result.error());
+    if (auto refused = ruleRejection(params, configured, original, *result, &kept.deck)) {
+        return std::unexpected(*refused);
+    }
+
+    KeptDeck::Outcome outcome = kept.deck.edit(*edits);
+    if (std::holds_alternative<KeptDeck::Unfollowed>(outcome)) return std::nullopt;
+    if (const auto* failure = std::get_if<ConfigYAMLEditor::Failure>(&outcome)) {
+        return std::unexpected(failure->asRejection());
+    }
+    if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) return unchangedResult(configured);
+    auto written = verifyAndWriteKept(kept, std::get<KeptDeck::Edit>(std::move(outcome)), *edits,
+                                      DiscoveryGroupInjection::injectedGroups(configured), params.editSessionId);
+    if (!written) return std::nullopt;
+    if (!*written) return std::unexpected(written->error());
+    if (!**written) return unchangedResult(configured);
+    qCInfo(lcConfigMutationService, "checked write editId=%s elapsedMs=%lld", params.editId.c_str(),
+           static_cast<long long>(milliseconds(start)));
+    return reloadAndPublish(params, origin, std::nullopt);
+}
+
+std::optional<std::expected<bool, EditRejection>> ConfigMutationService::verifyAndWriteKept(
+    KeptDeckFile& kept, KeptDeck::Edit edit, const std::vector<ConfigDocumentEdit>& edits,
+    const DiscoveredGroups& injectedGroups, const std::optional<std::string>& editSessionId) {
+    const Config& original = kept.deck.deck();
+    // What the whole text's verification decides, from the pages that changed and the ids kept:
+    // a deck that would not pass, or that is not the one asked for, goes the whole way, which
+    // tells why.
+    const auto expected = expectedDeck(original, edits);
+    if (!expected || !(edit.deck == *expected) || !kept.deck.passesIdRules(edit, injectedGroups) ||
+        !validator_.acceptsPort(edit.deck)) {
+        kept.deck.restore();
+        return std::nullopt;
+    }
+    validator_.logToleratedProblems(edit.deck, original);
+    if (edit.deck == original) {
+        kept.deck.restore();
+        return false;
+    }
+    // The file is known to hold the text before the edit while its status is the kept one.
+    const std::shared_ptr<const std::string> before = kept.deck.textBefore();
+    if (auto saved = snapshot(editSessionId, *before); !saved) {
+        kept.deck.restore();
+        return std::unexpected(saved.error());
+    }
+    auto written = writeText(*before, kept.deck.sharedText(), kept.status);
+    if (!written) {
+        kept.deck.restore();
+        return std::unexpected(written.error());
+    }
+    kept.deck.commit(std::move(edit));
+    kept.status = *written;
+    return true;
+}
+
+ApplyEditsResult ConfigMutationService::unchangedResult(const Config& configured) const {
+    const Config& current = state_.effective() ? *state_.effective() : configured;
+    return ApplyEditsResult{.changed = false, .pages = {}, .manifest = current.buildManifest()};
+}
+
+std::expected<void, EditRejection> ConfigMutationService::snapshot(const std::optional<std::string>& editSessionId,
+                                                                   std::string_view before) {
+    if (!editSessionId) return {};
+    auto snapshot = editing_->snapshots.snapshotIfNeeded(*editSessionId, store_.documentPath(), before);
+    if (!snapshot) {
+        qCCritical(lcConfigMutationService, "Edit refused: could not save the pre-edit snapshot: %s",
+                   snapshot.error().describe().c_str());
+        return std::unexpected(EditRejection::saveFailed());
+    }
+    return {};
 }
 
 std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::reloadAndPublish(
-    const ApplyEditsParams& params, const std::optional<QUuid>& origin) {
+    const ApplyEditsParams& params, const std::optional<QUuid>& origin, std::optional<Written> verified) {
     const std::optional<Config> previous = state_.effective();
-    if (auto reloaded = reloader_.reloadSuppressingBroadcast(); !reloaded) {
+    auto reloaded =
+        verified ? reloader_.installVerified(std::move(verified->text), verified->status, std::move(verified->decoded))
+                 : reloader_.reloadSuppressingBroadcast();
+    if (!reloaded) {
         qCCritical(lcConfigMutationService, "Edited deck saved but not reloaded: %s",
                    reloaded.error().errorDescription().c_str());
         return std::unexpected(savedButNotLoaded());
@@ -137,13 +220,11 @@ std::expected<ConfigMutationService::Document, EditRejection> ConfigMutationServ
                    text.error().describe().c_str());
         return std::unexpected(EditRejection::saveFailed());
     }
-    if (lastVerifiedWrite_ && lastVerifiedWrite_->text == *text) return *lastVerifiedWrite_;
-    lastVerifiedWrite_.reset();
     auto decoded = validator_.decodeDocument(*text);
     if (!decoded) {
         return std::unexpected(checkFailed(std::string(changedOnDiskReason) + decoded.error().errorDescription()));
     }
-    return Document{std::move(*text), std::move(*decoded)};
+    return Document{std::make_shared<const std::string>(std::move(*text)), std::move(*decoded)};
 }
 
 std::expected<std::vector<ConfigDocumentEdit>, EditRejection> ConfigMutationService::documentEdits(
@@ -160,19 +241,24 @@ std::expected<std::vector<ConfigDocumentEdit>, EditRejection> ConfigMutationServ
 
 std::optional<EditRejection> ConfigMutationService::ruleRejection(const ApplyEditsParams& params,
                                                                   const Config& configured, const Config& original,
-                                                                  const ConfigPages& result) const {
-    if (auto refused = ConfigItemIDRules::rejection(ConfigItemIDRules::newIDs(params.operations), original,
-                                                    DiscoveryGroupInjection::injectedGroups(configured),
-                                                    dockBundleIDs(state_.effective()))) {
-        return refused;
-    }
+                                                                  const ConfigPages& result,
+                                                                  const KeptDeck* kept) const {
+    const std::vector<std::string> newIDs = ConfigItemIDRules::newIDs(params.operations);
+    const DiscoveredGroups injected =
+        newIDs.empty() ? DiscoveredGroups{} : DiscoveryGroupInjection::injectedGroups(configured);
+    const auto refused =
+        kept ? ConfigItemIDRules::rejection(
+                   newIDs, original, [&](const std::string& id) { return kept->ids().holds(id); }, injected,
+                   dockBundleIDs(state_.effective()))
+             : ConfigItemIDRules::rejection(newIDs, original, injected, dockBundleIDs(state_.effective()));
+    if (refused) return refused;
     if (auto refused = ConfigDeletionRules::rejection(params.operations, original, result)) return refused;
     return ConfigVisibilityRules::rejection(params.operations, original, result);
 }
 
 std::expected<std::string, EditRejection> ConfigMutationService::editedText(
     const std::vector<ConfigDocumentEdit>& edits, const Document& latest) const {
-    auto edited = ConfigYAMLEditor().applying(edits, latest.text, latest.decoded.root());
+    auto edited = ConfigYAMLEditor().applying(edits, *latest.text, latest.decoded.root());
     if (!edited) return std::unexpected(edited.error().asRejection());
     return std::move(*edited);
 }
@@ -191,7 +277,14 @@ std::expected<DecodedConfigDocument, EditRejection> ConfigMutationService::verif
     if (auto valid = validator_.validate(withGroups ? *withGroups : decoded->config); !valid) {
         return std::unexpected(checkFailed(valid.error().errorDescription()));
     }
+    auto expected = expectedDeck(original, edits);
+    if (!expected) return std::unexpected(expected.error());
+    if (decoded->config != *expected) return std::unexpected(checkFailed(differentDeckReason));
+    return std::move(*decoded);
+}
 
+std::expected<Config, EditRejection> ConfigMutationService::expectedDeck(const Config& original,
+                                                                         const std::vector<ConfigDocumentEdit>& edits) {
     Config expected = original;
     for (const ConfigDocumentEdit& edit : edits) {
         if (const EditOperation* operation = edit.clientOperation()) {
@@ -202,15 +295,16 @@ std::expected<DecodedConfigDocument, EditRejection> ConfigMutationService::verif
             expected = edit.intendedEffect(std::move(expected));
         }
     }
-    if (decoded->config != expected) return std::unexpected(checkFailed(differentDeckReason));
-    return std::move(*decoded);
+    return expected;
 }
 
-std::expected<void, EditRejection> ConfigMutationService::writeDocument(const Document& latest, std::string text,
-                                                                        DecodedConfigDocument verified) {
+std::expected<FileSystem::FileStatus, EditRejection> ConfigMutationService::writeText(
+    std::string_view before, std::shared_ptr<const std::string> text,
+    const std::optional<FileSystem::FileStatus>& beforeStatus) {
     // Only while the file holds what this edit read: a deck someone saved after that, even
     // while the new text takes its place, is kept, and the edit refused.
-    if (auto written = store_.writeReplacing(latest.text, text); !written) {
+    auto written = store_.writeReplacing(before, std::move(text), beforeStatus);
+    if (!written) {
         if (written.error().code == ECANCELED) {
             qCCritical(lcConfigMutationService, "Edit refused: the deck changed on disk while the edit was made");
             return std::unexpected(changedWhileSaving());
@@ -219,8 +313,7 @@ std::expected<void, EditRejection> ConfigMutationService::writeDocument(const Do
                    written.error().describe().c_str());
         return std::unexpected(EditRejection::saveFailed());
     }
-    lastVerifiedWrite_ = Document{std::move(text), std::move(verified)};
-    return {};
+    return *written;
 }
 
 std::vector<ConfigPage> ConfigMutationService::changedPages(const std::optional<Config>& previous,
@@ -347,18 +440,36 @@ QCoro::Task<std::expected<void, ConfigError>> ConfigMutationService::updateGroup
 std::expected<std::optional<std::int64_t>, EditRejection> ConfigMutationService::writeChecked(
     const EditOperation& operation, const DiscoveredGroups& injectedGroups) {
     const auto start = clock_.monotonicNow();
+    const std::vector<ConfigDocumentEdit> edits{ConfigDocumentEdit::client(operation)};
+    if (KeptDeckFile* kept = currentKeptDeck()) {
+        if (auto applied = EditOperationApplier::apply({operation}, kept->deck.deck().pages); !applied) {
+            return std::unexpected(applied.error());
+        }
+        KeptDeck::Outcome outcome = kept->deck.edit(edits);
+        if (const auto* failure = std::get_if<ConfigYAMLEditor::Failure>(&outcome)) {
+            return std::unexpected(failure->asRejection());
+        }
+        if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) return std::nullopt;
+        if (auto* edit = std::get_if<KeptDeck::Edit>(&outcome)) {
+            if (auto written = verifyAndWriteKept(*kept, std::move(*edit), edits, injectedGroups, std::nullopt)) {
+                if (!*written) return std::unexpected(written->error());
+                if (!**written) return std::nullopt;
+                return milliseconds(start);
+            }
+        }
+    }
+
     auto latest = readLatest();
     if (!latest) return std::unexpected(latest.error());
     if (auto applied = EditOperationApplier::apply({operation}, latest->decoded.config.pages); !applied) {
         return std::unexpected(applied.error());
     }
-    const std::vector<ConfigDocumentEdit> edits{ConfigDocumentEdit::client(operation)};
     auto edited = editedText(edits, *latest);
     if (!edited) return std::unexpected(edited.error());
     auto document = verified(latest->decoded.config, *edited, edits, injectedGroups);
     if (!document) return std::unexpected(document.error());
     if (document->config == latest->decoded.config) return std::nullopt;
-    if (auto written = writeDocument(*latest, std::move(*edited), std::move(*document)); !written) {
+    if (auto written = writeText(*latest->text, std::make_shared<const std::string>(std::move(*edited))); !written) {
         return std::unexpected(written.error());
     }
     return milliseconds(start);

@@ -11,6 +11,7 @@
 #include "core/protocol/ApplyEditsResult.h"
 #include "host/config/ConfigMutating.h"
 #include "host/config/DecodedConfigDocument.h"
+#include "host/config/KeptDeckFile.h"
 #include "host/discovery/DiscoveredGroups.h"
 #include "host/editor/ConfigEditingCollaborators.h"
 #include "host/editor/ConfigMutationRejection.h"
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +44,13 @@ class HostConfigState;
 // reloaded without broadcast and the change published to every phone but the editing one.
 //
 // Quick button and group updates take a reduced road: one operation, no expanders, no rules,
-// no backup, nothing published. Main thread only; every call starts again from the file.
+// no backup, nothing published. Main thread only.
+//
+// Every call starts again from the file, but reads it only when it is not the one the host
+// loaded or wrote last (its status tells): that one the configuration service keeps with its
+// index and decoded deck, and an edit changes only what it changes there, re-reads and
+// re-decodes only the pages around the change and checks the deck-wide rules against the ids
+// it keeps. Where that cannot follow an edit, the edit reads, edits and verifies the whole text.
 class ConfigMutationService final : public ConfigMutating {
 public:
     using Fields = std::map<std::string, EditFieldValue>;
@@ -101,24 +109,56 @@ public:
 
 private:
     struct Document {
-        std::string text;
+        std::shared_ptr<const std::string> text;
+        DecodedConfigDocument decoded;
+    };
+    // A text verified in full and written, with the file's status after the write.
+    struct Written {
+        std::shared_ptr<const std::string> text;
+        FileSystem::FileStatus status;
         DecodedConfigDocument decoded;
     };
 
+    // The kept deck file, when the file on disk still holds its text.
+    KeptDeckFile* currentKeptDeck();
+    // The checked write on the kept deck file; none where it cannot follow the edits (then
+    // the whole text is edited).
+    std::optional<std::expected<ApplyEditsResult, EditRejection>> applyKept(const ApplyEditsParams& params,
+                                                                            const std::optional<QUuid>& origin,
+                                                                            KeptDeckFile& kept,
+                                                                            Clock::MonotonicTime start);
+    // Verifies the kept deck's edit and writes it; none where only the whole text can tell.
+    std::optional<std::expected<bool, EditRejection>> verifyAndWriteKept(
+        KeptDeckFile& kept, KeptDeck::Edit edit, const std::vector<ConfigDocumentEdit>& edits,
+        const DiscoveredGroups& injectedGroups, const std::optional<std::string>& editSessionId);
     std::expected<Document, EditRejection> readLatest();
     std::expected<std::vector<ConfigDocumentEdit>, EditRejection> documentEdits(const ApplyEditsParams& params,
                                                                                 const Config& deck) const;
+    // `kept`, when the edit works on it, tells which ids its pages hold.
     std::optional<EditRejection> ruleRejection(const ApplyEditsParams& params, const Config& configured,
-                                               const Config& original, const ConfigPages& result) const;
+                                               const Config& original, const ConfigPages& result,
+                                               const KeptDeck* kept = nullptr) const;
     std::expected<std::string, EditRejection> editedText(const std::vector<ConfigDocumentEdit>& edits,
                                                          const Document& latest) const;
     std::expected<DecodedConfigDocument, EditRejection> verified(const Config& original, std::string_view edited,
                                                                  const std::vector<ConfigDocumentEdit>& edits,
                                                                  const DiscoveredGroups& injectedGroups) const;
-    std::expected<void, EditRejection> writeDocument(const Document& latest, std::string text,
-                                                     DecodedConfigDocument verified);
+    // The deck the edits ask for: the operations applied one at a time, the other edits' effects.
+    static std::expected<Config, EditRejection> expectedDeck(const Config& original,
+                                                             const std::vector<ConfigDocumentEdit>& edits);
+    // Writes the text while the file still holds `before` (known to, with that status); the
+    // status of the file written.
+    std::expected<FileSystem::FileStatus, EditRejection> writeText(
+        std::string_view before, std::shared_ptr<const std::string> text,
+        const std::optional<FileSystem::FileStatus>& beforeStatus = std::nullopt);
+    std::expected<void, EditRejection> snapshot(const std::optional<std::string>& editSessionId,
+                                                std::string_view before);
+    ApplyEditsResult unchangedResult(const Config& configured) const;
+    // After a write: the reload (`verified`, the deck verified in full, spares its read), the
+    // new effective deck, the publication, the answer.
     std::expected<ApplyEditsResult, EditRejection> reloadAndPublish(const ApplyEditsParams& params,
-                                                                    const std::optional<QUuid>& origin);
+                                                                    const std::optional<QUuid>& origin,
+                                                                    std::optional<Written> verified);
     // The reduced checked write of one quick update; the elapsed milliseconds when it wrote.
     std::expected<std::optional<std::int64_t>, EditRejection> writeChecked(const EditOperation& operation,
                                                                            const DiscoveredGroups& injectedGroups);
@@ -130,7 +170,6 @@ private:
     const ConfigLoadValidator& validator_;
     const Clock& clock_;
     std::optional<ConfigEditingCollaborators> editing_;
-    std::optional<Document> lastVerifiedWrite_;
 };
 
 }  // namespace corvane

@@ -44,16 +44,16 @@ void PhoneConnections::accept(qintptr descriptor) {
         case ConnectionAdmission::Decision::tooManyConnections:
             log.critical(source, "[AUDIT] Connection rejected: max connections (%ld) reached",
                          static_cast<long>(ConnectionAdmission::maxConcurrentConnections));
-            ::close(static_cast<int>(descriptor));
+            refused_.refuse(descriptor);
             return;
         case ConnectionAdmission::Decision::tooManyFromAddress:
             log.critical(source, "[AUDIT] Connection rejected: %ld connections from %s have not authenticated",
                          static_cast<long>(ConnectionAdmission::maxUnauthenticatedPerAddress), qUtf8Printable(source));
-            ::close(static_cast<int>(descriptor));
+            refused_.refuse(descriptor);
             return;
         case ConnectionAdmission::Decision::rateLimited:
             log.critical(source, "[AUDIT] Connection rejected: rate limit exceeded");
-            ::close(static_cast<int>(descriptor));
+            refused_.refuse(descriptor);
             return;
         case ConnectionAdmission::Decision::admitted: break;
     }

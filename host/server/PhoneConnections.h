@@ -2,6 +2,7 @@
 
 #include "host/server/ClientConnection.h"
 #include "host/server/ConnectionAdmission.h"
+#include "host/server/RefusedConnections.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QUuid>
@@ -18,9 +19,10 @@ class QWebSocketServer;
 namespace corvane {
 
 // The table of open phone connections. A connection is admitted before anything is read from
-// it (ConnectionAdmission), goes through its WebSocket handshake, must authenticate within
-// 60 s of connecting or is closed, and leaves the table when it ends. Counts the
-// authenticated ones. Main thread only.
+// it (ConnectionAdmission), or refused and closed shortly after (RefusedConnections); an
+// admitted one goes through its WebSocket handshake, must authenticate within 60 s of
+// connecting or is closed, and leaves the table when it ends. Counts the authenticated ones.
+// Main thread only.
 class PhoneConnections final : public QObject {
     Q_OBJECT
 public:
@@ -63,6 +65,7 @@ private:
     ClientConnection::Services services_;
     Events events_;
     ConnectionAdmission admission_;
+    RefusedConnections refused_;
     std::unique_ptr<QWebSocketServer> webSocketServer_;
     std::map<QUuid, ClientConnection*> connections_;
     int authenticatedCount_ = 0;

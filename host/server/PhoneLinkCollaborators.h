@@ -70,12 +70,13 @@ public:
     };
 
     virtual ~DiscoveryRequests() = default;
-    // Absent when the group has no paging state.
-    virtual std::optional<GroupItems> fetchMoreForGroup(const std::string& groupId) = 0;
-    // Absent when the group or item is not routed to a provider.
-    virtual std::optional<ChildItems> fetchChildrenForItem(const std::string& groupId, const std::string& buttonId,
-                                                           const std::optional<std::string>& cursor,
-                                                           std::int64_t limit) = 0;
+    // Absent when the group has no paging state. The provider runs off the main thread.
+    virtual QCoro::Task<std::optional<GroupItems>> fetchMoreForGroup(std::string groupId) = 0;
+    // Absent when the group or item is not routed to a provider. The provider runs off the
+    // main thread.
+    virtual QCoro::Task<std::optional<ChildItems>> fetchChildrenForItem(std::string groupId, std::string buttonId,
+                                                                        std::optional<std::string> cursor,
+                                                                        std::int64_t limit) = 0;
     // Unsuccessful when the group or its provider is not registered.
     virtual QCoro::Task<ActionResult> executeActionForItem(
         std::string groupId, std::optional<std::string> buttonId, std::string actionId,

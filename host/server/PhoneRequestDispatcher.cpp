@@ -177,12 +177,18 @@ QCoro::Task<> PhoneRequestDispatcher::handleMessage(ClientMessage message, QPoin
         case Type::deleteTranscription:
             handleDeleteTranscription(phone, std::get<ClientMessage::DeleteTranscription>(payload), requestID);
             break;
-        case Type::requestGroupContent:
-            handleRequestGroupContent(phone, std::get<ClientMessage::RequestGroupContent>(payload), requestID);
+        case Type::requestGroupContent: {
+            auto content = handleRequestGroupContent(std::get<ClientMessage::RequestGroupContent>(std::move(payload)),
+                                                     connection, requestID);
+            co_await std::move(content);
             break;
-        case Type::requestChildren:
-            handleRequestChildren(phone, std::get<ClientMessage::RequestChildren>(payload), requestID);
+        }
+        case Type::requestChildren: {
+            auto children = handleRequestChildren(std::get<ClientMessage::RequestChildren>(std::move(payload)),
+                                                  connection, requestID);
+            co_await std::move(children);
             break;
+        }
         case Type::executeAction: {
             auto action =
                 handleExecuteAction(std::get<ClientMessage::ExecuteAction>(std::move(payload)), connection, requestID);
@@ -475,28 +481,37 @@ void PhoneRequestDispatcher::publishTranscriptions(const std::string& buttonId) 
 
 // ---- Discovery requests
 
-void PhoneRequestDispatcher::handleRequestGroupContent(ClientConnection& connection,
-                                                       const ClientMessage::RequestGroupContent& request,
-                                                       const std::string& requestID) {
-    connection.stampActivity();
-    auto* discovery = server_.requestServices().discoveryService;
-    auto items = discovery ? discovery->fetchMoreForGroup(request.groupId) : std::nullopt;
+QCoro::Task<> PhoneRequestDispatcher::handleRequestGroupContent(ClientMessage::RequestGroupContent request,
+                                                                QPointer<ClientConnection> connection,
+                                                                std::string requestID) {
+    connection->stampActivity();
+    std::optional<DiscoveryRequests::GroupItems> items;
+    if (auto* discovery = server_.requestServices().discoveryService) {
+        QPointer<WebSocketServer> server(&server_);
+        auto fetching = discovery->fetchMoreForGroup(request.groupId);
+        items = co_await std::move(fetching);
+        if (!server || !connection) co_return;
+    }
     if (!items) items.emplace();
-    connection.send({ServerMessage::GroupContent{request.pageId, request.groupId, std::move(items->buttons),
-                                                 items->hasMore, items->totalCount}},
-                    requestID);
+    connection->send({ServerMessage::GroupContent{request.pageId, request.groupId, std::move(items->buttons),
+                                                  items->hasMore, items->totalCount}},
+                     requestID);
 }
 
-void PhoneRequestDispatcher::handleRequestChildren(ClientConnection& connection,
-                                                   const ClientMessage::RequestChildren& request,
-                                                   const std::string& requestID) {
-    connection.stampActivity();
-    auto* discovery = server_.requestServices().discoveryService;
-    auto children =
-        discovery ? discovery->fetchChildrenForItem(request.groupId, request.buttonId, request.cursor, childrenPageSize)
-                  : std::nullopt;
+QCoro::Task<> PhoneRequestDispatcher::handleRequestChildren(ClientMessage::RequestChildren request,
+                                                            QPointer<ClientConnection> connection,
+                                                            std::string requestID) {
+    connection->stampActivity();
+    std::optional<DiscoveryRequests::ChildItems> children;
+    if (auto* discovery = server_.requestServices().discoveryService) {
+        QPointer<WebSocketServer> server(&server_);
+        auto fetching =
+            discovery->fetchChildrenForItem(request.groupId, request.buttonId, request.cursor, childrenPageSize);
+        children = co_await std::move(fetching);
+        if (!server || !connection) co_return;
+    }
     if (!children) children.emplace();
-    connection.send(
+    connection->send(
         {ServerMessage::ChildrenContent{request.pageId, request.groupId, request.buttonId, std::move(children->buttons),
                                         children->hasMore, std::move(children->cursor)}},
         requestID);

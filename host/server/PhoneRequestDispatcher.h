@@ -63,10 +63,10 @@ private:
     std::optional<std::string> refusedTranscription(const std::string& buttonId) const;
     // The button's history read again, to every authenticated phone.
     void publishTranscriptions(const std::string& buttonId);
-    void handleRequestGroupContent(ClientConnection& connection, const ClientMessage::RequestGroupContent& request,
-                                   const std::string& requestID);
-    void handleRequestChildren(ClientConnection& connection, const ClientMessage::RequestChildren& request,
-                               const std::string& requestID);
+    QCoro::Task<> handleRequestGroupContent(ClientMessage::RequestGroupContent request,
+                                            QPointer<ClientConnection> connection, std::string requestID);
+    QCoro::Task<> handleRequestChildren(ClientMessage::RequestChildren request, QPointer<ClientConnection> connection,
+                                        std::string requestID);
     QCoro::Task<> handleExecuteAction(ClientMessage::ExecuteAction request, QPointer<ClientConnection> connection,
                                       std::string requestID);
     std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params, const QUuid& origin);

@@ -17,7 +17,7 @@ std::optional<std::string> ConfigServiceDeckStatus::errorDescription() const {
 }
 
 std::optional<std::size_t> ConfigServiceDeckStatus::buttonCount() const {
-    if (const auto& config = service_.config()) return config->allButtons().size();
+    if (const auto& config = service_.config()) return config->shownButtonCount();
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "host/platform/applications/DesktopEntryFiles.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ public:
     // The desktop's favourite applications (GNOME's dash, Plasma's pinned launchers) in their
     // order, as ids without ".desktop"; absent where the desktop keeps none.
     virtual std::optional<std::vector<std::string>> favoriteApps() = 0;
+    // Differs from an earlier stamp when what application() answers may have changed since
+    // (applications installed, removed or changed): who keeps its answers compares stamps.
+    virtual std::uint64_t changeStamp() = 0;
 };
 
 }  // namespace corvane

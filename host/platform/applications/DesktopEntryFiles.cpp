@@ -3,6 +3,7 @@
 #include "host/platform/files/XdgLocations.h"
 
 #include <glib.h>
+#include <sys/stat.h>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -104,6 +105,19 @@ std::vector<DesktopEntryFile> DesktopEntryFiles::all() const {
         }
     }
     return entries;
+}
+
+std::uint64_t DesktopEntryFiles::changeStamp() const {
+    std::uint64_t stamp = 0;
+    const auto mix = [&stamp](std::uint64_t value) { stamp = (stamp ^ value) * 0x100000001b3ULL; };
+    for (const QString& folder : folders_) {
+        mix(qHash(folder));
+        struct stat status {};
+        if (::stat(QFile::encodeName(folder).constData(), &status) != 0) continue;
+        mix(static_cast<std::uint64_t>(status.st_mtim.tv_sec) * 1'000'000'000U +
+            static_cast<std::uint64_t>(status.st_mtim.tv_nsec));
+    }
+    return stamp;
 }
 
 }  // namespace corvane

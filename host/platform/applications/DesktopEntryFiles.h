@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,9 @@ public:
     std::optional<DesktopEntryFile> locate(std::string_view desktopId) const;
     // Every entry of the folders, the user's first; folders in the folders are not searched.
     std::vector<DesktopEntryFile> all() const;
+    // Differs from an earlier stamp when an entry may have been added, removed or renamed
+    // since: made of the folders' names and modification times.
+    std::uint64_t changeStamp() const;
 
 private:
     QStringList folders_;

@@ -22,6 +22,8 @@ std::optional<DesktopEntry> XdgDesktopApplications::application(std::string_view
     return DesktopEntryFiles::fromEnvironment().find(desktopId);
 }
 
+std::uint64_t XdgDesktopApplications::changeStamp() { return DesktopEntryFiles::fromEnvironment().changeStamp(); }
+
 std::optional<std::string> XdgDesktopApplications::defaultFileManager() {
     GAppInfo* handler = g_app_info_get_default_for_type("inode/directory", FALSE);
     if (handler == nullptr) return std::nullopt;

@@ -18,6 +18,9 @@ public:
     std::optional<DesktopEntry> application(std::string_view desktopId) override;
     std::optional<std::string> defaultFileManager() override;
     std::optional<std::vector<std::string>> favoriteApps() override;
+    // Changes with the applications folders' modification times: an entry written in place
+    // is seen once its folder changes.
+    std::uint64_t changeStamp() override;
 
 private:
     std::optional<std::vector<std::string>> gnomeFavorites();

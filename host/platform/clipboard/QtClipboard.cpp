@@ -1,5 +1,6 @@
 #include "host/platform/clipboard/QtClipboard.h"
 
+#include "host/platform/x11/X11Requests.h"
 #include "host/platform/x11/X11ServerTime.h"
 
 #include <QtCore/QMimeData>
@@ -20,7 +21,9 @@ public:
 protected:
     QVariant retrieveData(const QString& format, QMetaType type) const override {
         if (fetched_ && owner_ && !owner_->reading_)
-            QMetaObject::invokeMethod(owner_.data(), fetched_, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                owner_.data(), [owner = owner_, fetched = fetched_] { owner->tellFetch(fetched); },
+                Qt::QueuedConnection);
         return QMimeData::retrieveData(format, type);
     }
 
@@ -39,6 +42,14 @@ QtClipboard::QtClipboard(QClipboard::Mode mode)
 QtClipboard::~QtClipboard() {
     // The clipboard keeps our last contents for other programs; nobody is told of fetches now.
     if (claimed_) static_cast<WatchedData*>(claimed_.data())->forget();
+}
+
+// Qt sends our answer after it asked us for the data, on its own connection to the X server. The
+// writer may send keys next (a paste's Return) on another connection, which could reach the
+// program before the text: the answer goes to the server first.
+void QtClipboard::tellFetch(const FetchNotice& fetched) {
+    if (serverTime_) X11Requests::roundTrip(serverTime_->connection());
+    fetched();
 }
 
 bool QtClipboard::ownsContents() const {

@@ -35,6 +35,7 @@ private:
     class WatchedData;
 
     void noteChange();
+    void tellFetch(const FetchNotice& fetched);
     bool claim(const ClipboardSnapshot& contents, const FetchNotice& fetched);
     bool ownsContents() const;
 

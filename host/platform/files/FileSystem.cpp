@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <atomic>
 #include <memory>
 
@@ -58,19 +60,44 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Appends the rest of the open file to `bytes`; false (with errno) when a read fails.
+// Appends the rest of the open file to `bytes`, reading straight into it; false (with errno)
+// when a read fails.
 bool readAll(int fd, const struct stat& status, std::string& bytes) {
-    bytes.reserve(bytes.size() + static_cast<std::size_t>(status.st_size));
-    char buffer[65536];
+    std::size_t filled = bytes.size();
+    bytes.resize(filled + static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1);
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (filled == bytes.size()) bytes.resize(bytes.size() * 2 + 65536);
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;
+            bytes.resize(filled);
             return false;
         }
-        if (got == 0) return true;
-        bytes.append(buffer, static_cast<std::size_t>(got));
+        if (got == 0) {
+            bytes.resize(filled);
+            return true;
+        }
+        filled += static_cast<std::size_t>(got);
     }
+}
+
+std::int64_t nanoseconds(const struct timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// The status, settled when the file's last change lies before the current tick of the clock
+// that stamps files: any later change gets a later time.
+FileStatus statusOf(const struct stat& status) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const FileStatus result{status.st_dev,
+                            status.st_ino,
+                            static_cast<std::int64_t>(status.st_size),
+                            nanoseconds(status.st_mtim),
+                            nanoseconds(status.st_ctim),
+                            false};
+    return {result.device,   result.inode,   result.size,
+            result.modified, result.changed, result.changed < nanoseconds(now) && result.modified < nanoseconds(now)};
 }
 
 // Renames without ever replacing what stands at the target. Some file systems lack the
@@ -109,6 +136,21 @@ std::optional<FileIdentity> identityOf(const QByteArray& path) {
     return FileIdentity{status.st_dev, status.st_ino};
 }
 
+// The file a conditional replace took the place of, standing at `path` now; its bytes are
+// read when first asked for.
+class ReplacedAt final : public ReplacedFile {
+public:
+    ReplacedAt(const QByteArray& path, const struct stat& status) : path_(path), status_(statusOf(status)) {}
+
+    const FileStatus& status() const override { return status_; }
+    const std::optional<std::string>& bytes() const override;
+
+private:
+    QByteArray path_;
+    FileStatus status_;
+    mutable std::optional<std::optional<std::string>> bytes_;
+};
+
 // The bytes of the regular file at `path`; none for anything else (a link, a folder, a
 // missing file) or when it cannot be read.
 std::optional<std::string> regularFileBytes(const QByteArray& path) {
@@ -119,6 +161,18 @@ std::optional<std::string> regularFileBytes(const QByteArray& path) {
     std::string bytes;
     if (!readAll(file.get(), status, bytes)) return std::nullopt;
     return bytes;
+}
+
+const std::optional<std::string>& ReplacedAt::bytes() const {
+    if (!bytes_) bytes_ = regularFileBytes(path_);
+    return *bytes_;
+}
+
+// The replaced file standing at `path`, if it is a regular file.
+std::optional<ReplacedAt> replacedAt(const QByteArray& path) {
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return ReplacedAt(path, status);
 }
 
 int tradePlaces(const QByteArray& first, const QByteArray& second) {
@@ -167,15 +221,15 @@ std::expected<void, FileError> replaceChecked(const QString& targetPath, const Q
     if (tradePlaces(temporary, target) != 0) {
         if (errno == ENOENT) return discard(ECANCELED);
         if (!exchangeIsUnsupported(errno)) return discard(errno);
-        // Without the exchange the check reads the target just before the rename.
-        const std::optional<std::string> current = regularFileBytes(target);
+        // Without the exchange the check looks at the target just before the rename.
+        const std::optional<ReplacedAt> current = replacedAt(target);
         if (!current || !mayReplace(*current)) return discard(ECANCELED);
         if (::rename(temporary.constData(), target.constData()) != 0) return discard(errno);
         return {};
     }
     interleave(ReplaceInterleaving::Point::afterReplace, targetPath);
     // The file that stood at the target now stands at the temporary path.
-    const std::optional<std::string> replaced = regularFileBytes(temporary);
+    const std::optional<ReplacedAt> replaced = replacedAt(temporary);
     if (!replaced || !mayReplace(*replaced)) {
         putBack(target, temporary, written);
         return failure(FileError::Operation::replace, targetPath, ECANCELED);
@@ -210,6 +264,35 @@ std::expected<std::string, FileError> readText(const QString& path) {
         return failure(FileError::Operation::read, path, EILSEQ);
     }
     return text;
+}
+
+std::expected<ReadFile, FileError> readTextAndStatus(const QString& path) {
+    Descriptor file(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) return failure(FileError::Operation::read, path);
+    struct stat before {};
+    if (::fstat(file.get(), &before) != 0) return failure(FileError::Operation::read, path);
+    if (S_ISDIR(before.st_mode)) return failure(FileError::Operation::read, path, EISDIR);
+
+    ReadFile read;
+    if (!readAll(file.get(), before, read.text)) return failure(FileError::Operation::read, path);
+    struct stat after {};
+    if (::fstat(file.get(), &after) != 0) return failure(FileError::Operation::read, path);
+    if (!QByteArrayView(read.text.data(), static_cast<qsizetype>(read.text.size())).isValidUtf8()) {
+        return failure(FileError::Operation::read, path, EILSEQ);
+    }
+    read.status = statusOf(after);
+    // A change during the read leaves bytes of either version: only a read again can tell.
+    if (nanoseconds(before.st_ctim) != nanoseconds(after.st_ctim) || before.st_size != after.st_size ||
+        static_cast<std::int64_t>(read.text.size()) != read.status.size) {
+        read.status.settled = false;
+    }
+    return read;
+}
+
+std::optional<FileStatus> status(const QString& path) {
+    struct stat status {};
+    if (::stat(native(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return statusOf(status);
 }
 
 std::expected<void, FileError> createDirectories(const QString& path) {
@@ -253,9 +336,10 @@ std::expected<void, FileError> makePrivate(const QString& path) {
     return {};
 }
 
-std::expected<void, FileError> writeAtomically(const QString& targetPath, const QString& temporaryPath,
-                                               std::string_view bytes, WriteMode mode,
-                                               std::optional<unsigned> permissions, const ReplacedCheck& mayReplace) {
+std::expected<FileStatus, FileError> writeAtomically(const QString& targetPath, const QString& temporaryPath,
+                                                     std::string_view bytes, WriteMode mode,
+                                                     std::optional<unsigned> permissions,
+                                                     const ReplacedCheck& mayReplace) {
     const QByteArray target = native(targetPath);
     const QByteArray temporary = native(temporaryPath);
 
@@ -280,7 +364,11 @@ std::expected<void, FileError> writeAtomically(const QString& targetPath, const 
     if (::fchmod(file.get(), bits) != 0 || ::fstat(file.get(), &written) != 0) {
         return discard(FileError::Operation::write, temporaryPath);
     }
-    if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0 || !file.close()) {
+    // The descriptor stays open until the file has its place: its status then is the one
+    // given back, whatever stands at the target by the time it is asked for. The flush reports
+    // what a close could.
+    struct stat flushed {};
+    if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0 || ::fstat(file.get(), &flushed) != 0) {
         return discard(FileError::Operation::write, temporaryPath);
     }
 
@@ -295,10 +383,19 @@ std::expected<void, FileError> writeAtomically(const QString& targetPath, const 
     } else if (auto replaced =
                    replaceChecked(targetPath, temporary, FileIdentity{written.st_dev, written.st_ino}, mayReplace);
                !replaced) {
-        return replaced;
+        return std::unexpected(replaced.error());
     }
     syncFolderOf(target);
-    return {};
+    // Its status in its place (a rename stamps the change time); bytes written into it since
+    // the flush make it one to confirm by reading.
+    struct stat placed {};
+    if (::fstat(file.get(), &placed) != 0) placed = flushed;
+    FileStatus status = statusOf(placed);
+    if (nanoseconds(placed.st_mtim) != nanoseconds(flushed.st_mtim) ||
+        status.size != static_cast<std::int64_t>(bytes.size())) {
+        status.settled = false;
+    }
+    return status;
 }
 
 std::expected<void, FileError> removeFile(const QString& path) {

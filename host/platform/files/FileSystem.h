@@ -5,6 +5,9 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -27,8 +30,45 @@ enum class WriteMode {
     createNew,
 };
 
-// Asked about the bytes of the file that a replace took the place of; false puts that file back.
-using ReplacedCheck = std::function<bool(std::string_view replaced)>;
+// What the file system tells of a file without reading it: which file it is, its size, and when
+// its bytes and its status last changed (in nanoseconds).
+//
+// Two equal statuses of a file mean that it holds the same bytes if the file has not changed
+// since the first of them was taken at more than the clock's resolution: a change within the same
+// tick of the clock that stamps files can leave the times as they were. A status that was taken
+// later than that is `settled`; one that was not must be confirmed by reading the file.
+struct FileStatus {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    bool settled = false;
+
+    // The same file, unchanged since `earlier` was taken: only a settled status can tell.
+    bool unchangedSince(const FileStatus& earlier) const {
+        return earlier.settled && device == earlier.device && inode == earlier.inode && size == earlier.size &&
+               modified == earlier.modified && changed == earlier.changed;
+    }
+};
+
+// The whole file as UTF-8 text with its status as of that read.
+struct ReadFile {
+    std::string text;
+    FileStatus status;
+};
+
+// The file that a conditional replace took the place of, as the check sees it.
+class ReplacedFile {
+public:
+    virtual ~ReplacedFile() = default;
+    virtual const FileStatus& status() const = 0;
+    // Its bytes, read when first asked for; none when it cannot be read.
+    virtual const std::optional<std::string>& bytes() const = 0;
+};
+
+// Asked about the file that a replace took the place of; false puts that file back.
+using ReplacedCheck = std::function<bool(const ReplacedFile& replaced)>;
 
 // Whether something exists at the path; symbolic links are followed, so a dangling link
 // reports false.
@@ -39,6 +79,12 @@ std::optional<unsigned> permissionBits(const QString& path);
 
 // The whole file as UTF-8 text; a file that is not valid UTF-8 fails with EILSEQ.
 std::expected<std::string, FileError> readText(const QString& path);
+// The same with the file's status as of that read (not settled when the file changed while it
+// was read).
+std::expected<ReadFile, FileError> readTextAndStatus(const QString& path);
+
+// The file's status (links followed); none when it cannot be reached or is no regular file.
+std::optional<FileStatus> status(const QString& path);
 
 // Creates the folder and any missing parents, each private to the user (0700); an existing
 // folder is fine and keeps its mode.
@@ -52,22 +98,22 @@ std::expected<void, FileError> createPrivateDirectories(const QString& path, con
 
 // Writes `bytes` to `temporaryPath` (a file in the target's folder that nothing else uses),
 // flushes it to disk and renames it onto `targetPath`, so readers see either the old file or
-// the new one, never a part. A file left at `temporaryPath` by an earlier crash is replaced;
-// on failure the temporary file is removed and the target is as it was.
+// the new one, never a part. Gives the written file's status as it stands at the target. A file left at `temporaryPath`
+// by an earlier crash is replaced; on failure the temporary file is removed and the target is as it was.
 //
 // The written file gets `permissions` when given; otherwise a replaced file keeps its own
 // permission bits and a new one is private to the user (0600).
 //
 // `mayReplace`, when given, makes a replace conditional on what it replaces: the new file and
-// the target trade places in one step, and the check reads the file that stood at the target at
-// that moment, so a save that lands at any time before is seen. False puts that file back,
+// the target trade places in one step, and the check looks at the file that stood at the target
+// at that moment, so a save that lands at any time before is seen. False puts that file back,
 // discards the new one and fails with ECANCELED; so does a target that is missing or is no
 // regular file. Where the file system cannot trade places, the check reads the target just
 // before the rename instead.
-std::expected<void, FileError> writeAtomically(const QString& targetPath, const QString& temporaryPath,
-                                               std::string_view bytes, WriteMode mode,
-                                               std::optional<unsigned> permissions = std::nullopt,
-                                               const ReplacedCheck& mayReplace = {});
+std::expected<FileStatus, FileError> writeAtomically(const QString& targetPath, const QString& temporaryPath,
+                                                     std::string_view bytes, WriteMode mode,
+                                                     std::optional<unsigned> permissions = std::nullopt,
+                                                     const ReplacedCheck& mayReplace = {});
 
 // Takes every permission of group and others from the file or folder (a symbolic link is left as
 // it is); a missing path is fine.

@@ -9,6 +9,11 @@ std::expected<std::string, ApplicationIcons::Failure> ApplicationIconLookup::app
     return iconOf(*entry);
 }
 
+std::uint64_t ApplicationIconLookup::changeStamp() const {
+    // Another stamp of either gives another mix.
+    return applications_.changeStamp() * 0x9e3779b97f4a7c15ULL ^ icons_.changeStamp();
+}
+
 std::expected<std::string, ApplicationIcons::Failure> ApplicationIconLookup::iconOf(const DesktopEntry& entry) const {
     if (entry.icon.empty()) return std::unexpected(Failure::noIcon);
     auto icon = icons_.icon(entry.icon);

@@ -15,6 +15,7 @@ public:
         : applications_(applications), icons_(icons) {}
 
     std::expected<std::string, Failure> applicationIcon(std::string_view desktopId) const override;
+    std::uint64_t changeStamp() const override;
     // The same for an entry already at hand.
     std::expected<std::string, Failure> iconOf(const DesktopEntry& entry) const;
 

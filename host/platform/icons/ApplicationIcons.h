@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ public:
     virtual ~ApplicationIcons() = default;
     // `desktopId` with or without ".desktop"; an id that is not a plain file name names nothing.
     virtual std::expected<std::string, Failure> applicationIcon(std::string_view desktopId) const = 0;
+    // Differs from an earlier stamp when what applicationIcon() answers may have changed since
+    // (applications or icons installed, removed or changed): who keeps icons compares stamps.
+    virtual std::uint64_t changeStamp() const = 0;
 };
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 
 #include <QtCore/QString>
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ public:
     virtual std::expected<std::string, IconFailure> icon(std::string_view nameOrPath) = 0;
     // The icon the desktop shows for a file or folder; a folder's when the path cannot be read.
     virtual std::expected<std::string, IconFailure> fileIcon(const QString& path) = 0;
+    // Differs from an earlier stamp when what icon() answers may have changed since (icons
+    // installed or removed, another theme): who keeps its answers compares stamps.
+    virtual std::uint64_t changeStamp() = 0;
 };
 
 }  // namespace corvane

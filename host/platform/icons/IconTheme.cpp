@@ -149,6 +149,11 @@ std::optional<QString> IconTheme::find(std::string_view iconName, int size) {
     return findPixmap(name);
 }
 
+std::uint64_t IconTheme::changeStamp() {
+    refreshIfStale();
+    return indexBuilds_;
+}
+
 void IconTheme::refreshIfStale() {
     const auto now = clock_->monotonicNow();
     if (checkedAt_ && now - *checkedAt_ < recheckInterval) return;
@@ -168,6 +173,7 @@ void IconTheme::refreshIfStale() {
 }
 
 void IconTheme::buildIndex() {
+    ++indexBuilds_;
     themes_.clear();
     indexedFolders_.clear();
     for (const QString& base : search_.baseFolders) indexedFolders_.emplace_back(base, modified(base));

@@ -7,6 +7,7 @@
 #include <QtCore/QStringList>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ public:
     // The file of the icon best drawn at size × size pixels; absent when no theme or pixmaps
     // folder has it. A name ending in ".png", ".svg" or ".xpm" is looked for without it.
     std::optional<QString> find(std::string_view iconName, int size);
+    // Counts the builds of the index, rebuilt when its folders changed: what find() answers
+    // changes only with it.
+    std::uint64_t changeStamp();
 
 private:
     struct Directory;
@@ -63,6 +67,7 @@ private:
     std::vector<std::pair<QString, QDateTime>> indexedFolders_;
     Clock* clock_;
     std::optional<Clock::MonotonicTime> checkedAt_;
+    std::uint64_t indexBuilds_ = 0;
 };
 
 }  // namespace corvane

@@ -13,6 +13,7 @@ public:
 
     std::expected<std::string, IconFailure> icon(std::string_view nameOrPath) override;
     std::expected<std::string, IconFailure> fileIcon(const QString& path) override;
+    std::uint64_t changeStamp() override { return theme_.changeStamp(); }
 
 private:
     std::expected<std::string, IconFailure> encodeFile(const QString& path);

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace corvane {
 
@@ -62,6 +65,22 @@ public:
     // sequence or a letter with a combining accent) as it is, whatever the keyboard layout.
     // False when the key-down event cannot be made.
     virtual bool typeCharacter(const QString& character) = 0;
+
+    // The pause after each typed character where the receiving program may need it to keep up.
+    static constexpr std::chrono::microseconds characterPause{1000};
+
+    // Types the characters in order, as typeCharacter() types each; the number typed before the
+    // first whose events could not be made. By default each is typed on its own and followed by
+    // `characterPause`; a route that knows when the events were handled sends them together.
+    virtual qsizetype typeCharacters(const QStringList& characters) {
+        qsizetype typed = 0;
+        for (const QString& character : characters) {
+            if (!typeCharacter(character)) break;
+            ++typed;
+            std::this_thread::sleep_for(characterPause);
+        }
+        return typed;
+    }
 };
 
 }  // namespace corvane

@@ -8,7 +8,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace corvane {
 
@@ -62,8 +64,9 @@ void VirtualKeyboardKeyEvents::disconnect() {
 }
 
 bool VirtualKeyboardKeyEvents::ready() {
-    // The globals may have changed since the last post: they are read again on the way.
-    if (display_ && display_->roundtrip() && keyboard_ &&
+    // The globals may have changed since the last post: what the compositor said meanwhile is
+    // read on the way, without waiting for it (the post itself ends with a wait).
+    if (display_ && display_->dispatchAvailable() && keyboard_ &&
         display_->global(zwp_virtual_keyboard_manager_v1_interface.name)) {
         offered_ = true;
         return true;
@@ -94,35 +97,56 @@ bool VirtualKeyboardKeyEvents::sendKeymap() {
     return written;
 }
 
-bool VirtualKeyboardKeyEvents::press(VirtualKeymap::Place place, std::uint32_t modifiers) {
+void VirtualKeyboardKeyEvents::sendPress(VirtualKeymap::Place place, std::uint32_t modifiers) {
     if (place.shift) modifiers |= VirtualKeymap::shiftMask;
     if (modifiers) zwp_virtual_keyboard_v1_modifiers(keyboard_, modifiers, 0, 0, 0);
     zwp_virtual_keyboard_v1_key(keyboard_, eventTime(), place.key, keyPressed);
     zwp_virtual_keyboard_v1_key(keyboard_, eventTime(), place.key, keyReleased);
     if (modifiers) zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
-    return display_->roundtrip();
 }
 
 bool VirtualKeyboardKeyEvents::postKey(KeyCombination combination) {
     const auto place = VirtualKeymap::keyForKeyCode(combination.keyCode);
     if (!place || !ready()) return false;
     if (!keymapSent_ && !sendKeymap()) return false;
-    return press(*place, modifierMask(combination.flags));
+    sendPress(*place, modifierMask(combination.flags));
+    return display_->roundtrip();
 }
 
-bool VirtualKeyboardKeyEvents::typeCharacter(const QString& character) {
-    if (!ready()) return false;
+// Queues the character's keys, and the layout first where it needs a spare key; nothing when
+// one of its code points has no key symbol.
+bool VirtualKeyboardKeyEvents::sendCharacter(const QString& character) {
     // A CR LF pair is one line break.
     const QString text = character == QStringLiteral("\r\n") ? QStringLiteral("\n") : character;
+    std::vector<xkb_keysym_t> keysyms;
     for (const char32_t codePoint : text.toUcs4()) {
-        const xkb_keysym_t keysym = keysymOfCodePoint(codePoint);
-        if (keysym == XKB_KEY_NoSymbol) return false;
+        keysyms.push_back(keysymOfCodePoint(codePoint));
+        if (keysyms.back() == XKB_KEY_NoSymbol) return false;
+    }
+    for (const xkb_keysym_t keysym : keysyms) {
         bool changed = !keymapSent_;
         const VirtualKeymap::Place place = keymap_.placeFor(keysym, changed);
         if (changed && !sendKeymap()) return false;
-        if (!press(place, 0)) return false;
+        sendPress(place, 0);
     }
     return true;
+}
+
+bool VirtualKeyboardKeyEvents::typeCharacter(const QString& character) { return typeCharacters({character}) == 1; }
+
+qsizetype VirtualKeyboardKeyEvents::typeCharacters(const QStringList& characters) {
+    if (!ready()) return 0;
+    qsizetype typed = 0;
+    while (typed < characters.size()) {
+        const qsizetype batchEnd = std::min(characters.size(), typed + batchSize);
+        qsizetype sent = typed;
+        while (sent < batchEnd && sendCharacter(characters[sent])) ++sent;
+        // A batch counts once the compositor has handled it.
+        if (!display_->roundtrip()) break;
+        typed = sent;
+        if (sent < batchEnd) break;
+    }
+    return typed;
 }
 
 }  // namespace corvane

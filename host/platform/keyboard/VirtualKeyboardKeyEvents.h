@@ -19,8 +19,10 @@ class WaylandDisplay;
 // (zwp_virtual_keyboard_v1, offered by wlroots compositors such as sway). The keyboard has a
 // layout of its own (`VirtualKeymap`), sent again whenever a character needs a spare key. The
 // connection is its own and is used only by the thread that posts; each post waits until the
-// compositor has handled the events. A compositor that stops offering the protocol, or a lost
-// connection, makes the next post connect again.
+// compositor has handled the events. Typed characters go in batches, each ended by one such
+// wait: the compositor handles the keys, and the layouts sent between them, in the order they
+// were sent, so no pause between characters is needed. A compositor that stops offering the
+// protocol, or a lost connection, makes the next post connect again.
 class VirtualKeyboardKeyEvents final : public KeyEvents {
 public:
     // `socket`: the compositor's socket; empty for the one named by WAYLAND_DISPLAY.
@@ -34,12 +36,18 @@ public:
     std::string missingRoute() const override;
     bool postKey(KeyCombination combination) override;
     bool typeCharacter(const QString& character) override;
+    qsizetype typeCharacters(const QStringList& characters) override;
+
+    // The most characters sent before waiting for the compositor, so that a batch's requests
+    // always fit the socket's buffers.
+    static constexpr qsizetype batchSize = 64;
 
 private:
     bool ready();
     void disconnect();
     bool sendKeymap();
-    bool press(VirtualKeymap::Place place, std::uint32_t modifiers);
+    void sendPress(VirtualKeymap::Place place, std::uint32_t modifiers);
+    bool sendCharacter(const QString& character);
 
     std::string socket_;
     std::unique_ptr<WaylandDisplay> display_;

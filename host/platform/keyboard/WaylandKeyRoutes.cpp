@@ -28,4 +28,10 @@ bool WaylandKeyRoutes::typeCharacter(const QString& character) {
     return !keyboard_.isTrusted() && portal_.isTrusted() && portal_.typeCharacter(character);
 }
 
+qsizetype WaylandKeyRoutes::typeCharacters(const QStringList& characters) {
+    const qsizetype typed = keyboard_.typeCharacters(characters);
+    if (typed > 0 || keyboard_.isTrusted() || !portal_.isTrusted()) return typed;
+    return portal_.typeCharacters(characters);
+}
+
 }  // namespace corvane

@@ -21,6 +21,7 @@ public:
     std::string missingRoute() const override;
     bool postKey(KeyCombination combination) override;
     bool typeCharacter(const QString& character) override;
+    qsizetype typeCharacters(const QStringList& characters) override;
 
 private:
     KeyEvents& current() const;

@@ -1,5 +1,7 @@
 #include "host/platform/keyboard/X11KeyEvents.h"
 
+#include "host/platform/keyboard/X11BorrowedKeys.h"
+
 #include <QtCore/QList>
 
 #include <xcb/xcb.h>
@@ -142,6 +144,7 @@ struct X11KeyEvents::Keyboard {
     bool layoutValid = false;
     // Key codes without symbols that we map to characters the layout lacks.
     std::vector<SpareKey> spareKeys;
+    std::unique_ptr<X11BorrowedKeys> borrowed;
 
     Keyboard() {
         const std::string cannot = "Corvane Host cannot send keyboard events: ";
@@ -172,16 +175,15 @@ struct X11KeyEvents::Keyboard {
         const xcb_setup_t* setup = xcb_get_setup(xcb);
         minKey = setup->min_keycode;
         maxKey = setup->max_keycode;
+        // Key codes an earlier host left borrowed are spare again.
+        borrowed = std::make_unique<X11BorrowedKeys>(xcb);
+        borrowed->reclaimOrphans();
         findSpareKeys();
         trusted = true;
     }
 
     ~Keyboard() {
-        if (trusted) {
-            for (const SpareKey& spare : spareKeys)
-                if (spare.keysym != XKB_KEY_NoSymbol) mapKey(spare.key, XKB_KEY_NoSymbol);
-            xcb_flush(xcb);
-        }
+        borrowed.reset();
         if (context) xkb_context_unref(context);
         xcb_disconnect(xcb);
     }
@@ -237,11 +239,6 @@ struct X11KeyEvents::Keyboard {
         layoutValid = true;
     }
 
-    void mapKey(xcb_keycode_t key, xkb_keysym_t keysym) {
-        std::vector<xcb_keysym_t> syms(symsPerKey, keysym);
-        xcb_change_keyboard_mapping(xcb, 1, key, symsPerKey, syms.data());
-    }
-
     // The spare key already mapped to the symbol, or the one used longest ago, remapped.
     std::optional<Place> spareKeyFor(xkb_keysym_t keysym) {
         if (spareKeys.empty() || symsPerKey == 0) return std::nullopt;
@@ -252,7 +249,7 @@ struct X11KeyEvents::Keyboard {
             // A program may still be reading the key's previous mapping for a character just
             // typed on it; give it a moment before the key changes meaning.
             if (spare->keysym != XKB_KEY_NoSymbol && now - spare->lastUse < 50ms) std::this_thread::sleep_for(20ms);
-            mapKey(spare->key, keysym);
+            borrowed->borrow(spare->key, keysym);
             spare->keysym = keysym;
         }
         spare->lastUse = now;

@@ -8,12 +8,13 @@ namespace corvane {
 
 // Key events on the X display named by DISPLAY through XTest. Each character is typed with
 // the key and level that give it in the current layout (xkbcommon); a character the layout
-// lacks is typed on a spare key code remapped to it for the moment. Key codes of combinations
-// become the keys that give the same symbols; Command is Super and Option is Alt.
+// lacks is typed on a spare key code borrowed for it (X11BorrowedKeys), and spare key codes
+// that a host which is gone left borrowed are spare again. Key codes of combinations become
+// the keys that give the same symbols; Command is Super and Option is Alt.
 class X11KeyEvents final : public KeyEvents {
 public:
     X11KeyEvents();
-    // Gives the spare key codes back their empty mapping.
+    // Gives the borrowed key codes back their empty mapping.
     ~X11KeyEvents() override;
 
     bool isTrusted() const override;

@@ -39,7 +39,13 @@ QCoro::Task<ProcessRun> runBoundedProcess(Clock& clock, QString program, QString
     QByteArray errorOutput;
     QByteArray output;
     bool outputTooLarge = false;
-    const auto endGroup = [&process] { ::kill(-static_cast<pid_t>(process->processId()), SIGKILL); };
+    // The group is the program's id, taken once it runs: the id reads 0 once the program has
+    // ended, and a signal to group 0 would reach the host's own group.
+    pid_t group = 0;
+    const auto endGroup = [&group, &process] {
+        if (group == 0 && process->state() == QProcess::Running) group = static_cast<pid_t>(process->processId());
+        if (group > 0) ::kill(-group, SIGKILL);
+    };
     const auto drainErrors = [&] {
         const QByteArray chunk = process->readAllStandardError();
         if (errorOutput.size() < keptErrorOutput) errorOutput += chunk.left(keptErrorOutput - errorOutput.size());
@@ -75,6 +81,7 @@ QCoro::Task<ProcessRun> runBoundedProcess(Clock& clock, QString program, QString
         co_return ProcessRun{ProcessRun::Outcome::notStarted, -1, process->errorString().toStdString()};
     }
 
+    group = static_cast<pid_t>(process->processId());
     bool timedOut = false;
     const auto ended = QueuedWake::make();
     QObject::connect(process.get(), &QProcess::finished, process.get(), [ended] { ended->wake(); });

@@ -19,7 +19,9 @@ public:
 // Time as the host's services see it: a monotonic clock for intervals (cooldowns, sessions,
 // lockouts, retries, debouncing), the wall clock for stamps that are written or shown, and
 // calls scheduled on the main thread after a delay. Services take a Clock so tests can drive
-// time with SimulatedClock instead of sleeping.
+// time with SimulatedClock instead of sleeping. The times may be read from any thread (a
+// discovery provider reads the wall time on its worker); calls are scheduled on the main
+// thread only.
 class Clock {
 public:
     using MonotonicTime = std::chrono::steady_clock::time_point;

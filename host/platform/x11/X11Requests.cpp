@@ -10,4 +10,8 @@ xcb_atom_t internAtom(xcb_connection_t* xcb, const char* name) {
     return reply ? reply->atom : XCB_NONE;
 }
 
+void roundTrip(xcb_connection_t* xcb) {
+    const Reply<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
+}
+
 }  // namespace corvane::X11Requests

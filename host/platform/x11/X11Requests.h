@@ -19,4 +19,9 @@ using Reply = std::unique_ptr<T, FreeReply>;
 // answer.
 xcb_atom_t internAtom(xcb_connection_t* xcb, const char* name);
 
+// Returns once the server has handled every request sent before on the connection. Requests of
+// two connections reach the server in no fixed order: one connection's effect that another's
+// must follow is waited for this way.
+void roundTrip(xcb_connection_t* xcb);
+
 }  // namespace corvane::X11Requests

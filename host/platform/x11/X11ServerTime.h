@@ -28,6 +28,9 @@ public:
     // limit. False when the notice did not come in time.
     bool catchUp(std::chrono::milliseconds limit = std::chrono::milliseconds{250});
 
+    // Qt's own connection to the X server.
+    xcb_connection_t* connection() const { return connection_; }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:

@@ -9,6 +9,7 @@
 #include "host/platform/time/SystemClock.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
+#include "tests/host/support/FreePort.h"
 #include "tests/host/support/simulated/SimulatedWindowLayer.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,7 @@ using namespace std::chrono_literals;
 
 const QString chromium = QStringLiteral("/usr/bin/chromium");
 
-std::uint16_t freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
+std::uint16_t freePort() { return host_test::freeListenPort(); }
 
 // A page titled after its path that reports whether it is shown, now and whenever that changes.
 host_test::FakeHttpReply page(const QString& path) {

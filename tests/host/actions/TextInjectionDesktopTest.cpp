@@ -29,19 +29,24 @@ bool onTestDesktop() { return !qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP
 
 // The window with the title, once the window manager lists it, made the active one.
 std::optional<DesktopWindow> activeWindowTitled(X11WindowLayer& windows, const std::string& title) {
+    // A program starting on a busy machine may take a while to show its window.
     std::optional<DesktopWindow> found;
-    if (!host_test::waitUntil([&] {
-            const auto listed = windows.windows();
-            const auto match = std::ranges::find(listed, title, &DesktopWindow::title);
-            if (match != listed.end()) found = *match;
-            return found.has_value();
-        }))
+    if (!host_test::waitUntil(
+            [&] {
+                const auto listed = windows.windows();
+                const auto match = std::ranges::find(listed, title, &DesktopWindow::title);
+                if (match != listed.end()) found = *match;
+                return found.has_value();
+            },
+            host_test::desktopWaitBound))
         return std::nullopt;
-    if (!host_test::waitUntil([&] {
-            if (const auto active = windows.activeWindow(); active && active->id == found->id) return true;
-            windows.activate(found->id);
-            return false;
-        }))
+    if (!host_test::waitUntil(
+            [&] {
+                if (const auto active = windows.activeWindow(); active && active->id == found->id) return true;
+                windows.activate(found->id);
+                return false;
+            },
+            host_test::desktopWaitBound))
         return std::nullopt;
     return found;
 }
@@ -74,16 +79,7 @@ TEST(TextInjectionDesktopTest, TypesAndPastesIntoAnotherProgram) {
     // The probe has the keyboard focus; the window manager makes it the active window too (it
     // may have mapped the probe while still starting up).
     X11WindowLayer windows;
-    const std::string title = "Corvane line edit probe";
-    std::optional<DesktopWindow> probeWindow;
-    ASSERT_TRUE(host_test::waitUntil([&] {
-        const auto listed = windows.windows();
-        const auto found = std::ranges::find(listed, title, &DesktopWindow::title);
-        if (found != listed.end()) probeWindow = *found;
-        return probeWindow.has_value();
-    }));
-    EXPECT_TRUE(windows.activate(probeWindow->id));
-    EXPECT_TRUE(host_test::waitUntil([&] { return windows.activeWindow() == probeWindow; }));
+    ASSERT_TRUE(activeWindowTitled(windows, "Corvane line edit probe"));
 
     X11KeyEvents keys;
     ASSERT_TRUE(keys.isTrusted());
@@ -110,7 +106,7 @@ TEST(TextInjectionDesktopTest, TypesAndPastesIntoAnotherProgram) {
     ASSERT_TRUE(run(injector.injectViaClipboard(pasted.toStdString(), true)));
     EXPECT_TRUE(probe.waitForText(pasted)) << "pasted: " << probe.text().toStdString();
     // Once the probe has taken the text, the user's contents, with their private format, come back.
-    EXPECT_TRUE(host_test::waitUntil([&] { return !clipboardInjector.restorePending(); }, 5s));
+    EXPECT_TRUE(host_test::waitUntil([&] { return !clipboardInjector.restorePending(); }, host_test::desktopWaitBound));
     const auto restored = probe.clipboard();
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->first, QStringLiteral("the user's words"));
@@ -121,7 +117,7 @@ TEST(TextInjectionDesktopTest, TypesAndPastesIntoAnotherProgram) {
     ASSERT_TRUE(run(injector.injectViaClipboard("second paste", true)));
     EXPECT_TRUE(probe.waitForText(QStringLiteral("second paste")));
     ASSERT_TRUE(probe.setClipboard(QStringLiteral("copied meanwhile")));
-    EXPECT_TRUE(host_test::waitUntil([&] { return !clipboardInjector.restorePending(); }, 5s));
+    EXPECT_TRUE(host_test::waitUntil([&] { return !clipboardInjector.restorePending(); }, host_test::desktopWaitBound));
     const auto kept = probe.clipboard();
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->first, QStringLiteral("copied meanwhile"));
@@ -140,7 +136,8 @@ TEST(TextInjectionDesktopTest, APasteHoldsWhenTheHostStallsRightAfterIt) {
     // probe's request for the text waits meanwhile.
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(probe.waitForText(QStringLiteral("the answer"))) << "pasted: " << probe.text().toStdString();
-    EXPECT_TRUE(host_test::waitUntil([&] { return !desk.clipboardInjector.restorePending(); }, 10s));
+    EXPECT_TRUE(
+        host_test::waitUntil([&] { return !desk.clipboardInjector.restorePending(); }, host_test::desktopWaitBound));
     const auto restored = probe.clipboard();
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->first, QStringLiteral("the user's words"));
@@ -181,7 +178,8 @@ TEST(TextInjectionDesktopTest, TheXtermFamilyReceivesThePasteAndTheReturnAfterIt
         ASSERT_TRUE(activeWindowTitled(desk.windows, title.toStdString()));
 
         ASSERT_TRUE(run(desk.injector.injectViaClipboard(text.toStdString(), true, true)));
-        EXPECT_TRUE(host_test::waitUntil([&] { return shell.state() == QProcess::NotRunning; }));
+        EXPECT_TRUE(
+            host_test::waitUntil([&] { return shell.state() == QProcess::NotRunning; }, host_test::desktopWaitBound));
         QFile written(line);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromUtf8(written.readAll()), text);

@@ -71,13 +71,14 @@ TEST_F(CorvaneHostAppTest, AnEmptyDesktopLeavesTheLiveSectionsEmpty) {
     EXPECT_EQ(effective.macSpaces, std::vector<MacSpace>{});
 }
 
-TEST_F(CorvaneHostAppTest, TheDecksDiscoveryBlockIsDiscoveredAtLoad) {
+TEST_F(CorvaneHostAppTest, TheDecksDiscoveryBlockIsDiscoveredAfterTheLoad) {
     home.writeFile(".corvane/buttons.yaml",
                    "version: 1\ngrid:\n  columns: 3\ndiscovery:\n  providers:\n"
                    "    - type: test-pagination\n      targetPage: home\n"
                    "pages:\n  - id: home\n    buttons:\n      - id: a\n");
     CorvaneHostApp app(platform(), phoneLinkPlatform(), HostSettings{}, print);
     start(app);
+    ASSERT_TRUE(host_test::waitUntil([&] { return !app.configService().discoveryGroupsSnapshot().empty(); }));
     const DiscoveredGroups groups = app.configService().discoveryGroupsSnapshot();
     ASSERT_EQ(groups.count("home"), 1u);
     ASSERT_EQ(groups.at("home").size(), 1u);
@@ -159,12 +160,11 @@ TEST_F(CorvaneHostAppTest, TheDockAndTheBrowsersTabsReachAPhoneAndFollowTheDeskt
     ASSERT_TRUE(tabs->counts);
     EXPECT_EQ(tabs->counts->at("Google Chrome"), 2);
 
-    // Files opens a window: its running mark reaches the phone.
-    // The Dock as it was may still reach the phone once more first: the live sections loaded at
-    // start publish it too, before or after the phone signed in.
+    // Files opens a window: its running mark reaches the phone, in the first Dock sent after
+    // the host saw the window (one sent before it, for another change, may still be on its way).
     windows.setWindows({{.id = 7, .appId = "org.example.Files"}});
-    std::optional<DockApp> running = nextDockFavourite();
-    while (running && !running->isRunning) running = nextDockFavourite();
+    std::optional<DockApp> running;
+    for (int sent = 0; sent < 10 && !(running && running->isRunning); ++sent) running = nextDockFavourite();
     ASSERT_TRUE(running);
     EXPECT_EQ(running->id, "org.example.Files");
     EXPECT_TRUE(running->isRunning);

@@ -14,6 +14,7 @@
 #include "host/platform/network/QtTcpListener.h"
 #include "host/platform/network/ServicePublisher.h"
 #include "tests/host/support/EventLoop.h"
+#include "tests/host/support/FreePort.h"
 #include "tests/host/support/TemporaryHome.h"
 #include "tests/host/support/TestPhone.h"
 #include "tests/host/support/simulated/SimulatedApplicationIcons.h"
@@ -77,7 +78,7 @@ protected:
                           .launcher = launcher,
                           .notifications = notifications,
                           .shortcuts = shortcuts,
-                          .systemActions = systemActions,
+                          .systemActions = *systemActionsInUse,
                           .audio = audio,
                           .speech = *speaker}};
     }
@@ -123,11 +124,7 @@ protected:
     }
 
     // A port no one listens on right now.
-    static std::uint16_t freePort() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        return probe.serverPort();
-    }
+    static std::uint16_t freePort() { return host_test::freeListenPort(); }
 
     // A deck whose server port is free right now; `rest` follows the server block. It goes to
     // the test's home, or to another one that stands in for it.
@@ -199,6 +196,7 @@ protected:
     PrimarySelection* selection = &primarySelection;
     WindowGrabber* grabber = &windowGrabber;
     SpeechSynthesizer* speaker = &speech;
+    SystemActions* systemActionsInUse = &systemActions;
 };
 
 }  // namespace corvane::host_test

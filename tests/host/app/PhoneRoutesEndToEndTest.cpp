@@ -50,6 +50,13 @@ protected:
         start(*app);
         ASSERT_TRUE(app->phoneLink().server().isRunning());
         phone = pairedPhone(*app);
+        ASSERT_TRUE(host_test::waitUntil([&] { return groupsOn(0) == 1; })) << "the discovered group follows the load";
+    }
+
+    long groupsOn(std::size_t page) const {
+        const ConfigPage& shown = app->configState().configured()->pages[page];
+        return std::ranges::count_if(
+            shown.buttons, [](const ButtonItem& item) { return std::holds_alternative<ButtonGroup>(item.value); });
     }
 
     JSONValue ask(std::string_view method, JSONObject params) {
@@ -185,28 +192,24 @@ TEST_F(PhoneRoutesEndToEndTest, PushedDiscoveryChangesReachTheDeck) {
     // discovers it again once the changes have settled.
     clock.advance(10s);
     clock.advance(DiscoveryCoordinator::debounceInterval);
-    EXPECT_NE(app->configState().configured()->pages[0], before);
+    EXPECT_TRUE(host_test::waitUntil([&] { return app->configState().configured()->pages[0] != before; }));
     EXPECT_TRUE(host_test::waitUntil([&] {
         return phone->hasNotification("event.config_diff") || phone->hasNotification("event.manifest");
     })) << "the phones hear of it";
 }
 
 TEST_F(PhoneRoutesEndToEndTest, AFullReloadWithAnotherDiscoveryBlockMovesThePushesAlong) {
-    const auto groupsOn = [&](std::size_t page) {
-        return std::ranges::count_if(app->configState().configured()->pages[page].buttons, [](const ButtonItem& item) {
-            return std::holds_alternative<ButtonGroup>(item.value);
-        });
-    };
     QByteArray deck = home.readFile(".corvane/buttons.yaml");
     deck.replace("targetPage: home", "targetPage: work");
     home.writeFile(".corvane/buttons.yaml", deck + "  - id: work\n    buttons:\n      - id: w1\n");
     app->configService().reloadConfig();
-    ASSERT_EQ(groupsOn(1), 1);
+    ASSERT_TRUE(host_test::waitUntil([&] { return groupsOn(1) == 1; }));
     const ConfigPage before = app->configState().configured()->pages[1];
 
     clock.advance(10s);
     clock.advance(DiscoveryCoordinator::debounceInterval);
-    EXPECT_NE(app->configState().configured()->pages[1], before) << "the new entry's push arrived";
+    EXPECT_TRUE(host_test::waitUntil([&] { return app->configState().configured()->pages[1] != before; }))
+        << "the new entry's push arrived";
     EXPECT_EQ(groupsOn(0), 0) << "the old entry is no longer heard";
 }
 

@@ -66,7 +66,7 @@ TEST_F(ConfigDocumentStoreTest, LaunchOverride) {
         EXPECT_EQ(store.applyLaunchOverride(c.arguments), c.applied);
         EXPECT_EQ(store.documentPath(), c.document);
         EXPECT_EQ(store.watchDirectories(), c.watched);
-        EXPECT_EQ(store.baseline().has_value(), !c.applied.has_value());
+        EXPECT_EQ(store.baseline() != nullptr, !c.applied.has_value());
     }
 }
 
@@ -154,7 +154,7 @@ TEST_F(ConfigDocumentStoreTest, WritesGoToTheEndOfAChainOfLinksAndKeepEveryLink)
 
     ConfigDocumentStore store;
     EXPECT_EQ(store.configFileForWrites(), home.filePath("shared/deck.yaml"));
-    ASSERT_TRUE(store.writeReplacing("old", "new"));
+    ASSERT_TRUE(store.writeReplacing("old", std::make_shared<const std::string>("new")));
     EXPECT_EQ(home.readFile("shared/deck.yaml"), "new");
     EXPECT_EQ(QFile::symLinkTarget(defaultDeck()), home.filePath("links/deck.yaml"));
     EXPECT_EQ(QFile::symLinkTarget(home.filePath("links/deck.yaml")), home.filePath("shared/deck.yaml"));

@@ -31,9 +31,9 @@ ButtonGroup discoveredGroup(const std::string& id, int buttons = 1) {
 // Answers every discovery with the groups a test sets, and records the blocks it was run with.
 class FakeDiscovery final : public DiscoveryRunning {
 public:
-    DiscoveredGroups runDiscovery(const DiscoveryConfig& config) override {
+    QCoro::Task<std::optional<DiscoveredGroups>> runDiscovery(DiscoveryConfig config) override {
         runs.push_back(config);
-        return groups;
+        co_return DiscoveredGroups(groups);
     }
 
     DiscoveredGroups groups;

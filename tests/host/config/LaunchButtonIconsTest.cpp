@@ -34,12 +34,12 @@ TEST(LaunchButtonIcons, LaunchButtonsEverywhereGetFreshIconsAndOthersKeepTheirs)
     ButtonGroup group;
     group.id = "g";
     group.buttons = {launcher("member", "org.example.Editor")};
-    const Config config = LaunchButtonIcons::populateAppIcons(
+    Config config =
         deck({page("home", {launcher("editor", "org.example.Editor"), launcher("gone", "org.example.Gone"),
                             launcher("unnamed", std::nullopt), launcher("other", "org.example.Editor", "inject"),
                             launcher("default", "org.example.Editor", std::nullopt), group}),
-              hiddenPage("hidden", {launcher("hidden", "org.example.Editor")})}),
-        icons);
+              hiddenPage("hidden", {launcher("hidden", "org.example.Editor")})});
+    LaunchButtonIcons(icons).populate(config.pages);
     const auto& entries = config.pages[0].buttons;
     EXPECT_EQ(decoded(entries[0].button()->appIconData).size(), QSize(48, 48));
     EXPECT_FALSE(entries[1].button()->appIconData) << "no such application: the deck file's icon goes too";
@@ -48,6 +48,37 @@ TEST(LaunchButtonIcons, LaunchButtonsEverywhereGetFreshIconsAndOthersKeepTheirs)
     EXPECT_EQ(entries[4].button()->appIconData, "from the deck file") << "no action is inject";
     EXPECT_EQ(decoded(entries[5].group()->buttons[0].appIconData).size(), QSize(48, 48));
     EXPECT_EQ(decoded(config.pages[1].buttons[0].button()->appIconData).size(), QSize(48, 48));
+}
+
+TEST(LaunchButtonIcons, EachApplicationIsLookedUpOnceUntilTheApplicationsChange) {
+    SimulatedApplicationIcons icons;
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    icons.install("org.example.Editor", red);
+    const Config loaded = deck({page("one", {launcher("a", "org.example.Editor"), launcher("b", "org.example.Gone")}),
+                                page("two", {launcher("c", "org.example.Editor"), launcher("d", "org.example.Gone")})});
+    LaunchButtonIcons launchButtons(icons);
+
+    Config first = loaded;
+    launchButtons.populate(first.pages);
+    Config second = loaded;
+    launchButtons.populate(second.pages);
+    EXPECT_EQ(icons.lookups(), (std::vector<std::string>{"org.example.Editor", "org.example.Gone"}))
+        << "found or not, each application once for both loads";
+    EXPECT_EQ(second, first);
+
+    // A page whose icons are already right is not written, so it stays shared.
+    Config again = first;
+    launchButtons.populate(again.pages);
+    EXPECT_EQ(&std::as_const(again.pages)[0], &std::as_const(first.pages)[0]);
+
+    QImage blue(16, 16, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    icons.install("org.example.Gone", blue);
+    Config afterInstall = loaded;
+    launchButtons.populate(afterInstall.pages);
+    EXPECT_EQ(icons.lookups().size(), 4U) << "an installation makes every application be looked up again";
+    EXPECT_EQ(decoded(afterInstall.pages[1].buttons[1].button()->appIconData).size(), QSize(48, 48));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // A phone's presses over a real WebSocket on 127.0.0.1 against the host as the program wires
-// it, run on the test display with the Linux keyboard, clipboard, window layer, selection and
-// screen capture, into other programs' windows.
+// it, run on the test display with the Linux keyboard, clipboard, window layer, selection,
+// screen capture and system actions, into other programs' windows.
 
 #include "host/platform/clipboard/QtClipboard.h"
 #include "host/platform/clipboard/X11PrimarySelection.h"
+#include "host/platform/desktop/DesktopSystemActions.h"
 #include "host/platform/keyboard/X11KeyEvents.h"
 #include "host/platform/speech/QtSpeechSynthesizer.h"
 #include "host/platform/windows/X11WindowGrabber.h"
@@ -39,6 +40,7 @@ protected:
         clipboardInUse = &desktopClipboard;
         selection = &desktopSelection;
         grabber = &desktopGrabber;
+        systemActionsInUse = &desktopSystemActions;
     }
 
     // Serves the deck's pages (after the server block) to a paired phone. The deck goes to the
@@ -57,19 +59,23 @@ protected:
 
     // Makes the window the active one, once the window manager has it.
     bool activate(std::uint32_t window) {
-        return waitUntil([&] {
-            if (const auto active = desktopWindows.activeWindow(); active && active->id == window) return true;
-            desktopWindows.activate(window);
-            return false;
-        });
+        return waitUntil(
+            [&] {
+                if (const auto active = desktopWindows.activeWindow(); active && active->id == window) return true;
+                desktopWindows.activate(window);
+                return false;
+            },
+            host_test::desktopWaitBound);
     }
     std::optional<std::uint32_t> windowTitled(const std::string& title) {
         std::optional<std::uint32_t> found;
-        waitUntil([&] {
-            for (const DesktopWindow& window : desktopWindows.windows())
-                if (window.title == title) found = window.id;
-            return found.has_value();
-        });
+        waitUntil(
+            [&] {
+                for (const DesktopWindow& window : desktopWindows.windows())
+                    if (window.title == title) found = window.id;
+                return found.has_value();
+            },
+            host_test::desktopWaitBound);
         return found;
     }
 
@@ -78,6 +84,7 @@ protected:
     QtClipboard desktopClipboard;
     X11PrimarySelection desktopSelection{clock};
     X11WindowGrabber desktopGrabber;
+    DesktopSystemActions desktopSystemActions{desktopWindows, clock};
     std::unique_ptr<CorvaneHostApp> app;
     std::unique_ptr<host_test::TestPhone> phone;
 };
@@ -168,6 +175,23 @@ TEST_F(DesktopPressTest, AnAIButtonSpeaksItsAnswerWithTheSystemVoiceAndAnswersTh
     const auto played = sound.measure();
     ASSERT_TRUE(played) << dispatcher.log().toStdString();
     EXPECT_GT(played->audibleSeconds, 0.5);
+}
+
+TEST_F(DesktopPressTest, ALockTheSessionManagerRefusesIsAnsweredAsAFailure) {
+    // The desktop's own locker, loginctl, finds no session manager on the test services' system
+    // bus, as on a desktop started without one.
+    serve(
+        QStringLiteral("pages:\n  - id: home\n    buttons:\n"
+                       "      - id: lock\n        action: systemAction\n        systemAction: lockScreen\n"));
+    const JSONObject answer = press("lock");
+    const auto& error = app->textInjectionService().error();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, InjectionError::Case::systemActionFailed);
+    EXPECT_TRUE(error->text.starts_with("The screen could not be locked: ")) << error->text;
+    const ResultDetail failed = error->resultDetail();
+    EXPECT_EQ(answer, (JSONObject{{"buttonId", "lock"},
+                                  {"success", false},
+                                  {"error", JSONObject{{"code", failed.code}, {"message", failed.message}}}}));
 }
 
 }  // namespace

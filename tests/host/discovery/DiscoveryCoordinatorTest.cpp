@@ -44,8 +44,14 @@ protected:
 
     // Discovers and subscribes the deck's entries as the application shell does.
     void start(const DiscoveryConfig& config) {
-        coordinator.initialize(service.runDiscovery(config));
+        coordinator.initialize(discoverAll(service, config));
         coordinator.subscribe(service.pushProviders(config));
+    }
+
+    // Moves the clock on and waits for the re-scan it set off, if any.
+    void advance(std::chrono::milliseconds span) {
+        clock.advance(span);
+        ASSERT_TRUE(host_test::waitUntil([this] { return !coordinator.isRescanning(); }));
     }
 
     std::vector<QString> coordinatorLog() const { return log.messages("DiscoveryCoordinator"); }
@@ -58,19 +64,19 @@ TEST_F(DiscoveryCoordinatorTest, SignalsWithinTheDebounceGiveOneRescanAfterTheLa
     alpha->page = DiscoveryPage{{item("2", "a")}};
 
     alpha->signal();
-    clock.advance(300ms);
+    advance(300ms);
     alpha->signal();
-    clock.advance(499ms);
+    advance(499ms);
     EXPECT_TRUE(alpha->discoverCalls.empty()) << "the second signal restarted the wait";
-    clock.advance(1ms);
+    advance(1ms);
     EXPECT_EQ(alpha->discoverCalls.size(), 1u);
     EXPECT_TRUE(beta->discoverCalls.empty());
     ASSERT_EQ(changes.size(), 1u);
 
     alpha->signal();
-    clock.advance(200ms);
+    advance(200ms);
     beta->signal();
-    clock.advance(1s);
+    advance(1s);
     EXPECT_EQ(alpha->discoverCalls.size(), 2u);
     EXPECT_EQ(beta->discoverCalls.size(), 1u);
     EXPECT_TRUE(log.contains("Flushing changes for 2 provider(s): alpha, beta"));
@@ -79,7 +85,7 @@ TEST_F(DiscoveryCoordinatorTest, SignalsWithinTheDebounceGiveOneRescanAfterTheLa
 TEST_F(DiscoveryCoordinatorTest, ARescanThatChangesNothingCallsNoOne) {
     start(DiscoveryConfig{{entry("alpha", "home")}});
     alpha->signal();
-    clock.advance(1s);
+    advance(1s);
     EXPECT_EQ(alpha->discoverCalls.size(), 2u);
     EXPECT_TRUE(changes.empty());
     EXPECT_EQ(
@@ -92,7 +98,7 @@ TEST_F(DiscoveryCoordinatorTest, ARescanThatChangesNothingCallsNoOne) {
 TEST_F(DiscoveryCoordinatorTest, RescannedGroupsGoLastAndOtherGroupsKeepTheirPlaces) {
     const DiscoveryConfig config{
         {entry("beta", "home"), entry("alpha", "home"), entry("fixed", "home"), entry("alpha", "solo", "lone")}};
-    DiscoveredGroups groups = service.runDiscovery(config);
+    DiscoveredGroups groups = discoverAll(service, config);
     groups["home"].insert(groups["home"].begin() + 1, groupEntry("other-x"));
     coordinator.initialize(groups);
     coordinator.subscribe(service.pushProviders(config));
@@ -100,7 +106,7 @@ TEST_F(DiscoveryCoordinatorTest, RescannedGroupsGoLastAndOtherGroupsKeepTheirPla
 
     alpha->page = DiscoveryPage{{item("1", "a"), item("2", "a2")}};
     alpha->signal();
-    clock.advance(500ms);
+    advance(500ms);
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(entryIds(changes[0], "home"), (Strings{"beta-b", "other-x", "fixed-f", "alpha-a", "alpha-a2"}));
     EXPECT_EQ(entryIds(changes[0], "solo"), (Strings{"lone-a", "lone-a2"})) << "one signal counts for both entries";
@@ -110,7 +116,7 @@ TEST_F(DiscoveryCoordinatorTest, RescannedGroupsGoLastAndOtherGroupsKeepTheirPla
     // A provider that now finds nothing loses its groups; a page left empty disappears.
     alpha->page = {};
     alpha->signal();
-    clock.advance(500ms);
+    advance(500ms);
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(entryIds(changes[1], "home"), (Strings{"beta-b", "other-x", "fixed-f"}));
     EXPECT_FALSE(changes[1].contains("solo"));
@@ -123,7 +129,7 @@ TEST_F(DiscoveryCoordinatorTest, APageARescanFindsAsItWasKeepsTheEntriesHandedOu
     beta->page = DiscoveryPage{{item("2", "b")}};
     alpha->signal();
     beta->signal();
-    clock.advance(DiscoveryCoordinator::debounceInterval);
+    advance(DiscoveryCoordinator::debounceInterval);
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(&std::as_const(changes[0]).at("home")[0], homeEntry);
     EXPECT_EQ(changes[0].at("work")[0].group()->buttons.size(), 1u);
@@ -132,10 +138,10 @@ TEST_F(DiscoveryCoordinatorTest, APageARescanFindsAsItWasKeepsTheEntriesHandedOu
 
 TEST_F(DiscoveryCoordinatorTest, ARescanRemovesTheGroupsOfProviderIdsWithItsPrefix) {
     const DiscoveryConfig config{{entry("alpha", "home", "git"), entry("beta", "home", "git-docs")}};
-    coordinator.initialize(service.runDiscovery(config));
+    coordinator.initialize(discoverAll(service, config));
     coordinator.subscribe({service.pushProviders(config).front()});
     alpha->signal();
-    clock.advance(500ms);
+    advance(500ms);
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(entryIds(changes[0], "home"), Strings{"git-a"});
     EXPECT_FALSE(service.providerRouting().contains("git-docs-b"));
@@ -149,9 +155,9 @@ TEST_F(DiscoveryCoordinatorTest, NothingHappensAfterUnsubscribing) {
     coordinator.unsubscribeAll();
     EXPECT_EQ(alpha->stops, 1);
     EXPECT_EQ(beta->stops, 1);
-    clock.advance(1s);
+    advance(1s);
     alpha->signal();
-    clock.advance(1s);
+    advance(1s);
     EXPECT_EQ(alpha->discoverCalls.size(), 1u) << "only the first discovery";
     EXPECT_TRUE(changes.empty());
     EXPECT_EQ(clock.pendingCalls(), 0u);
@@ -199,7 +205,7 @@ TEST_F(DiscoveryCoordinatorTest, ASignalForAnUnsubscribedIdIsDroppedSilently) {
     coordinator.initialize({{"home", {groupEntry("zzz-1")}}});
     EXPECT_TRUE(log.contains("Initialized with 1 page(s) of discovery groups"));
     alpha->signal();
-    clock.advance(500ms);
+    advance(500ms);
     ASSERT_EQ(changes.size(), 1u) << "the base was replaced, so the re-scan adds alpha's group again";
     EXPECT_EQ(entryIds(changes[0], "home"), (Strings{"zzz-1", "alpha-a"}));
 }
@@ -215,13 +221,17 @@ TEST(DiscoveryCoordinatorWithTestProvider, EveryTickReachesTheCallbackAsAGrownGr
         coordinator.onDiscoveryChanged = [&](DiscoveredGroups groups) {
             totals.push_back(*groups.at("home").at(0).group()->totalCount);
         };
-        coordinator.initialize(service.runDiscovery(config));
+        coordinator.initialize(discoverAll(service, config));
         coordinator.subscribe(service.pushProviders(config));
-        clock.advance(10s);
+        const auto advance = [&](std::chrono::milliseconds span) {
+            clock.advance(span);
+            ASSERT_TRUE(host_test::waitUntil([&] { return !coordinator.isRescanning(); }));
+        };
+        advance(10s);
         EXPECT_TRUE(totals.empty()) << "the re-scan waits for the debounce";
-        clock.advance(500ms);
-        clock.advance(9500ms);
-        clock.advance(500ms);
+        advance(500ms);
+        advance(9500ms);
+        advance(500ms);
         EXPECT_EQ(totals, (std::vector<std::int64_t>{76, 77}));
         EXPECT_EQ(service.paginationState().at("test-pagination-items").cursor, "20");
     }

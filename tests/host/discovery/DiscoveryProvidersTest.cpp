@@ -28,7 +28,7 @@ TEST(DiscoveryProviders, TheRegistryHoldsEveryProviderType) {
     ProviderConfig entry;
     entry.type = "claude-code";
     entry.targetPage = "tools";
-    const DiscoveredGroups groups = service.runDiscovery(DiscoveryConfig{{entry}});
+    const DiscoveredGroups groups = discoverAll(service, DiscoveryConfig{{entry}});
 
     ASSERT_EQ(groups.count("tools"), 1u);
     const ButtonGroup* commands = groups.at("tools").at(0).group();

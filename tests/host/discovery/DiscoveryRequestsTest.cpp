@@ -45,7 +45,7 @@ protected:
     LogCapture log;
 
     DiscoveredGroups discoverTestProvider() {
-        return service.runDiscovery(DiscoveryConfig{{entry("test-pagination", "home")}});
+        return discoverAll(service, DiscoveryConfig{{entry("test-pagination", "home")}});
     }
 };
 
@@ -73,7 +73,7 @@ TEST_F(DiscoveryRequestsTest, PagingAGroupToItsEndAndOnceMoreStartsAfterTheFirst
         {itemButtons(20, 40), true, "40"},
     };
     for (const Step& step : steps) {
-        const auto page = service.fetchMoreForGroup(itemsGroup);
+        const auto page = fetchMore(service, itemsGroup);
         ASSERT_TRUE(page);
         EXPECT_EQ(buttonIds(page->buttons), step.buttons);
         EXPECT_EQ(page->hasMore, step.hasMore);
@@ -101,9 +101,9 @@ TEST_F(DiscoveryRequestsTest, NextPagesKeepTheOverridesResolvedAtDiscovery) {
     override.promptTemplate = "override {{label}}";
     ProviderConfig config = entry("stub", "p", "mine");
     config.groups = std::map<std::string, GroupTypeConfig>{{"g", override}};
-    service.runDiscovery(DiscoveryConfig{{config}});
+    discoverAll(service, DiscoveryConfig{{config}});
 
-    const auto page = service.fetchMoreForGroup("mine-g");
+    const auto page = fetchMore(service, "mine-g");
     ASSERT_TRUE(page);
     ASSERT_EQ(page->buttons.size(), 1u);
     EXPECT_EQ(page->buttons[0].id, "discovery-mine-g-b");
@@ -122,7 +122,7 @@ TEST_F(DiscoveryRequestsTest, NextPagesKeepTheOverridesResolvedAtDiscovery) {
     stub->children = [](const std::string& groupKey, const std::string&) {
         return DiscoveryPage{{item("c", groupKey)}};
     };
-    const auto children = service.fetchChildrenForItem("mine-g", "discovery-mine-g-a", std::nullopt, 20);
+    const auto children = fetchChildren(service, "mine-g", "discovery-mine-g-a", std::nullopt, 20);
     ASSERT_TRUE(children);
     EXPECT_EQ(children->buttons.at(0).icon, "default.icon");
     EXPECT_EQ(children->buttons.at(0).prompt, "default c");
@@ -131,13 +131,13 @@ TEST_F(DiscoveryRequestsTest, NextPagesKeepTheOverridesResolvedAtDiscovery) {
 TEST_F(DiscoveryRequestsTest, AReDiscoveryWithoutCursorAnswersNothingMoreAndKeepsTheEntry) {
     stub->page = DiscoveryPage{{item("a", "g")}, {{"g", "c1"}}, {{"g", 1}}};
     stub->more = [](const std::string&, const std::string&) { return DiscoveryPage{{item("b", "g")}}; };
-    service.runDiscovery(DiscoveryConfig{{entry("stub", "p")}});
-    ASSERT_TRUE(service.fetchMoreForGroup("stub-g"));
+    discoverAll(service, DiscoveryConfig{{entry("stub", "p")}});
+    ASSERT_TRUE(fetchMore(service, "stub-g"));
     EXPECT_EQ(service.paginationState().at("stub-g").cursor, std::nullopt);
 
     stub->page = DiscoveryPage{{item("a", "g")}, {}, {{"g", 4}}};
     log.clear();
-    const auto page = service.fetchMoreForGroup("stub-g");
+    const auto page = fetchMore(service, "stub-g");
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->buttons.empty());
     EXPECT_FALSE(page->hasMore);
@@ -151,7 +151,7 @@ TEST_F(DiscoveryRequestsTest, AReDiscoveryWithoutCursorAnswersNothingMoreAndKeep
 TEST_F(DiscoveryRequestsTest, ChildrenTwoLevelsDeepAndNoDeeper) {
     discoverTestProvider();
     const auto children =
-        service.fetchChildrenForItem(itemsGroup, "discovery-test-pagination-items-test-3", std::nullopt, 20);
+        fetchChildren(service, itemsGroup, "discovery-test-pagination-items-test-3", std::nullopt, 20);
     ASSERT_TRUE(children);
     EXPECT_EQ(buttonIds(children->buttons), (Strings{"discovery-test-pagination-items-test-3/details",
                                                      "discovery-test-pagination-items-test-3/history",
@@ -163,7 +163,7 @@ TEST_F(DiscoveryRequestsTest, ChildrenTwoLevelsDeepAndNoDeeper) {
     EXPECT_FALSE(children->hasMore);
     EXPECT_EQ(children->cursor, std::nullopt);
 
-    const auto leaves = service.fetchChildrenForItem(itemsGroup, children->buttons[1].id, std::nullopt, 20);
+    const auto leaves = fetchChildren(service, itemsGroup, children->buttons[1].id, std::nullopt, 20);
     ASSERT_TRUE(leaves);
     EXPECT_EQ(buttonIds(leaves->buttons), (Strings{"discovery-test-pagination-items-test-3/history/leaf-0",
                                                    "discovery-test-pagination-items-test-3/history/leaf-1",
@@ -172,7 +172,7 @@ TEST_F(DiscoveryRequestsTest, ChildrenTwoLevelsDeepAndNoDeeper) {
     EXPECT_EQ(leaves->buttons[0].hasChildren, false);
 
     log.clear();
-    const auto deeper = service.fetchChildrenForItem(itemsGroup, leaves->buttons[0].id, std::nullopt, 20);
+    const auto deeper = fetchChildren(service, itemsGroup, leaves->buttons[0].id, std::nullopt, 20);
     ASSERT_TRUE(deeper) << "the group is routed; the provider answers with nothing";
     EXPECT_TRUE(deeper->buttons.empty());
     EXPECT_FALSE(deeper->hasMore);
@@ -187,14 +187,14 @@ TEST_F(DiscoveryRequestsTest, ChildrenRequestsPassTheirArgumentsThrough) {
     stub->children = [](const std::string& groupKey, const std::string&) {
         return DiscoveryPage{{item("c", groupKey)}, {{"g", "next"}, {"other", "x"}}, {}};
     };
-    service.runDiscovery(DiscoveryConfig{{entry("stub", "p", "s")}});
+    discoverAll(service, DiscoveryConfig{{entry("stub", "p", "s")}});
 
-    const auto children = service.fetchChildrenForItem("s-g", "discovery-s-g-a/b", "from-here", 7);
+    const auto children = fetchChildren(service, "s-g", "discovery-s-g-a/b", "from-here", 7);
     ASSERT_TRUE(children);
     EXPECT_TRUE(children->hasMore) << "children cursors are keyed by the group key";
     EXPECT_EQ(children->cursor, "next");
     // A button id of another shape reaches the provider whole.
-    service.fetchChildrenForItem("s-g", "discovery-other-g-a", std::nullopt, 20);
+    fetchChildren(service, "s-g", "discovery-other-g-a", std::nullopt, 20);
 
     ASSERT_EQ(stub->childrenCalls.size(), 2u);
     EXPECT_EQ(stub->childrenCalls[0].groupKey, "g");
@@ -206,8 +206,8 @@ TEST_F(DiscoveryRequestsTest, ChildrenRequestsPassTheirArgumentsThrough) {
 }
 
 TEST_F(DiscoveryRequestsTest, UnknownGroupsAreAnsweredWithNothing) {
-    EXPECT_EQ(service.fetchMoreForGroup("nope-g"), std::nullopt);
-    EXPECT_EQ(service.fetchChildrenForItem("nope-g", "b", std::nullopt, 20), std::nullopt);
+    EXPECT_EQ(fetchMore(service, "nope-g"), std::nullopt);
+    EXPECT_EQ(fetchChildren(service, "nope-g", "b", std::nullopt, 20), std::nullopt);
     const ActionResult action = runAction(service, "nope-g", "b", "x");
     EXPECT_FALSE(action.success);
     EXPECT_EQ(action.message, "Unknown group");
@@ -218,9 +218,9 @@ TEST_F(DiscoveryRequestsTest, UnknownGroupsAreAnsweredWithNothing) {
 
     // A group without cursor has a route but no paging entry.
     stub->page = DiscoveryPage{{item("a", "g")}};
-    service.runDiscovery(DiscoveryConfig{{entry("stub", "p")}});
-    EXPECT_EQ(service.fetchMoreForGroup("stub-g"), std::nullopt);
-    EXPECT_TRUE(service.fetchChildrenForItem("stub-g", "b", std::nullopt, 20));
+    discoverAll(service, DiscoveryConfig{{entry("stub", "p")}});
+    EXPECT_EQ(fetchMore(service, "stub-g"), std::nullopt);
+    EXPECT_TRUE(fetchChildren(service, "stub-g", "b", std::nullopt, 20));
 
     // After a discovery that no longer produces a group, its id is unknown.
     discoverTestProvider();
@@ -229,12 +229,12 @@ TEST_F(DiscoveryRequestsTest, UnknownGroupsAreAnsweredWithNothing) {
 
 TEST_F(DiscoveryRequestsTest, ProvidersWithTheInterfaceDefaultsOfferNothingFurther) {
     stub->page = DiscoveryPage{{item("a", "g")}, {{"g", "c"}}, {}};
-    service.runDiscovery(DiscoveryConfig{{entry("stub", "p")}});
-    const auto more = service.fetchMoreForGroup("stub-g");
+    discoverAll(service, DiscoveryConfig{{entry("stub", "p")}});
+    const auto more = fetchMore(service, "stub-g");
     ASSERT_TRUE(more);
     EXPECT_TRUE(more->buttons.empty());
     EXPECT_FALSE(more->hasMore);
-    const auto children = service.fetchChildrenForItem("stub-g", "discovery-stub-g-a", std::nullopt, 20);
+    const auto children = fetchChildren(service, "stub-g", "discovery-stub-g-a", std::nullopt, 20);
     ASSERT_TRUE(children);
     EXPECT_TRUE(children->buttons.empty());
     EXPECT_FALSE(children->hasMore);
@@ -269,7 +269,7 @@ TEST_F(DiscoveryRequestsTest, ActionsRunOnAWorkerWithTheirArgumentsAndAnswerOnTh
                               context->at("n") == ActionValue::integer(3);
         return ActionResult{expected, "ran", RefreshScope::item};
     };
-    service.runDiscovery(DiscoveryConfig{{entry("stub", "p")}});
+    discoverAll(service, DiscoveryConfig{{entry("stub", "p")}});
 
     const ActionResult result = host_test::run(service.executeActionForItem(
         "stub-g", "discovery-stub-g-a", "go", ActionContext{{"n", ActionValue::integer(3)}}));
@@ -292,7 +292,7 @@ TEST_F(DiscoveryRequestsTest, AnActionRunsWhileAFullDiscoveryRewritesTheTables) 
         released.wait();
         return ActionResult{true, actionId + " " + groupKey + " " + itemId.value_or("-"), std::nullopt};
     };
-    service.runDiscovery(DiscoveryConfig{{entry("stub", "p", "s")}});
+    discoverAll(service, DiscoveryConfig{{entry("stub", "p", "s")}});
 
     std::optional<ActionResult> result;
     // Named, so its captures outlive the suspended coroutine.
@@ -301,8 +301,8 @@ TEST_F(DiscoveryRequestsTest, AnActionRunsWhileAFullDiscoveryRewritesTheTables) 
     };
     auto action = awaitAction();
     for (int round = 0; round < 50; ++round) {
-        service.runDiscovery(DiscoveryConfig{{entry("test-pagination", "home"), entry("stub", "p", "other")}});
-        service.runDiscovery(DiscoveryConfig{});
+        discoverAll(service, DiscoveryConfig{{entry("test-pagination", "home"), entry("stub", "p", "other")}});
+        discoverAll(service, DiscoveryConfig{});
     }
     EXPECT_FALSE(service.providerRouting().contains("s-g"));
     EXPECT_FALSE(result) << "the action waits for its provider";

@@ -70,7 +70,7 @@ TEST_F(DiscoveryServiceTest, GroupsAndButtonsCarryTheirItemsAndSettings) {
     config.groups = std::map<std::string, GroupTypeConfig>{{"changes", changes}};
 
     auto service = makeService();
-    const auto groups = service.runDiscovery(deck({config}));
+    const auto groups = discoverAll(service, deck({config}));
 
     ASSERT_EQ(groups.size(), 1u);
     // The stub's default order is "*": available keys by character code.
@@ -130,7 +130,7 @@ TEST_F(DiscoveryServiceTest, SettingsFallBackToTheProviderAndTheKey) {
     git->page = DiscoveryPage{{item("a", "in-progress")}};
     git->sortOrder = "recent";
     auto service = makeService();
-    const ButtonGroup group = groupAt(service.runDiscovery(deck({entry("git", "p")})), "p", 0);
+    const ButtonGroup group = groupAt(discoverAll(service, deck({entry("git", "p")})), "p", 0);
     EXPECT_EQ(group.label, "In Progress");
     EXPECT_EQ(group.color, "#123456");
     EXPECT_EQ(group.sortOrder, "recent");
@@ -211,7 +211,7 @@ TEST_F(DiscoveryServiceTest, GroupOrderDecidesWhichGroupsAppearAndHowOften) {
     for (const Case& testCase : cases) {
         ProviderConfig config = entry("git", "p");
         config.groupOrder = testCase.entryOrder;
-        EXPECT_EQ(entryIds(service.runDiscovery(deck({config})), "p"), testCase.groups);
+        EXPECT_EQ(entryIds(discoverAll(service, deck({config})), "p"), testCase.groups);
     }
 }
 
@@ -223,7 +223,7 @@ TEST_F(DiscoveryServiceTest, CursorsAndTotalsBecomePagingStateAndRoutes) {
     ProviderConfig config = entry("git", "p", "mine");
     config.groups = std::map<std::string, GroupTypeConfig>{{"a", override}};
     auto service = makeService();
-    const auto groups = service.runDiscovery(deck({config}));
+    const auto groups = discoverAll(service, deck({config}));
 
     EXPECT_EQ(groupAt(groups, "p", 0).hasMore, true);
     EXPECT_EQ(groupAt(groups, "p", 0).totalCount, 7);
@@ -248,13 +248,13 @@ TEST_F(DiscoveryServiceTest, FullDiscoveryLogsAndSkipsWhatItCannotPlace) {
     git->page = DiscoveryPage{{item("1", "a"), item("2", "a")}};
     auto service = makeService();
 
-    auto groups = service.runDiscovery(deck({}));
+    auto groups = discoverAll(service, deck({}));
     EXPECT_TRUE(groups.empty());
     EXPECT_TRUE(service.providerRouting().empty());
     EXPECT_EQ(log.messages("DiscoveryService"), std::vector<QString>{"Discovery complete: 0 buttons across 0 page(s)"});
 
     log.clear();
-    groups = service.runDiscovery(deck({entry("nope", "p"), entry("beads"), entry("git"), entry("git", "q", "x")}));
+    groups = discoverAll(service, deck({entry("nope", "p"), entry("beads"), entry("git"), entry("git", "q", "x")}));
     EXPECT_EQ(git->discoverCalls.size(), 2u) << "an entry without target page still runs its provider";
     EXPECT_EQ(log.messages("DiscoveryService"),
               (std::vector<QString>{"Unknown provider type: nope", "Provider beads discovered 0 items",
@@ -271,8 +271,8 @@ TEST_F(DiscoveryServiceTest, RepeatedProviderIdsAreLoggedAndAllDiscovered) {
     git->page = DiscoveryPage{{item("main", "branch")}};
     beads->page = DiscoveryPage{{item("b1", "open")}};
     auto service = makeService();
-    const auto groups = service.runDiscovery(
-        deck({entry("git", "one"), entry("git", "two"), entry("beads", "one", "a"), entry("git", "one", "a")}));
+    const auto groups = discoverAll(service, deck({entry("git", "one"), entry("git", "two"), entry("beads", "one", "a"),
+                                                   entry("git", "one", "a")}));
     EXPECT_EQ(
         log.messages("DiscoveryService").front(),
         "Duplicate provider IDs: a, git. Use the 'id' field to disambiguate multiple providers of the same type.");
@@ -284,11 +284,11 @@ TEST_F(DiscoveryServiceTest, RepeatedProviderIdsAreLoggedAndAllDiscovered) {
 TEST_F(DiscoveryServiceTest, AFullDiscoveryForgetsGroupsItNoLongerProduces) {
     git->page = DiscoveryPage{{item("1", "a")}, {{"a", "next"}}, {}};
     auto service = makeService();
-    service.runDiscovery(deck({entry("git", "p")}));
+    discoverAll(service, deck({entry("git", "p")}));
     EXPECT_EQ(service.providerRouting().size(), 1u);
     EXPECT_EQ(service.paginationState().size(), 1u);
     git->page = {};
-    EXPECT_TRUE(service.runDiscovery(deck({entry("git", "p")})).empty());
+    EXPECT_TRUE(discoverAll(service, deck({entry("git", "p")})).empty());
     EXPECT_TRUE(service.providerRouting().empty());
     EXPECT_TRUE(service.paginationState().empty());
 }
@@ -298,11 +298,11 @@ TEST_F(DiscoveryServiceTest, RediscoveryReplacesTheEntriesOfOneProviderIdPrefix)
     beads->page = DiscoveryPage{{item("1", "b")}, {{"b", "next"}}, {}};
     auto service = makeService();
     const ProviderConfig plainGit = entry("git", "p");
-    service.runDiscovery(deck({plainGit, entry("git", "p", "git-docs"), entry("beads", "p", "gitlab")}));
+    discoverAll(service, deck({plainGit, entry("git", "p", "git-docs"), entry("beads", "p", "gitlab")}));
     EXPECT_EQ(service.providerRouting().size(), 3u);
 
     git->page = DiscoveryPage{{item("2", "c")}};
-    const auto groups = service.rediscoverProvider(plainGit);
+    const auto groups = rediscover(service, plainGit);
     EXPECT_EQ(entryIds(groups, "p"), Strings{"git-c"});
     Strings routed;
     for (const auto& [groupId, route] : service.providerRouting()) routed.push_back(groupId);
@@ -310,7 +310,7 @@ TEST_F(DiscoveryServiceTest, RediscoveryReplacesTheEntriesOfOneProviderIdPrefix)
     EXPECT_EQ(service.paginationState().size(), 1u);
 
     log.clear();
-    EXPECT_TRUE(service.rediscoverProvider(entry("nope", "p")).empty());
+    EXPECT_TRUE(rediscover(service, entry("nope", "p")).empty());
     EXPECT_EQ(log.messages("DiscoveryService"), std::vector<QString>{"Unknown provider type for re-discovery: nope"});
 }
 
@@ -332,7 +332,7 @@ TEST(DiscoveryServiceRegistry, TheFirstProviderOfATypeIsKept) {
     auto second = std::make_shared<StubProvider>("git");
     first->page = DiscoveryPage{{item("1", "a")}};
     DiscoveryService service({first, second});
-    service.runDiscovery(deck({entry("git", "p")}));
+    discoverAll(service, deck({entry("git", "p")}));
     EXPECT_EQ(first->discoverCalls.size(), 1u);
     EXPECT_TRUE(second->discoverCalls.empty());
 }

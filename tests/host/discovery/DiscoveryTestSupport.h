@@ -4,8 +4,10 @@
 // small helpers over discovered groups.
 
 #include "host/discovery/DiscoveredGroups.h"
+#include "host/discovery/DiscoveryService.h"
 #include "host/discovery/PushToolProvider.h"
 #include "host/discovery/ToolProvider.h"
+#include "tests/host/support/EventLoop.h"
 
 #include <functional>
 #include <string>
@@ -112,6 +114,28 @@ public:
     // How many connections hear `changed()`.
     int listeners() const { return receivers(SIGNAL(changed())); }
 };
+
+// The service's operations, each waited for in an event loop of its own. A discovery that
+// gives nothing back (superseded) fails the test.
+inline DiscoveredGroups discoverAll(DiscoveryService& service, DiscoveryConfig config) {
+    return host_test::run(service.runDiscovery(std::move(config))).value();
+}
+
+inline DiscoveredGroups rediscover(DiscoveryService& service, ProviderConfig config) {
+    return host_test::run(service.rediscoverProvider(std::move(config))).value();
+}
+
+inline std::optional<DiscoveryService::GroupItems> fetchMore(DiscoveryService& service, std::string groupId) {
+    return host_test::run(service.fetchMoreForGroup(std::move(groupId)));
+}
+
+inline std::optional<DiscoveryService::ChildItems> fetchChildren(DiscoveryService& service, std::string groupId,
+                                                                 std::string buttonId,
+                                                                 std::optional<std::string> cursor,
+                                                                 std::int64_t limit) {
+    return host_test::run(
+        service.fetchChildrenForItem(std::move(groupId), std::move(buttonId), std::move(cursor), limit));
+}
 
 inline ProviderConfig entry(std::string type, std::optional<std::string> targetPage = std::nullopt,
                             std::optional<std::string> id = std::nullopt) {

@@ -1,8 +1,13 @@
 #include "tests/host/discovery/StubTools.h"
 
+#include "tests/host/support/EventLoop.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <csignal>
 #include <stdexcept>
 
@@ -35,6 +40,7 @@ bool isAlive(qint64 pid) {
 
 StubTools::StubTools(bool only) {
     if (!dir_.isValid()) throw std::runtime_error("cannot create a stub tool folder");
+    if (::mkfifo(gatePath().toLocal8Bit().constData(), 0600) != 0) throw std::runtime_error("cannot create the gate");
     if (qEnvironmentVariableIsSet("PATH")) previousPath_ = qgetenv("PATH");
     const QByteArray path = only || !previousPath_ ? dir_.path().toUtf8() : dir_.path().toUtf8() + ':' + *previousPath_;
     qputenv("PATH", path);
@@ -59,6 +65,10 @@ void StubTools::writeScript(const QString& name) {
     const auto& rules = std::ranges::find(tools_, name, &std::pair<QString, std::vector<Rule>>::first)->second;
     for (const Rule& rule : rules) {
         script += QStringLiteral("  %1*)\n").arg(quoted(rule.prefix));
+        if (rule.answer.gated) {
+            // A line from the test, or the end of its writing, opens the gate.
+            script += QStringLiteral("    read -r _ < %1\n").arg(quoted(gatePath()));
+        }
         if (rule.answer.hangs) {
             const QString pids = quoted(dir.filePath(QStringLiteral("hangers")));
             script += QStringLiteral("    sleep 60 &\n    echo $! >> %1\n    wait\n").arg(pids);
@@ -79,6 +89,19 @@ QStringList StubTools::calls(const QString& name) const {
     QFile file(QDir(dir_.path()).filePath(name + QStringLiteral(".calls")));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString StubTools::gatePath() const { return QDir(dir_.path()).filePath(QStringLiteral("gate")); }
+
+bool StubTools::openGate(std::chrono::milliseconds timeout) {
+    // Opening the gate for writing succeeds only while a call waits to read it.
+    int gate = -1;
+    const QByteArray path = gatePath().toLocal8Bit();
+    if (!host_test::waitUntil([&] { return (gate = ::open(path.constData(), O_WRONLY | O_NONBLOCK)) >= 0; }, timeout))
+        return false;
+    const bool written = ::write(gate, "\n", 1) == 1;
+    ::close(gate);
+    return written;
 }
 
 std::vector<qint64> StubTools::livingHangers() const {

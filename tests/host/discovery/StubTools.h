@@ -8,6 +8,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,10 +21,13 @@ struct StubAnswer {
     int exitStatus = 0;
     // Never finishes: it waits on a child of its own, which a time-out must end too.
     bool hangs = false;
+    // Answers only once the test opens the gate (StubTools::openGate).
+    bool gated = false;
 
-    static StubAnswer printing(QByteArray output) { return {std::move(output), 0, false}; }
-    static StubAnswer failing(int status = 1) { return {{}, status, false}; }
-    static StubAnswer hanging() { return {{}, 0, true}; }
+    static StubAnswer printing(QByteArray output) { return {std::move(output), 0, false, false}; }
+    static StubAnswer failing(int status = 1) { return {{}, status, false, false}; }
+    static StubAnswer hanging() { return {{}, 0, true, false}; }
+    static StubAnswer printingOnceOpened(QByteArray output) { return {std::move(output), 0, false, true}; }
 };
 
 // A folder of stub tools put in front of PATH while it exists (PATH comes back when it is
@@ -47,6 +51,10 @@ public:
     // The process ids of the children of hanging calls that are still alive.
     std::vector<qint64> livingHangers() const;
 
+    // Lets every gated call waiting now go on; waits until one is waiting. False when none
+    // came within `timeout`.
+    bool openGate(std::chrono::milliseconds timeout = std::chrono::seconds{10});
+
     QString folder() const { return dir_.path(); }
 
 private:
@@ -55,6 +63,7 @@ private:
         StubAnswer answer;
     };
     void writeScript(const QString& name);
+    QString gatePath() const;
 
     QTemporaryDir dir_;
     std::optional<QByteArray> previousPath_;

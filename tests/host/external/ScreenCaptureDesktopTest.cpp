@@ -23,10 +23,12 @@ protected:
 
     bool makeActive(std::uint32_t window) {
         windows.activate(window);
-        return host_test::waitUntil([&] {
-            const auto active = windows.activeWindow();
-            return active && active->id == window;
-        });
+        return host_test::waitUntil(
+            [&] {
+                const auto active = windows.activeWindow();
+                return active && active->id == window;
+            },
+            host_test::desktopWaitBound);
     }
 
     static QImage decoded(const Screenshot& screenshot) {

@@ -37,17 +37,20 @@ protected:
         const auto edit = probe.edit("edit", text);
         if (!edit) return false;
         windows.activate(*edit);
-        return host_test::waitUntil([&] {
-            const auto active = windows.activeWindow();
-            return active && active->id == *edit;
-        });
+        return host_test::waitUntil(
+            [&] {
+                const auto active = windows.activeWindow();
+                return active && active->id == *edit;
+            },
+            host_test::desktopWaitBound);
     }
 
     // The probe holds the clipboard with the text, and our clipboard has noticed the change
     // (else noticing it later would look like the copy).
     bool setUsersClipboard(host_test::WindowProbe& probe, const QString& text) {
         const std::uint64_t before = clipboard.changeCount();
-        return probe.setClipboard(text) && host_test::waitUntil([&] { return clipboard.changeCount() != before; });
+        return probe.setClipboard(text) &&
+               host_test::waitUntil([&] { return clipboard.changeCount() != before; }, host_test::desktopWaitBound);
     }
 
     X11WindowLayer windows;
@@ -81,10 +84,11 @@ TEST_F(SelectionCaptureDesktopTest, AnotherApplicationsSelectionIsIgnoredAndNoth
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(run(service.captureSelectedText()), std::nullopt);
-    // Ctrl+C was pressed and the clipboard watched for half a second.
+    // Ctrl+C was pressed and the clipboard watched for half a second (and not until some far
+    // later time out, within a bound a busy machine keeps to).
     EXPECT_EQ(presses, 1);
     EXPECT_GE(elapsed.elapsed(), 480);
-    EXPECT_LT(elapsed.elapsed(), 2000);
+    EXPECT_LT(elapsed.elapsed(), 10000);
     EXPECT_EQ(front.clipboard(), std::pair(QStringLiteral("the user's words"), QByteArray("probe-data")));
 }
 

@@ -14,6 +14,7 @@
 #include "host/platform/time/SystemClock.h"
 #include "host/server/NetworkDiagnostics.h"
 #include "host/server/WebSocketServer.h"
+#include "tests/host/support/FreePort.h"
 #include "tests/host/support/simulated/SimulatedNetworkInterfaceSource.h"
 #include "tests/host/support/simulated/SimulatedSecretStore.h"
 
@@ -48,11 +49,7 @@ Config smallDeck() {
 }
 
 // A port on 127.0.0.1 that nothing listens on right now.
-std::uint16_t freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
+std::uint16_t freePort() { return host_test::freeListenPort(); }
 
 }  // namespace
 

@@ -3,7 +3,8 @@
 // be selected, and the selection and clipboard on demand. It talks over its standard
 // streams, one line per message, arguments percent-encoded:
 //   in  "window <name> <width> <height> <#rrggbb> <x> <y> <kind>"  kind: normal, dialog,
-//       utility or minimized; answers "window <name> <id>" once the window is painted
+//       utility or minimized; answers "window <name> <id>" once the window's pixels are on the
+//       X server (a minimized one: once the window manager has it minimized)
 //   in  "edit <name> <text>"        a line edit window; answers "window <name> <id>" once it
 //                                   has the keyboard focus
 //   in  "select <name> <start> <length>"  selects part of the edit's text and, as selecting
@@ -15,6 +16,9 @@
 //                                   "clipboard-set"
 //   in  "clipboard-get"             "clipboard <text> <private format data>"
 //   in  "quit"
+#include "host/platform/x11/X11Requests.h"
+
+#include <xcb/xcb.h>
 #include <QtCore/QMimeData>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
@@ -25,6 +29,7 @@
 #include <QtWidgets/QWidget>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -41,6 +46,25 @@ void say(const QByteArray& line) {
 
 QString decoded(const QByteArray& word) { return QString::fromUtf8(QByteArray::fromPercentEncoding(word)); }
 
+xcb_connection_t* x11() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(); }
+
+void sayWindow(const QByteArray& name, WId id) { say("window " + name + " " + QByteArray::number(id)); }
+
+// Whether the window manager has the window minimized: it lists it hidden.
+bool shownHidden(WId window) {
+    using namespace corvane;
+    xcb_connection_t* xcb = x11();
+    const X11Requests::Reply<xcb_get_property_reply_t> state(
+        xcb_get_property_reply(xcb,
+                               xcb_get_property(xcb, 0, static_cast<xcb_window_t>(window),
+                                                X11Requests::internAtom(xcb, "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
+                               nullptr));
+    if (!state) return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(state.get()));
+    const int count = xcb_get_property_value_length(state.get()) / static_cast<int>(sizeof(xcb_atom_t));
+    return std::find(atoms, atoms + count, X11Requests::internAtom(xcb, "_NET_WM_STATE_HIDDEN")) != atoms + count;
+}
+
 // A window filled with one colour that reports itself once painted.
 class ColourWindow : public QWidget {
 public:
@@ -52,8 +76,12 @@ protected:
         QPainter(this).fillRect(rect(), colour_);
         if (reported_) return;
         reported_ = true;
-        // After this paint has reached the X server.
-        QTimer::singleShot(50, this, [this] { say("window " + name_ + " " + QByteArray::number(winId())); });
+        // Once the painted pixels, which Qt puts on the window after this, have reached the X
+        // server.
+        QTimer::singleShot(0, this, [this] {
+            corvane::X11Requests::roundTrip(x11());
+            sayWindow(name_, winId());
+        });
     }
 
 private:
@@ -112,9 +140,16 @@ private:
         window->move(words.value(5).toInt(), words.value(6).toInt());
         if (kind == "minimized") {
             window->showMinimized();
-            // A minimized window is not painted on screen; it is there once mapped and iconic.
-            QTimer::singleShot(300, window.get(),
-                               [name, id = window->winId()] { say("window " + name + " " + QByteArray::number(id)); });
+            // A minimized window is not painted on screen; it is there once the window manager
+            // has it minimized.
+            auto* hiddenCheck = new QTimer(window.get());
+            hiddenCheck->setInterval(20);
+            QObject::connect(hiddenCheck, &QTimer::timeout, window.get(), [hiddenCheck, name, id = window->winId()] {
+                if (!shownHidden(id)) return;
+                hiddenCheck->stop();
+                sayWindow(name, id);
+            });
+            hiddenCheck->start();
         } else {
             window->show();
         }
@@ -137,7 +172,7 @@ private:
                 return;
             }
             focusCheck->stop();
-            say("window " + name + " " + QByteArray::number(shown->winId()));
+            sayWindow(name, shown->winId());
         });
         focusCheck->start();
         edits_[name] = shown;

@@ -182,7 +182,7 @@ TEST_F(PhoneLinkConnectionTest, AThirtyThirdRequestInFlightIsRefused) {
     EXPECT_EQ(resultOf(phone->response("late")), (JSONObject{{"canceled", false}, {"reason", "request_not_found"}}));
 }
 
-TEST_F(PhoneLinkConnectionTest, AnEleventhConnectionIsClosedAtOnceAndAPlaceFreesUp) {
+TEST_F(PhoneLinkConnectionTest, AnEleventhConnectionIsRefusedAndAPlaceFreesUp) {
     std::vector<std::unique_ptr<TestPhone>> phones;
     for (int index = 0; index < 10; ++index) phones.push_back(pairedPhone());
     LogCapture log;

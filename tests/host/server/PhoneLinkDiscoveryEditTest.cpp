@@ -11,16 +11,16 @@ namespace {
 
 class FakeDiscovery final : public DiscoveryRequests {
 public:
-    std::optional<GroupItems> fetchMoreForGroup(const std::string& groupId) override {
-        if (groupId != "repos") return std::nullopt;
-        return GroupItems{{button("repo-21")}, true, std::nullopt};
+    QCoro::Task<std::optional<GroupItems>> fetchMoreForGroup(std::string groupId) override {
+        if (groupId != "repos") co_return std::nullopt;
+        co_return GroupItems{{button("repo-21")}, true, std::nullopt};
     }
-    std::optional<ChildItems> fetchChildrenForItem(const std::string& groupId, const std::string& buttonId,
-                                                   const std::optional<std::string>& cursor,
-                                                   std::int64_t limit) override {
+    QCoro::Task<std::optional<ChildItems>> fetchChildrenForItem(std::string groupId, std::string buttonId,
+                                                                std::optional<std::string> cursor,
+                                                                std::int64_t limit) override {
         childLimits.push_back(limit);
-        if (groupId != "repos") return std::nullopt;
-        return ChildItems{{button(buttonId + "-child")}, true, cursor.value_or("") + "next"};
+        if (groupId != "repos") co_return std::nullopt;
+        co_return ChildItems{{button(buttonId + "-child")}, true, cursor.value_or("") + "next"};
     }
     QCoro::Task<ActionResult> executeActionForItem(std::string groupId, std::optional<std::string> buttonId,
                                                    std::string actionId,

@@ -1,16 +1,13 @@
 #include "tests/host/server/PhoneLinkFixture.h"
 
 #include "tests/host/config/TestDecks.h"
+#include "tests/host/support/FreePort.h"
 
 #include <QtNetwork/QTcpServer>
 
 namespace corvane::host_test {
 
-std::uint16_t freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
+std::uint16_t freePort() { return host_test::freeListenPort(); }
 
 Config phoneLinkDeck() {
     ButtonConfig hidden = button("hidden-button");

@@ -7,6 +7,12 @@
 // its file in CORVANE_TEST_DISPLAY_LOCKS and holds it until it ends, so programs that type,
 // paste and move windows at the same time never meet; when every display is taken it waits for
 // one. Without a pool it runs on DISPLAY.
+//
+// Before its tests run, the display's window manager has caught up with what the programs that
+// held the display before left it to do, so that windows are framed and focused as soon as they
+// are shown.
+#include "tests/host/support/WindowManagerCatchUp.h"
+
 #include <gtest/gtest.h>
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
@@ -17,6 +23,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -59,7 +66,12 @@ std::optional<QByteArray> takeDisplayFromPool() {
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP")) {
-        if (const auto display = takeDisplayFromPool()) qputenv("DISPLAY", *display);
+        if (const auto display = takeDisplayFromPool()) {
+            qputenv("DISPLAY", *display);
+            if (!corvane::host_test::waitForWindowManager(display->toStdString(), std::chrono::minutes{3}))
+                std::fprintf(stderr, "the window manager of the test display %s does not catch up\n",
+                             display->constData());
+        }
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         const bool desktop =

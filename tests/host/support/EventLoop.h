@@ -14,6 +14,13 @@
 
 namespace corvane::host_test {
 
+// The bound on a wait for other programs of the test desktop: a window manager framing,
+// focusing or listing a window, a program starting up to show one or handling keys. A busy
+// machine can hold them up for many seconds; a test waits this long only when it fails.
+inline constexpr std::chrono::seconds desktopWaitBound{60};
+// The same in milliseconds, for Qt's waits.
+inline constexpr int desktopWaitBoundMs = static_cast<int>(std::chrono::milliseconds{desktopWaitBound}.count());
+
 // Processes events until `condition()` holds or `timeout` passes; returns whether it held.
 template <class Condition>
 bool waitUntil(Condition&& condition, std::chrono::milliseconds timeout = std::chrono::seconds{10}) {

@@ -43,7 +43,7 @@ public:
 #ifdef CORVANE_LINE_EDIT_PROBE
         process_.start(QStringLiteral(CORVANE_LINE_EDIT_PROBE), titleAndAppId);
 #endif
-        return process_.waitForStarted(5000) && waitUntil([this] { return ready_; }, std::chrono::seconds{15});
+        return process_.waitForStarted(desktopWaitBoundMs) && waitUntil([this] { return ready_; }, desktopWaitBound);
     }
 
     void send(const QByteArray& line) {
@@ -53,27 +53,27 @@ public:
 
     // The line edit's text as last reported.
     const QString& text() const { return text_; }
-    bool waitForText(const QString& expected, std::chrono::milliseconds timeout = std::chrono::seconds{10}) {
+    bool waitForText(const QString& expected, std::chrono::milliseconds timeout = desktopWaitBound) {
         return waitUntil([&] { return text_ == expected; }, timeout);
     }
     // The shortcuts reported so far, as Qt writes them ("Ctrl+Shift+K").
     const QStringList& shortcuts() const { return shortcuts_; }
     void clear() {
         send("clear");
-        waitForText(QString(), std::chrono::seconds{5});
+        waitForText(QString());
     }
 
     // Makes the probe own the clipboard with the text and a private format.
     bool setClipboard(const QString& text) {
         clipboardSet_ = false;
         send("clipboard-set " + text.toUtf8().toPercentEncoding());
-        return waitUntil([this] { return clipboardSet_; });
+        return waitUntil([this] { return clipboardSet_; }, desktopWaitBound);
     }
     // The clipboard's text and private-format data as the probe reads them.
     std::optional<std::pair<QString, QByteArray>> clipboard() {
         clipboard_.reset();
         send("clipboard-get");
-        if (!waitUntil([this] { return clipboard_.has_value(); })) return std::nullopt;
+        if (!waitUntil([this] { return clipboard_.has_value(); }, desktopWaitBound)) return std::nullopt;
         return clipboard_;
     }
 

@@ -1,10 +1,10 @@
 #include "tests/host/support/PrivateDesktop.h"
 
+#include "tests/host/support/EventLoop.h"
 #include "tests/host/support/ServiceProcess.h"
-#include "tests/host/support/X11TestWindow.h"
+#include "tests/host/support/WindowManagerCatchUp.h"
 
 #include <QtCore/QDeadlineTimer>
-#include <QtCore/QThread>
 
 namespace corvane::host_test {
 
@@ -36,38 +36,15 @@ PrivateDesktop::PrivateDesktop() {
     if (!windowManager_.waitForStarted(serviceStartTimeoutMs)) return;
     display_ = display;
     // Ready once it manages windows: openbox names itself before its event loop runs, and
-    // loses a window mapped in between.
-    const QDeadlineTimer deadline(serviceStartTimeoutMs);
-    while (!managesWindows()) {
+    // loses a window mapped in between, so a window it has not managed after a while is
+    // followed by another.
+    const QDeadlineTimer deadline(desktopWaitBound);
+    while (!waitForWindowManager(display.toStdString(), std::chrono::seconds{1})) {
         if (deadline.hasExpired()) {
             display_.clear();
             return;
         }
     }
-}
-
-bool PrivateDesktop::managesWindows() {
-    QString id;
-    bool managed = false;
-    {
-        const X11TestWindow probe(display_.toStdString(), "probe", "Probe", "probe", 10, 10);
-        id = QStringLiteral("0x%1").arg(probe.id(), 8, 16, QLatin1Char('0'));
-        managed = listsWindow(id, true);
-    }
-    // The server hands the probe's window id to the next client: openbox must have let the
-    // probe go first, or it takes that client's first window for the probe (and keeps its size).
-    return managed && listsWindow(id, false);
-}
-
-// Waits half a second at most for wmctrl to list, or no longer list, the window `id`.
-bool PrivateDesktop::listsWindow(const QString& id, bool listed) {
-    const QDeadlineTimer deadline(500);
-    while (!deadline.hasExpired()) {
-        const auto listing = run(QStringLiteral("wmctrl"), {QStringLiteral("-l")});
-        if (listing && listing->contains(id) == listed) return true;
-        QThread::msleep(20);
-    }
-    return false;
 }
 
 PrivateDesktop::~PrivateDesktop() {

@@ -27,8 +27,6 @@ public:
 
 private:
     QProcessEnvironment environment() const;
-    bool managesWindows();
-    bool listsWindow(const QString& id, bool listed);
 
     QTemporaryDir dir_;
     QProcess server_;

@@ -24,19 +24,20 @@ RawWebSocketClient::RawWebSocketClient(const QHostAddress& source) : source_(sou
 RawWebSocketClient::~RawWebSocketClient() { socket_.abort(); }
 
 bool RawWebSocketClient::connectTo(std::uint16_t port) {
-    if (source_ != QHostAddress::LocalHost && !socket_.bind(source_)) return false;
+    startConnecting(port);
+    if (!waitUntil([&] { return isConnected() || isClosed(); })) return false;
+    return isConnected();
+}
+
+void RawWebSocketClient::startConnecting(std::uint16_t port) {
+    if (source_ != QHostAddress::LocalHost && !socket_.bind(source_)) return;
+    QObject::connect(&socket_, &QTcpSocket::connected, [this] {
+        socket_.write(
+            QByteArrayLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                              "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                              "Sec-WebSocket-Version: 13\r\n\r\n"));
+    });
     socket_.connectToHost(QHostAddress::LocalHost, port);
-    if (!waitUntil([&] {
-            return socket_.state() == QAbstractSocket::ConnectedState ||
-                   socket_.state() == QAbstractSocket::UnconnectedState;
-        }))
-        return false;
-    if (!isConnected()) return false;
-    socket_.write(
-        QByteArrayLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-                          "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                          "Sec-WebSocket-Version: 13\r\n\r\n"));
-    return true;
 }
 
 bool RawWebSocketClient::waitForUpgrade(std::chrono::milliseconds timeout) {

@@ -25,6 +25,13 @@ public:
     // Connects to the port on 127.0.0.1 and sends the opening handshake; true once the socket
     // is connected (the server may still refuse it by closing).
     bool connectTo(std::uint16_t port);
+    // Starts connecting without waiting; the opening handshake goes out once the socket is
+    // connected. For clients that wait for their socket's events themselves.
+    void startConnecting(std::uint16_t port);
+    // Whether the server switched protocols, without waiting.
+    bool isUpgraded() const { return upgraded_; }
+    // Neither connecting nor connected any more.
+    bool isClosed() const { return socket_.state() == QAbstractSocket::UnconnectedState; }
     // Waits for the handshake's answer; true when the server switched protocols.
     bool waitForUpgrade(std::chrono::milliseconds timeout = std::chrono::seconds{10});
     bool isConnected() const { return socket_.state() == QAbstractSocket::ConnectedState; }

@@ -38,7 +38,7 @@ public:
 #ifdef CORVANE_WINDOW_PROBE
         process_.start(QStringLiteral(CORVANE_WINDOW_PROBE), arguments);
 #endif
-        return process_.waitForStarted(5000) && answer("ready").has_value();
+        return process_.waitForStarted(desktopWaitBoundMs) && answer("ready").has_value();
     }
     std::int64_t processId() const { return process_.processId(); }
 
@@ -106,7 +106,7 @@ private:
                 }
                 return false;
             },
-            std::chrono::seconds{15});
+            desktopWaitBound);
         return found;
     }
 

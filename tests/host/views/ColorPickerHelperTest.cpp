@@ -58,12 +58,12 @@ TEST(ColorPickerHelperTest, OpensAboveTheHostsWindowsThatStayAboveOthers) {
     if (!host_test::onTestDesktop()) GTEST_SKIP() << "needs the test display: run under scripts/with-test-services";
     const std::unique_ptr<QWidget> health(FloatingWindowHelper::createWindow(
         QStringLiteral("Health Check"), new QLabel(QStringLiteral("ok")), {300, 200}));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(health.get(), 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(health.get(), host_test::desktopWaitBoundMs));
 
     SimulatedClipboard clipboard;
     ColorPickerHelper picker(clipboard);
     picker.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(picker.dialog(), 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker.dialog(), host_test::desktopWaitBoundMs));
     // The window manager lists its windows bottom to top.
     const host_test::X11WindowProperties x11;
     const auto stackedAbove = [&] {
@@ -72,7 +72,7 @@ TEST(ColorPickerHelperTest, OpensAboveTheHostsWindowsThatStayAboveOthers) {
         const auto above = std::ranges::find(stacking, picker.dialog()->winId());
         return below != stacking.end() && above != stacking.end() && below < above;
     };
-    EXPECT_TRUE(host_test::waitUntil(stackedAbove, std::chrono::seconds{5}));
+    EXPECT_TRUE(host_test::waitUntil(stackedAbove, host_test::desktopWaitBound));
     const auto state = x11.atoms(picker.dialog()->winId(), "_NET_WM_STATE");
     EXPECT_NE(std::ranges::find(state, "_NET_WM_STATE_ABOVE"), state.end());
     picker.dialog()->close();

@@ -165,7 +165,7 @@ protected:
         subject->show();
         QWidget* window = subject->controller().window();
         if (!window) return nullptr;
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window, 5000));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window, host_test::desktopWaitBoundMs));
         return window;
     }
 
@@ -188,7 +188,7 @@ TEST_P(FloatingWindowTest, OpensWithItsTitleAndSizeCentredAboveOtherWindows) {
             const auto state = x11.atoms(window->winId(), "_NET_WM_STATE");
             return std::ranges::find(state, "_NET_WM_STATE_ABOVE") != state.end();
         },
-        std::chrono::seconds{5}));
+        host_test::desktopWaitBound));
     // Title and close button only: the window asks for moving and closing alone, and the window
     // manager offers closing, but neither resizing nor maximising. (Whether it still offers
     // minimising is its own policy.)
@@ -204,8 +204,12 @@ TEST_P(FloatingWindowTest, OpensWithItsTitleAndSizeCentredAboveOtherWindows) {
         EXPECT_EQ(std::ranges::find(actions, refused), actions.end()) << refused;
     }
 
-    const QPoint offset = window->frameGeometry().center() - window->screen()->availableGeometry().center();
-    EXPECT_LE(offset.manhattanLength(), 40) << offset.x() << "," << offset.y();
+    // Centred, as Qt learns once the window manager has framed it.
+    const auto offset = [&] {
+        return window->frameGeometry().center() - window->screen()->availableGeometry().center();
+    };
+    EXPECT_TRUE(waitUntil([&] { return offset().manhattanLength() <= 40; }, host_test::desktopWaitBound))
+        << offset().x() << "," << offset().y();
 
     const QString path = host_test::saveScreenshot(*window, QString::fromLatin1(GetParam().name) + "-window");
     ASSERT_FALSE(path.isEmpty());
@@ -222,20 +226,20 @@ TEST_P(FloatingWindowTest, ASecondShowRaisesTheSameWindowAsItWas) {
     other.setWindowTitle(QStringLiteral("Another window"));
     other.resize(800, 600);
     other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, host_test::desktopWaitBoundMs));
     subject->change();
     const QString changed = subject->shown();
 
     subject->show();
     EXPECT_EQ(subject->controller().window(), window);
-    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }, std::chrono::seconds{5}));
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }, host_test::desktopWaitBound));
     X11WindowLayer windows;
     EXPECT_TRUE(waitUntil(
         [&] {
             const auto active = windows.activeWindow();
             return active && active->id == window->winId();
         },
-        std::chrono::seconds{5}));
+        host_test::desktopWaitBound));
     // Nothing in it was rebuilt or read again.
     EXPECT_EQ(subject->shown(), changed);
     if (before != changed) {
@@ -252,7 +256,7 @@ TEST_P(FloatingWindowTest, AfterTheCloseBoxTheNextShowBuildsFreshContent) {
     // The window manager's close, as its close box sends it.
     X11WindowLayer windows;
     ASSERT_TRUE(windows.close(static_cast<std::uint32_t>(window->winId())));
-    ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }, std::chrono::seconds{5}));
+    ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }, host_test::desktopWaitBound));
     EXPECT_EQ(subject->controller().window(), window);
 
     QWidget* fresh = showAndWait();
@@ -271,10 +275,10 @@ TEST_P(FloatingWindowTest, EscapeRunsDone) {
     ASSERT_TRUE(focus);
     focus->setFocus();
     QTest::keyClick(focus, Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return !watched || !watched->isVisible(); }, std::chrono::seconds{5}));
+    EXPECT_TRUE(waitUntil([&] { return !watched || !watched->isVisible(); }, host_test::desktopWaitBound));
     EXPECT_EQ(subject->controller().window(), nullptr);
     // The closed window is released.
-    EXPECT_TRUE(waitUntil([&] { return watched.isNull(); }, std::chrono::seconds{5}));
+    EXPECT_TRUE(waitUntil([&] { return watched.isNull(); }, host_test::desktopWaitBound));
 }
 
 TEST_P(FloatingWindowTest, DoneClosesTheWindowAndTheNextShowOpensANewOne) {
@@ -283,7 +287,7 @@ TEST_P(FloatingWindowTest, DoneClosesTheWindowAndTheNextShowOpensANewOne) {
     auto* done = subject->child<QPushButton>("doneButton");
     ASSERT_TRUE(done);
     QTest::mouseClick(done, Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return subject->controller().window() == nullptr; }, std::chrono::seconds{5}));
+    EXPECT_TRUE(waitUntil([&] { return subject->controller().window() == nullptr; }, host_test::desktopWaitBound));
     QWidget* next = showAndWait();
     ASSERT_TRUE(next);
     EXPECT_TRUE(next->isVisible());

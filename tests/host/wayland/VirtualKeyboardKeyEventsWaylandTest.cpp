@@ -39,11 +39,21 @@ TEST(VirtualKeyboardKeyEventsWaylandTest, TypedCharactersArriveWhateverTheirScri
         for (const QString& character : graphemesOf(text)) ASSERT_TRUE(keys.typeCharacter(character));
         expected += text;
     }
+    // Typed together: more characters than a batch, each needing a spare key, the layout sent
+    // between their keys.
     QString cjk;
     for (char32_t codePoint = 0x4E00; codePoint < 0x4E00 + 150; ++codePoint) cjk += QString::fromUcs4(&codePoint, 1);
-    for (const QString& character : graphemesOf(cjk)) ASSERT_TRUE(keys.typeCharacter(character));
+    const QStringList together = graphemesOf(cjk);
+    ASSERT_GT(together.size(), VirtualKeyboardKeyEvents::batchSize);
+    ASSERT_EQ(keys.typeCharacters(together), together.size());
     expected += cjk;
     EXPECT_TRUE(probe.waitForText(expected)) << probe.text().toStdString();
+
+    // A character without a key symbol ends the typing; the ones before it arrive.
+    EXPECT_EQ(
+        keys.typeCharacters({QStringLiteral("o"), QStringLiteral("k"), QString(QChar(0xFDD0)), QStringLiteral("x")}),
+        2);
+    EXPECT_TRUE(probe.waitForText(expected + QStringLiteral("ok"))) << probe.text().toStdString();
 }
 
 TEST(VirtualKeyboardKeyEventsWaylandTest, CombinationsArriveWithTheirModifiers) {

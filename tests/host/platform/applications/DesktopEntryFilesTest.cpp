@@ -1,6 +1,7 @@
 #include "host/platform/applications/DesktopEntryFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -64,6 +65,26 @@ TEST_F(DesktopEntryFilesTest, AllListsEachIdOnceTheUsersFirstWithItsFile) {
                          {"Editor", root.filePath(QStringLiteral("user/org.corvane.Editor.desktop"))},
                          {"Tool", root.filePath(QStringLiteral("system/org.corvane.Tool.desktop"))}}));
     EXPECT_EQ(entries.locate("org.corvane.Tool")->path, found[1].second);
+}
+
+TEST_F(DesktopEntryFilesTest, TheChangeStampChangesWhenAnEntryIsAddedOrRemoved) {
+    // Folders last changed long ago, so that a change now shows in their times.
+    const auto changedLongAgo = [&](const char* folder) {
+        const timeval times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+        ASSERT_EQ(::utimes(QFile::encodeName(root.filePath(QString::fromLatin1(folder))).constData(), times), 0);
+    };
+    changedLongAgo("user");
+    changedLongAgo("system");
+    const std::uint64_t before = entries.changeStamp();
+    EXPECT_EQ(entries.changeStamp(), before);
+
+    write("system", "org.corvane.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
+    EXPECT_NE(entries.changeStamp(), before);
+
+    changedLongAgo("system");
+    EXPECT_EQ(entries.changeStamp(), before) << "the stamp is the folders' state";
+    ASSERT_TRUE(QFile::remove(root.filePath(QStringLiteral("system/org.corvane.Tool.desktop"))));
+    EXPECT_NE(entries.changeStamp(), before);
 }
 
 }  // namespace

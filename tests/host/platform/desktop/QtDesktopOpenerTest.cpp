@@ -60,6 +60,9 @@ TEST(QtDesktopOpenerTest, AnOpenerStillRunningAfterAWhileHasOpenedIt) {
     ASSERT_TRUE(waitUntil([&] { return !standIn.askedFor().isEmpty(); }));
     EXPECT_EQ(standIn.askedFor(), QStringLiteral("https://example.org/page"));
     EXPECT_FALSE(opened);
+    // The opener's start is told through the event loop, after the script may have written; its
+    // time to answer counts from then.
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCalls() == 1; }));
     clock.advance(QtDesktopOpener::answerTime);
     ASSERT_TRUE(waitUntil([&] { return opened.has_value(); }));
     EXPECT_TRUE(*opened);

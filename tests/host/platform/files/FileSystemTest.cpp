@@ -137,9 +137,9 @@ TEST(FileSystemTest, AConditionalReplaceKeepsEverySaveThatLandsWhileItRuns) {
                 if (step) step(at);
             });
 
-        const auto written = FileSystem::writeAtomically(target, home.filePath(".deck.tmp"), "new",
-                                                         FileSystem::WriteMode::replaceExisting, std::nullopt,
-                                                         [](std::string_view replaced) { return replaced == "old"; });
+        const auto written = FileSystem::writeAtomically(
+            target, home.filePath(".deck.tmp"), "new", FileSystem::WriteMode::replaceExisting, std::nullopt,
+            [](const FileSystem::ReplacedFile& replaced) { return replaced.bytes() == "old"; });
 
         EXPECT_EQ(written.has_value(), c.replaced);
         if (!written) {

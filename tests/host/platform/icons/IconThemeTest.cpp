@@ -95,11 +95,17 @@ TEST_F(IconThemeTest, WithoutTheUsersThemeHicolorServes) {
 TEST_F(IconThemeTest, AnIconInstalledLaterIsFoundOnceTheIndexIsRechecked) {
     IconTheme icons = theme("Corvane");
     EXPECT_FALSE(icons.find("late", 48));
+    const std::uint64_t before = icons.changeStamp();
     // Into a folder of the theme that did not exist yet.
     file("system/hicolor/64x64/apps/late.png");
     EXPECT_FALSE(icons.find("late", 48));
+    EXPECT_EQ(icons.changeStamp(), before);
     clock.advance(IconTheme::recheckInterval);
     EXPECT_EQ(relative(icons.find("late", 48)), "system/hicolor/64x64/apps/late.png");
+    const std::uint64_t after = icons.changeStamp();
+    EXPECT_NE(after, before) << "what the theme finds changed";
+    clock.advance(IconTheme::recheckInterval);
+    EXPECT_EQ(icons.changeStamp(), after) << "nothing changed since";
 }
 
 }  // namespace

@@ -17,13 +17,13 @@ TEST(SimulatedClockTest, RunsDueCallsInOrderAtTheirOwnTimes) {
     SimulatedClock clock;
     const auto start = clock.monotonicNow();
     std::vector<std::string> log;
+    std::unique_ptr<ScheduledCall> nested;
     auto late =
         clock.schedule(300ms, [&] { log.push_back("late@" + std::to_string((clock.monotonicNow() - start) / 1ms)); });
     auto early = clock.schedule(100ms, [&] {
         log.push_back("early@" + std::to_string((clock.monotonicNow() - start) / 1ms));
         // Scheduled while advancing and due inside the span: runs in the same advance.
-        auto nested = clock.schedule(50ms, [&] { log.push_back("nested"); });
-        nested.release();
+        nested = clock.schedule(50ms, [&] { log.push_back("nested"); });
     });
     auto tie = clock.schedule(100ms, [&] { log.push_back("tie"); });
 

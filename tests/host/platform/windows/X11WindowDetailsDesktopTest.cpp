@@ -27,7 +27,12 @@ TEST(X11WindowDetailsDesktopTest, ProcessSizeTypeAndStandingOfAnotherProgramsWin
     EXPECT_EQ(windows.details(*dialog), (WindowDetails{process, 300, 200, true, false, false}));
     EXPECT_EQ(windows.details(*utility), (WindowDetails{process, 200, 100, true, false, false}));
     // The window manager marks a minimized window hidden once it has managed it.
-    EXPECT_TRUE(host_test::waitUntil([&] { return windows.details(*minimized)->hidden; }));
+    EXPECT_TRUE(host_test::waitUntil(
+        [&] {
+            const auto details = windows.details(*minimized);
+            return details && details->hidden;
+        },
+        host_test::desktopWaitBound));
     EXPECT_EQ(windows.details(*minimized), (WindowDetails{process, 500, 300, false, true, true}));
 
     EXPECT_EQ(windows.details(0x7ffffff), std::nullopt);

@@ -14,8 +14,14 @@ namespace corvane {
 // come out drawn as the real lookup draws them.
 class SimulatedApplicationIcons final : public ApplicationIcons {
 public:
-    void install(const std::string& desktopId, QImage icon) { icons_.insert_or_assign(desktopId, std::move(icon)); }
-    void uninstall(const std::string& desktopId) { icons_.erase(desktopId); }
+    void install(const std::string& desktopId, QImage icon) {
+        icons_.insert_or_assign(desktopId, std::move(icon));
+        ++changes_;
+    }
+    void uninstall(const std::string& desktopId) {
+        icons_.erase(desktopId);
+        ++changes_;
+    }
 
     std::expected<std::string, Failure> applicationIcon(std::string_view desktopId) const override {
         lookups_.emplace_back(desktopId);
@@ -26,11 +32,14 @@ public:
         return std::move(*encoded);
     }
 
+    std::uint64_t changeStamp() const override { return changes_; }
+
     const std::vector<std::string>& lookups() const { return lookups_; }
 
 private:
     std::map<std::string, QImage> icons_;
     mutable std::vector<std::string> lookups_;
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace corvane

@@ -13,8 +13,12 @@ public:
     std::optional<DesktopEntry> application(std::string_view desktopId) override;
     std::optional<std::string> defaultFileManager() override { return fileManager_; }
     std::optional<std::vector<std::string>> favoriteApps() override { return favorites_; }
+    std::uint64_t changeStamp() override { return installs_; }
 
-    void install(DesktopEntry entry) { entries_[entry.id] = std::move(entry); }
+    void install(DesktopEntry entry) {
+        entries_[entry.id] = std::move(entry);
+        ++installs_;
+    }
     void setDefaultFileManager(std::optional<std::string> id) { fileManager_ = std::move(id); }
     void setFavoriteApps(std::optional<std::vector<std::string>> ids) { favorites_ = std::move(ids); }
 
@@ -22,6 +26,7 @@ private:
     std::map<std::string, DesktopEntry, std::less<>> entries_;
     std::optional<std::string> fileManager_;
     std::optional<std::vector<std::string>> favorites_;
+    std::uint64_t installs_ = 0;
 };
 
 }  // namespace corvane

@@ -14,13 +14,21 @@ class SimulatedDesktopIcons final : public DesktopIcons {
 public:
     std::expected<std::string, IconFailure> icon(std::string_view nameOrPath) override;
     std::expected<std::string, IconFailure> fileIcon(const QString& path) override;
+    std::uint64_t changeStamp() override { return changes_; }
 
-    void add(std::string nameOrPath, std::string data) { icons_[std::move(nameOrPath)] = std::move(data); }
-    void markBroken(std::string nameOrPath) { broken_.insert(std::move(nameOrPath)); }
+    void add(std::string nameOrPath, std::string data) {
+        icons_[std::move(nameOrPath)] = std::move(data);
+        ++changes_;
+    }
+    void markBroken(std::string nameOrPath) {
+        broken_.insert(std::move(nameOrPath));
+        ++changes_;
+    }
 
 private:
     std::map<std::string, std::string, std::less<>> icons_;
     std::set<std::string, std::less<>> broken_;
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace corvane

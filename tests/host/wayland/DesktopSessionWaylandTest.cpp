@@ -32,7 +32,7 @@ private:
     bool had_;
 };
 
-TEST(DesktopSessionTest, AWaylandSessionUsesTheRoutesTheCompositorOffers) {
+TEST(DesktopSessionWaylandTest, AWaylandSessionUsesTheRoutesTheCompositorOffers) {
     CORVANE_REQUIRE_TEST_COMPOSITOR();
     const ScopedEnvironment display("WAYLAND_DISPLAY", host_test::TestCompositor::socket().toUtf8());
     SimulatedClock clock;

@@ -1,0 +1,81 @@
+#include "host/config/LoadedDeckFile.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFutureWatcher>
+
+#include <unordered_map>
+#include <utility>
+
+namespace corvane {
+
+void LoadedDeckFile::recordLoad(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
+                                DecodedConfigDocument decoded, std::optional<DiscoveryConfig> discoveryBlock) {
+    fileDeck_ = decoded.config;
+    discoveryBlock_ = std::move(discoveryBlock);
+    kept_.reset();
+    keepLater(std::move(text), status, std::move(decoded.document), std::move(decoded.config));
+}
+
+bool LoadedDeckFile::isCurrent(const ConfigDocumentStore& store, std::optional<FileSystem::ReadFile>& read) {
+    if (!kept_) return false;
+    if (!read) {
+        if (const auto status = store.status(); status && status->unchangedSince(kept_->status)) return true;
+        auto fresh = store.readWithStatus();
+        if (!fresh) return false;
+        read = std::move(*fresh);
+    }
+    if (read->text != kept_->deck.text()) return false;
+    kept_->status = read->status;
+    return true;
+}
+
+bool LoadedDeckFile::isBaselineUnchanged(const ConfigDocumentStore& store) const {
+    const auto status = store.status();
+    return kept_ && status && status->unchangedSince(kept_->status) && kept_->deck.sharedText() == store.baseline();
+}
+
+std::optional<Config> LoadedDeckFile::configuredFromKept(const Config& configured, const ConfigurePage& configurePage) {
+    if (!kept_ || !fileDeck_) return std::nullopt;
+    // The configured deck holds one page for each page of the deck it was made from, in order:
+    // a page the file still holds is configured already.
+    const Config& file = kept_->deck.deck();
+    const ConfigPages& before = fileDeck_->pages;
+    const ConfigPages& configuredPages = configured.pages;
+    std::unordered_map<const ConfigPage*, std::size_t> configuredAt;
+    for (std::size_t index = 0; index < before.size(); ++index) configuredAt.emplace(&before[index], index);
+
+    Config working = file;
+    working.pages = {};
+    working.pages.reserve(file.pages.size());
+    for (const ConfigPage& page : file.pages) {
+        if (const auto found = configuredAt.find(&page); found != configuredAt.end()) {
+            working.pages.insertShared(working.pages.end(), configuredPages, found->second);
+        } else {
+            working.pages.push_back(configurePage(page));
+        }
+    }
+    fileDeck_ = file;
+    return working;
+}
+
+void LoadedDeckFile::keepLater(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
+                               yaml::DocumentPtr document, Config deck) {
+    // Indexing takes a while on a large deck: a worker does it with the text, the node tree
+    // and the deck, which nothing changes, and hands the kept deck back to this thread.
+    const int load = ++loads_;
+    auto* watcher = new QFutureWatcher<std::optional<KeptDeck>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, load, status] {
+        watcher->deleteLater();
+        std::optional<KeptDeck> kept = watcher->future().takeResult();
+        // A later load keeps its own.
+        if (load == loads_ && kept) kept_.emplace(KeptDeckFile{std::move(*kept), status});
+    });
+    watcher->setFuture(QtConcurrent::run([text = std::move(text), document = std::move(document),
+                                          deck = std::move(deck)]() mutable -> std::optional<KeptDeck> {
+        auto kept = KeptDeck::make(std::move(text), document->root(), std::move(deck));
+        if (!kept) return std::nullopt;
+        return std::move(*kept);
+    }));
+}
+
+}  // namespace corvane

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/model/Config.h"
+#include "core/model/DiscoveryConfig.h"
+#include "host/config/ConfigDocumentStore.h"
+#include "host/config/DecodedConfigDocument.h"
+#include "host/config/KeptDeckFile.h"
+#include "host/platform/files/FileSystem.h"
+
+#include <QtCore/QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace corvane {
+
+// The deck file as the host last loaded or wrote it: the kept deck file the deck editor edits
+// (indexed by a worker after each load), the deck decoded from the file that the configured
+// deck was made from, page by page, and the discovery block that file held. A reload of the
+// kept text builds the configured deck from it, configuring anew only the pages the file
+// changed. Main thread only.
+class LoadedDeckFile final : public QObject {
+    Q_OBJECT
+public:
+    // A page of the file as a load configures it.
+    using ConfigurePage = std::function<ConfigPage(const ConfigPage& filePage)>;
+
+    explicit LoadedDeckFile(QObject* parent = nullptr) : QObject(parent) {}
+
+    // A load of this text, decoded; the kept deck file follows once a worker has indexed it,
+    // unless a later load came first.
+    void recordLoad(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
+                    DecodedConfigDocument decoded, std::optional<DiscoveryConfig> discoveryBlock);
+    // None before the first indexing is done, or when the editor's index refuses the deck.
+    KeptDeckFile* kept() { return kept_ ? &*kept_ : nullptr; }
+    const std::optional<DiscoveryConfig>& discoveryBlock() const { return discoveryBlock_; }
+
+    // Whether the file holds the kept text: told by its status where that is unchanged, else
+    // by a read, which is left in `read` for the load; a text already read is compared.
+    bool isCurrent(const ConfigDocumentStore& store, std::optional<FileSystem::ReadFile>& read);
+    // Whether the host's own write left the file as it is: its status unchanged since the
+    // kept deck file's and the kept text the store's baseline.
+    bool isBaselineUnchanged(const ConfigDocumentStore& store) const;
+    // The configured deck of the kept text, built from the one made from the last loaded file:
+    // pages that file still holds are taken over shared, the others configured anew. Absent
+    // before a load.
+    std::optional<Config> configuredFromKept(const Config& configured, const ConfigurePage& configurePage);
+
+private:
+    // Indexes the load's text once the event loop is free again.
+    void keepLater(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
+                   yaml::DocumentPtr document, Config deck);
+
+    std::optional<KeptDeckFile> kept_;
+    std::optional<Config> fileDeck_;
+    std::optional<DiscoveryConfig> discoveryBlock_;
+    // Counts loads, so that a kept deck file made late belongs to the last one.
+    int loads_ = 0;
+};
+
+}  // namespace corvane

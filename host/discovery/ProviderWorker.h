@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/model/ProviderConfig.h"
+#include "host/discovery/DiscoveryPage.h"
+#include "host/discovery/ToolProvider.h"
+
+#include <QtCore/QFuture>
+#include <QtCore/QThreadPool>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace corvane {
+
+// Runs one provider's discover, fetchMore and fetchChildren on a thread of its own, one call
+// at a time and in the order they were asked for, so a provider never runs two of them at
+// once and may keep what one call found for the next (as the paging caches do). Each call gets
+// its own copies of its arguments; its page comes back by value through the future, to be
+// awaited on the main thread. Calls of different providers run side by side.
+//
+// Made and used on the main thread. Destroying it drops the calls not yet started (their
+// futures never finish) and waits for the one running, which each provider bounds in time.
+class ProviderWorker {
+public:
+    explicit ProviderWorker(std::shared_ptr<ToolProvider> provider);
+    ~ProviderWorker();
+    ProviderWorker(const ProviderWorker&) = delete;
+    ProviderWorker& operator=(const ProviderWorker&) = delete;
+
+    // The provider, for what it tells about itself (its type, defaults and group order):
+    // constants that any thread may read.
+    const std::shared_ptr<ToolProvider>& provider() const { return provider_; }
+
+    QFuture<DiscoveryPage> discover(ProviderConfig config);
+    QFuture<DiscoveryPage> fetchMore(ProviderConfig config, std::string groupKey, std::string cursor,
+                                     std::int64_t limit);
+    QFuture<DiscoveryPage> fetchChildren(ProviderConfig config, std::string groupKey, std::string itemId,
+                                         std::optional<std::string> cursor, std::int64_t limit);
+
+private:
+    std::shared_ptr<ToolProvider> provider_;
+    // At most one thread: the provider's calls queue here.
+    QThreadPool thread_;
+};
+
+}  // namespace corvane
