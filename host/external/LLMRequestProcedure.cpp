@@ -25,12 +25,7 @@ QCoro::Task<LLMResult> LLMRequestProcedure::perform(HttpRequest request, JSONReq
     auto bytes = serialize(body);
     if (!bytes) co_return std::unexpected(bytes.error());
     format_.logSending(model, maxTokens);
-    request.method = "POST";
-    request.body = std::move(*bytes);
-    request.timeout = std::nullopt;
-    request.idleTimeout = requestTimeout;
-    request.followRedirects = false;
-    auto sending = http_.send(std::move(request));
+    auto sending = http_.send(apiPost(std::move(request), std::move(*bytes), requestTimeout));
     const HttpResult reply = co_await std::move(sending);
     if (!reply) {
         if (reply.error().kind == HttpFailure::Kind::invalidURL) {

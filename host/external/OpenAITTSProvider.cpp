@@ -55,15 +55,10 @@ QCoro::Task<TTSResult> OpenAITTSProvider::speak(std::string text, std::optional<
     qCInfo(lcOpenAITTS, "Requesting TTS: %zu chars, voice: %s", inputCharacters, voiceSent.c_str());
     // Sent once, to the service alone (no redirect is followed), bounded by an idle time-out.
     HttpRequest request;
-    request.method = "POST";
     request.url = endpoint_;
     request.headers = {{"Authorization", "Bearer " + QByteArray::fromStdString(apiKey_)},
                        {"Content-Type", "application/json"}};
-    request.body = std::move(*body);
-    request.timeout = std::nullopt;
-    request.idleTimeout = requestTimeout;
-    request.followRedirects = false;
-    auto sending = http_.send(std::move(request));
+    auto sending = http_.send(apiPost(std::move(request), std::move(*body), requestTimeout));
     const HttpResult reply = co_await std::move(sending);
     if (!reply && reply.error().kind == HttpFailure::Kind::invalidURL) {
         co_return std::unexpected(TTSError::networkError("Invalid response from OpenAI TTS API"));

@@ -38,6 +38,11 @@ struct HttpRequest {
     bool isolated = false;
 };
 
+// `request` (its address and headers) made a POST of `body` to a web service's API: the body
+// goes to the address asked alone (no redirect is followed), and the exchange ends only when
+// no byte has moved for `idleTimeout`, however long a slow answer takes in all.
+HttpRequest apiPost(HttpRequest request, QByteArray body, std::chrono::milliseconds idleTimeout);
+
 // An HTTP answer, whatever its status.
 struct HttpResponse {
     int status = 0;
