@@ -15,8 +15,9 @@ PrivateDesktop::PrivateDesktop() {
     server_.start(QStringLiteral("Xvfb"),
                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                    QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!server_.waitForStarted(serviceStartTimeoutMs)) return;
-    while (!server_.canReadLine() && server_.waitForReadyRead(serviceStartTimeoutMs)) {
+    // A busy machine can hold up the server's start for many seconds.
+    if (!server_.waitForStarted(desktopWaitBoundMs)) return;
+    while (!server_.canReadLine() && server_.waitForReadyRead(desktopWaitBoundMs)) {
     }
     const QString number = QString::fromUtf8(server_.readLine()).trimmed();
     if (number.isEmpty()) return;
@@ -33,13 +34,14 @@ PrivateDesktop::PrivateDesktop() {
     windowManager_.setStandardOutputFile(QProcess::nullDevice());
     windowManager_.setStandardErrorFile(QProcess::nullDevice());
     windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!windowManager_.waitForStarted(serviceStartTimeoutMs)) return;
+    if (!windowManager_.waitForStarted(desktopWaitBoundMs)) return;
     display_ = display;
     // Ready once it manages windows: openbox names itself before its event loop runs, and
     // loses a window mapped in between, so a window it has not managed after a while is
-    // followed by another.
+    // followed by another. Each waits twice as long as the one before: on a busy machine
+    // openbox may take more than a second to manage any window.
     const QDeadlineTimer deadline(desktopWaitBound);
-    while (!waitForWindowManager(display.toStdString(), std::chrono::seconds{1})) {
+    for (std::chrono::milliseconds attempt{1000}; !waitForWindowManager(display.toStdString(), attempt); attempt *= 2) {
         if (deadline.hasExpired()) {
             display_.clear();
             return;

@@ -87,7 +87,7 @@ JSONValue TestPhone::response(const std::string& id) {
             const JSONValue* frameID = frames_[i].find("id");
             return methodOf(frames_[i]).empty() && frameID && frameID->isString() && frameID->asString() == id;
         },
-        std::chrono::seconds{5});
+        phoneWaitBound);
     if (!frame) {
         ADD_FAILURE() << "no response to " << id;
         return {};
@@ -101,7 +101,7 @@ JSONValue TestPhone::responseWithoutID() {
             const JSONValue* frameID = frames_[i].find("id");
             return methodOf(frames_[i]).empty() && frameID && frameID->isNull();
         },
-        std::chrono::seconds{5});
+        phoneWaitBound);
     if (!frame) {
         ADD_FAILURE() << "no response without id";
         return {};
@@ -110,8 +110,7 @@ JSONValue TestPhone::responseWithoutID() {
 }
 
 JSONObject TestPhone::notification(std::string_view method) {
-    const JSONValue* frame =
-        waitFor([&](std::size_t i) { return methodOf(frames_[i]) == method; }, std::chrono::seconds{5});
+    const JSONValue* frame = waitFor([&](std::size_t i) { return methodOf(frames_[i]) == method; }, phoneWaitBound);
     if (!frame) {
         ADD_FAILURE() << "no notification " << method;
         return {};

@@ -24,6 +24,11 @@ void PrintTo(const JSONObject& object, std::ostream* out);
 
 namespace corvane::host_test {
 
+// How long a test phone waits for an answer, a notification or the end of its connection: the
+// host answers in milliseconds, but a busy machine can hold it up for seconds; a test waits this
+// long only when it fails.
+inline constexpr std::chrono::seconds phoneWaitBound{30};
+
 // A phone for the phone link's tests: a real WebSocket client on 127.0.0.1 that records every
 // frame it receives, in order, and finds the ones a test waits for.
 class TestPhone final : public QObject {
@@ -35,7 +40,7 @@ public:
 
     bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
     // Waits until the host ends the connection.
-    bool waitForDisconnect(std::chrono::milliseconds timeout = std::chrono::seconds{5});
+    bool waitForDisconnect(std::chrono::milliseconds timeout = phoneWaitBound);
     QWebSocket& socket() { return socket_; }
 
     // Sends a JSON-RPC request with a fresh id ("r1", "r2", …) unless one is given; returns it.

@@ -86,8 +86,10 @@ TEST_F(X11WindowLayerDesktopTest, CountsAndSwitchesDesktops) {
 
     changes.clear();
     ASSERT_TRUE(windows->switchToDesktop(4));
+    // Openbox may still report the current desktop it kept while the count changed: the switch
+    // is seen once the desktop is current, and its change was reported too.
+    EXPECT_TRUE(waitUntil([&] { return windows->desktops().current == 4u; }, host_test::desktopWaitBound));
     EXPECT_TRUE(waitUntil([&] { return changed(WindowLayerChange::currentDesktop); }));
-    EXPECT_EQ(windows->desktops().current, 4u);
     const auto listing = desktop.run(QStringLiteral("wmctrl"), {QStringLiteral("-d")});
     ASSERT_TRUE(listing);
     EXPECT_TRUE(listing->split(QLatin1Char('\n')).value(4).startsWith(QStringLiteral("4  *")))
