@@ -50,6 +50,8 @@ std::size_t countNodes(const Node& root) {
 
 }  // namespace
 
+void releaseKeptArenaBlocks() { ArenaMemory::releaseThreadBlocks(); }
+
 Document::Document() : arena_(&ArenaMemory::instance()), root_(&emptyRoot) {}
 
 DocumentBuilder::DocumentBuilder() : document_(std::make_unique<Document>()) {}

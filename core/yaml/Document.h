@@ -40,6 +40,12 @@ private:
 
 using DocumentPtr = std::shared_ptr<const Document>;
 
+// A thread that frees a large document keeps its arena's blocks for the next document it
+// parses, mapped and resident. A thread that frees documents other threads parsed (a worker
+// that finishes with a parsed tree) calls this afterwards, so that the blocks go back to the
+// system instead of waiting there for a parse that never comes.
+void releaseKeptArenaBlocks();
+
 // Builds a document node by node, for the emitter and for tests. Texts are copied into
 // the document's arena. Children must be nodes made by the same builder.
 class DocumentBuilder {

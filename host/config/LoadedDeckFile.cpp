@@ -1,5 +1,7 @@
 #include "host/config/LoadedDeckFile.h"
 
+#include "core/yaml/Document.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFutureWatcher>
 
@@ -73,6 +75,10 @@ void LoadedDeckFile::keepLater(std::shared_ptr<const std::string> text, const Fi
     watcher->setFuture(QtConcurrent::run([text = std::move(text), document = std::move(document),
                                           deck = std::move(deck)]() mutable -> std::optional<KeptDeck> {
         auto kept = KeptDeck::make(std::move(text), document->root(), std::move(deck));
+        // The main thread parsed the tree: this pool thread will not parse another one for
+        // its blocks, so they leave the process with the tree.
+        document.reset();
+        yaml::releaseKeptArenaBlocks();
         if (!kept) return std::nullopt;
         return std::move(*kept);
     }));

@@ -52,9 +52,15 @@ public:
     BlockCache& operator=(const BlockCache&) = delete;
     ~BlockCache() {
         closed = true;
-        for (const Block& block : blocks_) {
+        release();
+    }
+
+    void release() {
+        for (Block& block : blocks_) {
             if (block.address != nullptr) munmap(block.address, block.size);
+            block = {};
         }
+        held_ = 0;
     }
 
     // Set once the thread's cache is gone; documents freed after that (by objects that
@@ -104,6 +110,12 @@ thread_local BlockCache blockCache;
 
 }  // namespace
 #endif
+
+void ArenaMemory::releaseThreadBlocks() {
+#if CORVANE_YAML_MAPPED_BLOCKS
+    if (!BlockCache::closed) blockCache.release();
+#endif
+}
 
 ArenaMemory& ArenaMemory::instance() {
     static ArenaMemory memory;

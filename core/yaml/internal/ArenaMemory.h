@@ -13,6 +13,9 @@ class ArenaMemory final : public std::pmr::memory_resource {
 public:
     static ArenaMemory& instance();
 
+    // Unmaps the large blocks this thread keeps from the documents it freed.
+    static void releaseThreadBlocks();
+
     // Large blocks are mapped in whole multiples of this size; ask for a little less than a
     // multiple (the arena adds a few bytes of its own) to waste nothing.
     static constexpr std::size_t largeBlockUnit = std::size_t{2} * 1024 * 1024;
