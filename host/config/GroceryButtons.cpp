@@ -1,6 +1,7 @@
 #include "host/config/GroceryButtons.h"
 
 #include "core/editing/EditItemID.h"
+#include "host/config/ShownButtons.h"
 
 #include <QtCore/QString>
 
@@ -40,12 +41,11 @@ ButtonConfig groceryButton(const std::optional<std::string>& productName, const 
 }
 
 std::optional<ButtonConfig> findByBarcode(const Config& deck, std::string_view barcode) {
-    for (ButtonConfig& button : deck.allButtons()) {
-        if (!button.metadata) continue;
+    return ShownButtons::first(deck, [&](const ButtonConfig& button) {
+        if (!button.metadata) return false;
         const auto found = button.metadata->find("barcode");
-        if (found != button.metadata->end() && found->second == barcode) return std::move(button);
-    }
-    return std::nullopt;
+        return found != button.metadata->end() && found->second == barcode;
+    });
 }
 
 std::vector<EditOperation> insertOperations(const ButtonConfig& button, std::string_view pageText,

@@ -2,6 +2,9 @@
 
 #include "core/model/Config.h"
 
+#include <optional>
+#include <utility>
+
 namespace corvane::ShownButtons {
 
 // Calls `visit` with each button the page shows (ConfigPage::allButtons() without the copies
@@ -18,6 +21,20 @@ bool any(const ConfigPage& page, Visit&& visit) {
         }
     }
     return false;
+}
+
+// The first of deck.allButtons() for which `matches` holds, copying only the page that holds
+// it. `matches` must not depend on what stamping gives a group's members (its id and colour):
+// the pages are searched unstamped first.
+template <class Matches>
+std::optional<ButtonConfig> first(const Config& deck, Matches&& matches) {
+    for (const ConfigPage& page : deck.pages) {
+        if (!any(page, matches)) continue;
+        for (ButtonConfig& button : page.allButtons()) {
+            if (matches(std::as_const(button))) return std::move(button);
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace corvane::ShownButtons

@@ -18,6 +18,7 @@
 #include "host/config/BarcodeButtons.h"
 #include "host/config/ConfigPublicationCoordinator.h"
 #include "host/config/HostConfigReading.h"
+#include "host/config/ShownButtons.h"
 #include "host/config/TranscriptionKeeping.h"
 #include "host/external/ProductCacheService.h"
 #include "host/external/ProductLookupService.h"
@@ -343,9 +344,9 @@ std::optional<ResultDetail> PhoneRequestDispatcher::archiveDictation(
     const auto& deck = server_.configState().effective();
     auto* transcriptions = server_.requestServices().transcriptions;
     if (!deck || !transcriptions) return std::nullopt;
-    const auto buttons = deck->allButtons();
-    const auto button = std::ranges::find(buttons, buttonId, &ButtonConfig::id);
-    if (button == buttons.end() || button->resolvedAction() != ButtonAction::dictation) return std::nullopt;
+    const auto button =
+        ShownButtons::first(*deck, [&](const ButtonConfig& candidate) { return candidate.id == buttonId; });
+    if (!button || button->resolvedAction() != ButtonAction::dictation) return std::nullopt;
     auto warning = transcriptions->archiveDictation(text->second, button->resolvedSpeakdown());
     if (warning) warning = forPhone(std::move(*warning));
     return warning;
