@@ -8,6 +8,8 @@
 // - start-up until the host logs that its phone link serves;
 // - and, after the benchmarks, the idle memory the deck costs: the host's resident memory with
 //   the deck less its resident memory with the starter deck, per byte of the deck file.
+// Beside the edits, the floor of any edit that is on disk when it is answered: writing and
+// syncing the same deck's bytes alone.
 
 #include "bench/support/Baselines.h"
 #include "bench/support/DeckGenerator.h"
@@ -16,6 +18,7 @@
 #include "core/codec/Coding.h"
 #include "core/protocol/ApplyEditsParams.h"
 #include "host/config/FileWatcher.h"
+#include "host/platform/files/FileSystem.h"
 
 #include <benchmark/benchmark.h>
 #include <QtCore/QThread>
@@ -161,6 +164,25 @@ void outside_save(benchmark::State& state) {
     }
 }
 
+// The floor of an edit that is on disk when its answer goes out: the deck's bytes written to a
+// new file beside the deck, synced, renamed over it and the folder synced, and nothing else.
+void durableWrite(benchmark::State& state, const std::string& text) {
+    QTemporaryDir folder;
+    const QString deck = folder.filePath(QStringLiteral("deck.yaml"));
+    const QString temporary = folder.filePath(QStringLiteral(".deck.yaml.tmp"));
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!FileSystem::writeAtomically(deck, temporary, text, FileSystem::WriteMode::replaceExisting)) {
+            giveUp("cannot write " + deck.toStdString());
+        }
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) * 1e-9);
+    }
+}
+
+void durable_write(benchmark::State& state) { durableWrite(state, largeHost().text); }
+void durable_write_small(benchmark::State& state) { durableWrite(state, smallHost().text); }
+
 void startup(benchmark::State& state) {
     const std::string text = deckText(1000, unusedPort());
     for (auto _ : state) {
@@ -178,6 +200,8 @@ BENCHMARK(outside_save)->UseManualTime()->Iterations(10)->Unit(benchmark::kMilli
 BENCHMARK(startup)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(phone_edit_host_small)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(ws_echo)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(durable_write)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(durable_write_small)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // The resident memory of an idle host serving `deck` (none: the starter deck).
 std::int64_t idleResidentBytes(const std::optional<std::string>& deck) {

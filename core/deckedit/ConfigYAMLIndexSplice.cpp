@@ -255,6 +255,8 @@ std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::s
     if (!tail && nextKey && (rereadKeys.size() < 2 || rereadKeys[1].line + offset != nextKey->line + delta)) {
         return std::nullopt;
     }
+    // Nothing followed the list: a key the change put after it is a new top-level key.
+    if (!tail && !nextKey && rereadKeys.size() != 1) return std::nullopt;
 
     // The nested lists of the pages read again, here and in the small document.
     const std::size_t oldFirstSlot = firstCollectionFrom(static_cast<std::size_t>(firstAffected));

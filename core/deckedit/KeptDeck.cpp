@@ -19,7 +19,11 @@ public:
     explicit FollowingIndexing(ConfigPages pages) : pages_(std::move(pages)) {}
 
     void reindex(IndexedText& indexed, std::string text) override {
-        auto splice = indexed.index.splice(std::make_shared<const std::string>(std::move(text)));
+        follow(indexed, std::make_shared<const std::string>(std::move(text)));
+    }
+
+    void follow(IndexedText& indexed, std::shared_ptr<const std::string> text) {
+        auto splice = indexed.index.splice(std::move(text));
         if (!splice) throw NotFollowable{};
         replacePages(*splice);
     }
@@ -96,6 +100,25 @@ KeptDeck::Outcome KeptDeck::edit(const std::vector<ConfigDocumentEdit>& edits) {
     }
     restore();
     return outcome;
+}
+
+KeptDeck::Outcome KeptDeck::follow(std::shared_ptr<const std::string> text) {
+    if (*text == this->text()) return Unchanged{};
+    // As for edits, only texts that end with a line break are followed.
+    if (this->text().empty() || this->text().back() != '\n' || text->empty() || text->back() != '\n') {
+        return Unfollowed{};
+    }
+    before_ = sharedText();
+    FollowingIndexing indexing(deck_.pages);
+    try {
+        indexing.follow(indexed_, std::move(text));
+        Config deck = deck_;
+        deck.pages = indexing.pages();
+        return Edit{std::move(deck)};
+    } catch (const NotFollowable&) {
+    }
+    restore();
+    return Unfollowed{};
 }
 
 void KeptDeck::restore() {

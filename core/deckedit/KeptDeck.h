@@ -55,6 +55,13 @@ public:
     // the edited ones until commit() or restore(); after anything else they are as they were.
     Outcome edit(const std::vector<ConfigDocumentEdit>& edits);
 
+    // Follows a text that someone else wrote in place of the kept one (an outside save) as the
+    // edits' texts are followed: an Edit holds the deck the text decodes to, sharing every
+    // page it left alone, and the kept text and index are the new ones until commit() or
+    // restore(). Unchanged for the kept text itself; Unfollowed where only the whole text can
+    // tell what it holds (a change outside the pages list, pages that do not decode, ...).
+    Outcome follow(std::shared_ptr<const std::string> text);
+
     // Whether the edit's deck, with the groups injected, passes the id rules of validation
     // (DeckIds::passesIdRules).
     bool passesIdRules(const Edit& edit, const DeckIds::InjectedGroups& injected);

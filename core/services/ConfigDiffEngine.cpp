@@ -453,7 +453,7 @@ bool comparePages(const ConfigPages& oldPages, const ConfigPages& newPages, Path
             fetchFirst(oldPages[index + 1].buttons);
             fetchFirst(newPages[index + 1].buttons);
         }
-        if (sameCodedMembers(oldPage, newPage)) {
+        if (&oldPage == &newPage || sameCodedMembers(oldPage, newPage)) {
             if (holdsNonFiniteNumber(oldPage)) return false;
             continue;
         }

@@ -12,8 +12,9 @@
 #include <QtCore/QPointer>
 
 #include <algorithm>
-#include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace corvane {
@@ -31,17 +32,28 @@ Kinds newlyEnabledKinds(const std::optional<Config>& previous, const Config& cur
 }
 
 // The kinds that visible pages kept by id show now and did not show before; new pages add none.
+// A page both decks share shows what it showed while the deck's section settings stay.
 Kinds newlyShownKinds(const std::optional<Config>& previous, const Config& current) {
     if (!previous) return {};
-    std::map<std::string, const ConfigPage*> previousPages;
-    const std::vector<ConfigPage> previousVisible = previous->resolvedPages();
-    for (const ConfigPage& page : previousVisible) previousPages.emplace(page.id, &page);
+    const std::vector<SectionType> previousOrder = previous->resolvedSectionOrder();
+    const Kinds previousEnabled = EffectiveConfigComposer::enabledKinds(*previous);
+    const std::vector<SectionType> order = current.resolvedSectionOrder();
+    const Kinds enabled = EffectiveConfigComposer::enabledKinds(current);
+    const bool sameSettings = order == previousOrder && enabled == previousEnabled;
+
+    std::unordered_map<std::string_view, const ConfigPage*> previousPages;
+    for (const ConfigPage& page : previous->pages) {
+        if (page.isVisible()) previousPages.emplace(page.id, &page);
+    }
     Kinds kinds;
-    for (const ConfigPage& page : current.resolvedPages()) {
+    for (const ConfigPage& page : current.pages) {
+        if (!page.isVisible()) continue;
         const auto before = previousPages.find(page.id);
-        if (before == previousPages.end()) continue;
-        Kinds shown = EffectiveConfigComposer::shownKinds(page, current);
-        for (SectionType kind : EffectiveConfigComposer::shownKinds(*before->second, *previous)) shown.erase(kind);
+        if (before == previousPages.end() || (sameSettings && before->second == &page)) continue;
+        Kinds shown = EffectiveConfigComposer::shownKinds(page, order, enabled);
+        for (SectionType kind : EffectiveConfigComposer::shownKinds(*before->second, previousOrder, previousEnabled)) {
+            shown.erase(kind);
+        }
         kinds.merge(shown);
     }
     return kinds;

@@ -18,8 +18,37 @@ QString standardized(const QString& path) { return QDir::cleanPath(absolute(path
 
 QString folderOf(const QString& path) { return QFileInfo(standardized(path)).path(); }
 
-bool isPlainAscii(std::string_view text) {
-    return std::ranges::none_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+bool isPlainAscii(std::string_view text) { return std::ranges::all_of(text, isAscii); }
+
+QString normalized(std::string_view text) { return fromView(text).normalized(QString::NormalizationForm_C); }
+
+// Whether two texts are canonically equivalent, normalising only the part where they differ.
+// An ASCII character never composes with, nor is reordered around, what stands before it, so
+// a text splits before one into parts that normalise apart: the bytes both texts share up to
+// such a character and from such a character on are left out.
+bool canonicallyEqual(std::string_view first, std::string_view second) {
+    const std::size_t shortest = std::min(first.size(), second.size());
+    const std::size_t prefix = static_cast<std::size_t>(
+        std::ranges::mismatch(first.substr(0, shortest), second.substr(0, shortest)).in1 - first.begin());
+    std::size_t suffix = 0;
+    while (suffix < shortest - prefix && first[first.size() - 1 - suffix] == second[second.size() - 1 - suffix]) {
+        ++suffix;
+    }
+    // The differing part begins at an ASCII character both texts have there, or at the start.
+    const auto splitsBefore = [](std::string_view text, std::size_t at) {
+        return at == text.size() || isAscii(text[at]);
+    };
+    std::size_t start = prefix;
+    while (start > 0 && !(splitsBefore(first, start) && splitsBefore(second, start))) --start;
+    // The shared end begins at its first ASCII character.
+    std::size_t kept = suffix;
+    while (kept > 0 && !isAscii(first[first.size() - kept])) --kept;
+    const std::string_view firstPart = first.substr(start, first.size() - kept - start);
+    const std::string_view secondPart = second.substr(start, second.size() - kept - start);
+    if (isPlainAscii(firstPart) && isPlainAscii(secondPart)) return firstPart == secondPart;
+    return normalized(firstPart) == normalized(secondPart);
 }
 
 }  // namespace
@@ -64,10 +93,7 @@ std::optional<FileSystem::FileStatus> ConfigDocumentStore::status() const { retu
 
 bool ConfigDocumentStore::isBaseline(std::string_view text) const {
     if (!baseline_) return false;
-    if (*baseline_ == text) return true;
-    if (isPlainAscii(*baseline_) && isPlainAscii(text)) return false;
-    return QString::fromUtf8(baseline_->data(), static_cast<qsizetype>(baseline_->size()))
-               .normalized(QString::NormalizationForm_C) == fromView(text).normalized(QString::NormalizationForm_C);
+    return *baseline_ == text || canonicallyEqual(*baseline_, text);
 }
 
 void ConfigDocumentStore::switchDocument(QString path) {

@@ -108,6 +108,12 @@ std::expected<Config, ConfigError> ConfigLoadValidator::decode(std::string_view 
 }
 
 std::expected<void, ConfigError> ConfigLoadValidator::validate(const Config& config) const {
+    if (auto checked = check(config); !checked) return checked;
+    logToleratedProblems(config);
+    return {};
+}
+
+std::expected<void, ConfigError> ConfigLoadValidator::check(const Config& config) const {
     if (config.version != Config::supportedVersion) {
         return std::unexpected(ConfigError::unsupportedVersion(config.version));
     }
@@ -121,7 +127,6 @@ std::expected<void, ConfigError> ConfigLoadValidator::validate(const Config& con
         return std::unexpected(ConfigError::noButtons());
     }
     if (!acceptsPort(config)) return std::unexpected(ConfigError::invalidPort(config.server.port));
-    logToleratedProblems(config);
     return {};
 }
 

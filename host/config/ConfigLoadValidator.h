@@ -32,6 +32,8 @@ public:
     // port; then logs the tolerated problems (oversized live lists and prompts, secrets
     // missing from the store, toggle buttons with a prompt or without metadata).
     std::expected<void, ConfigError> validate(const Config& config) const;
+    // The rules of validate() without the logging.
+    std::expected<void, ConfigError> check(const Config& config) const;
 
     // The last rule of validate(): the server port in 1024 … 65535.
     static bool acceptsPort(const Config& config);

@@ -126,10 +126,11 @@ std::expected<void, ConfigService::Failure> ConfigService::loadConfig(LoadOption
         if (!fresh) return std::unexpected(Failure(fresh.error()));
         read = std::move(*fresh);
     }
-    auto decoded = configLoadValidator_.decodeDocument(read->text);
+    auto text = std::make_shared<const std::string>(std::move(read->text));
+    if (options.suppressBroadcast && options.skipDiscovery && installFollowed(text, read->status)) return {};
+    auto decoded = configLoadValidator_.decodeDocument(*text);
     if (!decoded) return std::unexpected(Failure(decoded.error()));
-    return install(std::make_shared<const std::string>(std::move(read->text)), read->status, std::move(*decoded),
-                   options);
+    return install(std::move(text), read->status, std::move(*decoded), options);
 }
 
 std::expected<void, ConfigService::Failure> ConfigService::install(std::shared_ptr<const std::string> text,
@@ -187,9 +188,39 @@ std::expected<void, ConfigError> ConfigService::installVerified(std::shared_ptr<
     return {};
 }
 
+bool ConfigService::installsKept() const {
+    const std::optional<DiscoveryConfig>& block = loadedFile_.discoveryBlock();
+    return config() && !(block && TranscriptionHistories::readsHistories(*block));
+}
+
+bool ConfigService::installFollowed(const std::shared_ptr<const std::string>& text,
+                                    const FileSystem::FileStatus& status) {
+    if (!installsKept()) return false;
+    KeptDeckFile* kept = loadedFile_.keptOnceIndexed();
+    if (!kept || kept->deck.isLost()) return false;
+    KeptDeck::Outcome outcome = kept->deck.follow(text);
+    if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) {
+        kept->status = status;
+        return installKept();
+    }
+    auto* followed = std::get_if<KeptDeck::Edit>(&outcome);
+    if (!followed) return false;
+    // Validated as a load validates it; only the changed pages' tolerated problems are new.
+    Config working = followed->deck;
+    injectDiscoveredContent(working, loadedFile_.discoveryBlock(), true);
+    if (!configLoadValidator_.check(working)) {
+        kept->deck.restore();
+        return false;
+    }
+    configLoadValidator_.logToleratedProblems(followed->deck, kept->deck.deck());
+    kept->deck.commit(std::move(*followed));
+    kept->status = status;
+    return installKept();
+}
+
 bool ConfigService::installKept() {
     const std::optional<DiscoveryConfig>& block = loadedFile_.discoveryBlock();
-    if (!config() || (block && TranscriptionHistories::readsHistories(*block))) return false;
+    if (!installsKept()) return false;
     std::optional<Config> working =
         loadedFile_.configuredFromKept(*config(), [this](const ConfigPage& page) { return configuredPage(page); });
     if (!working) return false;

@@ -154,7 +154,7 @@ public:
     // ---- The deck editor
 
     std::expected<void, ConfigError> reloadSuppressingBroadcast() override;
-    KeptDeckFile* keptDeckFile() override { return loadedFile_.kept(); }
+    KeptDeckFile* keptDeckFile() override { return loadedFile_.keptOnceIndexed(); }
     std::expected<void, ConfigError> installVerified(std::shared_ptr<const std::string> text,
                                                      FileSystem::FileStatus status,
                                                      DecodedConfigDocument document) override;
@@ -227,6 +227,12 @@ private:
     // already taken over and only the others configured anew. False where only a load can
     // give it (transcription histories to read).
     bool installKept();
+    // A reload of a text that changed only inside the pages list, followed from the kept deck
+    // file's: the pages it left alone are not read again. False where only a load can tell
+    // (what installKept() refuses, a text the kept deck cannot follow, a deck that does not
+    // pass validation, which the load then reports).
+    bool installsKept() const;
+    bool installFollowed(const std::shared_ptr<const std::string>& text, const FileSystem::FileStatus& status);
     // The page as a load configures it: discovered groups, transcription histories, icons.
     ConfigPage configuredPage(const ConfigPage& filePage) const;
     void injectDiscoveredContent(Config& config, const std::optional<DiscoveryConfig>& discovery, bool skipDiscovery);

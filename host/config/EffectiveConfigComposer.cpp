@@ -9,13 +9,6 @@ namespace {
 
 constexpr std::array liveKinds = {SectionType::dock, SectionType::tabs, SectionType::vscode, SectionType::spaces};
 
-std::set<SectionType> shownKinds(const ConfigPage& page, const std::vector<SectionType>& order,
-                                 const std::set<SectionType>& enabled) {
-    if (!page.chrome) return {};
-    const std::vector<SectionType> rows = page.chrome->rows(order, enabled);
-    return {rows.begin(), rows.end()};
-}
-
 // The live lists of `deck` become those of `source` for `kinds` and absent for every other
 // kind (all of them when there is no source).
 void carryLiveLists(Config& deck, const std::optional<Config>& source, const std::set<SectionType>& kinds) {
@@ -43,6 +36,13 @@ std::set<SectionType> enabledKinds(const Config& config) {
     if (config.vscodeEnabled()) kinds.insert(SectionType::vscode);
     if (config.spacesEnabled()) kinds.insert(SectionType::spaces);
     return kinds;
+}
+
+std::set<SectionType> shownKinds(const ConfigPage& page, const std::vector<SectionType>& order,
+                                 const std::set<SectionType>& enabled) {
+    if (!page.chrome) return {};
+    const std::vector<SectionType> rows = page.chrome->rows(order, enabled);
+    return {rows.begin(), rows.end()};
 }
 
 std::set<SectionType> shownKinds(const ConfigPage& page, const Config& config) {

@@ -43,6 +43,9 @@ struct RuntimeSections {
 std::set<SectionType> enabledKinds(const Config& config);
 // The enabled kinds that the page's chrome shows; none without chrome.
 std::set<SectionType> shownKinds(const ConfigPage& page, const Config& config);
+// The same with the deck's section order and enabled kinds worked out once, for many pages.
+std::set<SectionType> shownKinds(const ConfigPage& page, const std::vector<SectionType>& order,
+                                 const std::set<SectionType>& enabled);
 // The kinds shown on any visible page of the deck.
 std::set<SectionType> shownKinds(const Config& config);
 

@@ -65,23 +65,38 @@ void LoadedDeckFile::keepLater(std::shared_ptr<const std::string> text, const Fi
     // Indexing takes a while on a large deck: a worker does it with the text, the node tree
     // and the deck, which nothing changes, and hands the kept deck back to this thread.
     const int load = ++loads_;
+    indexing_ = Indexing{.load = load,
+                         .result = QtConcurrent::run([text = std::move(text), document = std::move(document),
+                                                      deck = std::move(deck)]() mutable -> std::optional<KeptDeck> {
+                             auto kept = KeptDeck::make(std::move(text), document->root(), std::move(deck));
+                             // The main thread parsed the tree: this pool thread will not parse
+                             // another one for its blocks, so they leave the process with the tree.
+                             document.reset();
+                             yaml::releaseKeptArenaBlocks();
+                             if (!kept) return std::nullopt;
+                             return std::move(*kept);
+                         }),
+                         .status = status};
     auto* watcher = new QFutureWatcher<std::optional<KeptDeck>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, load, status] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, load] {
         watcher->deleteLater();
-        std::optional<KeptDeck> kept = watcher->future().takeResult();
-        // A later load keeps its own.
-        if (load == loads_ && kept) kept_.emplace(KeptDeckFile{std::move(*kept), status});
+        // A later load keeps its own; an edit that waited for this one has taken it already.
+        if (indexing_ && indexing_->load == load) adopt(*std::exchange(indexing_, std::nullopt));
     });
-    watcher->setFuture(QtConcurrent::run([text = std::move(text), document = std::move(document),
-                                          deck = std::move(deck)]() mutable -> std::optional<KeptDeck> {
-        auto kept = KeptDeck::make(std::move(text), document->root(), std::move(deck));
-        // The main thread parsed the tree: this pool thread will not parse another one for
-        // its blocks, so they leave the process with the tree.
-        document.reset();
-        yaml::releaseKeptArenaBlocks();
-        if (!kept) return std::nullopt;
-        return std::move(*kept);
-    }));
+    watcher->setFuture(indexing_->result);
+}
+
+KeptDeckFile* LoadedDeckFile::keptOnceIndexed() {
+    if (indexing_) {
+        indexing_->result.waitForFinished();
+        adopt(*std::exchange(indexing_, std::nullopt));
+    }
+    return kept();
+}
+
+void LoadedDeckFile::adopt(Indexing indexing) {
+    std::optional<KeptDeck> kept = indexing.result.takeResult();
+    if (kept) kept_.emplace(KeptDeckFile{std::move(*kept), indexing.status});
 }
 
 }  // namespace corvane

@@ -7,6 +7,7 @@
 #include "host/config/KeptDeckFile.h"
 #include "host/platform/files/FileSystem.h"
 
+#include <QtCore/QFuture>
 #include <QtCore/QObject>
 
 #include <functional>
@@ -35,6 +36,9 @@ public:
                     DecodedConfigDocument decoded, std::optional<DiscoveryConfig> discoveryBlock);
     // None before the first indexing is done, or when the editor's index refuses the deck.
     KeptDeckFile* kept() { return kept_ ? &*kept_ : nullptr; }
+    // The same once the indexing of the last load is done, waiting for it when it is under way:
+    // an edit that would otherwise read, edit and verify the whole text takes less time so.
+    KeptDeckFile* keptOnceIndexed();
     const std::optional<DiscoveryConfig>& discoveryBlock() const { return discoveryBlock_; }
 
     // Whether the file holds the kept text: told by its status where that is unchanged, else
@@ -53,7 +57,16 @@ private:
     void keepLater(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
                    yaml::DocumentPtr document, Config deck);
 
+    // The indexing under way, for the load it belongs to.
+    struct Indexing {
+        int load = 0;
+        QFuture<std::optional<KeptDeck>> result;
+        FileSystem::FileStatus status;
+    };
+    void adopt(Indexing indexing);
+
     std::optional<KeptDeckFile> kept_;
+    std::optional<Indexing> indexing_;
     std::optional<Config> fileDeck_;
     std::optional<DiscoveryConfig> discoveryBlock_;
     // Counts loads, so that a kept deck file made late belongs to the last one.

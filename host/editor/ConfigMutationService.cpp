@@ -325,7 +325,8 @@ std::vector<ConfigPage> ConfigMutationService::changedPages(const std::optional<
     std::vector<ConfigPage> changed;
     for (const ConfigPage& page : current.pages) {
         const auto found = before.find(page.id);
-        if (found == before.end() || !(*found->second == page)) changed.push_back(page);
+        // A page the two decks share is unchanged without a look at its buttons.
+        if (found == before.end() || (found->second != &page && !(*found->second == page))) changed.push_back(page);
     }
     return changed;
 }

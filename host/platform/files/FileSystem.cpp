@@ -141,6 +141,7 @@ std::optional<FileIdentity> identityOf(const QByteArray& path) {
 class ReplacedAt final : public ReplacedFile {
 public:
     ReplacedAt(const QByteArray& path, const struct stat& status) : path_(path), status_(statusOf(status)) {}
+    ReplacedAt(const QByteArray& path, const FileStatus& status) : path_(path), status_(status) {}
 
     const FileStatus& status() const override { return status_; }
     const std::optional<std::string>& bytes() const override;
@@ -172,6 +173,22 @@ const std::optional<std::string>& ReplacedAt::bytes() const {
 std::optional<ReplacedAt> replacedAt(const QByteArray& path) {
     struct stat status {};
     if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return ReplacedAt(path, status);
+}
+
+// The file an exchange moved from the target to `path`, given the target's status taken just
+// before the exchange. The exchange stamps the change time of the file it moves, and only that:
+// while the file is the one stated then, with its size and modification time, it holds what
+// it held then (a write in between would have given it a later modification time than a
+// settled status's), and the status before the exchange is the one to check.
+std::optional<ReplacedAt> exchangedAt(const QByteArray& path, const std::optional<struct stat>& beforeExchange) {
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if (beforeExchange && S_ISREG(beforeExchange->st_mode) && status.st_dev == beforeExchange->st_dev &&
+        status.st_ino == beforeExchange->st_ino && status.st_size == beforeExchange->st_size &&
+        nanoseconds(status.st_mtim) == nanoseconds(beforeExchange->st_mtim)) {
+        return ReplacedAt(path, statusOf(*beforeExchange));
+    }
     return ReplacedAt(path, status);
 }
 
@@ -218,6 +235,8 @@ std::expected<void, FileError> replaceChecked(const QString& targetPath, const Q
         return failure(FileError::Operation::replace, targetPath, code);
     };
     interleave(ReplaceInterleaving::Point::beforeReplace, targetPath);
+    std::optional<struct stat> beforeExchange;
+    if (struct stat status{}; ::lstat(target.constData(), &status) == 0) beforeExchange = status;
     if (tradePlaces(temporary, target) != 0) {
         if (errno == ENOENT) return discard(ECANCELED);
         if (!exchangeIsUnsupported(errno)) return discard(errno);
@@ -229,7 +248,7 @@ std::expected<void, FileError> replaceChecked(const QString& targetPath, const Q
     }
     interleave(ReplaceInterleaving::Point::afterReplace, targetPath);
     // The file that stood at the target now stands at the temporary path.
-    const std::optional<ReplacedAt> replaced = replacedAt(temporary);
+    const std::optional<ReplacedAt> replaced = exchangedAt(temporary, beforeExchange);
     if (!replaced || !mayReplace(*replaced)) {
         putBack(target, temporary, written);
         return failure(FileError::Operation::replace, targetPath, ECANCELED);

@@ -227,5 +227,98 @@ TEST(KeptDeck, WhatOnlyTheWholeTextCanTellIsLeftToIt) {
     }
 }
 
+// The text with a few lines changed as a person or a tool saving the file might change them:
+// a value retyped, a line removed, doubled, indented otherwise, or one of a few lines put in.
+std::string mutated(const std::string& text, std::mt19937& random) {
+    std::vector<std::string> lines = ConfigYAMLIndex::lines(text);
+    static const std::vector<std::string> inserted = {"      - id: extra\n        label: Extra",
+                                                      "  - id: newpage\n    label: New",
+                                                      "    label: Relabelled",
+                                                      "        # a comment",
+                                                      "",
+                                                      "      - id: p1b1",
+                                                      "        label: [unclosed",
+                                                      "---",
+                                                      "  bad",
+                                                      "dock:",
+                                                      "        label: &anchor A",
+                                                      "        prompt: *anchor",
+                                                      "\tlabel: tab",
+                                                      "    buttons: []"};
+    const int changes = std::uniform_int_distribution<int>(1, 3)(random);
+    for (int change = 0; change < changes && lines.size() > 1; ++change) {
+        // The last piece is the empty one after the final line break.
+        const std::size_t at = std::uniform_int_distribution<std::size_t>(0, lines.size() - 2)(random);
+        std::string& line = lines[at];
+        switch (std::uniform_int_distribution<int>(0, 4)(random)) {
+            case 0:
+                if (const std::size_t colon = line.find(": "); colon != std::string::npos) {
+                    line = line.substr(0, colon + 2) + "Changed " + std::to_string(at);
+                }
+                break;
+            case 1: lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at)); break;
+            case 2: lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), line); break;
+            case 3: line = line.starts_with("  ") && random() % 2 == 0 ? line.substr(2) : "  " + line; break;
+            default:
+                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), inserted[random() % inserted.size()]);
+        }
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) joined += (i == 0 ? "" : "\n") + lines[i];
+    return joined;
+}
+
+// Texts saved from outside, followed or left to the whole text: what the kept deck follows is
+// what parsing, indexing and decoding the whole new text gives.
+TEST(KeptDeck, TextsSavedFromOutsideGiveWhatTheWholeTextGivesOrAreLeftToIt) {
+    Counts counts;
+    std::vector<std::string> decks = {pagesDeck(12), withLineEnding(pagesDeck(6), "\r\n")};
+    for (const std::string name :
+         {"end_block.yaml", "deep_comment.yaml", "merge_keys.yaml", "block_properties.yaml", "line_comment.yaml"}) {
+        decks.push_back(layoutFixture(name));
+    }
+    for (std::size_t deck = 0; deck < decks.size(); ++deck) {
+        std::string text = decks[deck];
+        std::optional<KeptDeck> kept = keptDeckOf(text);
+        std::mt19937 random(static_cast<std::uint32_t>(deck + 1));
+        for (int step = 0; step < 150; ++step) {
+            const std::string saved = mutated(text, random);
+            SCOPED_TRACE("deck " + std::to_string(deck) + " step " + std::to_string(step) + ":\n" + saved);
+            const std::optional<Config> full = decodes(saved);
+            KeptDeck::Outcome outcome = kept->follow(std::make_shared<const std::string>(saved));
+            if (auto* edit = std::get_if<KeptDeck::Edit>(&outcome)) {
+                ++counts.followed;
+                ASSERT_TRUE(full.has_value()) << "the kept deck decoded a text that does not decode";
+                ASSERT_EQ(kept->text(), saved);
+                EXPECT_TRUE(kept->indexed().index == indexOf(saved));
+                ASSERT_EQ(edit->deck, *full);
+                if (step % 4 == 3) {
+                    kept->restore();
+                } else {
+                    kept->commit(std::move(*edit));
+                    EXPECT_EQ(kept->ids(), DeckIds(full->pages));
+                    text = saved;
+                }
+            } else if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) {
+                EXPECT_EQ(saved, text);
+            } else {
+                ASSERT_TRUE((std::holds_alternative<KeptDeck::Unfollowed>(outcome)));
+                ++counts.unfollowed;
+                // A load of the whole text keeps it, when it loads and the editor can index it.
+                if (full && ConfigYAMLIndex::build(saved)) {
+                    kept = keptDeckOf(saved);
+                    text = saved;
+                }
+            }
+            ASSERT_FALSE(kept->isLost());
+            ASSERT_EQ(kept->text(), text);
+            EXPECT_TRUE(kept->indexed().index == indexOf(text));
+        }
+    }
+    // Random lines often break the deck or land outside the pages: those go to the whole text.
+    EXPECT_GT(counts.followed, counts.unfollowed / 10) << counts.followed << " followed, " << counts.unfollowed;
+    std::printf("%d followed, %d not\n", counts.followed, counts.unfollowed);
+}
+
 }  // namespace
 }  // namespace corvane

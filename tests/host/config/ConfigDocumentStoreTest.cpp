@@ -114,10 +114,35 @@ TEST_F(ConfigDocumentStoreTest, BaselineMovesOnlyWithTheHostsOwnWrites) {
 }
 
 TEST_F(ConfigDocumentStoreTest, BaselineComparesCanonicallyEquivalentTexts) {
-    ConfigDocumentStore store;
-    store.recordLoaded("label: caf\u00e9");
-    EXPECT_TRUE(store.isBaseline("label: cafe\u0301"));
-    EXPECT_FALSE(store.isBaseline("label: cafe"));
+    // Only where the texts differ is normalised: the cases put the difference next to shared
+    // text that composes or reorders with it.
+    struct Case {
+        const char* baseline;
+        const char* text;
+        bool equivalent;
+    };
+    const Case cases[] = {
+        {"label: caf\u00e9", "label: cafe\u0301", true},
+        {"label: caf\u00e9", "label: cafe", false},
+        {"a: caf\u00e9\nb: x\n", "a: cafe\u0301\nb: x\n", true},
+        // The shared "e" before the difference composes with the mark after it.
+        {"a: e\u0301\u00e9 z", "a: \u00e9e\u0301 z", true},
+        {"a: e\u0301 z", "a: e\u0300 z", false},
+        // Marks of different classes in either order are one text; the shared mark after them
+        // takes part in the reordering.
+        {"x: a\u0323\u0301\u0307", "x: a\u0301\u0323\u0307", true},
+        {"x: \u00e9\u00e9", "x: \u00e9e\u0301", true},
+        {"x: e\u0301\u00e9", "x: \u00e9\u00e9e", false},
+        {"\u00e9", "e\u0301", true},
+        {"same", "same", true},
+    };
+    for (const Case& check : cases) {
+        ConfigDocumentStore store;
+        store.recordLoaded(check.baseline);
+        EXPECT_EQ(store.isBaseline(check.text), check.equivalent) << check.baseline << " / " << check.text;
+        store.recordLoaded(check.text);
+        EXPECT_EQ(store.isBaseline(check.baseline), check.equivalent) << check.text << " / " << check.baseline;
+    }
 }
 
 TEST_F(ConfigDocumentStoreTest, WritesGoThroughARelativeLinkToItsTarget) {

@@ -156,6 +156,38 @@ TEST_F(ConfigServiceTest, ABrokenDeckKeepsThePreviousOneAndItsFixGoesOutAsADiff)
     EXPECT_TRUE(log.contains("Sending differential update: changes=2, manifestAffecting=false"));
 }
 
+TEST_F(ConfigServiceTest, AnOutsideSaveOfOnePageRereadsThatPageAndLoadsWhatAWholeLoadDoes) {
+    const auto deck = [](const std::string& label, const std::string& lastId) {
+        return deckText(
+            "  - id: one\n    buttons:\n      - id: a\n        label: A\n"
+            "  - id: two\n    buttons:\n      - id: b\n        label: " +
+            label + "\n  - id: three\n    buttons:\n      - id: " + lastId + "\n        label: C\n");
+    };
+    writeDeck(deck("B", "c"));
+    startService();
+    const Config before = *state.configured();
+    editDeck(deck("Renamed", "c"));
+    ASSERT_FALSE(service->error());
+    const Config followed = *state.configured();
+    EXPECT_EQ(followed.pages[1].buttons[0].button()->label, "Renamed");
+    // The pages the save left alone are the ones the host had.
+    EXPECT_EQ(&std::as_const(followed.pages)[0], &before.pages[0]);
+    EXPECT_EQ(&std::as_const(followed.pages)[2], &before.pages[2]);
+    ASSERT_EQ(changes.size(), 1u);
+    ASSERT_TRUE(changes[0].diff);
+    EXPECT_EQ(changes[0].diff->changes->size(), 1u);
+    service->reloadConfig();
+    EXPECT_EQ(*state.configured(), followed);
+
+    // A save that breaks a rule of the whole deck (an id twice) is refused as a whole load refuses it.
+    editDeck(deck("Renamed", "a"));
+    ASSERT_TRUE(service->error());
+    const ConfigError refused = *service->error();
+    EXPECT_EQ(*state.configured(), followed);
+    service->reloadConfig();
+    EXPECT_EQ(service->error(), refused);
+}
+
 TEST_F(ConfigServiceTest, ThirtyChangesGoOutAsADiffAndThirtyOneAsTheWholeDeck) {
     // 31 buttons; the first `renamed` of them carry the new prefix.
     auto deck = [](int renamed, const std::string& prefix) {
