@@ -7,6 +7,7 @@
 #include "host/actions/AIAction.h"
 #include "host/config/HostConfigReading.h"
 #include "host/external/AIService.h"
+#include "host/platform/http/QtHttpClient.h"
 #include "host/platform/time/SystemClock.h"
 #include "tests/host/actions/SimulatedKeyboardDesk.h"
 #include "tests/host/support/ThreadedFakeHttpServer.h"
@@ -74,13 +75,14 @@ struct Setup {
         [](const host_test::FakeHttpRequest&) { return host_test::FakeHttpReply::json(200, answer); }};
     QNetworkAccessManager network;
     SystemClock clock;
+    QtHttpClient http{clock};
     host_test::SimulatedKeyboardDesk desk;
     SimulatedScreenCapture screen;
     SimulatedSelectionCapture selection;
     SecretResolver secrets;
     SimulatedAudioPlayer player;
     SimulatedSpeechSynthesizer synthesizer;
-    AIService ai{screen, selection, secrets,     network,
+    AIService ai{screen, selection, secrets,     http,
                  clock,  player,    synthesizer, AIService::ServiceHosts{QUrl(server.baseAddress()), {}}};
     DeckReading reading;
     AIAction action{ai, desk.injector, reading};

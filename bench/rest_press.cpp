@@ -8,6 +8,7 @@
 #include "host/external/RestApiService.h"
 #include "host/external/SecretResolver.h"
 #include "host/external/SecretsStore.h"
+#include "host/platform/http/QtHttpClient.h"
 #include "host/platform/time/SystemClock.h"
 #include "tests/host/support/ThreadedFakeHttpServer.h"
 #include "tests/host/support/simulated/SimulatedSecretStore.h"
@@ -37,7 +38,8 @@ struct Setup {
     SecretsStore secretsStore{keyring};
     SecretResolver secrets{secretsStore};
     SystemClock clock;
-    RestApiService service{clock};
+    QtHttpClient http{clock};
+    RestApiService service{http};
     RestApiAction action{service, secrets};
     ButtonConfig button;
 

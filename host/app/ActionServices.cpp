@@ -27,13 +27,13 @@ ActionServices::ActionServices(Collaborators c)
       shortcuts_(c.press.shortcuts),
       systemActions_(c.press.systemActions),
       dictation_(textInjector_),
-      restApiService_(c.clock),
+      restApiService_(c.http),
       restApi_(restApiService_, c.secrets),
       screenCapture_(c.windows, c.press.windowGrabber),
       selectionCapture_(
           c.windows, c.press.primarySelection, c.press.clipboard,
           [this](KeyCombination combination) { return pressInTurn(keyboard_, combination); }, c.clock),
-      aiService_(screenCapture_, selectionCapture_, c.secrets, network_, c.clock, c.press.audio, c.press.speech,
+      aiService_(screenCapture_, selectionCapture_, c.secrets, c.http, c.clock, c.press.audio, c.press.speech,
                  c.press.aiHosts),
       ai_(aiService_, textInjector_, c.config),
       textInjection_(

@@ -23,8 +23,6 @@
 #include "host/platform/browser/DevToolsBrowserAutomation.h"
 #include "host/platform/browser/FirefoxBrowserAutomation.h"
 
-#include <QtNetwork/QNetworkAccessManager>
-
 namespace corvane {
 
 class DesktopOpener;
@@ -79,7 +77,6 @@ private:
     RestApiAction restApi_;
     ScreenCaptureService screenCapture_;
     SelectionCaptureService selectionCapture_;
-    QNetworkAccessManager network_;
     AIService aiService_;
     AIAction ai_;
     TextInjectionService textInjection_;

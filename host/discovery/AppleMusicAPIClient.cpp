@@ -1,7 +1,6 @@
 #include "host/discovery/AppleMusicAPIClient.h"
 
 #include "host/discovery/ProviderJSON.h"
-#include "host/platform/http/BlockingHttpClient.h"
 
 #include <QtCore/QByteArrayView>
 #include <QtCore/QLoggingCategory>
@@ -27,15 +26,14 @@ QString baseText(const QUrl& base) { return base.toString(QUrl::FullyEncoded | Q
 
 }  // namespace
 
-AppleMusicAPIClient::AppleMusicAPIClient(BlockingHttpClient& http, QUrl baseAddress, AppleMusicCredentials credentials,
+AppleMusicAPIClient::AppleMusicAPIClient(QUrl baseAddress, AppleMusicCredentials credentials,
                                          std::chrono::milliseconds waitLimit, std::chrono::milliseconds requestTimeout)
-    : http_(http),
-      baseAddress_(std::move(baseAddress)),
+    : baseAddress_(std::move(baseAddress)),
       credentials_(std::move(credentials)),
       waitLimit_(waitLimit),
       requestTimeout_(requestTimeout) {}
 
-AppleMusicAPIClient::Page AppleMusicAPIClient::fetchCollection(const std::string& path, std::int64_t limit) const {
+AppleMusicAPIClient::Page AppleMusicAPIClient::fetchCollection(const std::string& path, std::int64_t limit) {
     QUrl url(baseText(baseAddress_) + QString::fromStdString(path), QUrl::StrictMode);
     if (!url.isValid()) {
         qCCritical(lcAppleMusicAPIClient, "Apple provider invalid API path: %s", path.c_str());
@@ -49,7 +47,7 @@ AppleMusicAPIClient::Page AppleMusicAPIClient::fetchCollection(const std::string
     return fetch(url);
 }
 
-AppleMusicAPIClient::Page AppleMusicAPIClient::fetchNextPage(const std::string& cursor, std::int64_t limit) const {
+AppleMusicAPIClient::Page AppleMusicAPIClient::fetchNextPage(const std::string& cursor, std::int64_t limit) {
     const QString link = QString::fromStdString(cursor);
     QUrl url(link, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty()) {
@@ -68,26 +66,29 @@ AppleMusicAPIClient::Page AppleMusicAPIClient::fetchNextPage(const std::string& 
     return fetch(url);
 }
 
-AppleMusicAPIClient::Page AppleMusicAPIClient::fetch(const QUrl& url) const {
+AppleMusicAPIClient::Page AppleMusicAPIClient::fetch(const QUrl& url) {
     HttpRequest request;
     request.method = "GET";
     request.url = url;
     request.headers = {{"Accept", "application/json"},
                        {"Authorization", "Bearer " + QByteArray::fromStdString(credentials_.developerToken)},
                        {"Music-User-Token", QByteArray::fromStdString(credentials_.userToken)}};
-    request.timeout = requestTimeout_;
+    // The caller's wait bounds the request too; whichever is shorter ends it.
+    const bool waitIsShorter = waitLimit_ <= requestTimeout_;
+    request.timeout = std::min(waitLimit_, requestTimeout_);
+    request.followRedirects = false;
 
-    const std::optional<HttpResult> result = http_.send(request, waitLimit_);
-    if (!result) {
+    const HttpResult result = http_.send(std::move(request));
+    if (!result && result.error().kind == HttpFailure::Kind::timeout && waitIsShorter) {
         qCCritical(lcAppleMusicAPIClient, "Apple provider request timed out");
         return {};
     }
-    if (!*result) {
+    if (!result) {
         qCCritical(lcAppleMusicAPIClient, "Apple provider request failed: %s",
-                   withoutTokens(result->error().description).c_str());
+                   withoutTokens(result.error().description).c_str());
         return {};
     }
-    const HttpResponse& response = **result;
+    const HttpResponse& response = *result;
     if (response.status < 200 || response.status > 299) {
         const QByteArray start = response.body.left(loggedBodyBytes);
         const std::string body = QByteArrayView(start).isValidUtf8() ? start.toStdString() : std::string();

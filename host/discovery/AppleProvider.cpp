@@ -2,7 +2,6 @@
 
 #include "host/discovery/ProviderText.h"
 #include "host/external/SecretResolver.h"
-#include "host/platform/http/BlockingHttpClient.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QString>
@@ -97,7 +96,7 @@ DiscoveryPage AppleProvider::discover(const ProviderConfig& config) {
     const auto credentials = resolveCredentials(config);
     if (!credentials) return {};
     const std::string storefront = credentials->storefront;
-    const AppleMusicAPIClient api = client(*credentials);
+    AppleMusicAPIClient api = client(*credentials);
     const auto playlists = api.fetchCollection("/v1/me/library/playlists", discoveryLimit);
     const auto albums = api.fetchCollection("/v1/me/library/albums", discoveryLimit);
 
@@ -158,9 +157,8 @@ std::optional<AppleMusicCredentials> AppleProvider::resolveCredentials(const Pro
     return credentials;
 }
 
-AppleMusicAPIClient AppleProvider::client(AppleMusicCredentials credentials) {
-    if (!http_) http_ = std::make_unique<BlockingHttpClient>();
-    return AppleMusicAPIClient(*http_, settings_.baseAddress, std::move(credentials), settings_.waitLimit,
+AppleMusicAPIClient AppleProvider::client(AppleMusicCredentials credentials) const {
+    return AppleMusicAPIClient(settings_.baseAddress, std::move(credentials), settings_.waitLimit,
                                settings_.requestTimeout);
 }
 

@@ -11,16 +11,16 @@
 
 namespace corvane {
 
-class BlockingHttpClient;
 class SecretResolver;
 
 // Where and how patiently the Apple Music provider asks the music API.
 struct AppleMusicSettings {
     // The music API's scheme, host and port; the tokens are sent nowhere else.
     QUrl baseAddress = QUrl(QStringLiteral("https://api.music.apple.com"));
-    // How long the caller waits for one request.
+    // How long the caller waits for one request; a request it stops waiting for is logged as
+    // timed out.
     std::chrono::milliseconds waitLimit{std::chrono::seconds{25}};
-    // How long one request may take on the worker.
+    // How long one request may take; one that takes longer fails.
     std::chrono::milliseconds requestTimeout{std::chrono::seconds{20}};
 };
 
@@ -30,9 +30,8 @@ struct AppleMusicSettings {
 // environment placeholders; they are resolved at every call. The entry's include and exclude
 // patterns filter labels.
 //
-// Requests run on a worker thread while the calling (main) thread waits for each at most
-// `waitLimit`, without running its event loop. It keeps no state between calls besides that
-// worker.
+// Each call waits for its requests on the calling thread (the provider's worker), at most
+// `waitLimit` for each. It keeps no state between calls.
 class AppleProvider final : public ToolProvider {
 public:
     static constexpr std::string_view type = "apple";
@@ -59,12 +58,10 @@ public:
 
 private:
     std::optional<AppleMusicCredentials> resolveCredentials(const ProviderConfig& config) const;
-    AppleMusicAPIClient client(AppleMusicCredentials credentials);
+    AppleMusicAPIClient client(AppleMusicCredentials credentials) const;
 
     const SecretResolver& secrets_;
     AppleMusicSettings settings_;
-    // Made at the first request.
-    std::unique_ptr<BlockingHttpClient> http_;
 };
 
 }  // namespace corvane

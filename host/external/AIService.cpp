@@ -75,12 +75,12 @@ std::string AIService::SpeechFailure::describe() const {
 }
 
 AIService::AIService(ScreenCapturing& screenCapture, SelectionCapturing& selectionCapture,
-                     const SecretResolver& secrets, QNetworkAccessManager& network, Clock& clock,
-                     AudioPlayer& audioPlayer, SpeechSynthesizer& synthesizer, ServiceHosts hosts)
+                     const SecretResolver& secrets, HttpClient& http, Clock& clock, AudioPlayer& audioPlayer,
+                     SpeechSynthesizer& synthesizer, ServiceHosts hosts)
     : screenCapture_(screenCapture),
       selectionCapture_(selectionCapture),
       secrets_(secrets),
-      network_(network),
+      http_(http),
       clock_(clock),
       audioPlayer_(audioPlayer),
       synthesizer_(synthesizer),
@@ -194,12 +194,12 @@ std::expected<std::shared_ptr<const LLMProvider>, LLMError> AIService::getLLMPro
     std::shared_ptr<const LLMProvider> made;
     if (provider == "claude" || provider == "anthropic") {
         if (!hasKey) return std::unexpected(LLMError::missingAPIKey("Claude"));
-        made = std::make_shared<ClaudeLLMProvider>(*apiKey, network_, clock_, hosts_.anthropic);
+        made = std::make_shared<ClaudeLLMProvider>(*apiKey, http_, hosts_.anthropic);
     } else if (provider == "openai") {
         if (!hasKey) return std::unexpected(LLMError::missingAPIKey("OpenAI"));
-        made = std::make_shared<OpenAILLMProvider>(*apiKey, network_, clock_, hosts_.openAI);
+        made = std::make_shared<OpenAILLMProvider>(*apiKey, http_, hosts_.openAI);
     } else if (provider == "ollama") {
-        made = std::make_shared<OllamaLLMProvider>(config.baseURL, network_, clock_);
+        made = std::make_shared<OllamaLLMProvider>(config.baseURL, http_);
     } else {
         return std::unexpected(LLMError::providerUnavailable("Unknown LLM provider: '" + config.provider +
                                                              "'. Use 'claude', 'openai', or 'ollama'."));
@@ -219,7 +219,7 @@ std::expected<std::shared_ptr<const TTSProvider>, TTSError> AIService::getTTSPro
     std::shared_ptr<const TTSProvider> made;
     if (provider == "openai") {
         if (!apiKey || apiKey->empty()) return std::unexpected(TTSError::missingAPIKey());
-        made = std::make_shared<OpenAITTSProvider>(*apiKey, network_, clock_, audioPlayer_, hosts_.openAI);
+        made = std::make_shared<OpenAITTSProvider>(*apiKey, http_, clock_, audioPlayer_, hosts_.openAI);
     } else if (provider == "system") {
         made = std::make_shared<SystemTTSProvider>(synthesizer_, clock_);
     } else {

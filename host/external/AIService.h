@@ -18,12 +18,11 @@
 #include <variant>
 #include <vector>
 
-class QNetworkAccessManager;
-
 namespace corvane {
 
 class AudioPlayer;
 class Clock;
+class HttpClient;
 class ScreenCapturing;
 class SelectionCapturing;
 class SpeechSynthesizer;
@@ -54,7 +53,7 @@ public:
 
     // The collaborators must outlive the service.
     AIService(ScreenCapturing& screenCapture, SelectionCapturing& selectionCapture, const SecretResolver& secrets,
-              QNetworkAccessManager& network, Clock& clock, AudioPlayer& audioPlayer, SpeechSynthesizer& synthesizer,
+              HttpClient& http, Clock& clock, AudioPlayer& audioPlayer, SpeechSynthesizer& synthesizer,
               ServiceHosts hosts = ServiceHosts::standard());
     ~AIService();
 
@@ -93,7 +92,7 @@ private:
     ScreenCapturing& screenCapture_;
     SelectionCapturing& selectionCapture_;
     const SecretResolver& secrets_;
-    QNetworkAccessManager& network_;
+    HttpClient& http_;
     Clock& clock_;
     AudioPlayer& audioPlayer_;
     SpeechSynthesizer& synthesizer_;

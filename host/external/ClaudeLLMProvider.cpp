@@ -85,19 +85,19 @@ const LLMRequestProcedure::Format claudeFormat{
 
 }  // namespace
 
-ClaudeLLMProvider::ClaudeLLMProvider(std::string apiKey, QNetworkAccessManager& network, Clock& clock,
-                                     const QUrl& apiHost)
+ClaudeLLMProvider::ClaudeLLMProvider(std::string apiKey, HttpClient& http, const QUrl& apiHost)
     : apiKey_(std::move(apiKey)),
       endpoint_(apiHost.resolved(QUrl(QStringLiteral("/v1/messages")))),
-      procedure_(claudeFormat, network, clock, apiKey_) {}
+      procedure_(claudeFormat, http, apiKey_) {}
 
 QCoro::Task<LLMResult> ClaudeLLMProvider::complete(std::vector<LLMMessage> messages, std::string model,
                                                    std::int64_t maxTokens, double temperature) const {
     auto body = claudeRequestBody(std::move(messages), model, maxTokens, temperature);
-    QNetworkRequest request(endpoint_);
-    request.setRawHeader("x-api-key", QByteArray::fromStdString(apiKey_));
-    request.setRawHeader("anthropic-version", "2023-06-01");
-    request.setRawHeader("content-type", "application/json");
+    HttpRequest request;
+    request.url = endpoint_;
+    request.headers.emplace_back("x-api-key", QByteArray::fromStdString(apiKey_));
+    request.headers.emplace_back("anthropic-version", "2023-06-01");
+    request.headers.emplace_back("content-type", "application/json");
     return procedure_.perform(std::move(request), std::move(body), std::move(model), maxTokens);
 }
 

@@ -5,11 +5,7 @@
 
 #include <QtCore/QUrl>
 
-class QNetworkAccessManager;
-
 namespace corvane {
-
-class Clock;
 
 // The Anthropic Messages API client. System turns leave the message list and travel as the
 // separate "system" text.
@@ -19,7 +15,7 @@ public:
 
     // `apiKey` is the resolved key, never empty. `apiHost` (scheme, host and port) is the
     // service's own; only tests point the client elsewhere.
-    ClaudeLLMProvider(std::string apiKey, QNetworkAccessManager& network, Clock& clock,
+    ClaudeLLMProvider(std::string apiKey, HttpClient& http,
                       const QUrl& apiHost = QUrl(QString::fromLatin1(defaultAPIHost)));
 
     std::string_view name() const override { return "Claude"; }

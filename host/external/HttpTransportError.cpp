@@ -30,4 +30,16 @@ HttpTransportError HttpTransportError::fromReplyError(QNetworkReply::NetworkErro
     }
 }
 
+HttpTransportError HttpTransportError::from(const HttpFailure& failure) {
+    switch (failure.kind) {
+        case HttpFailure::Kind::timeout: return described(Kind::timedOut);
+        case HttpFailure::Kind::transport:
+            return fromReplyError(static_cast<QNetworkReply::NetworkError>(failure.networkError), false,
+                                  QString::fromStdString(failure.description));
+        case HttpFailure::Kind::invalidURL:
+        case HttpFailure::Kind::tooLarge: break;
+    }
+    return {Kind::other, failure.description};
+}
+
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/platform/http/HttpClient.h"
+
 #include <QtNetwork/QNetworkReply>
 
 #include <string>
@@ -30,6 +32,8 @@ struct HttpTransportError {
     // time-out stopped the reply. `errorString` describes the kinds without a text of ours.
     static HttpTransportError fromReplyError(QNetworkReply::NetworkError error, bool timedOut,
                                              const QString& errorString);
+    // The failure of a request sent through the host's HTTP client.
+    static HttpTransportError from(const HttpFailure& failure);
 };
 
 }  // namespace corvane

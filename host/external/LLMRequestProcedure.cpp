@@ -17,30 +17,31 @@ std::expected<QByteArray, LLMFailure> serialize(const JSONRequestBody& body) {
 
 }  // namespace
 
-LLMRequestProcedure::LLMRequestProcedure(Format format, QNetworkAccessManager& network, Clock& clock,
-                                         std::string secret)
-    : format_(std::move(format)), network_(network), clock_(clock), secret_(std::move(secret)) {}
+LLMRequestProcedure::LLMRequestProcedure(Format format, HttpClient& http, std::string secret)
+    : format_(std::move(format)), http_(http), secret_(std::move(secret)) {}
 
-QCoro::Task<LLMResult> LLMRequestProcedure::perform(QNetworkRequest request, JSONRequestBody body, std::string model,
+QCoro::Task<LLMResult> LLMRequestProcedure::perform(HttpRequest request, JSONRequestBody body, std::string model,
                                                     std::int64_t maxTokens) const {
     auto bytes = serialize(body);
     if (!bytes) co_return std::unexpected(bytes.error());
     format_.logSending(model, maxTokens);
-    const HttpExchange::Result reply =
-        co_await HttpExchange::post(network_, clock_, std::move(request), std::move(*bytes), requestTimeout);
+    auto sending = http_.send(apiPost(std::move(request), std::move(*bytes), requestTimeout));
+    const HttpResult reply = co_await std::move(sending);
     if (!reply) {
-        co_return std::unexpected(format_.transportFailure ? format_.transportFailure(reply.error())
-                                                           : LLMFailure(reply.error()));
+        if (reply.error().kind == HttpFailure::Kind::invalidURL) {
+            co_return std::unexpected(LLMError::networkError(format_.invalidResponseText));
+        }
+        const HttpTransportError error = HttpTransportError::from(reply.error());
+        co_return std::unexpected(format_.transportFailure ? format_.transportFailure(error) : LLMFailure(error));
     }
     co_return read(*reply);
 }
 
-LLMResult LLMRequestProcedure::read(const HttpExchange::Reply& reply) const {
-    if (!reply.statusCode) return std::unexpected(LLMError::networkError(format_.invalidResponseText));
-    if (*reply.statusCode != 200) {
+LLMResult LLMRequestProcedure::read(const HttpResponse& reply) const {
+    if (reply.status != 200) {
         const std::string text = withoutSecret(ReplyText::ofErrorBody(reply.body));
-        format_.logAPIError(*reply.statusCode, text);
-        return std::unexpected(LLMError::apiError(*reply.statusCode, text));
+        format_.logAPIError(reply.status, text);
+        return std::unexpected(LLMError::apiError(reply.status, text));
     }
 
     nlohmann::json json;

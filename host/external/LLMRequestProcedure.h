@@ -1,8 +1,9 @@
 #pragma once
 
-#include "host/external/HttpExchange.h"
+#include "host/external/HttpTransportError.h"
 #include "host/external/JSONRequestBody.h"
 #include "host/external/LLMProvider.h"
+#include "host/platform/http/HttpClient.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,14 +14,11 @@
 #include <optional>
 #include <string>
 
-class QNetworkAccessManager;
-
 namespace corvane {
 
-class Clock;
-
 // The request procedure the three model clients share: a JSON POST awaited with a 120 s idle
-// time-out, then the reply read by the client's own rules. Only status 200 is an answer.
+// time-out, sent once and to the address asked alone (no redirect is followed), then the reply
+// read by the client's own rules. Only status 200 is an answer.
 class LLMRequestProcedure {
 public:
     static constexpr std::chrono::seconds requestTimeout{120};
@@ -36,7 +34,7 @@ public:
         void (*logSending)(const std::string& model, std::int64_t maxTokens);
         // What a transport failure becomes; without a rule it is passed on as it is.
         LLMFailure (*transportFailure)(const HttpTransportError& error);
-        // The description of an answer that is not an HTTP response.
+        // The description of the failure of an address that gives no HTTP response.
         std::string invalidResponseText;
         // The answer text at the client's reply path: absent when a step is missing or has
         // another type.
@@ -51,13 +49,13 @@ public:
 
     // `secret` (the client's API key, when it has one) is replaced in every text taken from a
     // reply before that text is logged or returned, in case a service echoes it.
-    LLMRequestProcedure(Format format, QNetworkAccessManager& network, Clock& clock, std::string secret = {});
+    LLMRequestProcedure(Format format, HttpClient& http, std::string secret = {});
 
     // Writes the body (the writer's error, such as for a text that is not UTF-8 or a number
     // that is not finite, is returned as it is), logs the sending line, sends the request and
     // reads the answer from the reply: status 200 with a JSON object holding a text at the
-    // reply path. The procedure must outlive the task.
-    QCoro::Task<LLMResult> perform(QNetworkRequest request, JSONRequestBody body, std::string model,
+    // reply path. `request` names the address and headers. The procedure must outlive the task.
+    QCoro::Task<LLMResult> perform(HttpRequest request, JSONRequestBody body, std::string model,
                                    std::int64_t maxTokens) const;
 
     // Steps of reply paths. `firstObjectIn` takes the member as a list of objects (every
@@ -70,12 +68,11 @@ public:
     static std::optional<std::int64_t> integerAt(const nlohmann::json* object, const char* key);
 
 private:
-    LLMResult read(const HttpExchange::Reply& reply) const;
+    LLMResult read(const HttpResponse& reply) const;
     std::string withoutSecret(std::string text) const;
 
     Format format_;
-    QNetworkAccessManager& network_;
-    Clock& clock_;
+    HttpClient& http_;
     std::string secret_;
 };
 

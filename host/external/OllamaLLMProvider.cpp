@@ -84,16 +84,17 @@ const LLMRequestProcedure::Format ollamaFormat{
 
 }  // namespace
 
-OllamaLLMProvider::OllamaLLMProvider(std::optional<std::string> baseURL, QNetworkAccessManager& network, Clock& clock)
-    : baseURL_(baseURL.value_or(defaultBaseURL)), procedure_(ollamaFormat, network, clock) {}
+OllamaLLMProvider::OllamaLLMProvider(std::optional<std::string> baseURL, HttpClient& http)
+    : baseURL_(baseURL.value_or(defaultBaseURL)), procedure_(ollamaFormat, http) {}
 
 QCoro::Task<LLMResult> OllamaLLMProvider::complete(std::vector<LLMMessage> messages, std::string model,
                                                    std::int64_t maxTokens, double temperature) const {
     const std::optional<QUrl> endpoint = chatEndpoint(baseURL_);
     if (!endpoint) co_return std::unexpected(LLMError::providerUnavailable("Invalid Ollama URL: " + baseURL_));
     auto body = ollamaRequestBody(std::move(messages), model, maxTokens, temperature);
-    QNetworkRequest request(*endpoint);
-    request.setRawHeader("Content-Type", "application/json");
+    HttpRequest request;
+    request.url = *endpoint;
+    request.headers.emplace_back("Content-Type", "application/json");
     co_return co_await procedure_.perform(std::move(request), std::move(body), std::move(model), maxTokens);
 }
 

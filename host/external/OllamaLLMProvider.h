@@ -5,11 +5,7 @@
 
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace corvane {
-
-class Clock;
 
 // The client of a local Ollama server. Each turn's texts are flattened into one string and
 // its images travel as a separate list; a server that refuses or drops the connection gets
@@ -20,7 +16,7 @@ public:
 
     // An absent base URL means the default. The text is kept as written; a URL that cannot be
     // used fails each request with its own error.
-    OllamaLLMProvider(std::optional<std::string> baseURL, QNetworkAccessManager& network, Clock& clock);
+    OllamaLLMProvider(std::optional<std::string> baseURL, HttpClient& http);
 
     std::string_view name() const override { return "Ollama"; }
     const std::string& baseURL() const { return baseURL_; }

@@ -78,19 +78,19 @@ const LLMRequestProcedure::Format openAIFormat{
 
 }  // namespace
 
-OpenAILLMProvider::OpenAILLMProvider(std::string apiKey, QNetworkAccessManager& network, Clock& clock,
-                                     const QUrl& apiHost)
+OpenAILLMProvider::OpenAILLMProvider(std::string apiKey, HttpClient& http, const QUrl& apiHost)
     : apiKey_(std::move(apiKey)),
       endpoint_(apiHost.resolved(QUrl(QStringLiteral("/v1/chat/completions")))),
-      procedure_(openAIFormat, network, clock, apiKey_) {}
+      procedure_(openAIFormat, http, apiKey_) {}
 
 QCoro::Task<LLMResult> OpenAILLMProvider::complete(std::vector<LLMMessage> messages, std::string model,
                                                    std::int64_t maxTokens, double temperature) const {
     auto body = openAIRequestBody(std::move(messages), model, maxTokens, temperature);
     if (!body) co_return std::unexpected(body.error());
-    QNetworkRequest request(endpoint_);
-    request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(apiKey_));
-    request.setRawHeader("Content-Type", "application/json");
+    HttpRequest request;
+    request.url = endpoint_;
+    request.headers.emplace_back("Authorization", "Bearer " + QByteArray::fromStdString(apiKey_));
+    request.headers.emplace_back("Content-Type", "application/json");
     co_return co_await procedure_.perform(std::move(request), std::move(*body), std::move(model), maxTokens);
 }
 

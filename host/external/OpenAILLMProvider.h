@@ -5,11 +5,7 @@
 
 #include <QtCore/QUrl>
 
-class QNetworkAccessManager;
-
 namespace corvane {
-
-class Clock;
 
 // The OpenAI Chat Completions client. Every turn, the system turn included, stays in the
 // message list, and a turn that is a single text travels as a plain string.
@@ -19,7 +15,7 @@ public:
 
     // `apiKey` is the resolved key, never empty. `apiHost` (scheme, host and port) is the
     // service's own; only tests point the client elsewhere.
-    OpenAILLMProvider(std::string apiKey, QNetworkAccessManager& network, Clock& clock,
+    OpenAILLMProvider(std::string apiKey, HttpClient& http,
                       const QUrl& apiHost = QUrl(QString::fromLatin1(defaultAPIHost)));
 
     std::string_view name() const override { return "OpenAI"; }

@@ -1,11 +1,12 @@
 #include "host/external/OpenAITTSProvider.h"
 
 #include "core/model/GraphemeText.h"
-#include "host/external/HttpExchange.h"
+#include "host/external/HttpTransportError.h"
 #include "host/external/JSONRequestBody.h"
 #include "host/external/ReplyText.h"
 #include "host/external/SpeechPlayback.h"
 #include "host/platform/audio/AudioPlayer.h"
+#include "host/platform/http/HttpClient.h"
 
 #include <QtCore/QLoggingCategory>
 
@@ -31,11 +32,11 @@ std::string requestInput(std::string text) {
 
 }  // namespace
 
-OpenAITTSProvider::OpenAITTSProvider(std::string apiKey, QNetworkAccessManager& network, Clock& clock,
-                                     AudioPlayer& player, const QUrl& apiHost)
+OpenAITTSProvider::OpenAITTSProvider(std::string apiKey, HttpClient& http, Clock& clock, AudioPlayer& player,
+                                     const QUrl& apiHost)
     : apiKey_(std::move(apiKey)),
       endpoint_(apiHost.resolved(QUrl(QStringLiteral("/v1/audio/speech")))),
-      network_(network),
+      http_(http),
       clock_(clock),
       player_(player) {}
 
@@ -52,17 +53,21 @@ QCoro::Task<TTSResult> OpenAITTSProvider::speak(std::string text, std::optional<
 
     const std::size_t inputCharacters = GraphemeText::characterCount(input);
     qCInfo(lcOpenAITTS, "Requesting TTS: %zu chars, voice: %s", inputCharacters, voiceSent.c_str());
-    QNetworkRequest request(endpoint_);
-    request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(apiKey_));
-    request.setRawHeader("Content-Type", "application/json");
-    const HttpExchange::Result reply =
-        co_await HttpExchange::post(network_, clock_, std::move(request), std::move(*body), requestTimeout);
-    if (!reply) co_return std::unexpected(reply.error());
-    if (!reply->statusCode) co_return std::unexpected(TTSError::networkError("Invalid response from OpenAI TTS API"));
-    if (*reply->statusCode != 200) {
+    // Sent once, to the service alone (no redirect is followed), bounded by an idle time-out.
+    HttpRequest request;
+    request.url = endpoint_;
+    request.headers = {{"Authorization", "Bearer " + QByteArray::fromStdString(apiKey_)},
+                       {"Content-Type", "application/json"}};
+    auto sending = http_.send(apiPost(std::move(request), std::move(*body), requestTimeout));
+    const HttpResult reply = co_await std::move(sending);
+    if (!reply && reply.error().kind == HttpFailure::Kind::invalidURL) {
+        co_return std::unexpected(TTSError::networkError("Invalid response from OpenAI TTS API"));
+    }
+    if (!reply) co_return std::unexpected(HttpTransportError::from(reply.error()));
+    if (reply->status != 200) {
         const std::string message = ReplyText::withoutSecret(ReplyText::ofErrorBody(reply->body), apiKey_);
-        qCCritical(lcOpenAITTS, "OpenAI TTS error %d: %s", *reply->statusCode, message.c_str());
-        co_return std::unexpected(TTSError::apiError(*reply->statusCode, message));
+        qCCritical(lcOpenAITTS, "OpenAI TTS error %d: %s", reply->status, message.c_str());
+        co_return std::unexpected(TTSError::apiError(reply->status, message));
     }
 
     const QByteArray audio = reply->body;

@@ -8,12 +8,11 @@
 #include <chrono>
 #include <cstddef>
 
-class QNetworkAccessManager;
-
 namespace corvane {
 
 class AudioPlayer;
 class Clock;
+class HttpClient;
 
 // Speech through the OpenAI Audio Speech API: the text goes to the service, and the audio it
 // returns (MP3) is played on the desktop's sound output.
@@ -26,7 +25,7 @@ public:
 
     // `apiKey` is the resolved key, never empty. `apiHost` (scheme, host and port) is the
     // service's own; only tests point the provider elsewhere.
-    OpenAITTSProvider(std::string apiKey, QNetworkAccessManager& network, Clock& clock, AudioPlayer& player,
+    OpenAITTSProvider(std::string apiKey, HttpClient& http, Clock& clock, AudioPlayer& player,
                       const QUrl& apiHost = QUrl(QString::fromLatin1(defaultAPIHost)));
 
     std::string_view name() const override { return "OpenAI TTS"; }
@@ -41,7 +40,7 @@ public:
 private:
     std::string apiKey_;
     QUrl endpoint_;
-    QNetworkAccessManager& network_;
+    HttpClient& http_;
     Clock& clock_;
     AudioPlayer& player_;
 };

@@ -1,13 +1,12 @@
 #include "host/external/RestApiService.h"
 
 #include "core/model/GraphemeText.h"
-#include "host/external/RestApiAttempt.h"
+#include "host/external/HttpTransportError.h"
 #include "host/external/RestApiRetryPolicy.h"
 
 #include <QtCore/QByteArrayView>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QUrl>
-#include <QtNetwork/QNetworkRequest>
 
 #include <algorithm>
 #include <cctype>
@@ -37,27 +36,34 @@ bool isSafeHeaderText(std::string_view text) {
 
 QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-std::expected<RestApiResponse, RestApiError> interpret(RestApiAttempt::Response response) {
-    qCInfo(lcRestApiService, "Received response: %ld (%ld bytes)", static_cast<long>(response.statusCode),
-           static_cast<long>(response.bodySize));
-    if (response.bodyTooLarge) {
-        qCCritical(lcRestApiService, "Response too large: %ld bytes", static_cast<long>(response.bodySize));
-        return std::unexpected(RestApiError::responseTooLarge(response.bodySize));
-    }
+void logReceived(int status, std::int64_t bodySize) {
+    qCInfo(lcRestApiService, "Received response: %ld (%ld bytes)", static_cast<long>(status),
+           static_cast<long>(bodySize));
+}
+
+std::expected<RestApiResponse, RestApiError> tooLarge(const HttpFailure& failure) {
+    logReceived(failure.status, failure.bodySize);
+    qCCritical(lcRestApiService, "Response too large: %ld bytes", static_cast<long>(failure.bodySize));
+    return std::unexpected(RestApiError::responseTooLarge(failure.bodySize));
+}
+
+std::expected<RestApiResponse, RestApiError> interpret(HttpResponse response) {
+    const auto bodySize = static_cast<std::int64_t>(response.body.size());
+    logReceived(response.status, bodySize);
     std::string body = response.body.toStdString();
     if (!QByteArrayView(body).isValidUtf8()) body.clear();
-    if (response.statusCode >= 400) {
+    if (response.status >= 400) {
         std::string detail =
             body.empty() ? "No error details" : std::string(GraphemeText::prefix(body, maxErrorDetailCharacters));
         // The body is the server's and may echo what it was sent; it is not logged.
-        qCCritical(lcRestApiService, "HTTP error %ld", static_cast<long>(response.statusCode));
-        return std::unexpected(RestApiError::httpError(response.statusCode, std::move(detail)));
+        qCCritical(lcRestApiService, "HTTP error %ld", static_cast<long>(response.status));
+        return std::unexpected(RestApiError::httpError(response.status, std::move(detail)));
     }
     RestApiResponse result;
-    result.statusCode = response.statusCode;
-    for (auto& [name, value] : response.headers) result.headers[std::move(name)] = std::move(value);
+    result.statusCode = response.status;
+    for (const auto& [name, value] : response.headers) result.headers[name.toStdString()] = value.toStdString();
     result.body = std::move(body);
-    result.bodySize = response.bodySize;
+    result.bodySize = bodySize;
     qCInfo(lcRestApiService, "REST API request succeeded: %ld", static_cast<long>(result.statusCode));
     return result;
 }
@@ -108,39 +114,43 @@ QCoro::Task<std::expected<RestApiResponse, RestApiError>> RestApiService::execut
         co_return std::unexpected(RestApiError::invalidURL(url.unresolved));
     }
 
-    QNetworkRequest request(target);
+    HttpRequest request;
+    request.method = QByteArray::fromStdString(verb);
+    request.url = target;
     if (headers) {
         for (const auto& [name, value] : *headers) {
             if (name.empty() || !isSafeHeaderText(name) || !isSafeHeaderText(value)) {
                 qCCritical(lcRestApiService, "Invalid header field: %s", name.c_str());
                 co_return std::unexpected(RestApiError::requestFailed("Invalid header field: " + name));
             }
-            request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+            request.headers.emplace_back(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
         }
         qCDebug(lcRestApiService, "Added %ld custom headers", static_cast<long>(headers->size()));
     }
-    std::optional<QByteArray> payload;
     if (sendsBody(verb) && body && !body->empty()) {
-        payload = QByteArray::fromStdString(*body);
-        qCDebug(lcRestApiService, "Added body (%ld bytes)", static_cast<long>(payload->size()));
+        request.body = QByteArray::fromStdString(*body);
+        qCDebug(lcRestApiService, "Added body (%ld bytes)", static_cast<long>(request.body->size()));
     }
+    // The time-out restarts whenever bytes move; the body is capped.
+    request.timeout = std::nullopt;
+    request.idleTimeout = std::chrono::seconds(std::max<std::int64_t>(timeoutSeconds, 1));
+    request.maxBodyBytes = maxResponseSize;
+    request.isolated = true;
 
     const std::string host = shownHost(url).toStdString();
-    const auto idleTimeout = std::chrono::seconds(std::max<std::int64_t>(timeoutSeconds, 1));
-
     for (long attempt = 1;; ++attempt) {
-        RestApiAttempt outcome = co_await RestApiAttempt::perform(request, QByteArray::fromStdString(verb), payload,
-                                                                  clock_, idleTimeout, maxResponseSize);
-        if (outcome.response) co_return interpret(std::move(*outcome.response));
+        auto sending = http_.send(request);
+        HttpResult outcome = co_await std::move(sending);
+        if (outcome) co_return interpret(std::move(*outcome));
+        if (outcome.error().kind == HttpFailure::Kind::tooLarge) co_return tooLarge(outcome.error());
 
-        HttpTransportError error = std::move(*outcome.failure);
+        HttpTransportError error = HttpTransportError::from(outcome.error());
         error.description = scrubbed(error.description, url);
+        const long code = outcome.error().networkError;
         qCCritical(lcRestApiService, "Transport failure: domain=%s code=%ld method=%s host=%s attempt=%ld detail=%s",
-                   transportDomain, static_cast<long>(outcome.failureCode), verb.c_str(), host.c_str(), attempt,
-                   error.description.c_str());
+                   transportDomain, code, verb.c_str(), host.c_str(), attempt, error.description.c_str());
         if (attempt == 1 && RestApiRetryPolicy::shouldRetry(verb, error.kind)) {
-            qCCritical(lcRestApiService, "Retrying once: method=%s host=%s code=%ld", verb.c_str(), host.c_str(),
-                       static_cast<long>(outcome.failureCode));
+            qCCritical(lcRestApiService, "Retrying once: method=%s host=%s code=%ld", verb.c_str(), host.c_str(), code);
             continue;
         }
         if (error.kind == HttpTransportError::Kind::timedOut) {

@@ -2,7 +2,7 @@
 
 #include "host/external/RestApiError.h"
 #include "host/external/RestApiResponse.h"
-#include "host/platform/time/Clock.h"
+#include "host/platform/http/HttpClient.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -25,16 +25,16 @@ struct RestApiURL {
 };
 
 // Performs the HTTP request of a REST button and turns every outcome into a response or a
-// RestApiError. Each attempt uses a network manager of its own, so nothing (connections,
-// cookies, credentials) carries over between attempts or requests; a failed idempotent
-// request is sent once more when RestApiRetryPolicy allows it. Several requests may run at
-// once.
+// RestApiError. Each attempt is an isolated request of the host's HTTP client, so nothing
+// (connections, cookies, credentials) carries over between attempts or requests; a failed
+// idempotent request is sent once more when RestApiRetryPolicy allows it. Several requests may
+// run at once.
 class RestApiService {
 public:
     static constexpr std::int64_t maxResponseSize = 1'000'000;
     static constexpr std::array<std::string_view, 5> allowedMethods{"GET", "POST", "PUT", "PATCH", "DELETE"};
 
-    explicit RestApiService(Clock& clock) : clock_(clock) {}
+    explicit RestApiService(HttpClient& http) : http_(http) {}
 
     // `method` in any letter case; headers and body as sent (a body only goes with POST,
     // PUT and PATCH). The time-out restarts whenever bytes move.
@@ -47,7 +47,7 @@ public:
     static std::string scrubbed(const std::string& text, const RestApiURL& url);
 
 private:
-    Clock& clock_;
+    HttpClient& http_;
 };
 
 }  // namespace corvane

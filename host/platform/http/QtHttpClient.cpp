@@ -1,8 +1,12 @@
 #include "host/platform/http/QtHttpClient.h"
 
 #include <qcoro/qcoronetworkreply.h>
+#include <QtCore/QPointer>
 #include <QtNetwork/QNetworkReply>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 namespace corvane {
@@ -15,7 +19,79 @@ bool isWebAddress(const QUrl& url) {
            !url.host().isEmpty();
 }
 
-HttpFailure failure(HttpFailure::Kind kind, std::string description) { return {kind, std::move(description)}; }
+// Methods whose request may go out twice to the same effect, which the network layer may
+// then send again on a fresh connection.
+bool mayBeRepeated(const QByteArray& method) {
+    const QByteArray verb = method.toUpper();
+    return verb == "GET" || verb == "HEAD" || verb == "PUT" || verb == "DELETE" || verb == "OPTIONS";
+}
+
+// The body of a request whose method may not be repeated. Qt sends a request again by itself
+// when its connection closes before an answer, which would repeat the request's effect. Qt
+// must rewind the body to send it again, so this body refuses to rewind (and the request
+// fails as a lost connection instead) until an answer has arrived; a redirect, which is an
+// answer, still sends the body on as it should.
+class SendOnceBody final : public QIODevice {
+public:
+    explicit SendOnceBody(QByteArray bytes) : bytes_(std::move(bytes)) { open(ReadOnly); }
+
+    void setReply(const QNetworkReply* reply) { reply_ = reply; }
+    qint64 size() const override { return bytes_.size(); }
+    bool reset() override {
+        const bool answered = reply_ && reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        return answered && QIODevice::reset();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 count = std::min(maxSize, bytes_.size() - pos());
+        if (count <= 0) return 0;
+        std::memcpy(data, bytes_.constData() + pos(), static_cast<std::size_t>(count));
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    QPointer<const QNetworkReply> reply_;
+};
+
+// Calls `onIdle` once no byte has moved for `limit`. Progress only notes the time: the clock's
+// call is set again when it comes due, not on every chunk an upload or a download moves.
+class IdleWatch {
+public:
+    IdleWatch(Clock& clock, std::chrono::milliseconds limit, std::function<void()> onIdle)
+        : clock_(clock), limit_(limit), onIdle_(std::move(onIdle)), lastProgress_(clock.monotonicNow()) {
+        checkAfter(limit);
+    }
+    IdleWatch(const IdleWatch&) = delete;
+    IdleWatch& operator=(const IdleWatch&) = delete;
+
+    void noteProgress() { lastProgress_ = clock_.monotonicNow(); }
+    void stop() { check_.reset(); }
+
+private:
+    void checkAfter(std::chrono::milliseconds delay) {
+        check_ = clock_.schedule(delay, [this] {
+            const auto idle = clock_.monotonicNow() - lastProgress_;
+            if (idle >= limit_) {
+                onIdle_();
+            } else {
+                checkAfter(std::chrono::ceil<std::chrono::milliseconds>(limit_ - idle));
+            }
+        });
+    }
+
+    Clock& clock_;
+    std::chrono::milliseconds limit_;
+    std::function<void()> onIdle_;
+    Clock::MonotonicTime lastProgress_;
+    std::unique_ptr<ScheduledCall> check_;
+};
+
+HttpFailure failure(HttpFailure::Kind kind, std::string description, int networkError = 0) {
+    return {kind, std::move(description), networkError, 0, 0};
+}
 
 // Disposes of a reply however the request ends: nothing it emits afterwards reaches the
 // awaiting flow, and a reply still running is aborted. Only our own connections are cut: the
@@ -28,6 +104,55 @@ struct ReplyDisposal {
         reply->deleteLater();
     }
 };
+
+// The network access manager of an isolated request, deleted once the request is over, unless
+// the client went first and took it along.
+class OwnManager {
+public:
+    explicit OwnManager(QObject* client) : manager_(new QNetworkAccessManager(client)) {}
+    ~OwnManager() {
+        if (manager_) manager_->deleteLater();
+    }
+    OwnManager(const OwnManager&) = delete;
+    OwnManager& operator=(const OwnManager&) = delete;
+    QNetworkAccessManager& operator*() const { return *manager_; }
+
+private:
+    QPointer<QNetworkAccessManager> manager_;
+};
+
+QNetworkReply* start(QNetworkAccessManager& manager, const HttpRequest& request) {
+    QNetworkRequest networkRequest(request.url);
+    for (const auto& [name, value] : request.headers) networkRequest.setRawHeader(name, value);
+    if (!request.followRedirects) {
+        networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    }
+    networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    if (!mayBeRepeated(request.method)) {
+        const QByteArray bytes = request.body.value_or(QByteArray());
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
+        auto* body = new SendOnceBody(bytes);
+        QNetworkReply* reply = manager.sendCustomRequest(networkRequest, request.method, body);
+        body->setParent(reply);
+        body->setReply(reply);
+        return reply;
+    }
+    if (request.body) return manager.sendCustomRequest(networkRequest, request.method, *request.body);
+    return manager.sendCustomRequest(networkRequest, request.method);
+}
+
+// Qt reports statuses of 400 and more as reply errors; with a status line they are answers.
+// Network-layer and proxy errors are failures whatever status arrived, and so is a request
+// Qt could not send again after its connection closed: the body was cut short or never came.
+bool isAnswer(const QNetworkReply& reply) {
+    const QNetworkReply::NetworkError error = reply.error();
+    if (error == QNetworkReply::NoError) return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    return error >= QNetworkReply::ContentAccessDenied && error != QNetworkReply::ContentReSendError &&
+           reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
 
 }  // namespace
 
@@ -43,44 +168,57 @@ QCoro::Task<HttpResult> QtHttpClient::send(HttpRequest request) {
             failure(HttpFailure::Kind::invalidURL,
                     "Not an http or https address: " + request.url.toDisplayString().toStdString()));
     }
-    QNetworkRequest networkRequest(request.url);
-    for (const auto& [name, value] : request.headers) networkRequest.setRawHeader(name, value);
-    std::unique_ptr<QNetworkReply, ReplyDisposal> reply(
-        manager_.sendCustomRequest(networkRequest, request.method, request.body));
-
-    std::optional<HttpFailure::Kind> stoppedFor;
+    // Only locals are used once the request is sent: the client may be gone when it ends.
+    Clock& clock = clock_;
+    std::optional<OwnManager> ownManager;
+    if (request.isolated) ownManager.emplace(&manager_);
+    std::unique_ptr<QNetworkReply, ReplyDisposal> reply(start(ownManager ? **ownManager : manager_, request));
     QNetworkReply* const running = reply.get();
-    auto deadline = clock_.schedule(request.timeout, [&stoppedFor, running] {
-        stoppedFor = HttpFailure::Kind::timeout;
-        running->abort();
+
+    // A limit that passes stops the request from the event loop, never inside the clock's call
+    // or the reply's own signal, which the request's end would otherwise run under.
+    std::optional<HttpFailure::Kind> stoppedFor;
+    const auto stop = [&stoppedFor, running](HttpFailure::Kind kind) {
+        if (stoppedFor) return;
+        stoppedFor = kind;
+        QMetaObject::invokeMethod(running, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    std::unique_ptr<ScheduledCall> deadline;
+    if (request.timeout) deadline = clock.schedule(*request.timeout, [&stop] { stop(HttpFailure::Kind::timeout); });
+    std::optional<IdleWatch> idleWatch;
+    if (request.idleTimeout)
+        idleWatch.emplace(clock, *request.idleTimeout, [&stop] { stop(HttpFailure::Kind::timeout); });
+
+    std::int64_t received = 0;
+    std::int64_t announced = 0;
+    QObject::connect(running, &QNetworkReply::uploadProgress, running, [&idleWatch] {
+        if (idleWatch) idleWatch->noteProgress();
     });
-    if (request.maxBodyBytes) {
-        const std::int64_t cap = *request.maxBodyBytes;
-        QObject::connect(running, &QNetworkReply::downloadProgress, running,
-                         [&stoppedFor, running, cap](qint64 received, qint64 total) {
-                             if (received > cap || total > cap) {
-                                 stoppedFor = HttpFailure::Kind::tooLarge;
-                                 running->abort();
-                             }
-                         });
-    }
-    // Only locals are used from here on: the client may be gone when the reply finishes.
+    QObject::connect(running, &QNetworkReply::downloadProgress, running,
+                     [&, cap = request.maxBodyBytes](qint64 bytesReceived, qint64 bytesTotal) {
+                         if (idleWatch) idleWatch->noteProgress();
+                         received = bytesReceived;
+                         announced = std::max<std::int64_t>(bytesTotal, 0);
+                         if (cap && (received > *cap || announced > *cap)) stop(HttpFailure::Kind::tooLarge);
+                     });
     co_await running;
     deadline.reset();
+    if (idleWatch) idleWatch->stop();
 
+    const QVariant status = running->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (stoppedFor == HttpFailure::Kind::timeout) {
-        co_return std::unexpected(failure(*stoppedFor, "The request timed out."));
+        co_return std::unexpected(failure(*stoppedFor, "The request timed out.", running->error()));
     }
     if (stoppedFor == HttpFailure::Kind::tooLarge) {
-        co_return std::unexpected(
-            failure(*stoppedFor, "The response is larger than " + std::to_string(*request.maxBodyBytes) + " bytes."));
+        HttpFailure tooLarge =
+            failure(*stoppedFor, "The response is larger than " + std::to_string(*request.maxBodyBytes) + " bytes.");
+        tooLarge.status = status.toInt();
+        tooLarge.bodySize = std::max(received, announced);
+        co_return std::unexpected(std::move(tooLarge));
     }
-    // A connection or proxy failure after the status arrived leaves the body cut short: no answer.
-    const QVariant status = running->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = running->error();
-    const bool transportFailed = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-    if (!status.isValid() || transportFailed) {
-        co_return std::unexpected(failure(HttpFailure::Kind::transport, running->errorString().toStdString()));
+    if (!isAnswer(*running)) {
+        co_return std::unexpected(
+            failure(HttpFailure::Kind::transport, running->errorString().toStdString(), running->error()));
     }
     HttpResponse response;
     response.status = status.toInt();

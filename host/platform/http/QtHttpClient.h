@@ -7,8 +7,9 @@
 
 namespace corvane {
 
-// HTTP through Qt's network access manager on the main thread's event loop. The request's
-// time limit runs on the given clock, so tests can pass it without waiting.
+// HTTP through Qt's network access manager on the event loop of the thread that made the
+// client, which is also the thread it is used and destroyed on. The requests' time limits run
+// on the given clock, so tests can pass them without waiting.
 class QtHttpClient final : public HttpClient {
 public:
     explicit QtHttpClient(Clock& clock);
@@ -16,6 +17,10 @@ public:
     ~QtHttpClient() override;
 
     QCoro::Task<HttpResult> send(HttpRequest request) override;
+
+    // The manager that requests which are not isolated go through, for tests that watch a
+    // request's progress.
+    const QNetworkAccessManager& network() const { return manager_; }
 
 private:
     Clock& clock_;

@@ -1,6 +1,7 @@
 #include "host/actions/AIAction.h"
 #include "host/config/HostConfigReading.h"
 #include "host/external/AIService.h"
+#include "host/platform/http/QtHttpClient.h"
 #include "tests/host/actions/SimulatedKeyboardDesk.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
@@ -11,7 +12,6 @@
 #include "tests/host/support/simulated/SimulatedSpeechSynthesizer.h"
 
 #include <gtest/gtest.h>
-#include <QtNetwork/QNetworkAccessManager>
 
 namespace corvane {
 namespace {
@@ -56,14 +56,14 @@ protected:
 
     FakeHttpServer server{
         [](const FakeHttpRequest&) { return FakeHttpReply::json(200, R"({"message":{"content":"Answer"}})"); }};
-    QNetworkAccessManager network;
     host_test::SimulatedKeyboardDesk desk;
+    QtHttpClient http{desk.clock};
     SimulatedScreenCapture screen;
     SimulatedSelectionCapture selection;
     SecretResolver secrets;
     SimulatedAudioPlayer player;
     SimulatedSpeechSynthesizer synthesizer;
-    AIService ai{screen, selection, secrets, network, desk.clock, player, synthesizer};
+    AIService ai{screen, selection, secrets, http, desk.clock, player, synthesizer};
     DeckReading reading;
     AIAction action{ai, desk.injector, reading};
 };

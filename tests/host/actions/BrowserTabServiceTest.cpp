@@ -159,10 +159,11 @@ public:
     SlowHttpClient(Clock& clock, std::chrono::milliseconds answerTime) : clock_(clock), answerTime_(answerTime) {}
 
     QCoro::Task<HttpResult> send(HttpRequest request) override {
-        limits.push_back(request.timeout);
+        const std::chrono::milliseconds limit = request.timeout.value();
+        limits.push_back(limit);
         mostUnderWay = std::max(mostUnderWay, ++underWay);
-        const bool timesOut = request.timeout < answerTime_;
-        co_await clock_.sleep(timesOut ? request.timeout : answerTime_);
+        const bool timesOut = limit < answerTime_;
+        co_await clock_.sleep(timesOut ? limit : answerTime_);
         --underWay;
         if (timesOut) co_return SimulatedHttpClient::failure(HttpFailure::Kind::timeout, "The request timed out.");
         co_return SimulatedHttpClient::answer(404, {});

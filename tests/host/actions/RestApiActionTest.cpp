@@ -1,6 +1,7 @@
 #include "host/actions/RestApiAction.h"
 #include "host/external/RestApiService.h"
 #include "host/external/SecretResolver.h"
+#include "host/platform/http/QtHttpClient.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/simulated/SimulatedClock.h"
@@ -33,7 +34,8 @@ protected:
         return request.path() == "/fail" ? FakeHttpReply::text(500, "broken") : FakeHttpReply::text(200, "ok");
     }};
     SimulatedClock clock;
-    RestApiService service{clock};
+    QtHttpClient http{clock};
+    RestApiService service{http};
     SecretResolver secrets;  // no store: every secret is missing
     RestApiAction action{service, secrets};
 };

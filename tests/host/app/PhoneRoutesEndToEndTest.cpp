@@ -5,6 +5,7 @@
 #include "core/editing/EditOperation.h"
 #include "core/protocol/ApplyEditsParams.h"
 #include "host/actions/InjectionError.h"
+#include "host/platform/http/QtHttpClient.h"
 #include "tests/host/app/HostAppFixture.h"
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/TestPhone.h"
@@ -45,6 +46,7 @@ protected:
                 return FakeHttpReply::json(200, R"({"message":{"content":"The answer"},"done":true})");
             return FakeHttpReply::json(200, "{}");
         });
+        httpClient = &network;
         writeDeckOnAFreePort(deckServedBy(web));
         app = makeApp();
         start(*app);
@@ -85,6 +87,7 @@ protected:
     }
 
     host_test::FakeHttpServer web;
+    QtHttpClient network{clock};
     std::unique_ptr<CorvaneHostApp> app;
     std::unique_ptr<TestPhone> phone;
 };

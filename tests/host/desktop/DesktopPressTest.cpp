@@ -5,6 +5,7 @@
 #include "host/platform/clipboard/QtClipboard.h"
 #include "host/platform/clipboard/X11PrimarySelection.h"
 #include "host/platform/desktop/DesktopSystemActions.h"
+#include "host/platform/http/QtHttpClient.h"
 #include "host/platform/keyboard/X11KeyEvents.h"
 #include "host/platform/speech/QtSpeechSynthesizer.h"
 #include "host/platform/windows/X11WindowGrabber.h"
@@ -35,6 +36,7 @@ protected:
         if (qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP"))
             GTEST_SKIP() << "needs the test services (scripts/with-test-services)";
         ASSERT_TRUE(desktopKeys.isTrusted());
+        httpClient = &network;
         windowLayer = &desktopWindows;
         keyEvents = &desktopKeys;
         clipboardInUse = &desktopClipboard;
@@ -79,6 +81,7 @@ protected:
         return found;
     }
 
+    QtHttpClient network{clock};
     X11WindowLayer desktopWindows;
     X11KeyEvents desktopKeys;
     QtClipboard desktopClipboard;

@@ -1,5 +1,6 @@
 #include "host/external/AIService.h"
 #include "host/external/SecretsStore.h"
+#include "host/platform/http/QtHttpClient.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/LogCapture.h"
@@ -11,7 +12,6 @@
 #include "tests/host/support/simulated/SimulatedSpeechSynthesizer.h"
 
 #include <gtest/gtest.h>
-#include <QtNetwork/QNetworkAccessManager>
 #include <nlohmann/json.hpp>
 
 namespace corvane {
@@ -68,8 +68,8 @@ protected:
     nlohmann::json lastBody() const { return nlohmann::json::parse(server.requests().back().body.toStdString()); }
 
     FakeHttpServer server{modelServer};
-    QNetworkAccessManager network;
     SimulatedClock clock;
+    QtHttpClient http{clock};
     SimulatedScreenCapture screen;
     SimulatedSelectionCapture selection;
     SimulatedSecretStore keyring;
@@ -77,7 +77,7 @@ protected:
     SecretResolver resolver{secrets};
     SimulatedAudioPlayer player;
     SimulatedSpeechSynthesizer synthesizer;
-    AIService ai{screen, selection, resolver,    network,
+    AIService ai{screen, selection, resolver,    http,
                  clock,  player,    synthesizer, AIService::ServiceHosts{server.url(), server.url()}};
 };
 

@@ -10,7 +10,7 @@ using nlohmann::json;
 
 class ClaudeLLMProviderTest : public LLMClientFixture {
 protected:
-    ClaudeLLMProvider provider{"sk-ant-123", network, clock, server.url()};
+    ClaudeLLMProvider provider{"sk-ant-123", http, server.url()};
 
     ClaudeLLMProviderTest() { answer(200, R"({"content":[{"type":"text","text":"ok"}]})"); }
 };

@@ -4,12 +4,12 @@
 // access manager, a simulated clock for time-outs, and short ways to write conversations.
 
 #include "host/external/LLMProvider.h"
+#include "host/platform/http/QtHttpClient.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/simulated/SimulatedClock.h"
 
 #include <gtest/gtest.h>
-#include <QtNetwork/QNetworkAccessManager>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -31,8 +31,8 @@ inline constexpr const char* jpegBase64 = "/9j/AH/+";
 class LLMClientFixture : public ::testing::Test {
 protected:
     FakeHttpServer server;
-    QNetworkAccessManager network;
     SimulatedClock clock;
+    QtHttpClient http{clock};
 
     // Every request is answered with `status` and `body`.
     void answer(int status, const QByteArray& body) {

@@ -21,7 +21,7 @@ constexpr const char* apiKey = "sk-test-5f1e9c";
 
 struct ClientCase {
     std::string name;
-    std::function<std::unique_ptr<LLMProvider>(FakeHttpServer&, QNetworkAccessManager&, Clock&)> make;
+    std::function<std::unique_ptr<LLMProvider>(FakeHttpServer&, HttpClient&)> make;
     QString logCategory;
     // The start of the client's error line, before the status.
     QString errorLine;
@@ -33,24 +33,24 @@ std::string passedOn(const HttpTransportError& error) { return error.description
 
 ClientCase claude() {
     return {"Claude",
-            [](FakeHttpServer& server, QNetworkAccessManager& network, Clock& clock) {
-                return std::make_unique<ClaudeLLMProvider>(apiKey, network, clock, server.url());
+            [](FakeHttpServer& server, HttpClient& http) {
+                return std::make_unique<ClaudeLLMProvider>(apiKey, http, server.url());
             },
             "ClaudeLLM", "Claude API error ", passedOn};
 }
 
 ClientCase openAI() {
     return {"OpenAI",
-            [](FakeHttpServer& server, QNetworkAccessManager& network, Clock& clock) {
-                return std::make_unique<OpenAILLMProvider>(apiKey, network, clock, server.url());
+            [](FakeHttpServer& server, HttpClient& http) {
+                return std::make_unique<OpenAILLMProvider>(apiKey, http, server.url());
             },
             "OpenAILLM", "OpenAI API error ", passedOn};
 }
 
 ClientCase ollama() {
     return {"Ollama",
-            [](FakeHttpServer& server, QNetworkAccessManager& network, Clock& clock) {
-                return std::make_unique<OllamaLLMProvider>(server.baseAddress().toStdString(), network, clock);
+            [](FakeHttpServer& server, HttpClient& http) {
+                return std::make_unique<OllamaLLMProvider>(server.baseAddress().toStdString(), http);
             },
             "OllamaLLM", "Ollama error ",
             [](const HttpTransportError& error) {
@@ -63,7 +63,7 @@ ClientCase ollama() {
 
 class LLMRequestProcedureTest : public LLMClientFixture, public ::testing::WithParamInterface<ClientCase> {
 protected:
-    std::unique_ptr<LLMProvider> provider = GetParam().make(server, network, clock);
+    std::unique_ptr<LLMProvider> provider = GetParam().make(server, http);
 
     LLMResult ask() { return complete(*provider, {turn(LLMMessage::Role::user, {text("Hi")})}); }
 };
@@ -118,7 +118,7 @@ TEST_P(LLMRequestProcedureTest, ABodyTheJSONWriterRefusesIsNotSent) {
 TEST_P(LLMRequestProcedureTest, TimesOutAfter120SecondsWithoutAReply) {
     server.setHandler([](const FakeHttpRequest&) { return FakeHttpReply::stalled(); });
     auto task = provider->complete({turn(LLMMessage::Role::user, {text("Hi")})}, "m", 10, 0.5);
-    UploadWatch upload(network);
+    UploadWatch upload(http.network());
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
     ASSERT_TRUE(upload.waitUntilSent()) << "the time-out counts from the last progress";
     clock.advance(119s);

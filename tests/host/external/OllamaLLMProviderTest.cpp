@@ -14,7 +14,7 @@ constexpr const char* notRunning = "Ollama is not running. Start it with: ollama
 
 class OllamaLLMProviderTest : public LLMClientFixture {
 protected:
-    OllamaLLMProvider provider{server.baseAddress().toStdString(), network, clock};
+    OllamaLLMProvider provider{server.baseAddress().toStdString(), http};
 
     OllamaLLMProviderTest() { answer(200, R"({"message":{"role":"assistant","content":"ok"},"done":true})"); }
 
@@ -70,14 +70,14 @@ TEST_F(OllamaLLMProviderTest, ReadsTheMessageContentAndTheTopLevelCounts) {
 
 TEST_F(OllamaLLMProviderTest, AServerThatIsNotRunningGetsTheHintAndNoErrorLine) {
     LogCapture log;
-    const OllamaLLMProvider closed("http://127.0.0.1:" + std::to_string(closedPort()), network, clock);
+    const OllamaLLMProvider closed("http://127.0.0.1:" + std::to_string(closedPort()), http);
     EXPECT_EQ(complete(closed, {turn(Role::user, {text("q")})}).error(),
               LLMFailure(LLMError::providerUnavailable(notRunning)));
     for (const auto& line : log.lines()) EXPECT_NE(line.type, QtCriticalMsg) << line.message.toStdString();
 }
 
 TEST_F(OllamaLLMProviderTest, ABaseURLEndingInASlashReachesTheSameEndpoint) {
-    const OllamaLLMProvider slashed(server.baseAddress().toStdString() + "/", network, clock);
+    const OllamaLLMProvider slashed(server.baseAddress().toStdString() + "/", http);
     EXPECT_EQ(slashed.baseURL(), server.baseAddress().toStdString() + "/");
     ASSERT_TRUE(complete(slashed, {turn(Role::user, {text("q")})}));
     EXPECT_EQ(onlyRequest().target, "/api/chat");
@@ -85,7 +85,7 @@ TEST_F(OllamaLLMProviderTest, ABaseURLEndingInASlashReachesTheSameEndpoint) {
 
 TEST_F(OllamaLLMProviderTest, ABaseURLThatIsNoURLFailsBeforeAnythingIsSent) {
     for (const std::string baseURL : {"", "localhost:11434", "http://exa mple:11434", "/api"}) {
-        const OllamaLLMProvider invalid(baseURL, network, clock);
+        const OllamaLLMProvider invalid(baseURL, http);
         EXPECT_EQ(complete(invalid, {turn(Role::user, {text("q")})}).error(),
                   LLMFailure(LLMError::providerUnavailable("Invalid Ollama URL: " + baseURL)))
             << baseURL;
@@ -94,7 +94,7 @@ TEST_F(OllamaLLMProviderTest, ABaseURLThatIsNoURLFailsBeforeAnythingIsSent) {
 }
 
 TEST_F(OllamaLLMProviderTest, WithoutABaseURLItAsksTheLocalDefaultPort) {
-    EXPECT_EQ(OllamaLLMProvider(std::nullopt, network, clock).baseURL(), "http://127.0.0.1:11434");
+    EXPECT_EQ(OllamaLLMProvider(std::nullopt, http).baseURL(), "http://127.0.0.1:11434");
 }
 
 }  // namespace

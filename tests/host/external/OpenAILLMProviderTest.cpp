@@ -10,7 +10,7 @@ using nlohmann::json;
 
 class OpenAILLMProviderTest : public LLMClientFixture {
 protected:
-    OpenAILLMProvider provider{"sk-proj-456", network, clock, server.url()};
+    OpenAILLMProvider provider{"sk-proj-456", http, server.url()};
 
     OpenAILLMProviderTest() { answer(200, R"({"choices":[{"message":{"role":"assistant","content":"ok"}}]})"); }
 };

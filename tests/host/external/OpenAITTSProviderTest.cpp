@@ -1,11 +1,11 @@
 #include "host/external/OpenAITTSProvider.h"
+#include "host/platform/http/QtHttpClient.h"
 #include "tests/host/external/SpeechProviderFixture.h"
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/UploadWatch.h"
 #include "tests/host/support/simulated/SimulatedAudioPlayer.h"
 
-#include <QtNetwork/QNetworkAccessManager>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -28,9 +28,9 @@ std::string repeated(const std::string& piece, std::size_t times) {
 class OpenAITTSProviderTest : public SpeechProviderFixture {
 protected:
     FakeHttpServer server{[](const FakeHttpRequest&) { return FakeHttpReply::text(200, audioBytes, "audio/mpeg"); }};
-    QNetworkAccessManager network;
+    QtHttpClient http{clock};
     SimulatedAudioPlayer player;
-    OpenAITTSProvider provider{"sk-tts-789", network, clock, player, server.url()};
+    OpenAITTSProvider provider{"sk-tts-789", http, clock, player, server.url()};
 
     // Starts a speech and waits until its audio plays or it has returned.
     QCoro::Task<TTSResult> speak(std::string text, std::optional<std::string> voice = std::nullopt,
@@ -127,7 +127,7 @@ TEST_F(OpenAITTSProviderTest, TransportFailuresArePassedOnAndTheRequestTimesOutA
 
     server.setHandler([](const FakeHttpRequest&) { return FakeHttpReply::stalled(); });
     auto speech = start(provider, "Hello");
-    UploadWatch upload(network);
+    UploadWatch upload(http.network());
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 2; }));
     ASSERT_TRUE(upload.waitUntilSent()) << "the time-out counts from the last progress";
     clock.advance(59s);

@@ -2,6 +2,7 @@
 #include "host/external/RestApiService.h"
 #include "host/external/SecretResolver.h"
 #include "host/external/SecretsStore.h"
+#include "host/platform/http/QtHttpClient.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/LogCapture.h"
@@ -93,7 +94,8 @@ protected:
 
     FakeHttpServer server{[](const FakeHttpRequest&) { return FakeHttpReply::text(200, "ok"); }};
     SimulatedClock clock;
-    RestApiService service{clock};
+    QtHttpClient http{clock};
+    RestApiService service{http};
 };
 
 TEST_F(RestApiServiceTest, SendsTheUpperCasedMethodAndABodyOnlyWhereItBelongs) {
