@@ -108,6 +108,7 @@ bool VirtualKeyboardKeyEvents::sendKeymap() {
     if (written) zwp_virtual_keyboard_v1_keymap(keyboard_, keymapFormatXkbV1, fd, size);
     ::close(fd);
     keymapSent_ = written;
+    if (written) ++layoutsSent_;
     return written;
 }
 
@@ -148,12 +149,18 @@ qsizetype VirtualKeyboardKeyEvents::typeCharacters(const QStringList& characters
     qsizetype typed = 0;
     while (typed < characters.size()) {
         const qsizetype batchEnd = std::min(characters.size(), typed + batchSize);
+        const std::uint64_t layoutsBefore = layoutsSent_;
         qsizetype sent = typed;
-        while (sent < batchEnd && sendCharacter(characters[sent])) ++sent;
+        bool unsendable = false;
+        while (sent < batchEnd && layoutsSent_ - layoutsBefore < layoutsPerBatch) {
+            unsendable = !sendCharacter(characters[sent]);
+            if (unsendable) break;
+            ++sent;
+        }
         // A batch counts once the compositor has handled it.
         if (!display_->roundtrip()) break;
         typed = sent;
-        if (sent < batchEnd) break;
+        if (unsendable) break;
     }
     return typed;
 }

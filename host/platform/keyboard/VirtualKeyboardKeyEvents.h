@@ -4,6 +4,7 @@
 #include "host/platform/keyboard/VirtualKeymap.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,10 @@ public:
     // The most characters sent before waiting for the compositor, so that a batch's requests
     // always fit the socket's buffers.
     static constexpr qsizetype batchSize = 64;
+    // The most layouts sent before waiting for the compositor: the compositor and the focused
+    // client each compile every one, which on a busy machine takes long enough that a batch of
+    // characters each needing a new layout (CJK, emoji) could outlast the compositor's answer time.
+    static constexpr std::uint64_t layoutsPerBatch = 4;
 
 private:
     bool ready();
@@ -61,6 +66,7 @@ private:
     zwp_virtual_keyboard_v1* keyboard_ = nullptr;
     VirtualKeymap keymap_;
     bool keymapSent_ = false;
+    std::uint64_t layoutsSent_ = 0;
     std::atomic<bool> offered_ = false;
 };
 
