@@ -17,12 +17,6 @@ std::vector<ConfigPage> Config::resolvedPages() const {
     return visiblePages;
 }
 
-std::vector<ButtonConfig> Config::allButtons() const {
-    std::vector<ButtonConfig> buttons;
-    for (const ConfigPage& page : pages) std::ranges::move(page.allButtons(), std::back_inserter(buttons));
-    return buttons;
-}
-
 std::size_t Config::shownButtonCount() const {
     std::size_t count = 0;
     for (const ConfigPage& page : pages) count += page.shownButtonCount();

@@ -78,9 +78,7 @@ struct Config : DeckSettings<Config> {
 
     // The pages whose "visible" is not false, in deck order ("enabled" plays no part).
     std::vector<ConfigPage> resolvedPages() const;
-    // Every page's ConfigPage::allButtons(), hidden pages included, in deck order.
-    std::vector<ButtonConfig> allButtons() const;
-    // The number of allButtons(), copying nothing.
+    // The number of buttons every page's ConfigPage::allButtons() lists, hidden pages included.
     std::size_t shownButtonCount() const;
     // Applies a phone's update to the first button (page entry or group member, hidden ones
     // included) whose id is `buttonId`, and returns that button as it now stands; absent, and

@@ -59,15 +59,18 @@ DocumentBuilder::DocumentBuilder() : document_(std::make_unique<Document>()) {}
 const Node* DocumentBuilder::scalar(std::string_view text, ScalarStyle style, std::string_view tag) {
     auto& arena = document_->arena_;
     auto* node = new (arena.allocate(sizeof(Node), alignof(Node))) Node{};
-    node->kind_ = NodeKind::Scalar;
+    node->setKind(NodeKind::Scalar);
     node->scalarStyle_ = style;
-    node->text_ = copyText(arena, text);
+    node->content_.text = copyText(arena, text);
+    std::string_view fullTag = tag;
+    std::string expanded;
     if (tag.starts_with(shorthandPrefix)) {
-        std::string full{coreTagPrefix};
-        full += tag.substr(shorthandPrefix.size());
-        node->tag_ = copyText(arena, full);
-    } else {
-        node->tag_ = copyText(arena, tag);
+        expanded = std::string(coreTagPrefix) + std::string(tag.substr(shorthandPrefix.size()));
+        fullTag = expanded;
+    }
+    if (!fullTag.empty()) {
+        node->labels_ = new (arena.allocate(sizeof(Node::Labels), alignof(Node::Labels)))
+            Node::Labels{.tag = copyText(arena, fullTag), .anchor = {}};
     }
     return node;
 }
@@ -75,19 +78,19 @@ const Node* DocumentBuilder::scalar(std::string_view text, ScalarStyle style, st
 const Node* DocumentBuilder::mapping(const std::vector<Pair>& pairs, CollectionStyle style) {
     auto& arena = document_->arena_;
     auto* node = new (arena.allocate(sizeof(Node), alignof(Node))) Node{};
-    node->kind_ = NodeKind::Mapping;
+    node->setKind(NodeKind::Mapping);
     node->collectionStyle_ = style;
-    node->writtenPairs_ = copyArray(arena, pairs);
-    node->pairs_ = node->writtenPairs_;
+    node->content_.mapping.writtenPairs = copyArray(arena, pairs);
+    node->content_.mapping.pairs = node->content_.mapping.writtenPairs;
     return node;
 }
 
 const Node* DocumentBuilder::sequence(const std::vector<const Node*>& items, CollectionStyle style) {
     auto& arena = document_->arena_;
     auto* node = new (arena.allocate(sizeof(Node), alignof(Node))) Node{};
-    node->kind_ = NodeKind::Sequence;
+    node->setKind(NodeKind::Sequence);
     node->collectionStyle_ = style;
-    node->items_ = copyArray(arena, items);
+    node->content_.items = copyArray(arena, items);
     return node;
 }
 

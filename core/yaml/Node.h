@@ -53,12 +53,12 @@ public:
 
     // The explicit tag as written, resolved to its full form ("!!str" gives
     // "tag:yaml.org,2002:str"); empty when the node has none.
-    std::string_view tag() const { return tag_; }
+    std::string_view tag() const { return labels_ != nullptr ? labels_->tag : std::string_view(); }
     // The anchor name (without "&"), empty when none. For an alias, the name it refers to.
-    std::string_view anchor() const { return anchor_; }
+    std::string_view anchor() const { return labels_ != nullptr ? labels_->anchor : std::string_view(); }
 
     // Scalars.
-    std::string_view scalar() const { return text_; }
+    std::string_view scalar() const { return kind_ == NodeKind::Scalar ? content_.text : std::string_view(); }
     ScalarStyle scalarStyle() const { return scalarStyle_; }
     // True for a plain scalar that YAML reads as null: "", "~", "null", "Null", "NULL"
     // (and any scalar tagged "!!null").
@@ -67,38 +67,64 @@ public:
     // Mappings: the pairs after merge keys were expanded (the merge key itself is not among
     // them; keys written in the mapping win over merged ones), in document order with the
     // merged pairs last.
-    std::span<const Pair> pairs() const { return pairs_; }
+    std::span<const Pair> pairs() const {
+        return kind_ == NodeKind::Mapping ? content_.mapping.pairs : std::span<const Pair>();
+    }
     // Mappings: the pairs exactly as written, merge keys included.
-    std::span<const Pair> writtenPairs() const { return writtenPairs_; }
+    std::span<const Pair> writtenPairs() const {
+        return kind_ == NodeKind::Mapping ? content_.mapping.writtenPairs : std::span<const Pair>();
+    }
     // Mappings: the value stored under the scalar key `key`, or nullptr.
     const Node* find(std::string_view key) const;
 
     // Sequences.
-    std::span<const Node* const> items() const { return items_; }
+    std::span<const Node* const> items() const {
+        return kind_ == NodeKind::Sequence ? content_.items : std::span<const Node* const>();
+    }
 
     CollectionStyle collectionStyle() const { return collectionStyle_; }
 
     // Aliases.
-    const Node* target() const { return target_; }
-    const Node& resolved() const { return kind_ == NodeKind::Alias ? *target_ : *this; }
+    const Node* target() const { return kind_ == NodeKind::Alias ? content_.target : nullptr; }
+    const Node& resolved() const { return kind_ == NodeKind::Alias ? *content_.target : *this; }
 
 private:
     friend class Document;
     friend class DocumentBuilder;
     friend class Composer;
 
+    // A tag or an anchor, which few nodes have: kept aside, so that the others need no room
+    // for them.
+    struct Labels {
+        std::string_view tag;
+        std::string_view anchor;
+    };
+
+    // What the node holds; the kind tells which member is in use. A document holds a node
+    // per scalar, so every byte of a node counts several hundred thousand times on a large
+    // deck.
+    union Content {
+        Content() : text() {}
+
+        std::string_view text;  // Scalar
+        struct {
+            std::span<const Pair> pairs;
+            std::span<const Pair> writtenPairs;
+        } mapping;                           // Mapping
+        std::span<const Node* const> items;  // Sequence
+        const Node* target;                  // Alias
+    };
+
+    // Sets the kind, and the content that kind starts with (none).
+    void setKind(NodeKind kind);
+
     NodeKind kind_ = NodeKind::Scalar;
     ScalarStyle scalarStyle_ = ScalarStyle::Plain;
     CollectionStyle collectionStyle_ = CollectionStyle::Any;
     Mark start_;
     Mark end_;
-    std::string_view tag_;
-    std::string_view anchor_;
-    std::string_view text_;
-    std::span<const Pair> pairs_;
-    std::span<const Pair> writtenPairs_;
-    std::span<const Node* const> items_;
-    const Node* target_ = nullptr;
+    const Labels* labels_ = nullptr;
+    Content content_;
 };
 
 }  // namespace corvane::yaml

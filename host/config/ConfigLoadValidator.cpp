@@ -9,6 +9,7 @@
 #include "host/config/ConfigLogging.h"
 #include "host/external/SecretResolver.h"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -74,6 +75,13 @@ void forEachShownButton(const Config& config, Visit visit) {
         }
     }
 }
+
+// The buttons that refer to one secret the store does not hold: the first in deck order and how
+// many there are.
+struct SecretReferences {
+    std::string firstButtonId;
+    std::size_t buttons = 0;
+};
 
 template <class List>
 void logOversized(const std::optional<List>& list, std::size_t limit, const char* message) {
@@ -165,22 +173,7 @@ void ConfigLoadValidator::logToleratedProblems(const Config& config) const {
                        button.id.c_str(), static_cast<long>(length), static_cast<long>(ConfigLimits::maxPromptLength));
         }
     });
-    // The store is asked once, and only when a button refers to a secret.
-    std::optional<std::vector<std::string>> storedSecrets;
-    forEachShownButton(config, [&](const ButtonConfig& button) {
-        if (button.resolvedAction() != ButtonAction::restApi) return;
-        std::set<std::string> missing;
-        for (std::string& name : referencedSecrets(button)) missing.insert(std::move(name));
-        if (missing.empty()) return;
-        if (!storedSecrets) storedSecrets = secrets_.listStoredSecretNames();
-        for (const std::string& stored : *storedSecrets) missing.erase(stored);
-        for (const std::string& name : missing) {
-            qCCritical(lcConfigService,
-                       "Button '%s' references $secret{%s} but it is not in the keyring. Add it via the tray menu → "
-                       "Manage Secrets.",
-                       button.id.c_str(), name.c_str());
-        }
-    });
+    logMissingSecrets(config);
     forEachShownButton(config, [](const ButtonConfig& button) {
         if (button.resolvedAction() != ButtonAction::toggle) return;
         if (button.prompt) {
@@ -191,6 +184,39 @@ void ConfigLoadValidator::logToleratedProblems(const Config& config) const {
             qCDebug(lcConfigService, "Toggle button '%s' has no metadata (optional)", button.id.c_str());
         }
     });
+}
+
+// One line per missing secret, in the order of the names, however many buttons refer to it: a
+// deck whose every button calls one service would otherwise log a line per button.
+void ConfigLoadValidator::logMissingSecrets(const Config& config) const {
+    // The store is asked once, and only when a button refers to a secret.
+    std::optional<std::vector<std::string>> storedSecrets;
+    std::map<std::string, SecretReferences> missing;
+    forEachShownButton(config, [&](const ButtonConfig& button) {
+        if (button.resolvedAction() != ButtonAction::restApi) return;
+        std::set<std::string> names;
+        for (std::string& name : referencedSecrets(button)) names.insert(std::move(name));
+        if (names.empty()) return;
+        if (!storedSecrets) storedSecrets = secrets_.listStoredSecretNames();
+        for (const std::string& stored : *storedSecrets) names.erase(stored);
+        for (const std::string& name : names) {
+            SecretReferences& references = missing[name];
+            if (references.buttons++ == 0) references.firstButtonId = button.id;
+        }
+    });
+    for (const auto& [name, references] : missing) {
+        if (references.buttons == 1) {
+            qCCritical(lcConfigService,
+                       "Button '%s' references $secret{%s} but it is not in the keyring. Add it via the tray menu → "
+                       "Manage Secrets.",
+                       references.firstButtonId.c_str(), name.c_str());
+        } else {
+            qCCritical(lcConfigService,
+                       "Button '%s' and %ld other buttons reference $secret{%s} but it is not in the keyring. Add it "
+                       "via the tray menu → Manage Secrets.",
+                       references.firstButtonId.c_str(), static_cast<long>(references.buttons - 1), name.c_str());
+        }
+    }
 }
 
 }  // namespace corvane

@@ -43,6 +43,7 @@ public:
 
 private:
     void logToleratedProblems(const Config& config) const;
+    void logMissingSecrets(const Config& config) const;
 
     const SecretResolver& secrets_;
 };

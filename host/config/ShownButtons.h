@@ -23,9 +23,9 @@ bool any(const ConfigPage& page, Visit&& visit) {
     return false;
 }
 
-// The first of deck.allButtons() for which `matches` holds, copying only the page that holds
-// it. `matches` must not depend on what stamping gives a group's members (its id and colour):
-// the pages are searched unstamped first.
+// The first button the deck's pages show (each page's allButtons(), in deck order) for which
+// `matches` holds, copying only the page that holds it. `matches` must not depend on what
+// stamping gives a group's members (its id and colour): the pages are searched unstamped first.
 template <class Matches>
 std::optional<ButtonConfig> first(const Config& deck, Matches&& matches) {
     for (const ConfigPage& page : deck.pages) {

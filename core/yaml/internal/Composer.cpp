@@ -156,13 +156,12 @@ bool Composer::onScalar(const yaml_event_t& event) {
     Node* node = newNode(NodeKind::Scalar, event);
     node->end_ = marks_.convert(event.end_mark);
     node->scalarStyle_ = scalarStyle(event.data.scalar.style);
-    node->text_ = copyText(event.data.scalar.value, event.data.scalar.length);
-    node->tag_ = copyText(event.data.scalar.tag);
+    node->content_.text = copyText(event.data.scalar.value, event.data.scalar.length);
+    label(*node, copyText(event.data.scalar.tag), copyText(event.data.scalar.anchor));
     if (!count(1, event.start_mark)) return false;
-    text_ += node->text_.size();
+    text_ += node->content_.text.size();
     if (event.data.scalar.anchor != nullptr) {
-        node->anchor_ = copyText(event.data.scalar.anchor);
-        anchors_.insert_or_assign(node->anchor_, Anchor{node, 1, node->text_.size(), true});
+        anchors_.insert_or_assign(node->anchor(), Anchor{node, 1, node->content_.text.size(), true});
     }
     attach(node, 0);
     return true;
@@ -184,8 +183,8 @@ bool Composer::onAlias(const yaml_event_t& event) {
     if (!countRepeatedText(anchor.textSize, event.start_mark)) return false;
     Node* node = newNode(NodeKind::Alias, event);
     node->end_ = marks_.convert(event.end_mark);
-    node->anchor_ = found->first;
-    node->target_ = anchor.node;
+    label(*node, {}, found->first);
+    node->content_.target = anchor.node;
     attach(node, 0);
     return true;
 }
@@ -213,7 +212,7 @@ bool Composer::onCollectionStart(const yaml_event_t& event, NodeKind kind) {
         tag = event.data.mapping_start.tag;
         anchor = event.data.mapping_start.anchor;
     }
-    node->tag_ = copyText(tag);
+    label(*node, copyText(tag), copyText(anchor));
 
     Frame frame{node, children_.size(), expandedBefore, text_, {}};
     if (!frames_.empty()) {
@@ -222,10 +221,9 @@ bool Composer::onCollectionStart(const yaml_event_t& event, NodeKind kind) {
         frame.hashing = parent.hashing;
     }
     if (anchor != nullptr) {
-        node->anchor_ = copyText(anchor);
-        frame.anchor = node->anchor_;
+        frame.anchor = node->anchor();
         // Known from here on, so that an alias inside the node is found to be recursive.
-        anchors_.insert_or_assign(node->anchor_, Anchor{node, 0, 0, false});
+        anchors_.insert_or_assign(frame.anchor, Anchor{node, 0, 0, false});
     }
     frame.hashing = frame.hashing || frame.isKey || anchor != nullptr;
     frames_.push_back(frame);
@@ -245,7 +243,7 @@ bool Composer::onSequenceEnd(const yaml_event_t& event) {
     if (size > 0) {
         auto* items = static_cast<const Node**>(allocate(size * sizeof(const Node*), alignof(const Node*)));
         std::memcpy(items, children_.data() + frame.firstChild, size * sizeof(const Node*));
-        frame.node->items_ = {items, size};
+        frame.node->content_.items = {items, size};
     }
     children_.resize(frame.firstChild);
 
@@ -264,15 +262,15 @@ bool Composer::onMappingEnd(const yaml_event_t& event) {
         auto* pairs = static_cast<Pair*>(allocate(size * sizeof(Pair), alignof(Pair)));
         const Node* const* child = children_.data() + frame.firstChild;
         for (std::size_t i = 0; i < size; ++i, child += 2) new (pairs + i) Pair{child[0], child[1], false};
-        frame.node->writtenPairs_ = {pairs, size};
+        frame.node->content_.mapping.writtenPairs = {pairs, size};
     }
     children_.resize(frame.firstChild);
 
-    if (!checkDuplicateKeys(frame.node->writtenPairs_)) return false;
+    if (!checkDuplicateKeys(frame.node->writtenPairs())) return false;
     if (frame.hasMergeKey) {
         if (!expandMerges(*frame.node)) return false;
     } else {
-        frame.node->pairs_ = frame.node->writtenPairs_;
+        frame.node->content_.mapping.pairs = frame.node->writtenPairs();
     }
 
     std::uint64_t digest = 0;
@@ -342,19 +340,19 @@ bool Composer::sameKey(const Node& a, const Node& b) const {
     const Node& right = b.resolved();
     if (&left == &right) return true;
     if (left.kind_ != right.kind_) return false;
-    if (left.kind_ == NodeKind::Scalar) return left.text_ == right.text_;
+    if (left.kind_ == NodeKind::Scalar) return left.content_.text == right.content_.text;
     return digestOf(left) == digestOf(right);
 }
 
 std::uint64_t Composer::keyHash(const Node& key) const {
     const Node& resolved = key.resolved();
-    if (resolved.kind_ == NodeKind::Scalar) return std::hash<std::string_view>{}(resolved.text_);
+    if (resolved.kind_ == NodeKind::Scalar) return std::hash<std::string_view>{}(resolved.content_.text);
     return digestOf(resolved);
 }
 
 std::uint64_t Composer::digestOf(const Node& node) const {
     const Node& resolved = node.resolved();
-    if (resolved.kind_ == NodeKind::Scalar) return scalarDigest(resolved.text_);
+    if (resolved.kind_ == NodeKind::Scalar) return scalarDigest(resolved.content_.text);
     auto found = digests_.find(&resolved);
     return found == digests_.end() ? mix(reinterpret_cast<std::uintptr_t>(&resolved)) : found->second;
 }
@@ -400,7 +398,7 @@ bool Composer::checkDuplicateKeys(std::span<const Pair> pairs) {
             for (std::size_t j = 0; j < i && !repeated; ++j) {
                 const Node& earlier = *pairs[j].key;
                 const bool plainTexts = key.kind_ == NodeKind::Scalar && earlier.kind_ == NodeKind::Scalar;
-                repeated = plainTexts ? key.text_ == earlier.text_ : same(earlier, key);
+                repeated = plainTexts ? key.content_.text == earlier.content_.text : same(earlier, key);
             }
         }
         if (!repeated) return true;
@@ -453,8 +451,8 @@ bool Composer::collectMergeSources(const Node& value, std::vector<const Node*>& 
 bool Composer::expandMerges(Node& mapping) {
     std::vector<const Node*> sources;
     std::vector<Pair> expanded;
-    expanded.reserve(mapping.writtenPairs_.size());
-    for (const Pair& pair : mapping.writtenPairs_) {
+    expanded.reserve(mapping.writtenPairs().size());
+    for (const Pair& pair : mapping.writtenPairs()) {
         if (isMergeKey(*pair.key)) {
             if (!collectMergeSources(*pair.value, sources)) return false;
         } else {
@@ -476,17 +474,22 @@ bool Composer::expandMerges(Node& mapping) {
     if (!expanded.empty()) {
         auto* pairs = static_cast<Pair*>(allocate(expanded.size() * sizeof(Pair), alignof(Pair)));
         std::uninitialized_copy(expanded.begin(), expanded.end(), pairs);
-        mapping.pairs_ = {pairs, expanded.size()};
+        mapping.content_.mapping.pairs = {pairs, expanded.size()};
     }
     return true;
 }
 
 Node* Composer::newNode(NodeKind kind, const yaml_event_t& event) {
     Node* node = new (allocate(sizeof(Node), alignof(Node))) Node;
-    node->kind_ = kind;
+    node->setKind(kind);
     node->start_ = marks_.convert(event.start_mark);
     node->end_ = node->start_;
     return node;
+}
+
+void Composer::label(Node& node, std::string_view tag, std::string_view anchor) {
+    if (tag.empty() && anchor.empty()) return;
+    node.labels_ = new (allocate(sizeof(Node::Labels), alignof(Node::Labels))) Node::Labels{tag, anchor};
 }
 
 std::string_view Composer::copyText(const unsigned char* text, std::size_t length) {

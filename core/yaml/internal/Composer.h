@@ -85,6 +85,8 @@ private:
     std::uint64_t digestOf(const Node& node) const;
 
     Node* newNode(NodeKind kind, const yaml_event_t& event);
+    // Gives the node its tag and anchor (either may be empty), kept in the arena.
+    void label(Node& node, std::string_view tag, std::string_view anchor);
     std::string_view copyText(const unsigned char* text, std::size_t length);
     std::string_view copyText(const unsigned char* text);
     void* allocate(std::size_t size, std::size_t alignment);

@@ -213,9 +213,12 @@ TEST(ConfigTest, ResolvedPagesDropHiddenPagesButAllButtonsKeepTheirButtons) {
     EXPECT_EQ(visiblePages, (std::vector<std::string>{"main", "off"}));
 
     std::vector<std::string> buttonIds;
-    for (const ButtonConfig& button : config.allButtons()) buttonIds.push_back(button.id);
+    for (const ConfigPage& page : config.pages) {
+        for (const ButtonConfig& button : page.allButtons()) buttonIds.push_back(button.id);
+    }
     EXPECT_EQ(buttonIds, (std::vector<std::string>{"shared", "shared", "other", "s1"}));
-    EXPECT_EQ(config.allButtons().front().groupId, "g");
+    EXPECT_EQ(config.shownButtonCount(), buttonIds.size());
+    EXPECT_EQ(config.pages.front().allButtons().front().groupId, "g");
 }
 
 TEST(ConfigTest, ButtonUpdateChangesOnlyTheFirstButtonWithTheId) {

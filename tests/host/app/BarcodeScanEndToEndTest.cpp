@@ -30,8 +30,10 @@ protected:
         return resultOf(phone->response(phone->request("client.scan_barcode", JSONObject{{"code", code}})));
     }
     std::optional<ButtonConfig> servedButton(std::string_view id) const {
-        for (ButtonConfig& button : app->configState().configured()->allButtons())
-            if (button.id == id) return button;
+        for (const ConfigPage& page : app->configState().configured()->pages) {
+            for (ButtonConfig& button : page.allButtons())
+                if (button.id == id) return button;
+        }
         return std::nullopt;
     }
     // What the cache file the host wrote holds for the code.

@@ -81,8 +81,10 @@ protected:
 
     static JSONObject success(std::string buttonId) { return {{"buttonId", std::move(buttonId)}, {"success", true}}; }
     std::optional<ButtonConfig> servedButton(std::string_view id) const {
-        for (ButtonConfig& button : app->configState().configured()->allButtons())
-            if (button.id == id) return button;
+        for (const ConfigPage& page : app->configState().configured()->pages) {
+            for (ButtonConfig& button : page.allButtons())
+                if (button.id == id) return button;
+        }
         return std::nullopt;
     }
 

@@ -228,6 +228,12 @@ TEST_F(ConfigLoadValidatorTest, ToleratedProblemsAreLoggedInOrderWithoutFailing)
     rest.httpURL = "https://api.example/$secret{zeta}?k=$secret{stored}";
     rest.httpHeaders = std::map<std::string, std::string>{{"$secret{name-is-ignored}", "Bearer $secret{alpha}"}};
     rest.httpBody = "{\"k\":\"$secret{zeta}\"}";
+    // Two more buttons use the missing "zeta": still one line for it.
+    ButtonConfig sameSecret{.id = "same-secret"};
+    sameSecret.action = "restApi";
+    sameSecret.httpBody = "$secret{zeta}";
+    ButtonConfig sameSecretAgain = sameSecret;
+    sameSecretAgain.id = "same-secret-again";
     ButtonConfig plainRest{.id = "plain-rest"};
     plainRest.action = "restApi";
     plainRest.httpURL = "https://api.example/";
@@ -240,7 +246,8 @@ TEST_F(ConfigLoadValidatorTest, ToleratedProblemsAreLoggedInOrderWithoutFailing)
     ButtonConfig hiddenLong{.id = "hidden-long"};
     hiddenLong.prompt = tooLong.prompt;
     hiddenLong.visible = false;
-    for (ButtonConfig* button : {&exact, &tooLong, &rest, &plainRest, &toggleWithPrompt, &bareToggle, &hiddenLong}) {
+    for (ButtonConfig* button : {&exact, &tooLong, &rest, &sameSecret, &sameSecretAgain, &plainRest, &toggleWithPrompt,
+                                 &bareToggle, &hiddenLong}) {
         config.pages[0].buttons.push_back(*button);
     }
     config.browserTabs = std::vector<BrowserTab>(150);
@@ -257,8 +264,8 @@ TEST_F(ConfigLoadValidatorTest, ToleratedProblemsAreLoggedInOrderWithoutFailing)
                   "Shorten the prompt in buttons.yaml.",
                   "Button 'rest' references $secret{alpha} but it is not in the keyring. Add it via the tray menu → "
                   "Manage Secrets.",
-                  "Button 'rest' references $secret{zeta} but it is not in the keyring. Add it via the tray menu → "
-                  "Manage Secrets.",
+                  "Button 'rest' and 2 other buttons reference $secret{zeta} but it is not in the keyring. Add it via "
+                  "the tray menu → Manage Secrets.",
                   "Button 'toggle-prompt' has action:toggle but also has prompt. Prompt ignored.",
                   "Toggle button 'bare-toggle' has no metadata (optional)",
               }));

@@ -55,7 +55,7 @@ TEST_F(ConfigServiceTest, AFirstRunCreatesTheFolderAndTheStarterLoadsItAndWatche
     ASSERT_TRUE(service->config());
     EXPECT_EQ(&*service->config(), &*state.configured());
     EXPECT_FALSE(service->error());
-    EXPECT_EQ(service->config()->allButtons().size(), 6u);
+    EXPECT_EQ(service->config()->shownButtonCount(), 6u);
     EXPECT_EQ(home.readFile(deckFile).toStdString(), StarterDeck::templateText());
     EXPECT_TRUE(service->store().isBaseline(StarterDeck::templateText()));
     EXPECT_TRUE(http.requests().empty());

@@ -138,7 +138,7 @@ TEST_F(StarterDeckTest, TheTemplateLoadsAsTwoPagesOfThreeButtons) {
     EXPECT_EQ(config.pages[0].label, "Code Review");
     EXPECT_EQ(config.pages[1].label, "Development");
     for (const ConfigPage& page : config.pages) EXPECT_EQ(page.buttons.size(), 3u);
-    EXPECT_EQ(config.allButtons().size(), 6u);
+    EXPECT_EQ(config.shownButtonCount(), 6u);
     EXPECT_EQ(config.grid.columns, 3);
     EXPECT_EQ(config.server.port, 9100);
     const InjectionConfig injection = config.resolvedInjection();
@@ -151,7 +151,9 @@ TEST_F(StarterDeckTest, TheTemplateLoadsAsTwoPagesOfThreeButtons) {
         review.prompt,
         "Review this code for bugs, security issues, and improvements.\nBe thorough and suggest specific fixes.\n");
     EXPECT_EQ(review.color, "#3B82F6");
-    for (const ButtonConfig& button : config.allButtons()) EXPECT_TRUE(button.isValidIcon()) << button.icon;
+    for (const ConfigPage& page : config.pages) {
+        for (const ButtonConfig& button : page.allButtons()) EXPECT_TRUE(button.isValidIcon()) << button.icon;
+    }
     EXPECT_FALSE(StarterDeck::templateText().ends_with('\n'));
 }
 
