@@ -19,6 +19,8 @@
 #include "core/deckedit/ConfigItemIDRules.h"
 #include "core/deckedit/ConfigVisibilityRules.h"
 #include "core/deckedit/ConfigYAMLEditor.h"
+#include "core/deckedit/ConfigYAMLIndex.h"
+#include "core/deckedit/DeckIds.h"
 #include "core/deckedit/KeptDeck.h"
 #include "core/editing/ButtonFieldDescriptors.h"
 #include "core/editing/ChromeRowFieldDescriptors.h"
@@ -265,7 +267,8 @@ std::optional<Config> intendedDeck(const std::vector<ConfigDocumentEdit>& edits,
     return deck;
 }
 
-// The bytes that choose the batch: those after the deck, else a stream drawn from its text.
+// The bytes that choose the batch and the outside save: those after the deck, else a stream
+// drawn from its text.
 std::string batchChoices(std::string_view input, std::string_view text) {
     if (input.size() > text.size() + 1) return std::string(input.substr(text.size() + 1));
     std::mt19937 generator(static_cast<std::uint32_t>(std::hash<std::string_view>{}(text)));
@@ -311,6 +314,83 @@ void compareKeptDeck(std::string_view text, const yaml::Node& root, const Config
     if (kept->text() != text) fail("the kept deck did not take its edit back", text, kept->text());
 }
 
+// The text with a few lines changed as a person or a tool saving the file might change them:
+// a value retyped, a line removed, doubled or indented otherwise, a line put in.
+std::string savedFromOutside(std::string_view text, FuzzedDataProvider& choices) {
+    static const std::vector<std::string> inserted = {"      - id: extra\n        label: Extra",
+                                                      "  - id: newpage\n    label: New",
+                                                      "    label: Relabelled",
+                                                      "        # a comment",
+                                                      "",
+                                                      "      - id: p1b1",
+                                                      "        label: &anchor A",
+                                                      "        prompt: *anchor",
+                                                      "    buttons: []",
+                                                      "dock:",
+                                                      "---"};
+    std::vector<std::string> lines = ConfigYAMLIndex::lines(text);
+    const int changes = choices.ConsumeIntegralInRange(1, 3);
+    for (int change = 0; change < changes && lines.size() > 1; ++change) {
+        // The last piece is the one after the final line break.
+        const auto at = choices.ConsumeIntegralInRange<std::size_t>(0, lines.size() - 2);
+        const auto position = lines.begin() + static_cast<std::ptrdiff_t>(at);
+        std::string& line = lines[at];
+        switch (choices.ConsumeIntegralInRange(0, 5)) {
+            case 0:
+                if (const std::size_t colon = line.find(": "); colon != std::string::npos) {
+                    line = line.substr(0, colon + 2) +
+                           texts[choices.ConsumeIntegralInRange<std::size_t>(0, texts.size() - 1)];
+                }
+                break;
+            case 1: lines.erase(position); break;
+            case 2: lines.insert(position, line); break;
+            case 3: line = line.starts_with("  ") && choices.ConsumeBool() ? line.substr(2) : "  " + line; break;
+            case 4:
+                lines.insert(position, inserted[choices.ConsumeIntegralInRange<std::size_t>(0, inserted.size() - 1)]);
+                break;
+            default: line = choices.ConsumeRandomLengthString(40);
+        }
+    }
+    std::string saved;
+    for (std::size_t i = 0; i < lines.size(); ++i) saved += (i == 0 ? "" : "\n") + lines[i];
+    return saved;
+}
+
+// The kept deck of the text follows the saved text: what it follows must be what the whole
+// saved text gives, and it takes the save back or keeps it as a load would.
+void compareOutsideSave(std::string_view text, const yaml::Node& root, const Config& deck, const std::string& saved,
+                        bool keep) {
+    auto kept = KeptDeck::make(std::make_shared<const std::string>(text), root, deck);
+    if (!kept) return;
+    KeptDeck::Outcome outcome = kept->follow(std::make_shared<const std::string>(saved));
+    if (auto* edit = std::get_if<KeptDeck::Edit>(&outcome)) {
+        if (kept->text() != saved) fail("the kept deck followed into another text", text, kept->text());
+        auto document = yaml::parse(saved);
+        if (!document) fail("the kept deck followed a saved text that does not parse", text, saved);
+        auto decoded = codec::decodeYAML<Config>((*document)->root());
+        if (!decoded) fail("the kept deck followed a saved text that does not decode", text, saved);
+        if (edit->deck != *decoded) fail("the kept deck followed a saved text into another deck", text, saved);
+        auto index = ConfigYAMLIndex::build(saved, (*document)->root());
+        if (!index) fail("the kept deck indexed a saved text the index refuses", text, saved);
+        if (!(kept->indexed().index == *index) || kept->indexed().lineEnding != IndexedText::lineEndingOf(*index)) {
+            fail("the kept deck's index of a saved text is not the text's", text, saved);
+        }
+        if (!keep) {
+            kept->restore();
+        } else {
+            kept->commit(std::move(*edit));
+            if (!(kept->ids() == DeckIds(decoded->pages))) fail("the kept deck counts other ids", text, saved);
+            return;
+        }
+    } else if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) {
+        if (saved != text) fail("the kept deck left a saved text that differs", text, saved);
+    } else if (!std::holds_alternative<KeptDeck::Unfollowed>(outcome)) {
+        fail("the kept deck refused a saved text", text, saved);
+    }
+    if (kept->isLost() || kept->text() != text)
+        fail("the kept deck did not take the saved text back", text, kept->text());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -324,6 +404,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string choiceBytes = batchChoices(input, text);
     FuzzedDataProvider choices(reinterpret_cast<const std::uint8_t*>(choiceBytes.data()), choiceBytes.size());
     const std::vector<EditOperation> operations = BatchChooser(choices, *deck).batch();
+    const bool keep = choices.ConsumeBool();
+    compareOutsideSave(text, (*document)->root(), *deck, savedFromOutside(text, choices), keep);
 
     auto edits = documentEdits(operations, *deck);
     if (!edits || !passesTheRules(operations, *deck)) return 0;
@@ -332,6 +414,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // refuses the batch.
     auto expected = intendedDeck(*edits, *deck);
     compareKeptDeck(text, (*document)->root(), *deck, *edits, edited, expected);
+    if (edited) compareOutsideSave(text, (*document)->root(), *deck, *edited, keep);
     if (!edited || !expected) return 0;
     auto editedDocument = yaml::parse(*edited);
     if (!editedDocument) fail("the edited text does not parse", text, *edited);

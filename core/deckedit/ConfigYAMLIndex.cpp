@@ -171,7 +171,11 @@ void ConfigYAMLIndex::Builder::build(const yaml::Node& root, ConfigYAMLIndex& in
     }
     collection(Parent::pages(), *pagesKey, pagesValue, topLevelKeys[pagesIndex].range.upperBound);
 
-    index.lines_ = scanner_.takeLines();
+    const std::vector<std::string_view>& lines = scanner_.lines();
+    index.lineStarts_.reserve(lines.size());
+    for (std::string_view line : lines) {
+        index.lineStarts_.push_back(static_cast<std::size_t>(line.data() - index.text_->data()));
+    }
     index.topLevelKeys_ = std::move(topLevelKeys);
     index.collections_ = std::move(collections_);
     index.collectionSlots_ = std::move(collectionSlots_);
@@ -522,12 +526,20 @@ std::expected<ConfigYAMLIndex, ConfigYAMLEditError> ConfigYAMLIndex::build(std::
 
 std::vector<std::string> ConfigYAMLIndex::lines(std::string_view text) { return DeckLines::split(text); }
 
+std::string_view ConfigYAMLIndex::line(int line) const {
+    const auto at = static_cast<std::size_t>(line);
+    const std::size_t start = lineStarts_[at];
+    const std::size_t end = at + 1 < lineStarts_.size() ? lineStarts_[at + 1] - 1 : text_->size();
+    return std::string_view(*text_).substr(start, end - start);
+}
+
 std::string_view ConfigYAMLIndex::lineBody(int line) const {
-    return DeckLines::body(lines_[static_cast<std::size_t>(line)], static_cast<std::size_t>(line));
+    return DeckLines::body(this->line(line), static_cast<std::size_t>(line));
 }
 
 bool ConfigYAMLIndex::operator==(const ConfigYAMLIndex& other) const {
-    return std::ranges::equal(lines_, other.lines_) && topLevelKeys_ == other.topLevelKeys_ &&
+    // Texts split alike have the same lines.
+    return *text_ == *other.text_ && lineStarts_ == other.lineStarts_ && topLevelKeys_ == other.topLevelKeys_ &&
            collections_ == other.collections_ && collectionSlots_ == other.collectionSlots_ &&
            itemSlots_ == other.itemSlots_ && mappings_ == other.mappings_ && holdsAliases_ == other.holdsAliases_;
 }

@@ -27,7 +27,7 @@ struct SplicedPages;
 // The map the deck editor works from: where every top-level key, page, section, button and
 // settings mapping of the deck text sits, with the comment and blank lines each one owns.
 //
-// Lines are 0-based indexes into `lines` (the text split at line feeds); columns count Unicode
+// Lines are 0-based indexes into the text split at line feeds (`line`); columns count Unicode
 // scalars from 0 (line 0 not counting a byte-order mark, see `lineBody`); line ranges are
 // half-open. Building the index is also the editor's gate: a layout the editor cannot change
 // safely fails the build with a ConfigYAMLEditError that names the line. An index is an
@@ -202,9 +202,11 @@ public:
     // The text split at each line feed, empty pieces kept.
     static std::vector<std::string> lines(std::string_view text);
 
-    // The indexed text split at each line feed: views into the index's own copy of the text,
-    // valid as long as the index or a copy of it lives.
-    const std::vector<std::string_view>& lines() const { return lines_; }
+    // The number of lines of the indexed text: its line feeds and one.
+    int lineCount() const { return static_cast<int>(lineStarts_.size()); }
+    // Line `line` of the indexed text, without its line feed: a view into the index's own copy
+    // of the text, valid as long as the index or a copy of it lives.
+    std::string_view line(int line) const;
     // Line `line` as columns count it: line 0 without a leading byte-order mark.
     std::string_view lineBody(int line) const;
 
@@ -255,7 +257,9 @@ private:
     std::size_t firstCollectionFrom(std::size_t page) const;
 
     std::shared_ptr<const std::string> text_;
-    std::vector<std::string_view> lines_;
+    // Where each line starts in the text. Offsets rather than views: a change of the text moves
+    // only the lines after it, by the bytes it added or removed.
+    std::vector<std::size_t> lineStarts_;
     std::vector<TopLevelKey> topLevelKeys_;
     std::vector<Collection> collections_;
     std::unordered_map<Parent, std::size_t, ParentHash> collectionSlots_;

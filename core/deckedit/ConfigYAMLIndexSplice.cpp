@@ -35,17 +35,6 @@ struct LineSplice {
     int delta() const { return newEnd - oldEnd; }
 };
 
-std::size_t offsetIn(std::string_view text, std::string_view line) {
-    return static_cast<std::size_t>(line.data() - text.data());
-}
-
-// The lines of `text` that replace old lines from `first` on, up to the `kept` lines both texts
-// end with; the new lines as views into `text`.
-struct NewLines {
-    std::vector<std::string_view> lines;
-    LineSplice splice;
-};
-
 // The number of bytes both texts start with. Blocks are compared with memcmp first: a deck is
 // megabytes long and a change a few lines.
 std::size_t commonPrefix(std::string_view a, std::string_view b) {
@@ -69,61 +58,83 @@ std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t mos
     return common;
 }
 
-NewLines newLines(std::string_view oldText, const std::vector<std::string_view>& oldLines, std::string_view text) {
-    const auto lineCount = static_cast<int>(oldLines.size());
-    const auto lineStart = [&](int line) { return offsetIn(oldText, oldLines[static_cast<std::size_t>(line)]); };
-    const std::size_t common = commonPrefix(oldText, text);
+// The lines of `text`, a changed version of the indexed text, told from where the indexed
+// text's lines start: the lines before the change start where they did, the changed ones where
+// `changedStarts` says, the lines after it `shift` bytes from where they did.
+struct NewLines {
+    std::string_view text;
+    const std::vector<std::size_t>& oldStarts;
+    LineSplice splice;
+    std::vector<std::size_t> changedStarts;
+    std::ptrdiff_t shift = 0;
+
+    int count() const { return static_cast<int>(oldStarts.size()) + splice.delta(); }
+
+    std::size_t start(int line) const {
+        if (line < splice.first) return oldStarts[static_cast<std::size_t>(line)];
+        if (line < splice.newEnd) return changedStarts[static_cast<std::size_t>(line - splice.first)];
+        return static_cast<std::size_t>(
+            static_cast<std::ptrdiff_t>(oldStarts[static_cast<std::size_t>(line - splice.delta())]) + shift);
+    }
+
+    std::string_view line(int line) const {
+        const std::size_t begin = start(line);
+        const std::size_t end = line + 1 < count() ? start(line + 1) - 1 : text.size();
+        return text.substr(begin, end - begin);
+    }
+
+    // Makes `starts`, where the indexed text's lines start, those of the new text.
+    void applyTo(std::vector<std::size_t>& starts) const {
+        const auto first = starts.begin() + splice.first;
+        starts.erase(first, starts.begin() + splice.oldEnd);
+        starts.insert(first, changedStarts.begin(), changedStarts.end());
+        const auto moved = starts.begin() + splice.newEnd;
+        const auto by = static_cast<std::size_t>(shift < 0 ? -shift : shift);
+        if (shift > 0) std::for_each(moved, starts.end(), [by](std::size_t& start) { start += by; });
+        if (shift < 0) std::for_each(moved, starts.end(), [by](std::size_t& start) { start -= by; });
+    }
+};
+
+// The lines of `text` that replace old lines from `first` on, up to the lines both texts end
+// with; `common` is the number of bytes both texts start with.
+NewLines newLines(std::string_view oldText, const std::vector<std::size_t>& oldStarts, std::string_view text,
+                  std::size_t common) {
+    const auto lineCount = static_cast<int>(oldStarts.size());
     // The first line that differs: the last one starting at or before the first differing byte.
-    const auto firstDiffering =
-        std::upper_bound(oldLines.begin(), oldLines.end(), common,
-                         [&](std::size_t offset, std::string_view line) { return offset < offsetIn(oldText, line); });
-    const int first = static_cast<int>(firstDiffering - oldLines.begin()) - 1;
-    const std::size_t firstOffset = lineStart(first);
+    const int first = static_cast<int>(std::ranges::upper_bound(oldStarts, common) - oldStarts.begin()) - 1;
+    const std::size_t firstOffset = oldStarts[static_cast<std::size_t>(first)];
 
     // The old lines that lie wholly in the bytes both texts end with (not reaching into the
     // first differing line) are kept.
     const std::size_t suffixStart =
         oldText.size() - commonSuffix(oldText, text, std::min(oldText.size(), text.size()) - firstOffset);
-    const auto firstKept =
-        std::lower_bound(oldLines.begin() + first, oldLines.end(), suffixStart,
-                         [&](std::string_view line, std::size_t offset) { return offsetIn(oldText, line) < offset; });
-    int oldEnd = static_cast<int>(firstKept - oldLines.begin());
+    int oldEnd =
+        static_cast<int>(std::lower_bound(oldStarts.begin() + first, oldStarts.end(), suffixStart) - oldStarts.begin());
     const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(oldText.size());
     // A line that starts right where the common end starts is kept only where the new text
     // breaks the line before it there too.
     const auto newOffset = [&](int line) {
-        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(lineStart(line)) + shift);
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(oldStarts[static_cast<std::size_t>(line)]) + shift);
     };
-    if (oldEnd < lineCount && lineStart(oldEnd) == suffixStart &&
+    if (oldEnd < lineCount && oldStarts[static_cast<std::size_t>(oldEnd)] == suffixStart &&
         (newOffset(oldEnd) == 0 || text[newOffset(oldEnd) - 1] != '\n')) {
         ++oldEnd;
     }
     const int kept = lineCount - oldEnd;
 
-    NewLines result;
-    result.lines.reserve(oldLines.size() + 16);
-    for (int line = 0; line < first; ++line) {
-        result.lines.push_back(text.substr(lineStart(line), oldLines[static_cast<std::size_t>(line)].size()));
-    }
+    NewLines result{text, oldStarts, {}, {}, shift};
     // The changed lines run up to the line feed before the first kept line, or to the end.
     const std::size_t changedEnd = kept > 0 ? newOffset(oldEnd) - 1 : text.size();
     if (kept == 0 || changedEnd + 1 > firstOffset) {
         std::size_t start = firstOffset;
         while (true) {
+            result.changedStarts.push_back(start);
             const std::size_t lineFeed = text.find('\n', start);
-            if (lineFeed == std::string_view::npos || lineFeed >= changedEnd) {
-                result.lines.push_back(text.substr(start, changedEnd - start));
-                break;
-            }
-            result.lines.push_back(text.substr(start, lineFeed - start));
+            if (lineFeed == std::string_view::npos || lineFeed >= changedEnd) break;
             start = lineFeed + 1;
         }
     }
-    const int newEnd = static_cast<int>(result.lines.size());
-    for (int line = oldEnd; line < lineCount; ++line) {
-        result.lines.push_back(text.substr(newOffset(line), oldLines[static_cast<std::size_t>(line)].size()));
-    }
-    result.splice = {first, oldEnd, newEnd};
+    result.splice = {first, oldEnd, first + static_cast<int>(result.changedStarts.size())};
     return result;
 }
 
@@ -197,15 +208,16 @@ std::size_t ConfigYAMLIndex::firstCollectionFrom(std::size_t page) const {
 
 std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::string> text) {
     if (holdsAliases_ || collections_.empty() || pages().isEmptyFlow || pages().items.empty()) return std::nullopt;
-    if (!lines_.empty() && UTF8::byteOrderMarkLength(lines_.front()) > 0) return std::nullopt;
-    if (*text == *text_) return std::nullopt;
+    if (UTF8::byteOrderMarkLength(line(0)) > 0) return std::nullopt;
+    const std::size_t common = commonPrefix(*text_, *text);
+    if (common == text->size() && common == text_->size()) return std::nullopt;
     const auto pagesKey = std::ranges::find(topLevelKeys_, "pages", &TopLevelKey::name);
     if (pagesKey == topLevelKeys_.end()) return std::nullopt;
     const auto pagesAt = static_cast<std::size_t>(pagesKey - topLevelKeys_.begin());
     const TopLevelKey* nextKey = pagesAt + 1 < topLevelKeys_.size() ? &topLevelKeys_[pagesAt + 1] : nullptr;
     const int keyLine = pagesKey->line;
 
-    NewLines changed = newLines(*text_, lines_, *text);
+    const NewLines changed = newLines(*text_, lineStarts_, *text, common);
     const LineSplice splice = changed.splice;
     const int delta = splice.delta();
     // Only changes inside the pages list, not touching its key line or the next top-level key.
@@ -227,11 +239,11 @@ std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::s
     const int start = head ? items[static_cast<std::size_t>(*head)].firstLine : keyLine + 1;
     const int end = tail      ? items[static_cast<std::size_t>(*tail)].range.upperBound + delta
                     : nextKey ? nextKey->line + delta + 1
-                              : static_cast<int>(changed.lines.size());
-    std::string small(lines_[static_cast<std::size_t>(keyLine)]);
+                              : changed.count();
+    std::string small(line(keyLine));
     for (int line = start; line < end; ++line) {
         small += '\n';
-        small += changed.lines[static_cast<std::size_t>(line)];
+        small += changed.line(line);
     }
     small += '\n';
     // Line l of the small document is line l + offset of the text (line 0 stands for the key).
@@ -290,8 +302,8 @@ std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::s
     if (head) result.head = pageNodes.front();
     if (tail) result.tail = pageNodes.back();
 
+    changed.applyTo(lineStarts_);
     text_ = std::move(text);
-    lines_ = std::move(changed.lines);
 
     // Top-level keys and settings mappings: those after the pages list move.
     for (std::size_t i = pagesAt + 1; i < topLevelKeys_.size(); ++i) {

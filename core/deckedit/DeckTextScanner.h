@@ -24,7 +24,6 @@ public:
     explicit DeckTextScanner(std::string_view text);
 
     const std::vector<std::string_view>& lines() const { return lines_; }
-    std::vector<std::string_view> takeLines() { return std::move(lines_); }
     const MarkMap& marks() const { return marks_; }
     // The number of lines, not counting the empty line after a final line feed.
     int textLineCount() const { return textLineCount_; }

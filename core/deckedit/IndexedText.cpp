@@ -4,8 +4,7 @@
 
 namespace corvane {
 
-IndexedText::IndexedText(ConfigYAMLIndex index)
-    : index(std::move(index)), lineEnding(lineEndingOf(this->index.lines())) {}
+IndexedText::IndexedText(ConfigYAMLIndex index) : index(std::move(index)), lineEnding(lineEndingOf(this->index)) {}
 
 std::expected<IndexedText, ConfigYAMLEditError> IndexedText::make(std::string text) {
     auto index = ConfigYAMLIndex::build(text);
@@ -19,8 +18,8 @@ std::expected<IndexedText, ConfigYAMLEditError> IndexedText::make(std::string te
     return IndexedText(std::move(*index));
 }
 
-std::string IndexedText::lineEndingOf(const std::vector<std::string_view>& lines) {
-    return lines.size() >= 2 && lines.front().ends_with('\r') ? "\r" : "";
+std::string IndexedText::lineEndingOf(const ConfigYAMLIndex& index) {
+    return index.lineCount() >= 2 && index.line(0).ends_with('\r') ? "\r" : "";
 }
 
 }  // namespace corvane

@@ -30,7 +30,7 @@ struct IndexedText {
     // Indexes the text with its already parsed root node.
     static std::expected<IndexedText, ConfigYAMLEditError> make(std::string text, const yaml::Node& root);
 
-    static std::string lineEndingOf(const std::vector<std::string_view>& lines);
+    static std::string lineEndingOf(const ConfigYAMLIndex& index);
 };
 
 }  // namespace corvane

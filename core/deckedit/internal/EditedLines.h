@@ -11,8 +11,9 @@
 namespace corvane {
 
 // The lines of one version of the deck text while the structural editor changes them. Untouched
-// lines stay views into the indexed text, so an edit copies only what it writes; the result is
-// the lines joined with line feeds.
+// lines stay the indexed text's own, so an edit costs what it changes: only the stretch from
+// the first to the last line it touched is held line by line, the lines before and after it
+// are read from the index, and joining copies each of those two blocks of the text at once.
 //
 // Line 0 is held without a leading byte-order mark, so columns count the same on every line;
 // the mark goes back in front of the joined text.
@@ -26,8 +27,10 @@ public:
     // The lines of `text`, which must outlive this value.
     explicit EditedLines(const IndexedText& text);
 
-    int count() const { return static_cast<int>(lines_.size()); }
-    std::string_view operator[](int line) const { return lines_[static_cast<std::size_t>(line)]; }
+    int count() const {
+        return static_cast<int>(head_ + changed_.size()) + original_.lineCount() - static_cast<int>(tail_);
+    }
+    std::string_view operator[](int line) const;
 
     // Rewrites one line; its line ending is whatever `text` ends with.
     void set(int line, std::string text);
@@ -52,9 +55,20 @@ public:
 
 private:
     std::string_view own(std::string text);
+    // Line `line` of the indexed text, line 0 without its byte-order mark.
+    std::string_view original(std::size_t line) const;
+    // The indexed text's lines [from, to) as they stand in it, line feeds between them.
+    std::string_view originalBlock(std::size_t from, std::size_t to) const;
+    // Brings lines [from, to) into the changed stretch.
+    void take(int from, int to);
 
+    const ConfigYAMLIndex& original_;
     std::string_view byteOrderMark_;
-    std::vector<std::string_view> lines_;
+    // The lines are the indexed text's lines [0, head_), then `changed_`, then the indexed
+    // text's lines from `tail_` on.
+    std::size_t head_;
+    std::vector<std::string_view> changed_;
+    std::size_t tail_;
     // The texts of written lines; a deque keeps their addresses stable.
     std::deque<std::string> written_;
 };

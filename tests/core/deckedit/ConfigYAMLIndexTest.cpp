@@ -83,8 +83,8 @@ TEST_P(CommentsFixtureTest, IndexesEveryKeyItemAndListWithTheLinesTheyOwn) {
     const Index index = indexOf(text);
     expectInvariants(index);
 
-    ASSERT_EQ(index.lines().size(), 37u);
-    EXPECT_EQ(index.lines()[1], "version: 1" + GetParam().substr(0, GetParam().size() - 1));
+    ASSERT_EQ(index.lineCount(), 37);
+    EXPECT_EQ(index.line(1), "version: 1" + GetParam().substr(0, GetParam().size() - 1));
 
     // The file's header comment belongs to the first key; the comment above "tabs" to "tabs".
     const std::vector<Index::TopLevelKey> topLevelKeys = {
@@ -431,7 +431,7 @@ TEST(ConfigYAMLIndexTest, ColumnsOnTheFirstLineDoNotCountAByteOrderMark) {
     const std::string bom = "\xEF\xBB\xBF";
     const Index emptyPages = indexOf(bom + "pages: []\n");
     EXPECT_TRUE(emptyPages.pages().isEmptyFlow);
-    EXPECT_EQ(emptyPages.lines()[0], bom + "pages: []");
+    EXPECT_EQ(emptyPages.line(0), bom + "pages: []");
     EXPECT_EQ(emptyPages.lineBody(0), "pages: []");
 
     EXPECT_EQ(Index::build(bom + "{pages: []}\n").error(),
@@ -440,7 +440,7 @@ TEST(ConfigYAMLIndexTest, ColumnsOnTheFirstLineDoNotCountAByteOrderMark) {
     // The comment on the marked line belongs to the first key as it would without the mark.
     const Index commented = indexOf(bom + "# head\r\nversion: 1\r\npages: []\r\n");
     EXPECT_EQ(commented.topLevelKey("version")->ownedRange, (LineRange{0, 2}));
-    EXPECT_EQ(IndexedText::lineEndingOf(commented.lines()), "\r");
+    EXPECT_EQ(IndexedText::lineEndingOf(commented), "\r");
 
     const Index settings = indexOf(bom + "dock: {}\npages: []\n");
     EXPECT_EQ(*settings.mapping({"dock"}), (Mapping{0, 0, Mapping::EmptyFlow{}}));

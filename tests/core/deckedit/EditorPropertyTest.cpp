@@ -33,9 +33,9 @@ using Index = ConfigYAMLIndex;
 // The text's lines without those in `range`, with "[]" written or not after a list key read alike.
 std::vector<std::string> linesOutside(const Index& index, std::optional<LineRange> range) {
     std::vector<std::string> lines;
-    for (int i = 0; i < static_cast<int>(index.lines().size()); ++i) {
+    for (int i = 0; i < index.lineCount(); ++i) {
         if (range && range->contains(i)) continue;
-        std::string line(index.lines()[static_cast<std::size_t>(i)]);
+        std::string line(index.line(i));
         if (const auto at = line.find(" []"); at != std::string::npos) line.erase(at, 3);
         lines.push_back(std::move(line));
     }
