@@ -1,10 +1,12 @@
 // An authenticated press ("client.execute") of a button that types ten characters into the text
 // field of another program on the Wayland compositor of the test services (a headless sway),
 // through the compositor's virtual keyboard; the press is answered once the text field has all
-// ten, and the field is emptied before the next press leaves. Against a bare QtWebSockets echo
-// of the same frame with the same client on 127.0.0.1 (median round trip). Beside them, the
-// floor that no host can go under: a bare Wayland client typing the same ten characters into
-// the same field. Runs under scripts/with-test-services.
+// ten, and the field is emptied before the next press leaves. Likewise a press of a button
+// whose keystroke is Ctrl+Shift+K, answered once the field's program received the shortcut.
+// Against a bare QtWebSockets echo of the same frame with the same client on 127.0.0.1 (median
+// round trip). Beside them, the floors that no host can go under: a bare Wayland client typing
+// the same ten characters, or pressing the same shortcut, into the same field. Runs under
+// scripts/with-test-services.
 
 #include "bench/support/PhoneLinkRounds.h"
 #include "bench/support/Ratio.h"
@@ -55,7 +57,8 @@ using namespace corvane::bench;
 
 constexpr const char* typedText = "wayland-10";
 
-// One page with one button that types the ten characters, without a cooldown.
+// One page with a button that types the ten characters and one that presses Ctrl+Shift+K,
+// without a cooldown.
 Config typingDeck() {
     const std::string text = std::string(R"(version: 1
 grid:
@@ -72,7 +75,11 @@ pages:
       - id: type-ten
         label: Type
         prompt: ")") + typedText +
-                             "\"\n";
+                             "\"\n"
+                             "      - id: press-shortcut\n"
+                             "        label: Shortcut\n"
+                             "        action: keystroke\n"
+                             "        keystroke: ctrl+shift+k\n";
     auto document = yaml::parse(text);
     if (!document) {
         std::fprintf(stderr, "the typing deck does not parse\n");
@@ -134,6 +141,7 @@ private:
     using Replacements = std::optional<std::map<std::string, std::string>>;
 
     QCoro::Task<std::expected<void, ResultDetail>> press(std::string buttonId, Replacements replacements) {
+        if (buttonId == "press-shortcut") co_return co_await pressShortcut(std::move(buttonId));
         // The field was emptied after the last press; its word of it may still be on the way.
         if (!field_.waitForText(QString()))
             co_return std::unexpected(ResultDetail{.code = "not_cleared", .message = "the text field kept its text"});
@@ -142,6 +150,15 @@ private:
         if (!field_.waitForText(QString::fromLatin1(typedText)))
             co_return std::unexpected(ResultDetail{.code = "not_received", .message = "the text field missed keys"});
         field_.send("clear");
+        co_return {};
+    }
+
+    QCoro::Task<std::expected<void, ResultDetail>> pressShortcut(std::string buttonId) {
+        const qsizetype received = field_.shortcuts().size();
+        const ActionOutcome outcome = co_await presses_.execute(std::move(buttonId), std::nullopt);
+        if (!outcome) co_return std::unexpected(outcome.error().resultDetail());
+        if (!field_.waitForShortcuts(received + 1))
+            co_return std::unexpected(ResultDetail{.code = "not_received", .message = "the shortcut did not arrive"});
         co_return {};
     }
 
@@ -218,6 +235,23 @@ public:
         return seconds;
     }
 
+    // Presses Ctrl+Shift+K and waits until the field's program received it.
+    double shortcutSeconds() {
+        const qsizetype received = field_.shortcuts().size();
+        QElapsedTimer timer;
+        timer.start();
+        // Control and Shift held (their modifier bits in the US layout), K at its place.
+        zwp_virtual_keyboard_v1_modifiers(keyboard_, 4 | 1, 0, 0, 0);
+        zwp_virtual_keyboard_v1_key(keyboard_, 0, 37, 1);
+        zwp_virtual_keyboard_v1_key(keyboard_, 0, 37, 0);
+        zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+        if (wl_display_flush(display_) < 0) fail("the compositor went away");
+        if (!field_.waitForShortcuts(received + 1)) fail("the shortcut did not arrive");
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+        if (wl_display_roundtrip(display_) < 0) fail("the compositor went away");
+        return seconds;
+    }
+
 private:
     [[noreturn]] static void fail(const char* why) {
         std::fprintf(stderr, "bare virtual keyboard: %s\n", why);
@@ -281,26 +315,37 @@ QString typingPress() {
     return pressFrame(QStringLiteral("type-ten"));
 }
 QString echoedPress() { return pressFrame(QStringLiteral("type-ten")); }
+QString shortcutPress() { return pressFrame(QStringLiteral("press-shortcut")); }
 
 bool succeeded(const QString& answer) { return answer.contains(QLatin1String("\"success\":true")); }
 
 void inject_press_rtt_wayland(benchmark::State& state) {
     runRounds(state, typingLink().phones(), 1, 0.5, typingPress, succeeded);
 }
+void inject_shortcut_rtt_wayland(benchmark::State& state) {
+    runRounds(state, typingLink().phones(), 1, 0.5, shortcutPress, succeeded);
+}
 void ws_echo_press_rtt(benchmark::State& state) { runRounds(state, echoLink().phones(), 1, 0.5, echoedPress); }
 // As the rounds above: each iteration's time is the median of twenty.
-void bare_virtual_keyboard_rtt(benchmark::State& state) {
+template <double (BareVirtualKeyboard::*roundSeconds)()>
+void bareRounds(benchmark::State& state) {
     std::vector<double> samples;
     for (auto _ : state) {
         samples.clear();
-        for (int round = 0; round < roundsPerIteration; ++round) samples.push_back(bareKeyboard().typeSeconds());
+        for (int count = 0; count < roundsPerIteration; ++count) samples.push_back((bareKeyboard().*roundSeconds)());
         state.SetIterationTime(percentile(samples, 0.5));
     }
 }
+void bare_virtual_keyboard_rtt(benchmark::State& state) { bareRounds<&BareVirtualKeyboard::typeSeconds>(state); }
+void bare_virtual_keyboard_shortcut_rtt(benchmark::State& state) {
+    bareRounds<&BareVirtualKeyboard::shortcutSeconds>(state);
+}
 
 BENCHMARK(inject_press_rtt_wayland)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(inject_shortcut_rtt_wayland)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ws_echo_press_rtt)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bare_virtual_keyboard_rtt)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bare_virtual_keyboard_shortcut_rtt)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -313,5 +358,7 @@ int main(int argc, char** argv) {
     return corvane::bench::runWithRatios(
         argc, argv,
         {{"inject_press_rtt_wayland_vs_ws_echo", "inject_press_rtt_wayland/iterations:20/manual_time",
+          "ws_echo_press_rtt/iterations:20/manual_time", 1.5},
+         {"inject_shortcut_rtt_wayland_vs_ws_echo", "inject_shortcut_rtt_wayland/iterations:20/manual_time",
           "ws_echo_press_rtt/iterations:20/manual_time", 1.5}});
 }

@@ -49,7 +49,8 @@ auto KeyboardLane::onWorker(Job job) {
 QCoro::Task<bool> KeyboardLane::postKey(const Turn&, KeyCombination combination) {
     // Events still queued on the worker leave first. A press holding its turn waits for its own
     // jobs, so there are none; the order of the keys does not rest on that.
-    if (keys_.postsWithoutWaiting() && workerJobs_ == 0) co_return keys_.postKey(combination);
+    if (workerJobs_ == 0 && keys_.postsKeyWithoutBlocking(combination))
+        co_return co_await keys_.postKeyWithoutBlocking(combination);
     QFuture<bool> posted = onWorker([this, combination] { return keys_.postKey(combination); });
     co_return co_await posted;
 }

@@ -17,10 +17,9 @@ namespace corvane {
 // The one way key events leave the host. Presses take turns: a press holds its turn while it
 // writes the clipboard and pastes, or types its whole text, so the keys of two presses never
 // interleave; the others wait for theirs in order. Typing runs on a worker thread, so a
-// long text never blocks the event loop, and so are key combinations whose posting may wait
-// for the display server; a combination that waits for nobody is posted at once, and a text
-// the route types without blocking is typed from the event loop, unless the worker still has
-// events to send. Used from the main thread.
+// long text never blocks the event loop, and so are key combinations whose posting may block;
+// a combination or a text the route sends without blocking leaves from the event loop, unless
+// the worker still has events to send. Used from the main thread.
 class KeyboardLane {
 public:
     // A press's turn; it passes to the next waiting press when destroyed.

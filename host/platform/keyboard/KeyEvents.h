@@ -29,9 +29,9 @@ struct KeyCombination {
     bool operator==(const KeyCombination&) const = default;
 };
 
-// Synthetic key events sent to whatever window has the keyboard focus. `isTrusted()` and
-// `postsWithoutWaiting()` may be asked from any thread; the posting calls are made from one
-// thread at a time and may block it briefly.
+// Synthetic key events sent to whatever window has the keyboard focus. `isTrusted()` may be
+// asked from any thread; the posting calls are made from one thread at a time and may block
+// it briefly.
 class KeyEvents {
 public:
     virtual ~KeyEvents() = default;
@@ -53,10 +53,6 @@ public:
         if (!missing.empty()) return missing;
         return "Corvane Host cannot send keyboard events: it needs an X display with the XTest extension.";
     }
-
-    // Whether a key combination is posted without waiting for anyone (a display server): such
-    // posts may be made on the event loop's own thread.
-    virtual bool postsWithoutWaiting() const { return false; }
 
     // Presses and releases the key with its modifiers held. False when the events cannot be
     // made; then nothing was posted.
@@ -95,6 +91,16 @@ public:
     virtual QCoro::Task<qsizetype> typeCharactersWithoutBlocking(QStringList characters) {
         co_return typeCharacters(characters);
     }
+
+    // Whether posting this combination needs nothing that blocks the thread, so the event
+    // loop's own thread may post it with postKeyWithoutBlocking(). Asked as
+    // typesWithoutBlocking() is.
+    virtual bool postsKeyWithoutBlocking(KeyCombination) { return false; }
+
+    // Posts the combination as postKey() does, without blocking the calling thread: the task
+    // ends once the route has handled its events. Called only where postsKeyWithoutBlocking()
+    // holds; by default postKey() posts it.
+    virtual QCoro::Task<bool> postKeyWithoutBlocking(KeyCombination combination) { co_return postKey(combination); }
 };
 
 }  // namespace corvane

@@ -165,11 +165,14 @@ qsizetype VirtualKeyboardKeyEvents::typeCharacters(const QStringList& characters
     return typed;
 }
 
-bool VirtualKeyboardKeyEvents::typesWithoutBlocking(const QStringList& characters) {
-    if (characters.size() > batchSize || !keymapSent_ || !keyboard_) return false;
+bool VirtualKeyboardKeyEvents::readyWithoutBlocking() {
+    if (!keymapSent_ || !keyboard_) return false;
     // A compositor that withdrew the keyboard meanwhile is left to ready(), which connects again.
-    if (!display_->dispatchAvailable() || !display_->global(zwp_virtual_keyboard_manager_v1_interface.name))
-        return false;
+    return display_->dispatchAvailable() && display_->global(zwp_virtual_keyboard_manager_v1_interface.name);
+}
+
+bool VirtualKeyboardKeyEvents::typesWithoutBlocking(const QStringList& characters) {
+    if (characters.size() > batchSize || !readyWithoutBlocking()) return false;
     return std::ranges::all_of(characters, [this](const QString& character) {
         const auto keysyms = keysymsOf(character);
         return keysyms && std::ranges::all_of(*keysyms, [this](xkb_keysym_t keysym) { return keymap_.gives(keysym); });
@@ -182,6 +185,18 @@ QCoro::Task<qsizetype> VirtualKeyboardKeyEvents::typeCharactersWithoutBlocking(Q
     // The characters count once the compositor has handled them.
     if (!co_await display_->roundtripOnEventLoop()) co_return 0;
     co_return sent;
+}
+
+bool VirtualKeyboardKeyEvents::postsKeyWithoutBlocking(KeyCombination combination) {
+    return VirtualKeymap::keyForKeyCode(combination.keyCode) && readyWithoutBlocking();
+}
+
+QCoro::Task<bool> VirtualKeyboardKeyEvents::postKeyWithoutBlocking(KeyCombination combination) {
+    const auto place = VirtualKeymap::keyForKeyCode(combination.keyCode);
+    if (!place) co_return false;
+    sendPress(*place, modifierMask(combination.flags));
+    // The combination counts once the compositor has handled it.
+    co_return co_await display_->roundtripOnEventLoop();
 }
 
 }  // namespace corvane

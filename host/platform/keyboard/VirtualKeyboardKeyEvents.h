@@ -23,8 +23,9 @@ class WaylandDisplay;
 // compositor has handled the events. Typed characters go in batches, each ended by one such
 // wait: the compositor handles the keys, and the layouts sent between them, in the order they
 // were sent, so no pause between characters is needed. A batch whose characters all have keys
-// in the layout the compositor already has can also be typed from the event loop's thread,
-// waiting there for the compositor without blocking. A compositor that stops offering the
+// in the layout the compositor already has, and a key combination once the compositor has the
+// layout, can also be sent from the event loop's thread, waiting there for the compositor
+// without blocking. A compositor that stops offering the
 // protocol, or a lost connection, makes the next post connect again.
 class VirtualKeyboardKeyEvents final : public KeyEvents {
 public:
@@ -43,6 +44,9 @@ public:
     // Up to one batch, connected, with no layout to build or send.
     bool typesWithoutBlocking(const QStringList& characters) override;
     QCoro::Task<qsizetype> typeCharactersWithoutBlocking(QStringList characters) override;
+    // Connected, with the layout sent: every combination's key is in it.
+    bool postsKeyWithoutBlocking(KeyCombination combination) override;
+    QCoro::Task<bool> postKeyWithoutBlocking(KeyCombination combination) override;
 
     // The most characters sent before waiting for the compositor, so that a batch's requests
     // always fit the socket's buffers.
@@ -54,6 +58,9 @@ public:
 
 private:
     bool ready();
+    // Connected, the compositor still offering the keyboard and holding our layout: what a
+    // post from the event loop needs.
+    bool readyWithoutBlocking();
     void disconnect();
     bool sendKeymap();
     void sendPress(VirtualKeymap::Place place, std::uint32_t modifiers);

@@ -42,4 +42,12 @@ QCoro::Task<qsizetype> WaylandKeyRoutes::typeCharactersWithoutBlocking(QStringLi
     return keyboard_.typeCharactersWithoutBlocking(std::move(characters));
 }
 
+bool WaylandKeyRoutes::postsKeyWithoutBlocking(KeyCombination combination) {
+    return keyboard_.postsKeyWithoutBlocking(combination);
+}
+
+QCoro::Task<bool> WaylandKeyRoutes::postKeyWithoutBlocking(KeyCombination combination) {
+    return keyboard_.postKeyWithoutBlocking(combination);
+}
+
 }  // namespace corvane

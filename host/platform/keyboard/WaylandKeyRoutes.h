@@ -22,9 +22,12 @@ public:
     bool postKey(KeyCombination combination) override;
     bool typeCharacter(const QString& character) override;
     qsizetype typeCharacters(const QStringList& characters) override;
-    // Only through the virtual keyboard, and only while the compositor offers it.
+    // Without blocking only through the virtual keyboard, and only while the compositor
+    // offers it.
     bool typesWithoutBlocking(const QStringList& characters) override;
     QCoro::Task<qsizetype> typeCharactersWithoutBlocking(QStringList characters) override;
+    bool postsKeyWithoutBlocking(KeyCombination combination) override;
+    QCoro::Task<bool> postKeyWithoutBlocking(KeyCombination combination) override;
 
 private:
     KeyEvents& current() const;

@@ -58,6 +58,9 @@ public:
     }
     // The shortcuts reported so far, as Qt writes them ("Ctrl+Shift+K").
     const QStringList& shortcuts() const { return shortcuts_; }
+    bool waitForShortcuts(qsizetype count, std::chrono::milliseconds timeout = desktopWaitBound) {
+        return waitUntil([&] { return shortcuts_.size() >= count; }, timeout);
+    }
     void clear() {
         send("clear");
         waitForText(QString());

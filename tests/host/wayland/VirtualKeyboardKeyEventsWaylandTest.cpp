@@ -87,7 +87,8 @@ TEST(VirtualKeyboardKeyEventsWaylandTest, KeysTheLayoutHasAreTypedWithoutBlockin
 
 // Presses through the host's keyboard lane: the first builds the layout on the lane's worker,
 // a later one whose keys the layout has types from the event loop, and one that needs a new
-// key goes back to the worker; the text arrives whole and in order.
+// key goes back to the worker; the text arrives whole and in order, and so do combinations
+// between them, which leave from the event loop.
 TEST(VirtualKeyboardKeyEventsWaylandTest, PressesTypeInOrderWhicheverThreadTypesThem) {
     CORVANE_REQUIRE_TEST_COMPOSITOR();
     VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
@@ -104,6 +105,14 @@ TEST(VirtualKeyboardKeyEventsWaylandTest, PressesTypeInOrderWhicheverThreadTypes
         }());
         EXPECT_TRUE(typing.complete) << text.toStdString();
         expected += text;
+        // Shift+Home then Right: the caret back at the end, whatever reached the field.
+        for (const KeyCombination combination : {KeyCombination{.keyCode = 115, .flags = ModifierFlag::shift},
+                                                 KeyCombination{.keyCode = 124, .flags = 0}}) {
+            EXPECT_TRUE(host_test::run([&lane, combination]() -> QCoro::Task<bool> {
+                const auto turn = co_await lane.waitForTurn();
+                co_return co_await lane.postKey(turn, combination);
+            }()));
+        }
     }
     EXPECT_TRUE(probe.waitForText(expected)) << probe.text().toStdString();
 }
@@ -114,13 +123,21 @@ TEST(VirtualKeyboardKeyEventsWaylandTest, CombinationsArriveWithTheirModifiers) 
     LineEditProbe probe;
     ASSERT_TRUE(probe.start(TestCompositor::socket()));
 
-    ASSERT_TRUE(keys.postKey({.keyCode = 40, .flags = ModifierFlag::control | ModifierFlag::shift}));
-    ASSERT_TRUE(keys.postKey({.keyCode = 96, .flags = ModifierFlag::option}));
+    // Until the compositor has the layout, the first combination sends it and waits.
+    const KeyCombination ctrlShiftK{.keyCode = 40, .flags = ModifierFlag::control | ModifierFlag::shift};
+    EXPECT_FALSE(keys.postsKeyWithoutBlocking(ctrlShiftK));
+    ASSERT_TRUE(keys.postKey(ctrlShiftK));
+    // Then every combination's key is in it: they leave from the event loop, in order.
+    const KeyCombination altF5{.keyCode = 96, .flags = ModifierFlag::option};
+    ASSERT_TRUE(keys.postsKeyWithoutBlocking(altF5));
+    ASSERT_TRUE(host_test::run(keys.postKeyWithoutBlocking(altF5)));
     ASSERT_TRUE(keys.postKey({.keyCode = 0, .flags = 0}));
+    ASSERT_TRUE(host_test::run(keys.postKeyWithoutBlocking({.keyCode = 11, .flags = 0})));
     // A key with no modifier types into the field; the combinations arrive as shortcuts.
-    EXPECT_TRUE(probe.waitForText(QStringLiteral("a")));
+    EXPECT_TRUE(probe.waitForText(QStringLiteral("ab")));
     EXPECT_EQ(probe.shortcuts(), (QStringList{QStringLiteral("Ctrl+Shift+K"), QStringLiteral("Alt+F5")}));
     // A key code the deck does not know posts nothing.
+    EXPECT_FALSE(keys.postsKeyWithoutBlocking({.keyCode = 999, .flags = 0}));
     EXPECT_FALSE(keys.postKey({.keyCode = 999, .flags = 0}));
 }
 

@@ -18,7 +18,7 @@ public:
     using Event = std::variant<KeyCombination, QString>;
 
     bool isTrusted() const override;
-    bool postsWithoutWaiting() const override { return true; }
+    bool postsKeyWithoutBlocking(KeyCombination) override { return true; }
     bool postKey(KeyCombination combination) override;
     bool typeCharacter(const QString& character) override;
 
