@@ -18,6 +18,7 @@ public:
     ~X11KeyEvents() override;
 
     bool isTrusted() const override;
+    std::string route() const override { return "XTest (X11)"; }
     std::string missingRoute() const override;
     bool postKey(KeyCombination combination) override;
     bool typeCharacter(const QString& character) override;

@@ -20,6 +20,7 @@ public:
         : clock_(clock), timeLimit_(timeLimit) {}
 
     QCoro::Task<bool> checkSystemEventsPermission() override;
+    std::string route() const override { return "EWMH window manager (X11)"; }
 
 private:
     Clock& clock_;

@@ -35,6 +35,8 @@ TEST(X11KeyEventsTest, OnTheTestDisplayThereIsNoReason) {
     const X11KeyEvents keys;
     EXPECT_TRUE(keys.isTrusted());
     EXPECT_EQ(keys.unavailableReason(), "");
+    // The health check names the route.
+    EXPECT_EQ(keys.route(), "XTest (X11)");
 }
 
 }  // namespace

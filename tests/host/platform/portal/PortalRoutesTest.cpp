@@ -1,7 +1,9 @@
 #include "host/platform/keyboard/RemoteDesktopKeyEvents.h"
 #include "host/platform/keyboard/VirtualKeyboardKeyEvents.h"
 #include "host/platform/keyboard/WaylandKeyRoutes.h"
+#include "host/platform/wayland/WaylandDisplay.h"
 #include "host/platform/windows/ScreenshotPortalGrabber.h"
+#include "host/platform/windows/WaylandScreenRoutes.h"
 
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeDesktopPortal.h"
@@ -154,6 +156,34 @@ TEST(ScreenshotPortalGrabberTest, ARefusalOrNoPortalIsAClearFailure) {
     ScreenshotPortalGrabber nowhere(emptyBus.connect());
     EXPECT_FALSE(nowhere.display());
     EXPECT_FALSE(host_test::run(nowhere.capture(1)));
+}
+
+TEST(WaylandScreenRoutesTest, WithoutScreencopyTheScreenComesFromThePortalElseItSaysWhatIsMissing) {
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("screen.png"));
+    QImage shown(32, 24, QImage::Format_RGB32);
+    shown.fill(Qt::darkMagenta);
+    ASSERT_TRUE(shown.save(picture));
+    FakeDesktopPortal portal({{QStringLiteral("screenshot"), picture}});
+    CORVANE_REQUIRE_PORTAL(portal);
+    WaylandDisplay noCompositor("/nonexistent/wayland-socket");
+    ScreencopyWindowGrabber screencopy(noCompositor);
+    ScreenshotPortalGrabber screenshotPortal(portal.connect());
+    WaylandScreenRoutes routes(screencopy, screenshotPortal);
+    ASSERT_TRUE(routes.display());
+    const auto grabbed = host_test::run(routes.capture(1));
+    ASSERT_TRUE(grabbed) << grabbed.error();
+    EXPECT_EQ(grabbed->image.size(), QSize(32, 24));
+    EXPECT_EQ(portal.calls(QStringLiteral("Screenshot")).size(), 1u);
+
+    host_test::PrivateDBus emptyBus;
+    ScreenshotPortalGrabber noPortal(emptyBus.connect());
+    WaylandScreenRoutes nothing(screencopy, noPortal);
+    const auto missing = nothing.display();
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().find("zwlr_screencopy_manager_v1"), std::string::npos) << missing.error();
+    EXPECT_NE(missing.error().find("Screenshot portal"), std::string::npos) << missing.error();
+    EXPECT_FALSE(host_test::run(nothing.capture(1)));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ TEST(EwmhAutomationCheckerTest, TheTestWindowManagerOffersWindowAndDesktopContro
     SystemClock clock;
     EwmhAutomationChecker checker(clock);
     EXPECT_TRUE(host_test::run(checker.checkSystemEventsPermission()));
+    // The health check names the route.
+    EXPECT_EQ(checker.route(), "EWMH window manager (X11)");
 }
 
 TEST(EwmhAutomationCheckerTest, WithoutADisplayTheAnswerIsNo) {
