@@ -27,6 +27,19 @@ std::vector<std::pair<int, unsigned>> keysSent(FakeDesktopPortal& portal, const 
     return keys;
 }
 
+// A screen of one colour, saved where the simulated portal takes its screenshots from.
+struct PortalScreen {
+    PortalScreen(QSize size, Qt::GlobalColor colour) : image(size, QImage::Format_RGB32) {
+        image.fill(colour);
+        saved = image.save(path());
+    }
+    QString path() const { return dir.filePath(QStringLiteral("screen.png")); }
+
+    QTemporaryDir dir;
+    QImage image;
+    bool saved = false;
+};
+
 #define CORVANE_REQUIRE_PORTAL(portal) \
     if (!(portal).running()) GTEST_SKIP() << "needs python3-dbusmock and dbus-daemon"
 
@@ -123,12 +136,9 @@ TEST(WaylandKeyRoutesTest, WithoutAVirtualKeyboardKeysGoThroughTheApprovedPortal
 }
 
 TEST(ScreenshotPortalGrabberTest, TheScreenshotComesBackAndItsFileIsRemoved) {
-    QTemporaryDir dir;
-    const QString picture = dir.filePath(QStringLiteral("screen.png"));
-    QImage screen(64, 48, QImage::Format_RGB32);
-    screen.fill(Qt::darkCyan);
-    ASSERT_TRUE(screen.save(picture));
-    FakeDesktopPortal portal({{QStringLiteral("screenshot"), picture}});
+    const PortalScreen screen(QSize(64, 48), Qt::darkCyan);
+    ASSERT_TRUE(screen.saved);
+    FakeDesktopPortal portal({{QStringLiteral("screenshot"), screen.path()}});
     CORVANE_REQUIRE_PORTAL(portal);
     ScreenshotPortalGrabber grabber(portal.connect());
     ASSERT_TRUE(grabber.display());
@@ -136,7 +146,7 @@ TEST(ScreenshotPortalGrabberTest, TheScreenshotComesBackAndItsFileIsRemoved) {
     const auto grabbed = host_test::run(grabber.capture(1));
     ASSERT_TRUE(grabbed) << grabbed.error();
     EXPECT_EQ(grabbed->image.size(), QSize(64, 48));
-    EXPECT_EQ(grabbed->image.pixel(10, 10), screen.pixel(10, 10));
+    EXPECT_EQ(grabbed->image.pixel(10, 10), screen.image.pixel(10, 10));
     const auto requests = portal.calls(QStringLiteral("Screenshot"));
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_FALSE(requests[0].value(1).toMap().value(QStringLiteral("interactive")).toBool());
@@ -159,12 +169,9 @@ TEST(ScreenshotPortalGrabberTest, ARefusalOrNoPortalIsAClearFailure) {
 }
 
 TEST(WaylandScreenRoutesTest, WithoutScreencopyTheScreenComesFromThePortalElseItSaysWhatIsMissing) {
-    QTemporaryDir dir;
-    const QString picture = dir.filePath(QStringLiteral("screen.png"));
-    QImage shown(32, 24, QImage::Format_RGB32);
-    shown.fill(Qt::darkMagenta);
-    ASSERT_TRUE(shown.save(picture));
-    FakeDesktopPortal portal({{QStringLiteral("screenshot"), picture}});
+    const PortalScreen screen(QSize(32, 24), Qt::darkMagenta);
+    ASSERT_TRUE(screen.saved);
+    FakeDesktopPortal portal({{QStringLiteral("screenshot"), screen.path()}});
     CORVANE_REQUIRE_PORTAL(portal);
     WaylandDisplay noCompositor("/nonexistent/wayland-socket");
     ScreencopyWindowGrabber screencopy(noCompositor);

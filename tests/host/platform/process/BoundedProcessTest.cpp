@@ -1,16 +1,17 @@
 #include "host/platform/process/BoundedProcess.h"
 
 #include "tests/host/support/EventLoop.h"
+#include "tests/host/support/simulated/SimulatedClock.h"
 
 #include <gtest/gtest.h>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
 
 #include <csignal>
+#include <optional>
 
 namespace corvane {
 namespace {
@@ -72,19 +73,28 @@ TEST(BoundedProcess, FailuresAreToldApart) {
 TEST(BoundedProcess, ATimeOutEndsTheChildAndWhatItStarted) {
     QTemporaryDir dir;
     const QString pidFile = dir.filePath(QStringLiteral("pid"));
-    QElapsedTimer elapsed;
-    elapsed.start();
-    // Time enough for the shell to start its child and note it even on a busy machine.
-    const ProcessRun run = shell(QStringLiteral("sleep 60 & echo $! > '%1'; wait").arg(pidFile), 3s);
-    EXPECT_LT(elapsed.elapsed(), 30000);
-    EXPECT_EQ(run.outcome, Outcome::timedOut);
+    SimulatedClock clock;
+    std::optional<ProcessRun> run;
+    // The shell notes its child's id in a file that appears whole, then waits for it.
+    host_test::keepResult(
+        runBoundedProcess(clock, QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("sleep 60 & echo $! > '%1.new'; mv '%1.new' '%1'; wait").arg(pidFile)},
+                          3s, collectingIn(QDir::tempPath())),
+        run);
+    // The bound is reached only once the child has started its own and the run waits for its end.
+    ASSERT_TRUE(host_test::waitUntil([&] { return QFile::exists(pidFile) && clock.pendingCalls() == 1; }, 60s));
+    EXPECT_FALSE(run);
+    clock.advance(3s);
+    ASSERT_TRUE(host_test::waitUntil([&] { return run.has_value(); }, 60s));
+    EXPECT_EQ(run->outcome, Outcome::timedOut);
 
     QFile file(pidFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const auto sleeper = static_cast<pid_t>(file.readAll().trimmed().toLongLong());
     ASSERT_GT(sleeper, 0);
     // Killed, and reaped by whoever adopted it.
-    EXPECT_TRUE(host_test::waitUntil([&] { return ::kill(sleeper, 0) != 0; }, 5s));
+    EXPECT_TRUE(host_test::waitUntil([&] { return ::kill(sleeper, 0) != 0; }, 60s));
 }
 
 TEST(BoundedProcess, AWorkerThreadWaitsForItsRunsOnItsOwnEventLoop) {
