@@ -247,13 +247,13 @@ Result<ItemBlock> buttonBlock(const ButtonConfig& button, int dashColumn) {
 }
 
 // "buttons:" with the entries as list items at column 2, or "buttons: []".
-template <class Entry>
-Result<ItemBlock> childLines(const std::vector<Entry>& children) {
+template <class Entries>
+Result<ItemBlock> childLines(const Entries& children) {
     ItemBlock block;
     JSONArray values;
     if (children.empty()) block.lines.push_back("buttons: []");
     else block.lines.push_back("buttons:");
-    for (const Entry& child : children) {
+    for (const auto& child : children) {
         auto lines = itemBlock(ButtonItem(child), 2);
         if (!lines) return lines;
         append(block.lines, std::move(lines->lines));

@@ -3,6 +3,7 @@
 #include "core/codec/Record.h"
 #include "core/model/ButtonConfig.h"
 #include "core/model/ButtonGroup.h"
+#include "core/model/CopyOnWriteList.h"
 
 #include <utility>
 #include <variant>
@@ -32,6 +33,10 @@ struct ButtonItem {
 
     bool operator==(const ButtonItem&) const;
 };
+
+// A page's entries, shared between copies of the page: writing one entry copies that entry
+// alone.
+using PageEntries = CopyOnWriteList<ButtonItem>;
 
 // Coded once, in ButtonItem.cpp.
 template <>

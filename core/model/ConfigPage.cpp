@@ -82,7 +82,7 @@ std::optional<ListedButton> ConfigPage::findButtonIncludingHidden(std::string_vi
 namespace {
 
 // The buttons allButtons() lists, in no particular order.
-std::vector<ButtonConfig> shownButtonsUnsorted(const std::vector<ButtonItem>& items) {
+std::vector<ButtonConfig> shownButtonsUnsorted(const PageEntries& items) {
     std::vector<ButtonConfig> result;
     for (const ButtonItem& item : items) {
         if (const ButtonConfig* button = item.button()) {

@@ -39,7 +39,7 @@ struct ConfigPage {
     std::optional<std::string> label{};
     // Raw layout text; see pageType().
     std::optional<std::string> type{};
-    std::vector<ButtonItem> buttons{};
+    PageEntries buttons{};
     std::optional<std::vector<Trigger>> triggers{};
     // "any" or "all"; carried, not interpreted, here.
     std::optional<std::string> triggerMatch{};

@@ -84,6 +84,8 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
+template <class T>
+struct IsVector<CopyOnWriteList<T>> : std::true_type {};
 
 template <class T>
 struct IsTextMap : std::false_type {};
@@ -183,9 +185,9 @@ void fetchAhead(const void* record, std::size_t bytes) {
     for (std::size_t offset = 0; offset < bytes; offset += cacheLine) __builtin_prefetch(start + offset);
 }
 
-template <class Element>
-void fetchFirst(const std::vector<Element>& list) {
-    if (!list.empty()) fetchAhead(list.data(), sizeof(Element));
+template <class List>
+void fetchFirst(const List& list) {
+    if (!list.empty()) fetchAhead(&list.front(), sizeof(typename List::value_type));
 }
 
 // Equal coded members: exactly what makes two records encode to the same tree.
@@ -208,22 +210,24 @@ bool sameElement(const Element& oldElement, const Element& newElement) {
     }
 }
 
-template <class Element>
-bool sameElementsFetchingAhead(const std::vector<Element>& oldList, const std::vector<Element>& newList) {
+// Lists that share an element (page entries) skip comparing it.
+template <class List>
+bool sameElementsFetchingAhead(const List& oldList, const List& newList) {
+    using Element = typename List::value_type;
     if (oldList.size() != newList.size()) return false;
     for (std::size_t index = 0; index < oldList.size(); ++index) {
         if (index + 1 < oldList.size()) {
             fetchAhead(&oldList[index + 1], sizeof(Element));
             fetchAhead(&newList[index + 1], sizeof(Element));
         }
-        if (!sameElement(oldList[index], newList[index])) return false;
+        if (&oldList[index] != &newList[index] && !sameElement(oldList[index], newList[index])) return false;
     }
     return true;
 }
 
 template <class T>
 bool sameMember(const T& oldMember, const T& newMember) {
-    if constexpr (std::is_same_v<T, std::vector<ButtonItem>> || std::is_same_v<T, std::vector<ButtonConfig>>) {
+    if constexpr (std::is_same_v<T, PageEntries> || std::is_same_v<T, std::vector<ButtonConfig>>) {
         return sameElementsFetchingAhead(oldMember, newMember);
     } else {
         return oldMember == newMember;

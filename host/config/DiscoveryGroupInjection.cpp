@@ -14,7 +14,7 @@ bool isListedGroup(const ButtonItem& entry, const std::set<std::string>& groupId
 
 // Whether stripping the listed groups from `entries` and appending `injected` gives `entries`
 // back: they end with `injected`, every one a listed group, and hold no listed group before.
-bool keepsEntries(const std::vector<ButtonItem>& entries, const DiscoveredEntries& injected,
+bool keepsEntries(const PageEntries& entries, const DiscoveredEntries& injected,
                   const std::set<std::string>& groupIds) {
     if (injected.size() > entries.size()) return false;
     const auto listed = [&](const ButtonItem& entry) { return isListedGroup(entry, groupIds); };
@@ -43,8 +43,8 @@ void inject(const DiscoveredGroups& groups, Config& config) {
     for (std::size_t index = 0; index < config.pages.size(); ++index) {
         const auto listed = groups.find(std::as_const(config.pages)[index].id);
         if (listed == groups.end()) continue;
-        std::vector<ButtonItem>& entries = config.pages[index].buttons;
-        entries.insert(entries.end(), listed->second.begin(), listed->second.end());
+        // The page shares the entries with the discovered groups.
+        config.pages[index].buttons.append(listed->second);
     }
 }
 
@@ -53,7 +53,7 @@ void strip(const std::set<std::string>& groupIds, Config& config) {
     const auto listed = [&](const ButtonItem& entry) { return isListedGroup(entry, groupIds); };
     for (std::size_t index = 0; index < config.pages.size(); ++index) {
         if (std::ranges::none_of(std::as_const(config.pages)[index].buttons, listed)) continue;
-        std::erase_if(config.pages[index].buttons, listed);
+        erase_if(config.pages[index].buttons, listed);
     }
 }
 
@@ -64,9 +64,9 @@ void replace(const std::set<std::string>& groupIds, const DiscoveredGroups& grou
         const auto found = groups.find(std::as_const(config.pages)[index].id);
         const DiscoveredEntries& injected = found == groups.end() ? noEntries : found->second;
         if (keepsEntries(std::as_const(config.pages)[index].buttons, injected, groupIds)) continue;
-        std::vector<ButtonItem>& entries = config.pages[index].buttons;
-        std::erase_if(entries, listed);
-        entries.insert(entries.end(), injected.begin(), injected.end());
+        PageEntries& entries = config.pages[index].buttons;
+        erase_if(entries, listed);
+        entries.append(injected);
     }
 }
 

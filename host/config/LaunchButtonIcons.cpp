@@ -13,15 +13,13 @@ bool isLaunchButton(const ButtonConfig& button) {
     return button.bundleId && button.resolvedAction() == ButtonAction::launchApp;
 }
 
-// Calls `visit` with each button of the page, group members included.
-template <class Page, class Visit>
-void forEachButton(Page& page, Visit&& visit) {
-    for (auto& entry : page.buttons) {
-        if (auto* button = entry.button()) {
-            visit(*button);
-        } else {
-            for (auto& member : entry.group()->buttons) visit(member);
-        }
+// Calls `visit` with the entry's button, or with each member of the entry's group.
+template <class Entry, class Visit>
+void forEachButton(Entry& entry, Visit&& visit) {
+    if (auto* button = entry.button()) {
+        visit(*button);
+    } else {
+        for (auto& member : entry.group()->buttons) visit(member);
     }
 }
 
@@ -35,13 +33,24 @@ void LaunchButtonIcons::populate(ConfigPages& pages) {
     for (std::size_t index = 0; index < pages.size(); ++index) {
         // Read first: a page whose icons stay as they are is not written, so it stays shared.
         bool changes = false;
-        forEachButton(std::as_const(pages)[index], [&](const ButtonConfig& button) {
-            changes = changes || (isLaunchButton(button) && button.appIconData != iconOf(*button.bundleId));
-        });
+        for (const ButtonItem& entry : std::as_const(pages)[index].buttons) {
+            forEachButton(entry, [&](const ButtonConfig& button) {
+                changes = changes || (isLaunchButton(button) && button.appIconData != iconOf(*button.bundleId));
+            });
+        }
         if (!changes) continue;
-        forEachButton(pages[index], [&](ButtonConfig& button) {
-            if (isLaunchButton(button)) button.appIconData = iconOf(*button.bundleId);
-        });
+        // Only the entries holding launch buttons are written: the page's other entries stay
+        // shared with the deck the page was copied from.
+        PageEntries& entries = pages[index].buttons;
+        for (std::size_t entry = 0; entry < entries.size(); ++entry) {
+            bool launches = false;
+            forEachButton(std::as_const(entries)[entry],
+                          [&](const ButtonConfig& button) { launches = launches || isLaunchButton(button); });
+            if (!launches) continue;
+            forEachButton(entries[entry], [&](ButtonConfig& button) {
+                if (isLaunchButton(button)) button.appIconData = iconOf(*button.bundleId);
+            });
+        }
     }
 }
 

@@ -10,7 +10,7 @@ namespace corvane {
 
 // The discovered group entries of one page (every one a group with `provider` set), in order.
 // Copies share the entries, so a copy of all discovered groups costs a pointer per entry.
-using DiscoveredEntries = CopyOnWriteList<ButtonItem>;
+using DiscoveredEntries = PageEntries;
 
 // Discovered groups by the id of the page that shows them.
 using DiscoveredGroups = std::map<std::string, DiscoveredEntries>;

@@ -34,13 +34,15 @@ TEST(LaunchButtonIcons, LaunchButtonsEverywhereGetFreshIconsAndOthersKeepTheirs)
     ButtonGroup group;
     group.id = "g";
     group.buttons = {launcher("member", "org.example.Editor")};
-    Config config =
+    const Config loaded =
         deck({page("home", {launcher("editor", "org.example.Editor"), launcher("gone", "org.example.Gone"),
                             launcher("unnamed", std::nullopt), launcher("other", "org.example.Editor", "inject"),
                             launcher("default", "org.example.Editor", std::nullopt), group}),
               hiddenPage("hidden", {launcher("hidden", "org.example.Editor")})});
+    Config config = loaded;
     LaunchButtonIcons(icons).populate(config.pages);
-    const auto& entries = config.pages[0].buttons;
+    const auto& entries = std::as_const(config).pages[0].buttons;
+    EXPECT_EQ(&entries[2], &loaded.pages[0].buttons[2]) << "an entry left as it was stays shared with the loaded deck";
     EXPECT_EQ(decoded(entries[0].button()->appIconData).size(), QSize(48, 48));
     EXPECT_FALSE(entries[1].button()->appIconData) << "no such application: the deck file's icon goes too";
     EXPECT_EQ(entries[2].button()->appIconData, "from the deck file");
