@@ -28,6 +28,8 @@ protected:
                                       paths.factory()},
             WebSocketServer::Settings{});
     }
+    // The server holds a listener that `listeners` made and keeps count of: it goes first.
+    ~ListenerRecoveryTest() override { server.reset(); }
 
     // Fails the current listener and returns after how long the next one was made.
     std::chrono::milliseconds retryDelayAfterFailure() {
