@@ -53,6 +53,14 @@ BorrowedKeysAtCrash& BorrowedKeysAtCrash::instance() {
     return keys;
 }
 
+BorrowedKeysAtCrash::~BorrowedKeysAtCrash() {
+    if (!xcb_) return;
+    for (std::size_t index = 0; index < fatalSignals.size(); ++index)
+        ::sigaction(fatalSignals[index], &previousActions[index], nullptr);
+    connection_ = -1;
+    xcb_disconnect(xcb_);
+}
+
 void BorrowedKeysAtCrash::borrowed(std::uint8_t key, std::uint8_t symsPerKey) {
     symsPerKey_ = symsPerKey;
     borrowed_[key] = true;
@@ -68,6 +76,7 @@ void BorrowedKeysAtCrash::prepare() {
         xcb_disconnect(xcb);
         return;
     }
+    xcb_ = xcb;
     connection_ = xcb_get_file_descriptor(xcb);
     struct sigaction action {};
     action.sa_sigaction = &BorrowedKeysAtCrash::handle;

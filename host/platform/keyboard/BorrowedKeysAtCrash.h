@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdint>
 
+struct xcb_connection_t;
+
 namespace corvane {
 
 // Gives the key codes this process borrowed on the X display back when it crashes. A handler of
@@ -12,7 +14,8 @@ namespace corvane {
 // abort) maps them to no symbol before the process goes on to die as it would have; it may only
 // make system calls, so it writes the X requests itself on a connection kept for the purpose
 // and waits (a moment at most) until the server has handled them. The handlers are installed,
-// and the connection made, with the first key code borrowed. Thread-safe.
+// and the connection made, with the first key code borrowed; both go when the process exits.
+// Thread-safe.
 class BorrowedKeysAtCrash {
 public:
     static BorrowedKeysAtCrash& instance();
@@ -23,10 +26,12 @@ public:
 
 private:
     BorrowedKeysAtCrash() = default;
+    ~BorrowedKeysAtCrash();
     void prepare();
     static void handle(int number, siginfo_t* info, void* context);
     void giveBackAll() const;
 
+    xcb_connection_t* xcb_ = nullptr;
     std::atomic<int> connection_ = -1;
     std::atomic<std::uint8_t> symsPerKey_ = 0;
     std::array<std::atomic<bool>, 256> borrowed_{};

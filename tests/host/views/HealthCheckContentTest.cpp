@@ -20,6 +20,13 @@ using namespace std::chrono_literals;
 
 class HealthCheckContentTest : public testing::Test {
 protected:
+    // A check still waiting on the simulated clock when the test ends runs out once the window
+    // is closed, as it would on the real clock.
+    ~HealthCheckContentTest() override {
+        content.reset();
+        finishChecks();
+    }
+
     HealthCheckContent& open() {
         content = std::make_unique<HealthCheckContent>(simulated.services(), [this] { ++closes; });
         content->show();
