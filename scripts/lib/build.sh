@@ -24,13 +24,12 @@ corvane_ci_build_type=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1
   "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG")
 
 # corvane_configure_sanitized <build-dir>
-# One clang-19 build of the core with AddressSanitizer and UndefinedBehaviorSanitizer that holds
-# both its tests and the libFuzzer targets (libFuzzer needs clang; clang 14 cannot compile
+# One clang-19 build with AddressSanitizer and UndefinedBehaviorSanitizer that holds the core,
+# the host, their tests and the libFuzzer targets (libFuzzer needs clang; clang 14 cannot compile
 # libstdc++ 12's std::expected). Optimised lightly: the sanitizers and the fuzzers run much faster
-# than at -O0; line tables are all the sanitizers' reports need. The host is left out: only the
-# core's tests and the fuzz targets run in this build.
+# than at -O0; line tables are all the sanitizers' reports need.
 corvane_configure_sanitized() {
   CC=clang-19 CXX=clang++-19 cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
-    -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_FUZZ=ON -DCORVANE_BUILD_HOST=OFF "${corvane_werror[@]}" "${corvane_unity[@]}" "${corvane_launcher[@]}" >/dev/null
+    -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_FUZZ=ON "${corvane_werror[@]}" "${corvane_unity[@]}" "${corvane_launcher[@]}" >/dev/null
 }

@@ -37,6 +37,26 @@ constexpr qint64 logAllowanceBytes = 24 * 1024;
 // host's queue, then its 10 s of grace), with the paired phone's pings taking seconds each.
 constexpr auto attackBound = 120s;
 
+// Under AddressSanitizer, memory the host frees waits in a quarantine of 256 MiB before it is
+// used again or given back, so its resident size would count every byte an attack made it
+// allocate rather than what it holds. A quarantine of 1 MiB still catches uses of what was just
+// freed, and freed pages go back to the system at most half a second later, as without it.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVANE_ATTACKED_HOST_SANITIZED 1
+#endif
+#endif
+QProcessEnvironment hostEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#if defined(__SANITIZE_ADDRESS__) || defined(CORVANE_ATTACKED_HOST_SANITIZED)
+    const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       options + (options.isEmpty() ? "" : ":") +
+                           QStringLiteral("quarantine_size_mb=1:allocator_release_to_os_interval_ms=500"));
+#endif
+    return environment;
+}
+
 QHostAddress loopback(int last) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(last)); }
 
 class PhoneLinkUnderAttackTest : public ::testing::Test {
@@ -44,6 +64,7 @@ protected:
     void SetUp() override {
         host_.setProgram(QStringLiteral(CORVANE_PHONE_LINK_HOST));
         host_.setProcessChannelMode(QProcess::SeparateChannels);
+        host_.setProcessEnvironment(hostEnvironment());
         // The host's log is counted; CORVANE_SHOW_HOST_LOG shows it too.
         QObject::connect(&host_, &QProcess::readyReadStandardError, [this] {
             const QByteArray log = host_.readAllStandardError();
