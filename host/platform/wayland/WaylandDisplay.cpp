@@ -1,15 +1,18 @@
 #include "host/platform/wayland/WaylandDisplay.h"
 
-#include <qcoro/qcorosignal.h>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QSocketNotifier>
+#include <QtCore/QTimer>
 
 #include <wayland-client.h>
 
 #include <poll.h>
 
 #include <algorithm>
+#include <coroutine>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 namespace corvane {
 
@@ -23,6 +26,48 @@ void onSyncDone(void* data, wl_callback* callback, std::uint32_t) {
 const wl_callback_listener syncListener = {.done = onSyncDone};
 
 }  // namespace
+
+// Awaits, on the event loop, that the notifier's descriptor becomes readable or the time limit
+// passes; true when it became readable. The awaiting coroutine is resumed from the event loop,
+// never from inside the notifier's signal, so it may end and take the notifier with it. (QCoro's
+// signal awaiter queues the signal's arguments, which binds QSocketNotifier's private-signal
+// tag to null.)
+class WaylandReadableWait {
+public:
+    WaylandReadableWait(QSocketNotifier& notifier, std::chrono::milliseconds timeLimit)
+        : notifier_(notifier), timeLimit_(timeLimit) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting) {
+        awaiting_ = awaiting;
+        // Both resume through the timer, which goes with this wait: a call still queued then is
+        // dropped.
+        QObject::connect(
+            &notifier_, &QSocketNotifier::activated, timer_.get(), [this] { finish(true); }, Qt::QueuedConnection);
+        QObject::connect(
+            timer_.get(), &QTimer::timeout, timer_.get(), [this] { finish(false); }, Qt::QueuedConnection);
+        timer_->setSingleShot(true);
+        timer_->start(timeLimit_);
+        notifier_.setEnabled(true);
+    }
+    bool await_resume() const noexcept { return readable_; }
+
+private:
+    void finish(bool readable) {
+        if (!awaiting_) return;
+        readable_ = readable;
+        notifier_.setEnabled(false);
+        timer_->stop();
+        QObject::disconnect(&notifier_, nullptr, timer_.get(), nullptr);
+        std::exchange(awaiting_, {}).resume();
+    }
+
+    QSocketNotifier& notifier_;
+    std::chrono::milliseconds timeLimit_;
+    std::unique_ptr<QTimer> timer_ = std::make_unique<QTimer>();
+    std::coroutine_handle<> awaiting_;
+    bool readable_ = false;
+};
 
 WaylandDisplay::WaylandDisplay(const std::string& socket) {
     display_ = wl_display_connect(socket.empty() ? nullptr : socket.c_str());
@@ -108,7 +153,7 @@ QCoro::Task<bool> WaylandDisplay::roundtripOnEventLoop() {
     while (dispatchAvailable() && !done) {
         const std::chrono::milliseconds remaining(deadline.remainingTime());
         if (remaining <= std::chrono::milliseconds::zero()) break;
-        if (!co_await qCoro(&readable, &QSocketNotifier::activated, remaining)) break;
+        if (!co_await WaylandReadableWait(readable, remaining)) break;
     }
     if (done) co_return true;
     // The callback points at `done`, which goes with this frame: the connection is given up.
