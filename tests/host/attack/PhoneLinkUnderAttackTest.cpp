@@ -1,11 +1,12 @@
 // The phone link in a process of its own (corvane_phone_link_host) against clients that try to
 // make it hold memory, write its log or keep phones out, on 127.0.0.1 and other loopback source
-// addresses. Each attack is a bounded loop; meanwhile the host's resident memory stays under a
+// addresses. Each attack is a bounded loop; meanwhile the memory the host holds stays under a
 // bound, a paired phone keeps being answered and the log grows little; afterwards the memory
 // comes back near its idle size. Every wait is for an event, with a generous bound.
 
 #include "core/codec/JSONText.h"
 #include "tests/host/support/EventLoop.h"
+#include "tests/host/support/LiveHeapFigures.h"
 #include "tests/host/support/RawWebSocketClient.h"
 #include "tests/host/support/ServiceProcess.h"
 #include "tests/host/support/TestPhone.h"
@@ -15,6 +16,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,26 +39,6 @@ constexpr qint64 logAllowanceBytes = 24 * 1024;
 // host's queue, then its 10 s of grace), with the paired phone's pings taking seconds each.
 constexpr auto attackBound = 120s;
 
-// Under AddressSanitizer, memory the host frees waits in a quarantine of 256 MiB before it is
-// used again or given back, so its resident size would count every byte an attack made it
-// allocate rather than what it holds. A quarantine of 1 MiB still catches uses of what was just
-// freed, and freed pages go back to the system at most half a second later, as without it.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CORVANE_ATTACKED_HOST_SANITIZED 1
-#endif
-#endif
-QProcessEnvironment hostEnvironment() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-#if defined(__SANITIZE_ADDRESS__) || defined(CORVANE_ATTACKED_HOST_SANITIZED)
-    const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       options + (options.isEmpty() ? "" : ":") +
-                           QStringLiteral("quarantine_size_mb=1:allocator_release_to_os_interval_ms=500"));
-#endif
-    return environment;
-}
-
 QHostAddress loopback(int last) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(last)); }
 
 class PhoneLinkUnderAttackTest : public ::testing::Test {
@@ -64,7 +46,9 @@ protected:
     void SetUp() override {
         host_.setProgram(QStringLiteral(CORVANE_PHONE_LINK_HOST));
         host_.setProcessChannelMode(QProcess::SeparateChannels);
-        host_.setProcessEnvironment(hostEnvironment());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("CORVANE_LIVE_HEAP_FIGURES"), heapFigures_);
+        host_.setProcessEnvironment(environment);
         // The host's log is counted; CORVANE_SHOW_HOST_LOG shows it too.
         QObject::connect(&host_, &QProcess::readyReadStandardError, [this] {
             const QByteArray log = host_.readAllStandardError();
@@ -81,11 +65,12 @@ protected:
         witness_ = std::make_unique<TestPhone>(port_);
         ASSERT_EQ(witness_->authenticate(pairingCode), (JSONObject{{"success", true}}));
         for (int round = 0; round < 20; ++round) ASSERT_TRUE(witnessAnswers());
-        idleKiB_ = statusKiB("VmRSS:");
+#if defined(CORVANE_ADDRESS_SANITIZER)
+        ASSERT_TRUE(waitUntil([&] { return heap_.liveBytes() > 0; })) << "the host does not note its live heap";
+#endif
+        idleKiB_ = heldKiB();
         peakKiB_ = idleKiB_;
-        // The kernel keeps the peak from now on, between the samples too.
-        QFile peakReset(QStringLiteral("/proc/%1/clear_refs").arg(host_.processId()));
-        if (peakReset.open(QIODevice::WriteOnly)) peakReset.write("5");
+        resetPeak();
         logAtStart_ = logBytes_;
     }
 
@@ -94,6 +79,14 @@ protected:
         stopServiceProcess(host_);
     }
 
+    // What the host holds now, and at most since resetPeak(), in KiB: its resident size, or
+    // under AddressSanitizer its live heap (see LiveHeapFigures.h). The peak is kept between
+    // the samples too, by the kernel or by the host.
+#if defined(CORVANE_ADDRESS_SANITIZER)
+    long heldKiB() const { return static_cast<long>(heap_.liveBytes() / 1024); }
+    long peakHeldKiB() const { return static_cast<long>(heap_.peakBytes() / 1024); }
+    void resetPeak() { heap_.resetPeak(); }
+#else
     // A figure of the host's /proc status ("VmRSS:", "VmHWM:"), in KiB.
     long statusKiB(const QByteArray& field) const {
         QFile status(QStringLiteral("/proc/%1/status").arg(host_.processId()));
@@ -103,11 +96,17 @@ protected:
         }
         return 0;
     }
-    long rssKiB() const { return statusKiB("VmRSS:"); }
+    long heldKiB() const { return statusKiB("VmRSS:"); }
+    long peakHeldKiB() const { return statusKiB("VmHWM:"); }
+    void resetPeak() {
+        QFile peakReset(QStringLiteral("/proc/%1/clear_refs").arg(host_.processId()));
+        if (peakReset.open(QIODevice::WriteOnly)) peakReset.write("5");
+    }
+#endif
 
     // Notes the host's memory now; true while it is within the attack's allowance.
     bool sample() {
-        peakKiB_ = std::max({peakKiB_, rssKiB(), statusKiB("VmHWM:")});
+        peakKiB_ = std::max({peakKiB_, heldKiB(), peakHeldKiB()});
         return peakKiB_ <= idleKiB_ + attackAllowanceKiB;
     }
 
@@ -131,7 +130,7 @@ protected:
         for (long count = 0; !deadline.hasExpired(); ++count) {
             const bool more = step();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            EXPECT_TRUE(sample()) << "resident memory " << peakKiB_ << " KiB, idle " << idleKiB_ << " KiB";
+            EXPECT_TRUE(sample()) << "memory held " << peakKiB_ << " KiB, idle " << idleKiB_ << " KiB";
             if (count % 50 == 0) {
                 EXPECT_TRUE(witnessAnswers()) << "the paired phone was not answered";
             }
@@ -143,15 +142,18 @@ protected:
 
     // After the attack: the memory comes back near its idle size, and the log grew little.
     void expectRecovery(const char* name) {
-        const bool settled = waitUntil([&] { return rssKiB() <= idleKiB_ + settledAllowanceKiB; }, 20s);
+        const bool settled = waitUntil([&] { return heldKiB() <= idleKiB_ + settledAllowanceKiB; }, 20s);
         std::sort(roundTrips_.begin(), roundTrips_.end());
         const double slowest = roundTrips_.empty() ? 0 : roundTrips_.back();
         std::printf("attack %s: idle %ld KiB, peak %ld KiB, after %ld KiB, log %lld bytes, slowest ping %.1f ms\n",
-                    name, idleKiB_, peakKiB_, rssKiB(), static_cast<long long>(logBytes_ - logAtStart_), slowest);
-        EXPECT_TRUE(settled) << "resident memory stayed at " << rssKiB() << " KiB, idle " << idleKiB_ << " KiB";
+                    name, idleKiB_, peakKiB_, heldKiB(), static_cast<long long>(logBytes_ - logAtStart_), slowest);
+        EXPECT_TRUE(settled) << "memory held stayed at " << heldKiB() << " KiB, idle " << idleKiB_ << " KiB";
         EXPECT_LE(logBytes_ - logAtStart_, logAllowanceBytes);
     }
 
+    QTemporaryDir heapFolder_;
+    const QString heapFigures_ = heapFolder_.filePath(QStringLiteral("live-heap"));
+    LiveHeapFigures heap_{heapFigures_.toStdString()};
     QProcess host_;
     std::uint16_t port_ = 0;
     std::unique_ptr<TestPhone> witness_;

@@ -1,7 +1,8 @@
 // corvane_phone_link_host: the host's phone link alone, in a process of its own, for the tests
 // that attack it and measure what it holds. It serves a small deck on 127.0.0.1 over the real
 // clock in test mode (the test pairing code), prints "port <n>" once it listens, writes its log
-// to standard error and runs until it is terminated.
+// to standard error and runs until it is terminated. Built with AddressSanitizer, it notes its
+// live heap every millisecond in the file CORVANE_LIVE_HEAP_FIGURES names (see LiveHeapFigures.h).
 
 #include "core/model/Config.h"
 #include "host/config/ConfigPublicationCoordinator.h"
@@ -15,6 +16,7 @@
 #include "host/server/NetworkDiagnostics.h"
 #include "host/server/WebSocketServer.h"
 #include "tests/host/support/FreePort.h"
+#include "tests/host/support/LiveHeapFigures.h"
 #include "tests/host/support/simulated/SimulatedNetworkInterfaceSource.h"
 #include "tests/host/support/simulated/SimulatedSecretStore.h"
 
@@ -24,8 +26,15 @@
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <thread>
+
+#if defined(CORVANE_ADDRESS_SANITIZER)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
@@ -51,12 +60,28 @@ Config smallDeck() {
 // A port on 127.0.0.1 that nothing listens on right now.
 std::uint16_t freePort() { return host_test::freeListenPort(); }
 
+// Notes the live heap from now until the process ends, on a thread of its own, when the test
+// asks for it.
+void noteLiveHeap() {
+#if defined(CORVANE_ADDRESS_SANITIZER)
+    const QByteArray path = qgetenv("CORVANE_LIVE_HEAP_FIGURES");
+    if (path.isEmpty()) return;
+    std::thread([figures = std::make_unique<host_test::LiveHeapFigures>(path.toStdString())] {
+        for (;;) {
+            figures->note(__sanitizer_get_current_allocated_bytes());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }).detach();
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("corvane.*.debug=false"));
     std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    noteLiveHeap();
 
     QTemporaryDir folder;
     SystemClock clock;
