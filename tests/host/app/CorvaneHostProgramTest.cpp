@@ -28,6 +28,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// How long the program may take to show something, to stop or to end: an upper bound only,
+// every wait ends with the event, so it holds for a sanitized build on a busy machine.
+constexpr std::chrono::milliseconds programWaitBound = 120s;
+constexpr int programWaitBoundMs = static_cast<int>(programWaitBound.count());
+
 // Every file under a folder with its content, to tell whether a run wrote anything.
 std::map<QString, QByteArray> snapshotOf(const QString& folder) {
     std::map<QString, QByteArray> files;
@@ -100,12 +105,12 @@ public:
     ~HostProgram() {
         if (program_.state() != QProcess::NotRunning) {
             program_.kill();
-            program_.waitForFinished(5000);
+            program_.waitForFinished(programWaitBoundMs);
         }
     }
 
     // Waits until the output holds the text or the program ended; returns whether it holds it.
-    bool waitFor(const QString& text, std::chrono::milliseconds timeout = 20s) {
+    bool waitFor(const QString& text, std::chrono::milliseconds timeout = programWaitBound) {
         return host_test::waitUntil(
                    [&] { return collect().contains(text) || program_.state() == QProcess::NotRunning; }, timeout) &&
                collect().contains(text);
@@ -114,7 +119,7 @@ public:
     // Stops the program as Ctrl+C would.
     void interrupt() {
         ::kill(static_cast<pid_t>(program_.processId()), SIGINT);
-        EXPECT_TRUE(program_.waitForFinished(10000));
+        EXPECT_TRUE(program_.waitForFinished(programWaitBoundMs));
         EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program_.exitCode(), 0);
         collect();
@@ -122,7 +127,7 @@ public:
 
     // Waits for the program to end by itself: its exit status, or -1 when it did not end so.
     int waitForExit() {
-        if (!program_.waitForFinished(20000)) return -1;
+        if (!program_.waitForFinished(programWaitBoundMs)) return -1;
         collect();
         return program_.exitStatus() == QProcess::NormalExit ? program_.exitCode() : -1;
     }
