@@ -51,8 +51,20 @@ function(corvane_test_suite name dir)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_compile_definitions(${name} PRIVATE CORVANE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  # One value per property: gtest_discover_tests would pass a list's items on as separate
-  # arguments. LC_ALL outranks LANG and every LC_ variable.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABEL}"
-    ENVIRONMENT_MODIFICATION "LC_ALL=set:C.UTF-8")
+  # LC_ALL outranks LANG and every LC_ variable.
+  corvane_add_gtest_program(${name} LABELS "${ARG_LABEL}" ENVIRONMENT_MODIFICATION "LC_ALL=set:C.UTF-8")
+endfunction()
+
+# corvane_add_gtest_program(<program> <property> <value> ...)
+# Registers the tests of a GoogleTest program with CTest, each with the properties given (one
+# value per property: gtest_discover_tests would pass a list's items on as separate arguments).
+# With CORVANE_TEST_PER_PROGRAM the whole program is one test, under its own name, with a time
+# limit for all its tests together.
+function(corvane_add_gtest_program name)
+  if(CORVANE_TEST_PER_PROGRAM)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ${ARGN} TIMEOUT 3600)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${ARGN})
+  endif()
 endfunction()
