@@ -57,7 +57,9 @@ protected:
         });
         host_.start();
         ASSERT_TRUE(host_.waitForStarted(serviceStartTimeoutMs));
-        ASSERT_TRUE(waitUntil([&] { return host_.canReadLine() || host_.state() == QProcess::NotRunning; }));
+        // Until it listens: a sanitized build on a busy machine takes seconds.
+        ASSERT_TRUE(waitUntil([&] { return host_.canReadLine() || host_.state() == QProcess::NotRunning; },
+                              std::chrono::milliseconds(desktopWaitBound)));
         const QByteArray line = host_.readLine().trimmed();
         ASSERT_TRUE(line.startsWith("port ")) << line.toStdString();
         port_ = static_cast<std::uint16_t>(line.mid(5).toUInt());
