@@ -106,11 +106,14 @@ TEST(HostProgramWaylandTest, ItsWindowIsAWaylandWindowAndAPressPastesIntoAnother
     // No tray to show in: the status window stands in for it.
     HostProgram host(waylandSession(TestCompositor::socket(), "unix:path=/nonexistent/corvane-test-bus"));
 
-    ASSERT_TRUE(waitUntil([&] {
-        for (const DesktopWindow& window : windows.windows())
-            if (window.title == "Corvane Host" && window.appId == "dev.corvane.host") return true;
-        return !host.running();
-    })) << "the status window did not show";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const DesktopWindow& window : windows.windows())
+                if (window.title == "Corvane Host" && window.appId == "dev.corvane.host") return true;
+            return !host.running();
+        },
+        host_test::desktopWaitBound))
+        << "the status window did not show";
     ASSERT_TRUE(host.running()) << host.errors();
 
     host_test::LineEditProbe field;
