@@ -252,11 +252,13 @@ TEST_F(HostStoppingTest, KeyCodesBorrowedForTypingGoBackOnACrashAndAfterAKillThe
         EXPECT_FALSE(host.running());
     };
 
-    // Quitting stops the typing and gives them back, and so does a crash on its way out.
+    // Quitting stops the typing and gives them back, and so does a crash on its way out. The
+    // server may still be reading what the ended host sent last.
     for (const int number : {SIGTERM, SIGABRT}) {
         SCOPED_TRACE(number);
         typeAndStop(number);
-        EXPECT_EQ(emptyKeyCodes(), spare);
+        EXPECT_TRUE(waitUntil([&] { return emptyKeyCodes() == spare; }, host_test::desktopWaitBound))
+            << emptyKeyCodes() << " of " << spare << " spare key codes are free";
     }
 
     // A kill cannot; the next host recognises them as a host's that is gone, takes them back
