@@ -26,7 +26,6 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtDBus/QDBusConnection>
-#include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusServiceWatcher>
 
 namespace corvane {
@@ -82,20 +81,20 @@ public:
           automation_(toplevels_, kwinWindows_),
           portalWatcher_(QString::fromLatin1(PortalRequest::service), bus,
                          QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration),
-          portalOnBus_(bus.isConnected() &&
-                       bus.interface()->isServiceRegistered(QString::fromLatin1(PortalRequest::service)).value()),
+          portalReachable_(PortalRequest::reachable(bus)),
           routes_(capabilities()) {
         display_.watch();
         // The routes bind their protocols again on the same signal, before this hears it.
         QObject::connect(&display_, &WaylandDisplay::globalsChanged, &context_, [this] { followCompositor(); });
         QObject::connect(&display_, &WaylandDisplay::disconnected, &context_, [this] { followCompositor(); });
         QObject::connect(&portalWatcher_, &QDBusServiceWatcher::serviceRegistered, &context_, [this] {
-            portalOnBus_ = true;
+            portalReachable_ = true;
             startPortalKeysWhenNeeded();
             routes_.check();
         });
         QObject::connect(&portalWatcher_, &QDBusServiceWatcher::serviceUnregistered, &context_, [this] {
-            portalOnBus_ = false;
+            // The bus may start it again on the next call.
+            portalReachable_ = PortalRequest::reachable(portalWatcher_.connection());
             portalKeys_.portalStopped();
             routes_.check();
         });
@@ -135,7 +134,7 @@ private:
              .route =
                  [this] {
                      if (screencopy_.available()) return std::string("Wayland screencopy");
-                     return portalOnBus_ ? std::string("Screenshot portal") : std::string();
+                     return portalReachable_ ? std::string("Screenshot portal") : std::string();
                  },
              .missing =
                  [this] {
@@ -192,7 +191,7 @@ private:
     WaylandScreenRoutes windowGrabber_;
     WaylandAutomationChecker automation_;
     QDBusServiceWatcher portalWatcher_;
-    bool portalOnBus_ = false;
+    bool portalReachable_ = false;
     bool portalStarting_ = false;
     DesktopRouteLog routes_;
     std::unique_ptr<Observation> windowsObservation_;

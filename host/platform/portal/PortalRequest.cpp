@@ -3,6 +3,7 @@
 #include <qcoro/qcorodbuspendingcall.h>
 #include <qcoro/qcorosignal.h>
 #include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusPendingCall>
@@ -42,6 +43,13 @@ bool listen(QDBusConnection& bus, const QString& path, PortalResponseCatcher* ca
 QString newToken() {
     static std::atomic<unsigned> next = 0;
     return QStringLiteral("corvane%1").arg(++next);
+}
+
+bool reachable(const QDBusConnection& bus) {
+    const auto* daemon = bus.isConnected() ? bus.interface() : nullptr;
+    if (!daemon) return false;
+    const QString name = QString::fromLatin1(service);
+    return daemon->isServiceRegistered(name).value() || daemon->activatableServiceNames().value().contains(name);
 }
 
 QCoro::Task<std::expected<Response, std::string>> call(QDBusConnection bus, QString interface, QString method,

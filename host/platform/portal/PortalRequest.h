@@ -39,6 +39,9 @@ QCoro::Task<std::expected<Response, std::string>> call(QDBusConnection bus, QStr
 // A token unique in this process, for the handle_token and session_handle_token options.
 QString newToken();
 
+// Whether a call would reach the portal: it runs on the bus, or the bus starts it on first use.
+bool reachable(const QDBusConnection& bus);
+
 }  // namespace PortalRequest
 
 // Receives one Response signal (an object only for QtDBus's sake).

@@ -4,15 +4,14 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QUrl>
-#include <QtDBus/QDBusConnectionInterface>
 
 namespace corvane {
 
 std::expected<void, std::string> ScreenshotPortalGrabber::display() const {
-    const auto* bus = bus_.isConnected() ? bus_.interface() : nullptr;
-    if (!bus || !bus->isServiceRegistered(QString::fromLatin1(PortalRequest::service)).value())
+    if (!PortalRequest::reachable(bus_))
         return std::unexpected(
-            "The desktop portal (xdg-desktop-portal) is not running, so the screen cannot be captured");
+            "The desktop portal (xdg-desktop-portal) is neither running nor installed, so the screen cannot be "
+            "captured");
     return {};
 }
 

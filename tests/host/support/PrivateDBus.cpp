@@ -2,6 +2,7 @@
 
 #include "tests/host/support/ServiceProcess.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 
 #include <atomic>
@@ -10,13 +11,14 @@ namespace corvane::host_test {
 
 namespace {
 
-QString configuration(const QString& socketFolder) {
+QString configuration(const QString& socketFolder, const QString& serviceFolder) {
     return QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>custom</type>
   <listen>unix:dir=%1</listen>
   <auth>EXTERNAL</auth>
+  <servicedir>%2</servicedir>
   <policy context="default">
     <allow user="*"/>
     <allow own="*"/>
@@ -25,16 +27,28 @@ QString configuration(const QString& socketFolder) {
   </policy>
 </busconfig>
 )")
-        .arg(socketFolder);
+        .arg(socketFolder, serviceFolder);
+}
+
+bool writeServiceFiles(const QString& folder, const QStringList& names) {
+    if (!QDir().mkpath(folder)) return false;
+    for (const QString& name : names) {
+        QFile file(folder + QLatin1Char('/') + name + QStringLiteral(".service"));
+        if (!file.open(QIODevice::WriteOnly)) return false;
+        file.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=/bin/false\n").arg(name).toUtf8());
+    }
+    return true;
 }
 
 }  // namespace
 
-PrivateDBus::PrivateDBus() {
+PrivateDBus::PrivateDBus(const QStringList& activatable) {
     if (!dir_.isValid()) return;
+    const QString services = dir_.filePath(QStringLiteral("services"));
+    if (!writeServiceFiles(services, activatable)) return;
     QFile config(dir_.filePath(QStringLiteral("bus.conf")));
     if (!config.open(QIODevice::WriteOnly)) return;
-    config.write(configuration(dir_.path()).toUtf8());
+    config.write(configuration(dir_.path(), services).toUtf8());
     config.close();
 
     daemon_.setProcessChannelMode(QProcess::SeparateChannels);

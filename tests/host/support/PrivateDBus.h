@@ -8,12 +8,13 @@
 
 namespace corvane::host_test {
 
-// A D-Bus daemon for one test: a bus of its own, with no activatable services and a policy
-// that lets every client own any name, stopped when the object is destroyed. Tests put fake
-// system services on it and hand the host's code a connection to it.
+// A D-Bus daemon for one test: a bus of its own with a policy that lets every client own any
+// name, stopped when the object is destroyed. Tests put fake system services on it and hand the
+// host's code a connection to it. The bus lists `activatable` as names it could start on first
+// use; starting one fails, as no program stands behind it.
 class PrivateDBus {
 public:
-    PrivateDBus();
+    explicit PrivateDBus(const QStringList& activatable = {});
     ~PrivateDBus();
     PrivateDBus(const PrivateDBus&) = delete;
     PrivateDBus& operator=(const PrivateDBus&) = delete;

@@ -1,6 +1,7 @@
 #include "host/platform/keyboard/RemoteDesktopKeyEvents.h"
 #include "host/platform/keyboard/VirtualKeyboardKeyEvents.h"
 #include "host/platform/keyboard/WaylandKeyRoutes.h"
+#include "host/platform/portal/PortalRequest.h"
 #include "host/platform/wayland/WaylandDisplay.h"
 #include "host/platform/windows/ScreenshotPortalGrabber.h"
 #include "host/platform/windows/WaylandScreenRoutes.h"
@@ -166,6 +167,15 @@ TEST(ScreenshotPortalGrabberTest, ARefusalOrNoPortalIsAClearFailure) {
     ScreenshotPortalGrabber nowhere(emptyBus.connect());
     EXPECT_FALSE(nowhere.display());
     EXPECT_FALSE(host_test::run(nowhere.capture(1)));
+}
+
+TEST(ScreenshotPortalGrabberTest, APortalTheBusStartsOnFirstUseIsOffered) {
+    host_test::PrivateDBus bus({QString::fromLatin1(PortalRequest::service)});
+    ASSERT_FALSE(bus.address().isEmpty()) << "needs dbus-daemon";
+    ScreenshotPortalGrabber grabber(bus.connect());
+    EXPECT_TRUE(grabber.display());
+    // This bus cannot start it: the capture then fails with the bus's reason, not a success.
+    EXPECT_FALSE(host_test::run(grabber.capture(1)));
 }
 
 TEST(WaylandScreenRoutesTest, WithoutScreencopyTheScreenComesFromThePortalElseItSaysWhatIsMissing) {
