@@ -5,7 +5,8 @@
 //   on a 10-page deck against the round trip of a bare QtWebSockets echo;
 // - an outside save (written to a temporary file and renamed over the deck, as editors save) of
 //   a one-label change until the diff reaches a phone, less the file watcher's fixed delay;
-// - start-up until the host logs that its phone link serves;
+// - start-up until the host logs that its phone link serves, in the CPU time the host used
+//   against the CPU time of libyaml's parse taken beside each start (the wall time is shown too);
 // - and, after the benchmarks, the idle memory the deck costs: the host's resident memory with
 //   the deck less its resident memory with the starter deck, per byte of the deck file.
 // Beside the edits, the floor of any edit that is on disk when it is answered: writing and
@@ -24,8 +25,10 @@
 #include <QtCore/QThread>
 #include <QtWebSockets/QWebSocketServer>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -183,7 +186,30 @@ void durableWrite(benchmark::State& state, const std::string& text) {
 void durable_write(benchmark::State& state) { durableWrite(state, largeHost().text); }
 void durable_write_small(benchmark::State& state) { durableWrite(state, smallHost().text); }
 
-void startup(benchmark::State& state) {
+// Start-up until the host serves. On a busy machine the wall time grows with everything else
+// that runs, and even CPU time (the host's, every thread and the kernel's work for it included:
+// loading, page faults) grows with the load, so the start's CPU time is compared with the CPU
+// time of libyaml's parse of the same deck taken right before it, start by start (the median of
+// three parses); the median of those ratios counts. The wall time is shown beside.
+void startup_cpu(benchmark::State& state) {
+    const std::string text = deckText(1000, unusedPort());
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        std::vector<double> parses;
+        for (int parse = 0; parse < 3; ++parse) parses.push_back(libyamlEventsCPUSeconds(text));
+        std::ranges::sort(parses);
+        HostProcess host(text);
+        host.start();
+        host.waitUntilServing();
+        const double seconds = host.cpuSeconds();
+        state.SetIterationTime(seconds);
+        ratios.push_back(seconds / parses[1]);
+    }
+    std::ranges::sort(ratios);
+    state.counters["vs_libyaml"] = ratios[ratios.size() / 2];
+}
+
+void startup_wall(benchmark::State& state) {
     const std::string text = deckText(1000, unusedPort());
     for (auto _ : state) {
         HostProcess host(text);
@@ -197,7 +223,8 @@ void libyaml_events(benchmark::State& state) { runLibyamlEvents(state, largeHost
 BENCHMARK(libyaml_events)->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(phone_edit_host)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(outside_save)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(startup)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(startup_cpu)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(startup_wall)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(phone_edit_host_small)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(ws_echo)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(durable_write)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
@@ -219,15 +246,14 @@ std::int64_t idleResidentBytes(const std::optional<std::string>& deck) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    const int status =
-        runWithRatios(argc, argv,
-                      {{"phone_edit_host_vs_libyaml", "phone_edit_host/iterations:20/manual_time",
-                        "libyaml_events/min_time:2.000", 0.25},
-                       {"phone_edit_host_small_ms", "phone_edit_host_small/iterations:200/manual_time",
-                        "ws_echo/iterations:200/manual_time", 20},
-                       {"outside_save_to_diff_vs_libyaml", "outside_save/iterations:10/manual_time",
-                        "libyaml_events/min_time:2.000", 1.5},
-                       {"startup_vs_libyaml", "startup/iterations:2/manual_time", "libyaml_events/min_time:2.000", 3}});
+    const int status = runWithRatios(argc, argv,
+                                     {{"phone_edit_host_vs_libyaml", "phone_edit_host/iterations:20/manual_time",
+                                       "libyaml_events/min_time:2.000", 0.25},
+                                      {"phone_edit_host_small_ms", "phone_edit_host_small/iterations:200/manual_time",
+                                       "ws_echo/iterations:200/manual_time", 20},
+                                      {"outside_save_to_diff_vs_libyaml", "outside_save/iterations:10/manual_time",
+                                       "libyaml_events/min_time:2.000", 1.5}},
+                                     {{"startup_vs_libyaml", "startup_cpu/iterations:3/manual_time", "vs_libyaml", 3}});
     large.reset();
     small.reset();
     const std::string deck = deckText(1000, unusedPort());

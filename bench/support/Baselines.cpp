@@ -5,7 +5,12 @@
 
 #include <yaml.h>
 
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <optional>
 
 namespace corvane::bench {
 
@@ -32,24 +37,53 @@ void runYAMLParse(benchmark::State& state, const std::string& text) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+namespace {
+
+// libyaml's event parse of `text`, every event read and dropped; libyaml's problem when it fails.
+std::optional<std::string> parseLibyamlEvents(const std::string& text) {
+    yaml_parser_t parser;
+    yaml_parser_initialize(&parser);
+    yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    std::optional<std::string> problem;
+    bool done = false;
+    while (!done) {
+        yaml_event_t event;
+        if (!yaml_parser_parse(&parser, &event)) {
+            problem = parser.problem ? parser.problem : "libyaml failed";
+            break;
+        }
+        done = event.type == YAML_STREAM_END_EVENT;
+        yaml_event_delete(&event);
+    }
+    yaml_parser_delete(&parser);
+    return problem;
+}
+
+double threadCPUSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
 void runLibyamlEvents(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
-        yaml_parser_t parser;
-        yaml_parser_initialize(&parser);
-        yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-        bool done = false;
-        while (!done) {
-            yaml_event_t event;
-            if (!yaml_parser_parse(&parser, &event)) {
-                state.SkipWithError(parser.problem);
-                break;
-            }
-            done = event.type == YAML_STREAM_END_EVENT;
-            yaml_event_delete(&event);
+        if (const auto problem = parseLibyamlEvents(text)) {
+            state.SkipWithError(problem->c_str());
+            break;
         }
-        yaml_parser_delete(&parser);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+double libyamlEventsCPUSeconds(const std::string& text) {
+    const double start = threadCPUSeconds();
+    if (const auto problem = parseLibyamlEvents(text)) {
+        std::fprintf(stderr, "libyaml failed: %s\n", problem->c_str());
+        std::exit(1);
+    }
+    return threadCPUSeconds() - start;
 }
 
 }  // namespace corvane::bench

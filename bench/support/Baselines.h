@@ -18,4 +18,8 @@ void runYAMLParse(benchmark::State& state, const std::string& text);
 // Benchmark body: libyaml's bare event parse of `text`, every event read and dropped.
 void runLibyamlEvents(benchmark::State& state, const std::string& text);
 
+// The CPU time of the thread running one such parse, in seconds: the baseline of figures that
+// count a process's CPU time, which a busy machine stretches far less than the time on the wall.
+double libyamlEventsCPUSeconds(const std::string& text);
+
 }  // namespace corvane::bench

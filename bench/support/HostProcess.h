@@ -21,6 +21,7 @@
 #include <QtWebSockets/QWebSocket>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -107,6 +108,19 @@ public:
 
     // Started, and serving phones.
     double waitUntilServing() { return waitForLog(QStringLiteral("WebSocket server started on port")); }
+
+    // The CPU time the process has used so far (user and system, all its threads), in seconds.
+    double cpuSeconds() const {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process_.processId()));
+        if (!stat.open(QIODevice::ReadOnly)) giveUp("cannot read the host's CPU time");
+        // After the program's name, which may hold spaces, in parentheses: the state is the
+        // first field, user time the 12th and system time the 13th, in clock ticks.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13) giveUp("cannot read the host's CPU time");
+        const double ticks = static_cast<double>(fields[11].toLongLong() + fields[12].toLongLong());
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
 
     // The resident memory of the process, in bytes.
     std::int64_t residentBytes() const {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvane::bench {
@@ -61,6 +62,9 @@ public:
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 seconds_[run.run_name.str()].push_back(run.GetAdjustedRealTime());
+                for (const auto& [name, counter] : run.counters) {
+                    counters_[{run.run_name.str(), name}].push_back(counter.value);
+                }
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -73,13 +77,22 @@ public:
         return median(it->second);
     }
 
+    // The median of the counter over the benchmark's runs.
+    std::optional<double> counterOf(const std::string& benchmark, const std::string& counter) const {
+        auto it = counters_.find({benchmark, counter});
+        if (it == counters_.end()) return std::nullopt;
+        return median(it->second);
+    }
+
 private:
     std::map<std::string, std::vector<double>> seconds_;
+    std::map<std::pair<std::string, std::string>, std::vector<double>> counters_;
 };
 
 }  // namespace
 
-int runWithRatios(int argc, char** argv, const std::vector<RatioCheck>& ratios) {
+int runWithRatios(int argc, char** argv, const std::vector<RatioCheck>& ratios,
+                  const std::vector<CounterCheck>& counters) {
     std::vector<char*> arguments = withDefaultFlags(argc, argv);
     int count = static_cast<int>(arguments.size()) - 1;
     benchmark::Initialize(&count, arguments.data());
@@ -99,6 +112,15 @@ int runWithRatios(int argc, char** argv, const std::vector<RatioCheck>& ratios) 
             continue;
         }
         printRatio(check.name, *measured / *baseline, check.target);
+    }
+    for (const CounterCheck& check : counters) {
+        const auto measured = reporter.counterOf(check.benchmark, check.counter);
+        if (!measured) {
+            std::fprintf(stderr, "ratio %s: benchmark %s did not run\n", check.name.c_str(), check.benchmark.c_str());
+            ++missing;
+            continue;
+        }
+        printRatio(check.name, *measured, check.target);
     }
     std::fflush(stdout);
     return missing == 0 ? 0 : 1;

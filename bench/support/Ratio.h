@@ -14,10 +14,21 @@ struct RatioCheck {
     double target;
 };
 
+// A ratio a benchmark measures itself, in pairs taken side by side (so that a change of machine
+// load between the two sides does not end up in it), and reports in one of its counters; the
+// median over the benchmark's runs counts.
+struct CounterCheck {
+    std::string name;
+    std::string benchmark;
+    std::string counter;
+    double target;
+};
+
 // Runs the registered benchmarks and then prints one line per check:
 //   ratio <name> <measured> <target>
 // Returns the process exit code.
-int runWithRatios(int argc, char** argv, const std::vector<RatioCheck>& ratios);
+int runWithRatios(int argc, char** argv, const std::vector<RatioCheck>& ratios,
+                  const std::vector<CounterCheck>& counters = {});
 
 // Prints one comparison that is not a ratio of times, in the same form.
 void printRatio(const std::string& name, double measured, double target);
