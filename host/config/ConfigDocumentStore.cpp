@@ -6,6 +6,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -137,15 +139,26 @@ QStringList ConfigDocumentStore::watchDirectories() const {
     return folders;
 }
 
-QString ConfigDocumentStore::configFileForWrites() const {
-    QString path = standardized(documentPath_);
+QString ConfigDocumentStore::configFileForWrites() const { return documentPaths().back(); }
+
+QStringList ConfigDocumentStore::documentPaths() const {
+    QStringList paths{standardized(documentPath_)};
     for (int step = 0; step < maxLinkSteps; ++step) {
+        const QString& path = paths.back();
         const std::optional<QString> destination = FileSystem::symbolicLinkDestination(path);
-        if (!destination) return path;
-        path = QDir::isAbsolutePath(*destination) ? QDir::cleanPath(*destination)
-                                                  : QDir::cleanPath(QFileInfo(path).path() + '/' + *destination);
+        if (!destination) break;
+        paths.push_back(QDir::isAbsolutePath(*destination)
+                            ? QDir::cleanPath(*destination)
+                            : QDir::cleanPath(QFileInfo(path).path() + '/' + *destination));
     }
-    return path;
+    return paths;
+}
+
+bool ConfigDocumentStore::concernsDocument(const QString& path, const QStringList& documentPaths) {
+    const QString folder = path.endsWith('/') ? path : path + '/';
+    return std::ranges::any_of(documentPaths, [&](const QString& documentPath) {
+        return documentPath == path || documentPath.startsWith(folder);
+    });
 }
 
 std::expected<FileSystem::FileStatus, FileError> ConfigDocumentStore::writeAtomically(

@@ -96,6 +96,13 @@ public:
     QString configFileForWrites() const;
     static constexpr int maxLinkSteps = 40;
 
+    // The paths the deck is reached through, each with "." and ".." removed: the document,
+    // then each link's destination on the way to the file writes go to (which is last).
+    QStringList documentPaths() const;
+    // Whether a change at `path` can change the deck's text: it is one of the document's
+    // paths or a folder that holds one. Other files in the watched folders are not the deck.
+    static bool concernsDocument(const QString& path, const QStringList& documentPaths);
+
 private:
     std::expected<FileSystem::FileStatus, FileError> writeAtomically(
         std::string_view text, bool replacingExisting, const FileSystem::ReplacedCheck& mayReplace = {}) const;

@@ -326,7 +326,8 @@ QCoro::Task<void> ConfigService::openConfigInEditor() {
 // ---- Watching ------------------------------------------------------------------------------
 
 void ConfigService::startFileWatcher() {
-    folderWatch_.start(store_.watchDirectories(), [this] { handleConfigFileChange(); });
+    folderWatch_.start(
+        store_.watchDirectories(), [this] { return store_.documentPaths(); }, [this] { handleConfigFileChange(); });
 }
 
 void ConfigService::handleConfigFileChange() {

@@ -13,14 +13,19 @@ namespace corvane {
 class Clock;
 
 // The watcher of the folders that hold the deck: one at a time, replaced when the deck moves to
-// other folders. Main thread only.
+// other folders. Only changes that can change the deck's text wake it: the other files in those
+// folders (the product cache, transcriptions, backups) are not the deck. Main thread only.
 class DeckFolderWatch {
 public:
+    // The paths the deck is reached through right now (the document and the links on the way to
+    // its file), asked again for each batch of changes, since a link may be pointed elsewhere.
+    using DocumentPaths = std::function<QStringList()>;
+
     DeckFolderWatch(Clock& clock, FileEventSourceFactory fileEvents);
 
     // Stops the running watcher and starts one over these folders, which calls `onChange` for
-    // each burst of changes in them.
-    void start(QStringList folders, std::function<void()> onChange);
+    // each burst of changes of the deck's paths or of a folder that holds one.
+    void start(QStringList folders, DocumentPaths documentPaths, std::function<void()> onChange);
     // The running watcher; none before the first start.
     const FileWatcher* watcher() const { return watcher_.get(); }
 

@@ -9,6 +9,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 
+#include <unistd.h>
+
 namespace corvane {
 namespace {
 
@@ -115,17 +117,46 @@ TEST_F(ConfigServiceTest, ALaunchPathIntoAMissingFolderGetsTheDownloadedStarter)
 
 // ---- File changes: when the phones get what ---------------------------------------------------
 
-TEST_F(ConfigServiceTest, TheSameTextResavedOrAnUnrelatedFileReloadsNothing) {
+TEST_F(ConfigServiceTest, TheSameTextResavedReloadsNothing) {
     writeDeck(labelledDeck(2));
     startService();
     LogCapture log;
     editDeck(labelledDeck(2));
-    home.writeFile(".corvane/notes.txt", "unrelated");
-    reportChange(home.filePath(".corvane/notes.txt"));
     EXPECT_TRUE(changes.empty());
     const QString triggered = "handleConfigFileChange: File watcher triggered";
     const QString ignored = "handleConfigFileChange: Document matches the loaded baseline, ignoring";
-    EXPECT_EQ(log.messages("ConfigService"), (std::vector{triggered, ignored, triggered, ignored}));
+    EXPECT_EQ(log.messages("ConfigService"), (std::vector{triggered, ignored}));
+}
+
+TEST_F(ConfigServiceTest, OnlyChangesOfTheDeckItsLinksOrTheirFoldersWakeTheService) {
+    // buttons.yaml -> ../shared/deck.yaml
+    home.writeFile("shared/deck.yaml", QByteArray::fromStdString(labelledDeck(2)));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(".corvane")));
+    ASSERT_EQ(::symlink("../shared/deck.yaml", QFile::encodeName(home.filePath(deckFile)).constData()), 0);
+    startService();
+    const struct {
+        const char* path;
+        bool wakes;
+    } cases[] = {
+        {".corvane/buttons.yaml", true},
+        {"shared/deck.yaml", true},
+        {"shared", true},
+        {".corvane", true},
+        {".corvane/product_cache.db", false},
+        {".corvane/product_cache.db-journal", false},
+        {".corvane/transcriptions/b1/history.json", false},
+        {"shared/deck.yaml.swp", false},
+        {"shared/notes.txt", false},
+    };
+    for (const auto& change : cases) {
+        LogCapture log;
+        reportChange(home.filePath(change.path));
+        EXPECT_EQ(log.contains("handleConfigFileChange: File watcher triggered"), change.wakes) << change.path;
+    }
+    home.writeFile("shared/deck.yaml", QByteArray::fromStdString(labelledDeck(2, "Renamed ")));
+    reportChange(home.filePath("shared/deck.yaml"));
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_TRUE(changes[0].diff);
 }
 
 TEST_F(ConfigServiceTest, ABrokenDeckKeepsThePreviousOneAndItsFixGoesOutAsADiff) {
@@ -140,10 +171,13 @@ TEST_F(ConfigServiceTest, ABrokenDeckKeepsThePreviousOneAndItsFixGoesOutAsADiff)
     EXPECT_TRUE(log.contains("Config reload failed, keeping previous config: Invalid YAML config: YAML"));
     EXPECT_TRUE(changes.empty());
 
-    // While the error shows, any change in the folders attempts a reload.
+    // While the error shows, any change of the deck attempts a reload, even to the same text;
+    // other files in its folder are not the deck.
     log.clear();
     home.writeFile(".corvane/notes.txt", "unrelated");
     reportChange(home.filePath(".corvane/notes.txt"));
+    EXPECT_TRUE(log.messages("ConfigService").empty());
+    reportChange(home.filePath(deckFile));
     EXPECT_TRUE(log.contains("handleConfigFileChange: Config file changed, reloading..."));
     EXPECT_TRUE(service->error());
 
