@@ -360,5 +360,16 @@ int main(int argc, char** argv) {
         {{"inject_press_rtt_wayland_vs_ws_echo", "inject_press_rtt_wayland/iterations:20/manual_time",
           "ws_echo_press_rtt/iterations:20/manual_time", 1.5},
          {"inject_shortcut_rtt_wayland_vs_ws_echo", "inject_shortcut_rtt_wayland/iterations:20/manual_time",
-          "ws_echo_press_rtt/iterations:20/manual_time", 1.5}});
+          "ws_echo_press_rtt/iterations:20/manual_time", 1.5},
+         // The floor: the compositor and the text field alone, with no host, against the same
+         // echo. Where it is over the target, no host can meet the two lines above.
+         {"bare_virtual_keyboard_vs_ws_echo", "bare_virtual_keyboard_rtt/iterations:20/manual_time",
+          "ws_echo_press_rtt/iterations:20/manual_time", 1.5},
+         {"bare_virtual_keyboard_shortcut_vs_ws_echo", "bare_virtual_keyboard_shortcut_rtt/iterations:20/manual_time",
+          "ws_echo_press_rtt/iterations:20/manual_time", 1.5},
+         // What the host adds to that floor: the phone link, the press service and its layout.
+         {"inject_press_rtt_wayland_vs_bare_keyboard", "inject_press_rtt_wayland/iterations:20/manual_time",
+          "bare_virtual_keyboard_rtt/iterations:20/manual_time", 1.5},
+         {"inject_shortcut_rtt_wayland_vs_bare_keyboard", "inject_shortcut_rtt_wayland/iterations:20/manual_time",
+          "bare_virtual_keyboard_shortcut_rtt/iterations:20/manual_time", 1.5}});
 }

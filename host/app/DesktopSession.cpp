@@ -1,5 +1,7 @@
 #include "host/app/DesktopSession.h"
 
+#include "host/app/DesktopRouteLog.h"
+
 #include "host/platform/clipboard/DataControlClipboard.h"
 #include "host/platform/clipboard/DataControlPrimarySelection.h"
 #include "host/platform/clipboard/QtClipboard.h"
@@ -8,6 +10,7 @@
 #include "host/platform/keyboard/VirtualKeyboardKeyEvents.h"
 #include "host/platform/keyboard/WaylandKeyRoutes.h"
 #include "host/platform/keyboard/X11KeyEvents.h"
+#include "host/platform/portal/PortalRequest.h"
 #include "host/platform/wayland/WaylandDisplay.h"
 #include "host/platform/windows/EwmhAutomationChecker.h"
 #include "host/platform/windows/ForeignToplevelWindowLayer.h"
@@ -21,7 +24,10 @@
 #include "host/platform/windows/X11WindowLayer.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
 #include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
+#include <QtDBus/QDBusServiceWatcher>
 
 namespace corvane {
 
@@ -56,23 +62,47 @@ private:
 
 class WaylandDesktopSession final : public DesktopSession {
 public:
-    WaylandDesktopSession(const QString& restoreToken, std::function<void(const QString&)> saveRestoreToken)
-        : toplevels_(display_),
-          kwinWindows_(QDBusConnection::sessionBus()),
+    WaylandDesktopSession(QDBusConnection bus, const std::string& socket, const QString& restoreToken,
+                          std::function<void(const QString&)> saveRestoreToken)
+        : display_(socket),
+          toplevels_(display_),
+          kwinWindows_(bus),
           windows_(toplevels_, kwinWindows_),
-          portalKeys_(QDBusConnection::sessionBus(), restoreToken, std::move(saveRestoreToken)),
+          keyboard_(socket),
+          probeKeyboard_(socket),
+          portalKeys_(bus, restoreToken, std::move(saveRestoreToken)),
           keys_(keyboard_, portalKeys_),
           probeKeys_(probeKeyboard_, portalKeys_),
           clipboard_(display_, DataControlClipboard::Selection::clipboard),
           selection_(display_, DataControlClipboard::Selection::primary),
           primarySelection_(selection_),
           screencopy_(display_, [this](std::uint32_t windowId) { return toplevels_.outputOf(windowId); }),
-          screenshotPortal_(QDBusConnection::sessionBus()),
+          screenshotPortal_(bus),
           windowGrabber_(screencopy_, screenshotPortal_),
-          automation_(toplevels_, kwinWindows_) {
+          automation_(toplevels_, kwinWindows_),
+          portalWatcher_(QString::fromLatin1(PortalRequest::service), bus,
+                         QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration),
+          portalOnBus_(bus.isConnected() &&
+                       bus.interface()->isServiceRegistered(QString::fromLatin1(PortalRequest::service)).value()),
+          routes_(capabilities()) {
         display_.watch();
+        // The routes bind their protocols again on the same signal, before this hears it.
+        QObject::connect(&display_, &WaylandDisplay::globalsChanged, &context_, [this] { followCompositor(); });
+        QObject::connect(&display_, &WaylandDisplay::disconnected, &context_, [this] { followCompositor(); });
+        QObject::connect(&portalWatcher_, &QDBusServiceWatcher::serviceRegistered, &context_, [this] {
+            portalOnBus_ = true;
+            startPortalKeysWhenNeeded();
+            routes_.check();
+        });
+        QObject::connect(&portalWatcher_, &QDBusServiceWatcher::serviceUnregistered, &context_, [this] {
+            portalOnBus_ = false;
+            portalKeys_.portalStopped();
+            routes_.check();
+        });
+        // KWin coming or going shows as a change of the window list.
+        windowsObservation_ = windows_.observe([this](WindowLayerChange) { routes_.check(); });
         // GNOME and KDE Plasma offer no virtual keyboard: their keys need the user's approval.
-        if (!keyboard_.isTrusted()) startPortalKeys(portalKeys_);
+        startPortalKeysWhenNeeded();
     }
 
     WindowLayer& windows() override { return windows_; }
@@ -85,17 +115,70 @@ public:
     AutomationChecker& automation() override { return automation_; }
 
 private:
-    // One connection on the main thread for the clipboard, the selection, the windows and the
-    // screen; each keyboard has its own, used by the thread that posts.
-    static QCoro::Task<> startPortalKeys(RemoteDesktopKeyEvents& portal) {
-        const auto started = co_await portal.start();
+    std::vector<DesktopRouteLog::Capability> capabilities() {
+        return {
+            {.name = "Keys and typing",
+             .route = [this] { return keys_.isTrusted() ? keys_.route() : std::string(); },
+             .missing = [this] { return keys_.missingRoute(); }},
+            {.name = "Clipboard pastes",
+             .route = [this] { return clipboard_.available() ? std::string("Wayland data-control") : std::string(); },
+             .missing =
+                 [] {
+                     return std::string(
+                         "This Wayland compositor offers no zwlr_data_control_manager_v1: clipboard "
+                         "pastes are typed instead, and the clipboard is not restored.");
+                 }},
+            {.name = "Windows and workspaces",
+             .route = [this] { return automation_.route(); },
+             .missing = [this] { return automation_.missingRoute(); }},
+            {.name = "Screen capture",
+             .route =
+                 [this] {
+                     if (screencopy_.available()) return std::string("Wayland screencopy");
+                     return portalOnBus_ ? std::string("Screenshot portal") : std::string();
+                 },
+             .missing =
+                 [this] {
+                     const auto display = windowGrabber_.display();
+                     return display ? std::string() : display.error();
+                 }},
+        };
+    }
+
+    // The compositor started or stopped offering a protocol, or went away.
+    void followCompositor() {
+        const bool keyboardOffered =
+            display_.connected() && display_.global("zwp_virtual_keyboard_manager_v1").has_value();
+        const bool keyboardWithdrawn = keyboard_.isTrusted() && !keyboardOffered;
+        keyboard_.compositorOffers(keyboardOffered);
+        probeKeyboard_.compositorOffers(keyboardOffered);
+        // Only when the keyboard just went: a user who refused the portal is not asked again
+        // each time an output comes or goes.
+        if (keyboardWithdrawn) startPortalKeysWhenNeeded();
+        routes_.check();
+    }
+
+    // Keys through the portal where the compositor offers no virtual keyboard, once at a time.
+    void startPortalKeysWhenNeeded() {
+        if (keyboard_.isTrusted() || portalKeys_.isTrusted() || portalStarting_) return;
+        portalStarting_ = true;
+        startPortalKeys(*this, &context_);
+    }
+
+    static QCoro::Task<> startPortalKeys(WaylandDesktopSession& session, QPointer<QObject> alive) {
+        const auto started = co_await session.portalKeys_.start();
+        if (!alive) co_return;
         if (!started) qCWarning(lcDesktopSession, "%s", started.error().c_str());
+        session.portalStarting_ = false;
+        session.routes_.check();
     }
 
     WaylandDisplay display_;
     ForeignToplevelWindowLayer toplevels_;
     KWinScriptWindowLayer kwinWindows_;
     WaylandWindowRoutes windows_;
+    // Each keyboard has a connection of its own, used by the thread that posts; the one above
+    // serves the main thread.
     VirtualKeyboardKeyEvents keyboard_;
     VirtualKeyboardKeyEvents probeKeyboard_;
     RemoteDesktopKeyEvents portalKeys_;
@@ -108,6 +191,13 @@ private:
     ScreenshotPortalGrabber screenshotPortal_;
     WaylandScreenRoutes windowGrabber_;
     WaylandAutomationChecker automation_;
+    QDBusServiceWatcher portalWatcher_;
+    bool portalOnBus_ = false;
+    bool portalStarting_ = false;
+    DesktopRouteLog routes_;
+    std::unique_ptr<Observation> windowsObservation_;
+    // What the signals above call into; gone first, when the session goes.
+    QObject context_;
 };
 
 }  // namespace
@@ -115,8 +205,14 @@ private:
 std::unique_ptr<DesktopSession> DesktopSession::forThisSession(Clock& clock, const QString& restoreToken,
                                                                std::function<void(const QString&)> saveRestoreToken) {
     if (WaylandDisplay::isWaylandSession())
-        return std::make_unique<WaylandDesktopSession>(restoreToken, std::move(saveRestoreToken));
+        return forWayland(QDBusConnection::sessionBus(), {}, restoreToken, std::move(saveRestoreToken));
     return std::make_unique<X11DesktopSession>(clock);
+}
+
+std::unique_ptr<DesktopSession> DesktopSession::forWayland(QDBusConnection bus, const std::string& socket,
+                                                           const QString& restoreToken,
+                                                           std::function<void(const QString&)> saveRestoreToken) {
+    return std::make_unique<WaylandDesktopSession>(std::move(bus), socket, restoreToken, std::move(saveRestoreToken));
 }
 
 }  // namespace corvane

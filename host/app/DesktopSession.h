@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtDBus/QDBusConnection>
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace corvane {
 
@@ -22,7 +24,9 @@ class WindowLayer;
 // RemoteDesktop portal, started when the host starts without a virtual keyboard), the
 // clipboard and the selection through data-control, windows through the foreign toplevel
 // protocol (else KWin's scripting), the screen through screencopy (else the Screenshot
-// portal). A route the compositor lacks answers as missing, never as done.
+// portal). A route the compositor lacks answers as missing, never as done. The session follows
+// the compositor's globals and the portal's presence on the bus, and the log tells each change
+// of route.
 class DesktopSession {
 public:
     virtual ~DesktopSession() = default;
@@ -31,6 +35,11 @@ public:
     // host's settings keep it.
     static std::unique_ptr<DesktopSession> forThisSession(Clock& clock, const QString& restoreToken,
                                                           std::function<void(const QString&)> saveRestoreToken);
+    // A Wayland session on the compositor at `socket` (empty: the one WAYLAND_DISPLAY names),
+    // whose desktop services are on `bus`.
+    static std::unique_ptr<DesktopSession> forWayland(QDBusConnection bus, const std::string& socket,
+                                                      const QString& restoreToken,
+                                                      std::function<void(const QString&)> saveRestoreToken);
 
     virtual WindowLayer& windows() = 0;
     virtual KeyEvents& keys() = 0;

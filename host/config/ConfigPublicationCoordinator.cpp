@@ -107,6 +107,12 @@ void ConfigPublicationCoordinator::publishEdit(const std::optional<Config>& prev
     ConfigDeliveryTransport* transport = runningTransport();
     if (!transport) return;
     const std::vector<ConfigRecipient> recipients = authenticatedRecipients(*transport, excluding);
+    if (recipients.empty()) {
+        // The phone that made the edit is answered with the changes: nothing to diff for others.
+        manifestBaseline_.reset();
+        baselineDeck_ = current;
+        return;
+    }
     const std::optional<ConfigDiff> diff =
         previous ? ConfigDiffEngine::diff(*previous, current) : std::optional<ConfigDiff>();
     if (!diff) {
@@ -141,25 +147,39 @@ void ConfigPublicationCoordinator::deliverRequestedConfig(const QUuid& connectio
     deliverSectionData(EffectiveConfigComposer::enabledKinds(*deck), *deck, connection, *transport);
 }
 
+const std::optional<ConfigManifest>& ConfigPublicationCoordinator::manifestBaseline() const {
+    if (baselineDeck_) {
+        manifestBaseline_ = baselineDeck_->buildManifest();
+        baselineDeck_.reset();
+    }
+    return manifestBaseline_;
+}
+
 std::optional<ConfigResyncSnapshot> ConfigPublicationCoordinator::resyncSnapshot() const {
     const std::optional<Config>& deck = configState_.effective();
-    if (!manifestBaseline_ && !deck) return std::nullopt;
-    ConfigResyncSnapshot snapshot{manifestBaseline_ ? *manifestBaseline_ : deck->buildManifest(), std::nullopt};
+    const std::optional<ConfigManifest>& baseline = manifestBaseline();
+    if (!baseline && !deck) return std::nullopt;
+    ConfigResyncSnapshot snapshot{baseline ? *baseline : deck->buildManifest(), std::nullopt};
     if (deck) {
         if (const ConfigPage* page0 = firstVisiblePage(*deck)) snapshot.page0 = *page0;
     }
     return snapshot;
 }
 
+void ConfigPublicationCoordinator::setBaseline(ConfigManifest manifest) {
+    manifestBaseline_ = std::move(manifest);
+    baselineDeck_.reset();
+}
+
 void ConfigPublicationCoordinator::deliverManifest(const Config& deck, const QUuid& connection,
                                                    ConfigDeliveryTransport& transport) {
-    manifestBaseline_ = deck.buildManifest();
+    setBaseline(deck.buildManifest());
     transport.deliver(ServerMessage{ServerMessage::Manifest{*manifestBaseline_}}, connection);
 }
 
 void ConfigPublicationCoordinator::deliverFull(const Config& deck, const std::vector<ConfigRecipient>& recipients,
                                                ConfigDeliveryTransport& transport) {
-    manifestBaseline_ = deck.buildManifest();
+    setBaseline(deck.buildManifest());
     deliverManifestUpdate(*manifestBaseline_, deck, recipients, transport);
 }
 
@@ -168,8 +188,8 @@ void ConfigPublicationCoordinator::deliverDiff(const ConfigDiff& diff, const Con
                                                ConfigDeliveryTransport& transport) {
     ConfigManifest manifest = deck.buildManifest();
     const ServerMessage message{
-        ServerMessage::ConfigDiff{diff.mergingPageButtonCounts(manifest.buttonCountChanges(manifestBaseline_))}};
-    manifestBaseline_ = std::move(manifest);
+        ServerMessage::ConfigDiff{diff.mergingPageButtonCounts(manifest.buttonCountChanges(manifestBaseline()))}};
+    setBaseline(std::move(manifest));
     const bool manifestAffecting = diff.hasManifestAffectingChanges();
     if (manifestAffecting) deliverManifestUpdate(*manifestBaseline_, deck, recipients, transport);
     qCInfo(lcConfigPublication, "Broadcasting config diff to %ld clients: changes=%ld, manifestAffecting=%s",

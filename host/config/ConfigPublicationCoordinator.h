@@ -109,7 +109,7 @@ public:
     void publishSpacesData(std::vector<MacSpace> spaces);
 
     // The manifest last built for a delivery, to any phones or none.
-    const std::optional<ConfigManifest>& manifestBaseline() const { return manifestBaseline_; }
+    const std::optional<ConfigManifest>& manifestBaseline() const;
 
 private:
     ConfigDeliveryTransport* transport() const { return transportObject_ ? transport_ : nullptr; }
@@ -117,6 +117,7 @@ private:
     static std::vector<ConfigRecipient> authenticatedRecipients(const ConfigDeliveryTransport& transport,
                                                                 const std::optional<QUuid>& excluding = {});
 
+    void setBaseline(ConfigManifest manifest);
     // The deck's manifest to one phone, as the new baseline.
     void deliverManifest(const Config& deck, const QUuid& connection, ConfigDeliveryTransport& transport);
     void deliverFull(const Config& deck, const std::vector<ConfigRecipient>& recipients,
@@ -141,7 +142,11 @@ private:
     const HostConfigReading& configState_;
     QPointer<QObject> transportObject_;
     ConfigDeliveryTransport* transport_ = nullptr;
-    std::optional<ConfigManifest> manifestBaseline_;
+    // The baseline, or the deck it is to be built from once something needs it: an edit that no
+    // other phone is to hear of keeps the deck (its pages shared) instead of diffing it and
+    // building its manifest.
+    mutable std::optional<ConfigManifest> manifestBaseline_;
+    mutable std::optional<Config> baselineDeck_;
 };
 
 }  // namespace corvane

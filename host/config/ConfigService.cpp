@@ -221,8 +221,11 @@ bool ConfigService::installFollowed(const std::shared_ptr<const std::string>& te
 bool ConfigService::installKept() {
     const std::optional<DiscoveryConfig>& block = loadedFile_.discoveryBlock();
     if (!installsKept()) return false;
-    std::optional<Config> working =
-        loadedFile_.configuredFromKept(*config(), [this](const ConfigPage& page) { return configuredPage(page); });
+    std::size_t changedPages = 0;
+    std::optional<Config> working = loadedFile_.configuredFromKept(*config(), [&](const ConfigPage& page) {
+        ++changedPages;
+        return configuredPage(page);
+    });
     if (!working) return false;
     if (block) transcriptions_.remember(*working);
     LiveLists::of(config()).putInto(*working);
@@ -230,7 +233,8 @@ bool ConfigService::installKept() {
     store_.recordLoaded(loadedFile_.kept()->deck.sharedText());
     state_.installConfigured(std::move(*working));
     setError(std::nullopt);
-    qCInfo(lcConfigService, "Loaded config with %ld buttons", static_cast<long>(config()->shownButtonCount()));
+    // Counting the buttons again would walk every page for a change of a few.
+    qCInfo(lcConfigService, "Loaded config with %zu changed of %zu pages", changedPages, config()->pages.size());
     qCDebug(lcConfigService, "loadConfig: Suppressing onConfigChanged callback");
     return true;
 }

@@ -63,6 +63,11 @@ void RemoteDesktopKeyEvents::failed(std::string why) {
     why_ = std::move(why);
 }
 
+void RemoteDesktopKeyEvents::portalStopped() {
+    if (!started_) return;
+    failed("The desktop portal (xdg-desktop-portal) stopped, and its keyboard session ended.");
+}
+
 QCoro::Task<std::expected<void, std::string>> RemoteDesktopKeyEvents::start() {
     // Arguments are built apart: GCC 12 cannot keep an initializer list in a coroutine frame.
     QVariantMap sessionOptions;

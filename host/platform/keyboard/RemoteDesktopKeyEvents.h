@@ -36,6 +36,9 @@ public:
     // included). The new restore token is saved.
     QCoro::Task<std::expected<void, std::string>> start();
 
+    // The portal left the bus, and its session with it.
+    void portalStopped();
+
     bool isTrusted() const override { return started_.load(); }
     std::string route() const override { return "RemoteDesktop portal"; }
     std::string missingRoute() const override;

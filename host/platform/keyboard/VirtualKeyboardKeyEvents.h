@@ -36,6 +36,9 @@ public:
     // Whether the compositor offered the virtual keyboard when last asked (at start and at
     // each post).
     bool isTrusted() const override { return offered_.load(); }
+    // The session's own connection saw the compositor start or stop offering the virtual
+    // keyboard: the routes and the health check follow at once, before the next post.
+    void compositorOffers(bool offered) { offered_ = offered; }
     std::string route() const override { return "Wayland virtual keyboard"; }
     std::string missingRoute() const override;
     bool postKey(KeyCombination combination) override;

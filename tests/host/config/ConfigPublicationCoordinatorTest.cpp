@@ -266,6 +266,24 @@ TEST_F(ConfigPublicationCoordinatorTest, AnEditIsADiffHoweverLargeAndNothingWhen
     EXPECT_EQ(log.messages("ConfigPublication"), std::vector<QString>{"Skipping empty edit diff publication"});
 }
 
+TEST_F(ConfigPublicationCoordinatorTest, AnEditNoOtherPhoneHearsOfSendsNothingAndLaterDiffsCountFromIt) {
+    const Config before = publishedDeck();
+    Config added = before;
+    added.pages[1].buttons.push_back(button("added"));
+    const QUuid editor = phone("editor");
+    coordinator.publishEdit(before, added, editor);
+    EXPECT_TRUE(transport.deliveries().empty());
+
+    // A phone that joins later holds the edited deck: a relabelling changes no page's count.
+    const QUuid other = phone("other");
+    Config relabelled = added;
+    buttonIn(relabelled, "added").label = "Renamed";
+    coordinator.publishEdit(added, relabelled, editor);
+    EXPECT_EQ(trace(), (Strings{"other:config_diff"}));
+    EXPECT_FALSE(onlyPayloadTo<ServerMessage::ConfigDiff>(other).diff.pageButtonCounts);
+    EXPECT_EQ(coordinator.manifestBaseline(), relabelled.buildManifest());
+}
+
 // ---- State broadcasts
 
 TEST_F(ConfigPublicationCoordinatorTest, AButtonChangeEchoesItsTransactionToTheOriginOnly) {

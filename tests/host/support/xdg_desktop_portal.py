@@ -1,11 +1,14 @@
 '''A desktop portal (xdg-desktop-portal) for the host's tests, as python3-dbusmock's template:
 its RemoteDesktop and Screenshot interfaces answer through Request objects, as the real portal
-does, and dbusmock logs every call for the Mock interface's GetCalls.
+does, and dbusmock logs every call for the Mock interface's GetCalls. ApprovalsAsked on
+org.corvane.TestPortal tells how many times the user was asked to approve a keyboard.
 
 Parameters:
   refuse:     the step at which the user refuses in the dialog ("SelectDevices", "Start",
               "Screenshot"), or "" to approve everything;
-  token:      the restore token Start hands out;
+  token:      the first restore token Start hands out; like the real portal's, each token
+              restores one session without asking the user, and that session's Start hands
+              out a new one;
   screenshot: a PNG file that Screenshot copies to a new file and names by URI.
 '''
 
@@ -25,6 +28,7 @@ SYSTEM_BUS = False
 SCREENSHOT_IFACE = 'org.freedesktop.portal.Screenshot'
 REQUEST_IFACE = 'org.freedesktop.portal.Request'
 SESSION_IFACE = 'org.freedesktop.portal.Session'
+TEST_IFACE = 'org.corvane.TestPortal'
 
 
 def load(mock, parameters):
@@ -32,6 +36,11 @@ def load(mock, parameters):
     mock.token = parameters.get('token', 'restore-token-1')
     mock.screenshot = parameters.get('screenshot', '')
     mock.sessions = {}
+    mock.restoring = {}
+    mock.issued = set()
+    mock.tokens_handed_out = 0
+    mock.approvals = 0
+    mock.AddMethod(TEST_IFACE, 'ApprovalsAsked', '', 'u', 'ret = dbus.UInt32(self.approvals)')
     mock.AddProperty(MAIN_IFACE, 'AvailableDeviceTypes', dbus.UInt32(7))
     mock.AddProperty(MAIN_IFACE, 'version', dbus.UInt32(2))
 
@@ -62,16 +71,27 @@ def SelectDevices(self, session, options, sender=None):
     if self.refuse == 'SelectDevices':
         return _respond(self, sender, options, 1, {})
     self.sessions[str(session)] = 'devices'
+    self.restoring[str(session)] = str(options.get('restore_token', ''))
     return _respond(self, sender, options, 0, {})
 
 
 @dbus.service.method(MAIN_IFACE, in_signature='osa{sv}', out_signature='o', sender_keyword='sender')
 def Start(self, session, parent_window, options, sender=None):
-    if self.refuse == 'Start' or self.sessions.get(str(session)) != 'devices':
+    if self.sessions.get(str(session)) != 'devices':
         return _respond(self, sender, options, 1, {})
+    restored = self.restoring.get(str(session), '')
+    if restored in self.issued:
+        self.issued.discard(restored)
+    else:
+        self.approvals += 1
+        if self.refuse == 'Start':
+            return _respond(self, sender, options, 1, {})
     self.sessions[str(session)] = 'started'
+    self.tokens_handed_out += 1
+    token = self.token if self.tokens_handed_out == 1 else '%s-%d' % (self.token, self.tokens_handed_out)
+    self.issued.add(token)
     return _respond(self, sender, options, 0, {'devices': dbus.UInt32(1),
-                                               'restore_token': dbus.String(self.token)})
+                                               'restore_token': dbus.String(token)})
 
 
 def _check_started(self, session):

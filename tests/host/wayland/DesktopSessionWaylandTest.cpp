@@ -5,8 +5,16 @@
 #include "host/platform/windows/WindowGrabber.h"
 #include "tests/host/support/simulated/SimulatedClock.h"
 
+#include "tests/host/support/CompositorDouble.h"
 #include "tests/host/support/EventLoop.h"
+#include "tests/host/support/FakeDesktopPortal.h"
+#include "tests/host/support/LogCapture.h"
 #include "tests/host/support/TestCompositor.h"
+
+#include <wayland-client.h>
+#include <wayland-protocols/virtual-keyboard-unstable-v1-client-protocol.h>
+#include <wayland-protocols/wlr-data-control-unstable-v1-client-protocol.h>
+#include <wayland-protocols/wlr-foreign-toplevel-management-unstable-v1-client-protocol.h>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +56,71 @@ TEST(DesktopSessionWaylandTest, AWaylandSessionUsesTheRoutesTheCompositorOffers)
     EXPECT_EQ(automation.route(), "Wayland window list (foreign toplevel)");
     // sway has a virtual keyboard: the portal is not asked.
     EXPECT_TRUE(saved.isEmpty());
+}
+
+TEST(DesktopSessionWaylandTest, TheRoutesFollowTheCompositorsGlobalsAndThePortalOnTheBusAndTheLogSaysSo) {
+    host_test::CompositorDouble compositor;
+    ASSERT_FALSE(compositor.socket().isEmpty());
+    compositor.offer(wl_seat_interface);
+    compositor.offer(zwp_virtual_keyboard_manager_v1_interface);
+    compositor.offer(zwlr_data_control_manager_v1_interface);
+    host_test::PrivateDBus bus;
+    auto portal = std::make_unique<host_test::FakeDesktopPortal>(bus);
+    if (!portal->running()) GTEST_SKIP() << "needs python3-dbusmock and dbus-daemon";
+    host_test::LogCapture log;
+    const auto session =
+        DesktopSession::forWayland(bus.connect(), compositor.socket().toStdString(), QString(), nullptr);
+    KeyEvents& keys = session->keys();
+    Clipboard& clipboard = session->clipboard();
+    EXPECT_EQ(keys.route(), "Wayland virtual keyboard");
+    EXPECT_TRUE(clipboard.writable());
+    EXPECT_TRUE(log.contains(QStringLiteral("Keys and typing: through Wayland virtual keyboard")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Screen capture: through Screenshot portal")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Windows and workspaces: no route. This Wayland compositor lets no other")));
+    // With the virtual keyboard, the user is not asked for the portal's.
+    EXPECT_EQ(portal->approvalsAsked(), 0u);
+
+    // The compositor stops offering the virtual keyboard and data-control: keys go through the
+    // portal, pastes are typed.
+    compositor.withdraw(zwp_virtual_keyboard_manager_v1_interface);
+    compositor.withdraw(zwlr_data_control_manager_v1_interface);
+    ASSERT_TRUE(host_test::waitUntil(
+        [&] { return keys.isTrusted() && keys.route() == "RemoteDesktop portal" && !clipboard.writable(); },
+        std::chrono::seconds{30}));
+    // Until the portal's session has started, keys have no route.
+    EXPECT_TRUE(log.contains(QStringLiteral("Keys and typing: no route any more (was Wayland virtual keyboard)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Keys and typing: now through RemoteDesktop portal (was none)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Clipboard pastes: no route any more (was Wayland data-control)")));
+    EXPECT_TRUE(keys.typeCharacter(QStringLiteral("a")));
+    EXPECT_EQ(portal->calls(QStringLiteral("NotifyKeyboardKeysym")).size(), 2u);
+
+    // The portal leaves the bus, and its session with it: nothing is posted.
+    portal.reset();
+    ASSERT_TRUE(host_test::waitUntil([&] { return !keys.isTrusted(); }));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Keys and typing: no route any more (was RemoteDesktop portal). This "
+                                    "Wayland session offers no virtual keyboard")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Screen capture: no route any more (was Screenshot portal)")));
+    EXPECT_FALSE(keys.typeCharacter(QStringLiteral("a")));
+
+    // A portal comes on the bus again: its keyboard session is started.
+    host_test::FakeDesktopPortal restarted(bus);
+    ASSERT_TRUE(restarted.running());
+    log.clear();
+    ASSERT_TRUE(host_test::waitUntil([&] { return keys.isTrusted(); }, std::chrono::seconds{30}));
+    EXPECT_TRUE(log.contains(QStringLiteral("Keys and typing: now through RemoteDesktop portal (was none)")));
+
+    // The virtual keyboard and data-control come back, and take over.
+    compositor.offer(zwp_virtual_keyboard_manager_v1_interface);
+    compositor.offer(zwlr_data_control_manager_v1_interface);
+    ASSERT_TRUE(
+        host_test::waitUntil([&] { return keys.route() == "Wayland virtual keyboard" && clipboard.writable(); }));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Keys and typing: now through Wayland virtual keyboard (was RemoteDesktop portal)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Clipboard pastes: now through Wayland data-control (was none)")));
+    EXPECT_TRUE(keys.postKey({.keyCode = 0, .flags = 0}));
+    EXPECT_TRUE(restarted.calls(QStringLiteral("NotifyKeyboardKeycode")).empty());
 }
 
 }  // namespace
