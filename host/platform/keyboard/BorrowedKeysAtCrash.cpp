@@ -87,6 +87,7 @@ void BorrowedKeysAtCrash::prepare() {
 }
 
 void BorrowedKeysAtCrash::handle(int number, siginfo_t*, void*) {
+    instance().crashing_ = true;
     instance().giveBackAll();
     for (std::size_t index = 0; index < fatalSignals.size(); ++index)
         if (fatalSignals[index] == number) ::sigaction(number, &previousActions[index], nullptr);

@@ -23,6 +23,9 @@ public:
     // `symsPerKey`: how many symbols the display maps to a key code.
     void borrowed(std::uint8_t key, std::uint8_t symsPerKey);
     void givenBack(std::uint8_t key);
+    // Once a crash is giving the key codes back, no key code may be borrowed any more: other
+    // threads run on while the handler does, and a key code mapped after it would stay borrowed.
+    bool crashing() const { return crashing_; }
 
 private:
     BorrowedKeysAtCrash() = default;
@@ -36,6 +39,7 @@ private:
     std::atomic<std::uint8_t> symsPerKey_ = 0;
     std::array<std::atomic<bool>, 256> borrowed_{};
     std::atomic<bool> prepared_ = false;
+    std::atomic<bool> crashing_ = false;
 };
 
 }  // namespace corvane

@@ -80,16 +80,19 @@ void X11BorrowedKeys::reclaimOrphans() {
 }
 
 void X11BorrowedKeys::borrow(xcb_keycode_t key, std::uint32_t keysym) {
-    {
-        const ServerGrab grab(xcb_);
-        std::vector<Record> records = readRecord();
-        std::erase_if(records, [key](const Record& record) { return record.key == key; });
-        records.push_back({borrower_, mark_, key, keysym});
-        writeRecord(records);
-        map(key, keysym);
-    }
+    // Known to the crash handler before it is mapped, so a crash meanwhile gives it back too.
     // Not while the server is grabbed: the first borrowing connects to it once more.
-    BorrowedKeysAtCrash::instance().borrowed(key, symsPerKey_);
+    auto& atCrash = BorrowedKeysAtCrash::instance();
+    atCrash.borrowed(key, symsPerKey_);
+    const ServerGrab grab(xcb_);
+    std::vector<Record> records = readRecord();
+    // The record's answer tells that the grab holds: a crash handler that starts giving the key
+    // codes back from now on waits for the grab to end, so this mapping comes before its own.
+    if (atCrash.crashing()) return;
+    std::erase_if(records, [key](const Record& record) { return record.key == key; });
+    records.push_back({borrower_, mark_, key, keysym});
+    writeRecord(records);
+    map(key, keysym);
 }
 
 void X11BorrowedKeys::giveBack() {

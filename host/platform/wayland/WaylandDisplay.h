@@ -32,7 +32,9 @@ public:
         std::uint32_t version = 0;
     };
 
-    static constexpr std::chrono::milliseconds answerTimeLimit{3000};
+    // Generous: a compositor handed several new keyboard layouts compiles each of them, which
+    // on a busy machine takes it seconds; only one that stays silent this long is taken as gone.
+    static constexpr std::chrono::milliseconds answerTimeLimit{20000};
 
     // Connects to the compositor named by WAYLAND_DISPLAY (a name in XDG_RUNTIME_DIR or a
     // path), or by `socket` when given, and reads its globals.

@@ -10,6 +10,7 @@
 #include "host/platform/windows/X11WindowLayer.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LineEditProbe.h"
+#include "tests/host/support/WindowManagerCatchUp.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QFile>
@@ -40,13 +41,12 @@ std::optional<DesktopWindow> activeWindowTitled(X11WindowLayer& windows, const s
             },
             host_test::desktopWaitBound))
         return std::nullopt;
-    if (!host_test::waitUntil(
-            [&] {
-                if (const auto active = windows.activeWindow(); active && active->id == found->id) return true;
-                windows.activate(found->id);
-                return false;
-            },
-            host_test::desktopWaitBound))
+    if (!host_test::activateSettled([&] { windows.activate(found->id); },
+                                    [&] {
+                                        const auto active = windows.activeWindow();
+                                        return active && active->id == found->id;
+                                    },
+                                    host_test::desktopWaitBound))
         return std::nullopt;
     return found;
 }

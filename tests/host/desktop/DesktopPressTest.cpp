@@ -15,6 +15,7 @@
 #include "tests/host/platform/speech/PrivateSpeechDispatcher.h"
 #include "tests/host/support/FakeHttpServer.h"
 #include "tests/host/support/LineEditProbe.h"
+#include "tests/host/support/WindowManagerCatchUp.h"
 #include "tests/host/support/WindowProbe.h"
 
 #include <QtCore/QJsonArray>
@@ -61,13 +62,12 @@ protected:
 
     // Makes the window the active one, once the window manager has it.
     bool activate(std::uint32_t window) {
-        return waitUntil(
-            [&] {
-                if (const auto active = desktopWindows.activeWindow(); active && active->id == window) return true;
-                desktopWindows.activate(window);
-                return false;
-            },
-            host_test::desktopWaitBound);
+        return host_test::activateSettled([&] { desktopWindows.activate(window); },
+                                          [&] {
+                                              const auto active = desktopWindows.activeWindow();
+                                              return active && active->id == window;
+                                          },
+                                          host_test::desktopWaitBound);
     }
     std::optional<std::uint32_t> windowTitled(const std::string& title) {
         std::optional<std::uint32_t> found;

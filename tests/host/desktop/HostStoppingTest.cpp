@@ -11,6 +11,7 @@
 #include "tests/host/support/LineEditProbe.h"
 #include "tests/host/support/TemporaryHome.h"
 #include "tests/host/support/TestPhone.h"
+#include "tests/host/support/WindowManagerCatchUp.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -139,13 +140,12 @@ TEST_F(HostStoppingTest, WithoutATrayQuitAndEverySignalStopTheHostAndFreeItsPort
             // The window's Quit, by its shortcut. Keys that come while the window manager still
             // hands the window the focus are lost, so they are pressed again until it stops.
             X11KeyEvents keys;
-            ASSERT_TRUE(waitUntil(
-                [&] {
-                    if (const auto active = windows.activeWindow(); active && active->id == window->id) return true;
-                    windows.activate(window->id);
-                    return false;
-                },
-                host_test::desktopWaitBound));
+            ASSERT_TRUE(host_test::activateSettled([&] { windows.activate(window->id); },
+                                                   [&] {
+                                                       const auto active = windows.activeWindow();
+                                                       return active && active->id == window->id;
+                                                   },
+                                                   host_test::desktopWaitBound));
             for (int attempt = 0; attempt < 5 && host.running(); ++attempt) {
                 ASSERT_TRUE(keys.postKey({12, ModifierFlag::control}));
                 host.waitForEnd(2s);
@@ -229,13 +229,12 @@ TEST_F(HostStoppingTest, KeyCodesBorrowedForTypingGoBackOnACrashAndAfterAKillThe
         return found;
     }();
     ASSERT_TRUE(probeWindow);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            if (const auto active = windows.activeWindow(); active && active->id == probeWindow->id) return true;
-            windows.activate(probeWindow->id);
-            return false;
-        },
-        host_test::desktopWaitBound));
+    ASSERT_TRUE(host_test::activateSettled([&] { windows.activate(probeWindow->id); },
+                                           [&] {
+                                               const auto active = windows.activeWindow();
+                                               return active && active->id == probeWindow->id;
+                                           },
+                                           host_test::desktopWaitBound));
 
     // Typing until every spare key code is borrowed, then stopping the host the given way.
     const auto typeAndStop = [&](int number) {
@@ -253,11 +252,13 @@ TEST_F(HostStoppingTest, KeyCodesBorrowedForTypingGoBackOnACrashAndAfterAKillThe
         EXPECT_FALSE(host.running());
     };
 
-    // Quitting stops the typing and gives them back, and so does a crash on its way out.
+    // Quitting stops the typing and gives them back, and so does a crash on its way out. The
+    // server may still be reading what the ended host sent last.
     for (const int number : {SIGTERM, SIGABRT}) {
         SCOPED_TRACE(number);
         typeAndStop(number);
-        EXPECT_EQ(emptyKeyCodes(), spare);
+        EXPECT_TRUE(waitUntil([&] { return emptyKeyCodes() == spare; }, host_test::desktopWaitBound))
+            << emptyKeyCodes() << " of " << spare << " spare key codes are free";
     }
 
     // A kill cannot; the next host recognises them as a host's that is gone, takes them back

@@ -4,6 +4,7 @@
 #include "host/platform/windows/X11WindowGrabber.h"
 #include "host/platform/windows/X11WindowLayer.h"
 #include "tests/host/support/EventLoop.h"
+#include "tests/host/support/WindowManagerCatchUp.h"
 #include "tests/host/support/WindowProbe.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,12 @@ protected:
     }
 
     bool makeActive(std::uint32_t window) {
-        windows.activate(window);
-        return host_test::waitUntil(
-            [&] {
-                const auto active = windows.activeWindow();
-                return active && active->id == window;
-            },
-            host_test::desktopWaitBound);
+        return host_test::activateSettled([&] { windows.activate(window); },
+                                          [&] {
+                                              const auto active = windows.activeWindow();
+                                              return active && active->id == window;
+                                          },
+                                          host_test::desktopWaitBound);
     }
 
     static QImage decoded(const Screenshot& screenshot) {

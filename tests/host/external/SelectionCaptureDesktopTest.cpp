@@ -8,6 +8,7 @@
 #include "host/platform/time/SystemClock.h"
 #include "host/platform/windows/X11WindowLayer.h"
 #include "tests/host/support/EventLoop.h"
+#include "tests/host/support/WindowManagerCatchUp.h"
 #include "tests/host/support/WindowProbe.h"
 
 #include <gtest/gtest.h>
@@ -36,13 +37,12 @@ protected:
     bool showEdit(host_test::WindowProbe& probe, const QString& text) {
         const auto edit = probe.edit("edit", text);
         if (!edit) return false;
-        windows.activate(*edit);
-        return host_test::waitUntil(
-            [&] {
-                const auto active = windows.activeWindow();
-                return active && active->id == *edit;
-            },
-            host_test::desktopWaitBound);
+        return host_test::activateSettled([&] { windows.activate(*edit); },
+                                          [&] {
+                                              const auto active = windows.activeWindow();
+                                              return active && active->id == *edit;
+                                          },
+                                          host_test::desktopWaitBound);
     }
 
     // The probe holds the clipboard with the text, and our clipboard has noticed the change

@@ -13,4 +13,28 @@ namespace corvane::host_test {
 // on a busy machine takes it far longer than the typing took. Each of the two waits is bounded.
 bool waitForWindowManager(const std::string& display, std::chrono::milliseconds bound);
 
+// Waits until the window manager of DISPLAY has handled everything that reached it before the
+// call, without mapping anything (a new window would take the focus): it asks for the frame
+// extents of an unmapped window of its own, which the window manager answers by setting them.
+// What the window manager still had queued (the focus it gives a window it just mapped, the
+// focus events of an activation) is behind it once the answer comes. Bounded.
+bool windowManagerRoundTrip(std::chrono::milliseconds bound);
+
+// Makes the window the active one and waits until it still is once the window manager has
+// caught up: seeing it active once is not enough, as a focus change the window manager had
+// queued may land right after. `activate` asks for the window, `isActive` tells whether it is
+// the active one. Bounded.
+template <class Activate, class IsActive>
+bool activateSettled(Activate activate, IsActive isActive, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+        activate();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!windowManagerRoundTrip(left)) return false;
+        if (isActive()) return true;
+    }
+    return false;
+}
+
 }  // namespace corvane::host_test
