@@ -16,8 +16,8 @@
 // - keys are read in declaration order and the first failing key ends decoding;
 // - a null value counts as absent; keys the record does not know are ignored;
 // - `required` keys must be present and not null;
-// - `optional` keys (members of type std::optional) stay absent when missing and are
-//   left out when encoding;
+// - `optional` keys (members of type std::optional, or another optional type that declares its
+//   own `codec::optional`) stay absent when missing and are left out when encoding;
 // - `defaulted` keys take a default when missing or null and are always written;
 // - `custom` keys decode and encode through two functions of the record's own.
 // A record whose keys are written in another order than they are read also declares
@@ -92,10 +92,10 @@ struct RequiredField {
     }
 };
 
-template <class T, class M>
+template <class T, class M, class Holder = std::optional<M>>
 struct OptionalField {
     std::string_view key;
-    std::optional<M> T::*member;
+    Holder T::*member;
 
     template <class Source>
     void decode(T& record, const Source* source, DecodeContext& context) const {

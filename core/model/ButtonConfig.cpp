@@ -19,7 +19,7 @@ namespace {
 
 // The case a stored text names, or `fallback` when it is absent or names none.
 template <class E>
-E parsedOr(const std::optional<std::string>& text, E fallback) {
+E parsedOr(const SharedOptional<std::string>& text, E fallback) {
     if (!text) return fallback;
     return codec::enumFromRawText<E>(*text).value_or(fallback);
 }

@@ -6,6 +6,7 @@
 #include "core/model/Color.h"
 #include "core/model/DetailField.h"
 #include "core/model/ProviderAction.h"
+#include "core/model/SharedOptional.h"
 
 #include <array>
 #include <cstdint>
@@ -45,7 +46,8 @@ struct ChainStep {
 // raw text of the document, so a misspelt choice never fails a deck and is written back as it
 // was; the `resolved…`, `is…` and `requires…` accessors read the effective settings with
 // their fixed fallbacks. Absent fields stay absent; only "label" and "icon" default (to "")
-// when a button is decoded.
+// when a button is decoded. A deck holds thousands of buttons that each set a few fields: the
+// optional texts and lists cost one pointer when absent, and copies of a button share them.
 struct ButtonConfig {
     // How an AI button delivers its reply.
     enum class AIOutput { inject, speak, both };
@@ -53,47 +55,47 @@ struct ButtonConfig {
     std::string id{};
     std::string label{};
     std::string icon{};
-    std::optional<std::string> prompt{};
-    std::optional<std::string> color{};
-    std::optional<std::string> animation{};
-    std::optional<std::string> animationRepeat{};  // key "repeat"
-    std::optional<std::string> shape{};
-    std::optional<std::string> action{};
-    std::optional<std::string> url{};
-    std::optional<std::string> urlMatch{};
-    std::optional<std::string> shortcut{};
-    std::optional<std::string> target{};
-    std::optional<std::string> systemAction{};
-    std::optional<std::string> keystroke{};
-    std::optional<std::string> bundleId{};
-    std::optional<std::string> httpMethod{};
-    std::optional<std::string> httpURL{};
-    std::optional<std::map<std::string, std::string>> httpHeaders{};
-    std::optional<std::string> httpBody{};
+    SharedOptional<std::string> prompt{};
+    SharedOptional<std::string> color{};
+    SharedOptional<std::string> animation{};
+    SharedOptional<std::string> animationRepeat{};  // key "repeat"
+    SharedOptional<std::string> shape{};
+    SharedOptional<std::string> action{};
+    SharedOptional<std::string> url{};
+    SharedOptional<std::string> urlMatch{};
+    SharedOptional<std::string> shortcut{};
+    SharedOptional<std::string> target{};
+    SharedOptional<std::string> systemAction{};
+    SharedOptional<std::string> keystroke{};
+    SharedOptional<std::string> bundleId{};
+    SharedOptional<std::string> httpMethod{};
+    SharedOptional<std::string> httpURL{};
+    SharedOptional<std::map<std::string, std::string>> httpHeaders{};
+    SharedOptional<std::string> httpBody{};
     std::optional<std::int64_t> timeoutSeconds{};
-    std::optional<std::string> groupId{};
-    std::optional<std::string> groupColor{};
-    std::optional<std::string> appIconData{};
+    SharedOptional<std::string> groupId{};
+    SharedOptional<std::string> groupColor{};
+    SharedOptional<std::string> appIconData{};
     std::optional<bool> checked{};
-    std::optional<std::map<std::string, std::string>> metadata{};
+    SharedOptional<std::map<std::string, std::string>> metadata{};
     std::optional<bool> visible{};
     std::optional<bool> enabled{};
     std::optional<bool> confirm{};
     std::optional<std::int64_t> confirmTimeout{};
     std::optional<std::int64_t> count{};
     std::optional<std::int64_t> cycleIndex{};
-    std::optional<std::vector<CycleState>> states{};
-    std::optional<std::vector<ChainStep>> steps{};
-    std::optional<std::string> onError{};
-    std::optional<std::string> output{};
-    std::optional<std::string> voice{};
-    std::optional<std::vector<std::string>> context{};
+    SharedOptional<std::vector<CycleState>> states{};
+    SharedOptional<std::vector<ChainStep>> steps{};
+    SharedOptional<std::string> onError{};
+    SharedOptional<std::string> output{};
+    SharedOptional<std::string> voice{};
+    SharedOptional<std::vector<std::string>> context{};
     std::optional<double> silenceTimeout{};
     std::optional<bool> auto_{};  // key "auto"
     std::optional<bool> speakdown{};
     std::optional<bool> hasChildren{};
-    std::optional<std::vector<ProviderAction>> providerActions{};
-    std::optional<std::vector<DetailField>> detailFields{};
+    SharedOptional<std::vector<ProviderAction>> providerActions{};
+    SharedOptional<std::vector<DetailField>> detailFields{};
 
     bool operator==(const ButtonConfig&) const;
 

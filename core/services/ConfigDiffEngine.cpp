@@ -1,6 +1,7 @@
 #include "core/services/ConfigDiffEngine.h"
 
 #include "core/codec/Coding.h"
+#include "core/model/SharedOptional.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,8 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsOptional<SharedOptional<T>> : std::true_type {};
 
 template <class T>
 struct IsVector : std::false_type {};

@@ -54,7 +54,7 @@ void LaunchButtonIcons::populate(ConfigPages& pages) {
     }
 }
 
-const std::optional<std::string>& LaunchButtonIcons::iconOf(const std::string& bundleId) {
+const SharedOptional<std::string>& LaunchButtonIcons::iconOf(const std::string& bundleId) {
     const auto cached = cache_.find(bundleId);
     if (cached != cache_.end()) return cached->second;
     return cache_.emplace(bundleId, fetchAppIcon(bundleId, icons_)).first->second;

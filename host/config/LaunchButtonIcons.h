@@ -30,10 +30,11 @@ public:
 
 private:
     // What a launch button opening `bundleId` shows.
-    const std::optional<std::string>& iconOf(const std::string& bundleId);
+    const SharedOptional<std::string>& iconOf(const std::string& bundleId);
 
     const ApplicationIcons& icons_;
-    std::unordered_map<std::string, std::optional<std::string>> cache_;
+    // One icon text per application, which its launch buttons share.
+    std::unordered_map<std::string, SharedOptional<std::string>> cache_;
     std::optional<std::uint64_t> cachedStamp_;
 };
 

@@ -41,7 +41,7 @@ ConfigPage hidden(ConfigPage item) {
 ButtonConfig chain(std::string id, std::string label, const std::vector<std::string>& stepIDs) {
     ButtonConfig chainButton = labelled(edit_test::button(std::move(id), "chain"), std::move(label));
     chainButton.steps.emplace();
-    for (const std::string& stepID : stepIDs) chainButton.steps->push_back(ChainStep{stepID, std::nullopt});
+    for (const std::string& stepID : stepIDs) chainButton.steps.owned().push_back(ChainStep{stepID, std::nullopt});
     return chainButton;
 }
 

@@ -232,7 +232,7 @@ TEST(ConfigDiffEngineTest, ListsWithoutIdsChangeByIndexOnlyWhileTheirLengthStays
     EXPECT_EQ(elementwise.changes->at(0).value, JSONValue("screen"));
 
     Config longer = oldConfig;
-    entry(longer, 0, 0).context->push_back("screen");
+    entry(longer, 0, 0).context.owned().push_back("screen");
     EXPECT_EQ(summary(diffOf(oldConfig, longer)), Lines{"replace /pages/main/buttons/a/context"});
 }
 

@@ -80,7 +80,7 @@ const ApplierCase kCases[] = {
     {"replace without value", PathOp::replace, "/pages/main/buttons/b1/label", nullptr, {}},
     {"into a text", PathOp::replace, "/pages/main/buttons/b1/label/x", R"("X")", {}},
     {"map member", PathOp::add, "/pages/main/buttons/b1/metadata/k2", R"("v2")",
-     [](ConfigPage& p) { (*entryButton(p, 0).metadata)["k2"] = "v2"; }},
+     [](ConfigPage& p) { entryButton(p, 0).metadata.owned()["k2"] = "v2"; }},
     {"inside a missing member", PathOp::add, "/pages/main/buttons/b1/httpHeaders/k", R"("v")", {}},
 
     // Numbers stay exact.
@@ -144,10 +144,10 @@ const ApplierCase kCases[] = {
     {"replace keeping the id", PathOp::replace, "/pages/main/buttons/b1/providerActions/x",
      R"({"id":"x","label":"Merge","destructive":true})",
      [](ConfigPage& p) {
-         (*entryButton(p, 0).providerActions)[0] = ProviderAction{"x", "Merge", std::nullopt, true};
+         entryButton(p, 0).providerActions.owned()[0] = ProviderAction{"x", "Merge", std::nullopt, true};
      }},
     {"member of an identified element", PathOp::replace, "/pages/main/buttons/b1/providerActions/x/label", R"("L")",
-     [](ConfigPage& p) { (*entryButton(p, 0).providerActions)[0].label = "L"; }},
+     [](ConfigPage& p) { entryButton(p, 0).providerActions.owned()[0].label = "L"; }},
     {"renaming inside an element", PathOp::replace, "/pages/main/buttons/b1/providerActions/x/id", R"("w")", {}},
 };
 

@@ -217,7 +217,7 @@ TEST_F(TextInjectionServiceTest, TheCooldownRefusesDeckPressesTooSoonAndKeepsThe
 TEST_F(TextInjectionServiceTest, DispatchesByTheExactActionName) {
     setCooldown(0);
     launcher.install("org.gnome.Calculator");
-    using Field = std::optional<std::string> ButtonConfig::*;
+    using Field = SharedOptional<std::string> ButtonConfig::*;
     const auto with = [](ButtonConfig result, Field field, std::string value) {
         result.*field = std::move(value);
         return result;

@@ -21,7 +21,7 @@ ButtonConfig launcher(std::string id, std::optional<std::string> bundleId,
     return made;
 }
 
-QImage decoded(const std::optional<std::string>& base64) {
+QImage decoded(const SharedOptional<std::string>& base64) {
     if (!base64) return {};
     return QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(*base64)), "PNG");
 }
@@ -50,6 +50,9 @@ TEST(LaunchButtonIcons, LaunchButtonsEverywhereGetFreshIconsAndOthersKeepTheirs)
     EXPECT_EQ(entries[4].button()->appIconData, "from the deck file") << "no action is inject";
     EXPECT_EQ(decoded(entries[5].group()->buttons[0].appIconData).size(), QSize(48, 48));
     EXPECT_EQ(decoded(config.pages[1].buttons[0].button()->appIconData).size(), QSize(48, 48));
+    EXPECT_TRUE(
+        entries[0].button()->appIconData.sharesWith(std::as_const(config).pages[1].buttons[0].button()->appIconData))
+        << "the buttons that launch one application share its icon text";
 }
 
 TEST(LaunchButtonIcons, EachApplicationIsLookedUpOnceUntilTheApplicationsChange) {
