@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -62,10 +63,20 @@ std::optional<QByteArray> takeDisplayFromPool() {
     return std::nullopt;
 }
 
+// Listing the tests (CTest does so while the build runs) needs no display: waiting for one
+// there would hold up the build behind the tests that hold the pool.
+bool onlyListsTests(int argc, char** argv) {
+    for (int index = 1; index < argc; ++index) {
+        if (std::strcmp(argv[index], "--gtest_list_tests") == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP")) {
+    const bool desktop = !qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP") && !onlyListsTests(argc, argv);
+    if (desktop) {
         if (const auto display = takeDisplayFromPool()) {
             qputenv("DISPLAY", *display);
             if (!corvane::host_test::waitForWindowManager(display->toStdString(), std::chrono::minutes{3}))
@@ -74,9 +85,7 @@ int main(int argc, char** argv) {
         }
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        const bool desktop =
-            !qEnvironmentVariableIsEmpty("CORVANE_TEST_DESKTOP") && !qEnvironmentVariableIsEmpty("DISPLAY");
-        qputenv("QT_QPA_PLATFORM", desktop ? "xcb" : "offscreen");
+        qputenv("QT_QPA_PLATFORM", desktop && !qEnvironmentVariableIsEmpty("DISPLAY") ? "xcb" : "offscreen");
     }
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
