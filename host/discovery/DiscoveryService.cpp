@@ -5,7 +5,6 @@
 #include "host/discovery/DiscoveryIds.h"
 #include "host/discovery/GroupOrder.h"
 
-#include <qcoro/qcorofuture.h>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QLoggingCategory>
 
@@ -74,7 +73,11 @@ DiscoveryService::DiscoveryService(std::vector<std::shared_ptr<ToolProvider>> pr
     }
 }
 
-DiscoveryService::~DiscoveryService() = default;
+DiscoveryService::~DiscoveryService() {
+    // The coroutines still waiting for a provider end now, finding the service gone.
+    lifetime_.reset();
+    calls_.release();
+}
 
 ProviderWorker* DiscoveryService::worker(const std::string& type) const {
     auto found = workers_.find(type);
@@ -102,8 +105,9 @@ QCoro::Task<std::optional<DiscoveredGroups>> DiscoveryService::runDiscovery(Disc
     }
     std::vector<DiscoveryPage> pages;
     for (std::size_t index = 0; index < started.size(); ++index) {
-        pages.push_back(co_await started[index].second);
+        std::optional<DiscoveryPage> page = co_await calls_.wait(std::move(started[index].second));
         if (alive.expired()) co_return std::nullopt;
+        pages.push_back(page ? std::move(*page) : DiscoveryPage{});
     }
     if (run != discoveriesStarted_) co_return std::nullopt;
 
@@ -138,10 +142,10 @@ QCoro::Task<std::optional<DiscoveredGroups>> DiscoveryService::rediscoverProvide
     const std::uint64_t run = discoveriesStarted_;
     const std::weak_ptr<int> alive = lifetime_;
     const std::shared_ptr<ToolProvider> entryProvider = found->provider();
-    DiscoveryPage page = co_await found->discover(config);
+    std::optional<DiscoveryPage> page = co_await calls_.wait(found->discover(config));
     if (alive.expired() || run != discoveriesStarted_) co_return std::nullopt;
     forgetProviderGroups(config.resolvedId());
-    co_return groupsOf(*entryProvider, config, std::move(page));
+    co_return groupsOf(*entryProvider, config, page ? std::move(*page) : DiscoveryPage{});
 }
 
 void DiscoveryService::forgetProviderGroups(const std::string& providerId) {
@@ -236,26 +240,26 @@ QCoro::Task<std::optional<DiscoveryService::GroupItems>> DiscoveryService::fetch
     GroupPaginationState stored = state;
 
     if (!state.cursor) {
-        const DiscoveryPage fresh = co_await groupWorker->discover(state.providerConfig);
-        if (alive.expired()) co_return std::nullopt;
-        state.cursor = valueFor(fresh.cursors, state.groupKey);
+        const std::optional<DiscoveryPage> fresh = co_await calls_.wait(groupWorker->discover(state.providerConfig));
+        if (alive.expired() || !fresh) co_return std::nullopt;
+        state.cursor = valueFor(fresh->cursors, state.groupKey);
         if (!state.cursor) {
             qCInfo(lcDiscovery, "Re-discover for %s: provider has no more pages", groupId.c_str());
-            co_return GroupItems{{}, false, valueFor(fresh.totalCounts, state.groupKey)};
+            co_return GroupItems{{}, false, valueFor(fresh->totalCounts, state.groupKey)};
         }
         if (storePaginationState(groupId, stored, state)) stored = state;
         qCInfo(lcDiscovery, "Re-discover for %s: obtained fresh cursor %s", groupId.c_str(), state.cursor->c_str());
     }
 
-    DiscoveryPage page =
-        co_await groupWorker->fetchMore(state.providerConfig, state.groupKey, *state.cursor, nextPageSize);
-    if (alive.expired()) co_return std::nullopt;
+    std::optional<DiscoveryPage> page =
+        co_await calls_.wait(groupWorker->fetchMore(state.providerConfig, state.groupKey, *state.cursor, nextPageSize));
+    if (alive.expired() || !page) co_return std::nullopt;
     GroupItems result;
-    result.buttons = DiscoveredButtons::build(std::move(page.items), state.providerConfig.resolvedId(), state.groupKey,
+    result.buttons = DiscoveredButtons::build(std::move(page->items), state.providerConfig.resolvedId(), state.groupKey,
                                               state.icon, state.promptTemplate);
-    state.cursor = valueFor(page.cursors, state.groupKey);
+    state.cursor = valueFor(page->cursors, state.groupKey);
     result.hasMore = state.cursor.has_value();
-    result.totalCount = valueFor(page.totalCounts, state.groupKey);
+    result.totalCount = valueFor(page->totalCounts, state.groupKey);
     storePaginationState(groupId, stored, std::move(state));
     qCInfo(lcDiscovery, "fetchMore for %s: %ld buttons, hasMore=%s", groupId.c_str(),
            static_cast<long>(result.buttons.size()), flagText(result.hasMore));
@@ -281,7 +285,9 @@ QCoro::Task<std::optional<DiscoveryService::ChildItems>> DiscoveryService::fetch
     const std::string& providerId = route.config.resolvedId();
     const std::string groupKey = DiscoveryIds::groupKey(groupId, providerId);
     const std::string itemId = DiscoveryIds::itemId(buttonId, providerId, groupKey);
-    DiscoveryPage page = co_await groupWorker->fetchChildren(route.config, groupKey, itemId, std::move(cursor), limit);
+    std::optional<DiscoveryPage> page =
+        co_await calls_.wait(groupWorker->fetchChildren(route.config, groupKey, itemId, std::move(cursor), limit));
+    if (!page) co_return std::nullopt;
 
     // Children look as the provider makes them; the deck's group overrides do not apply.
     const auto defaults = valueFor(groupProvider->groupDefaults(), groupKey);
@@ -289,8 +295,8 @@ QCoro::Task<std::optional<DiscoveryService::ChildItems>> DiscoveryService::fetch
     const std::string promptTemplate = defaults ? defaults->promptTemplate : "{{name}}";
 
     ChildItems result;
-    result.buttons = DiscoveredButtons::build(std::move(page.items), providerId, groupKey, icon, promptTemplate);
-    result.cursor = valueFor(page.cursors, groupKey);
+    result.buttons = DiscoveredButtons::build(std::move(page->items), providerId, groupKey, icon, promptTemplate);
+    result.cursor = valueFor(page->cursors, groupKey);
     result.hasMore = result.cursor.has_value();
     qCInfo(lcDiscovery, "fetchChildren for %s in %s: %ld children, hasMore=%s", buttonId.c_str(), groupId.c_str(),
            static_cast<long>(result.buttons.size()), flagText(result.hasMore));
@@ -318,10 +324,12 @@ QCoro::Task<ActionResult> DiscoveryService::executeActionForItem(std::string gro
     std::optional<std::string> itemId;
     if (buttonId) itemId = DiscoveryIds::itemId(*buttonId, providerId, groupKey);
 
-    const ActionResult result = co_await executeOnWorker(std::move(groupProvider), actionId, std::move(groupKey),
-                                                         std::move(itemId), std::move(context));
+    const std::optional<ActionResult> outcome = co_await calls_.wait(executeOnWorker(
+        std::move(groupProvider), actionId, std::move(groupKey), std::move(itemId), std::move(context)));
 
     // Back on the main thread. The service may be gone by now: only locals from here on.
+    const ActionResult result =
+        outcome.value_or(ActionResult{.success = false, .message = "Discovery stopped", .refresh = std::nullopt});
     qCInfo(lcDiscovery, "executeAction '%s' on %s in %s: success=%s", actionId.c_str(),
            buttonId ? buttonId->c_str() : "group", groupId.c_str(), flagText(result.success));
     co_return result;

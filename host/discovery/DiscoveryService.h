@@ -5,6 +5,7 @@
 #include "core/model/DiscoveryConfig.h"
 #include "core/model/ProviderConfig.h"
 #include "host/discovery/DiscoveredGroups.h"
+#include "host/discovery/ProviderCalls.h"
 #include "host/discovery/ProviderWorker.h"
 #include "host/discovery/PushToolProvider.h"
 #include "host/discovery/ToolProvider.h"
@@ -33,7 +34,8 @@ namespace corvane {
 // (ProviderWorker, one call at a time per provider), and the actions on the shared pool.
 // The calls get copies of what they need, and their pages come back by value to the
 // awaiting coroutine, which alone reads and writes the tables. A provider call that ends
-// after the service was destroyed changes nothing.
+// after the service was destroyed changes nothing; the coroutines still waiting for one when
+// it is destroyed end then (the service's answers are absent, an action unsuccessful).
 class DiscoveryService {
 public:
     // How a discovered group is routed back to the entry that produced it.
@@ -137,6 +139,8 @@ private:
     std::uint64_t discoveriesStarted_ = 0;
     // Expires with the service; coroutines that resume after a provider call check it first.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>();
+    // What the coroutines wait for; released (each resumed) when the service goes.
+    ProviderCalls calls_;
 };
 
 }  // namespace corvane
