@@ -26,9 +26,15 @@ std::optional<QString> soxStatistics(const QString& file, const QStringList& eff
     return QString::fromUtf8(sox.readAllStandardError());
 }
 
+constexpr const char* alsaConfigPath = "ALSA_CONFIG_PATH";
+
 }  // namespace
 
 SoundCapture::SoundCapture() {
+    if (qEnvironmentVariableIsSet(alsaConfigPath)) previousConfigPath_ = qgetenv(alsaConfigPath);
+    // ALSA's own file (which loads ~/.asoundrc too), then this home's: ALSA reads its
+    // configuration again at the next open when this list is not the one it read last.
+    qputenv(alsaConfigPath, "/usr/share/alsa/alsa.conf:" + home_.filePath(QStringLiteral(".asoundrc")).toUtf8());
     // The file plugin writes a WAV header only for some sample formats; "plug" converts to one.
     home_.writeFile(QStringLiteral(".asoundrc"), QStringLiteral(R"(pcm.!default {
   type plug
@@ -46,6 +52,11 @@ pcm.captured {
 )")
                                                      .arg(capturedFile())
                                                      .toUtf8());
+}
+
+SoundCapture::~SoundCapture() {
+    if (previousConfigPath_) qputenv(alsaConfigPath, *previousConfigPath_);
+    else qunsetenv(alsaConfigPath);
 }
 
 std::optional<SoundCapture::Measure> SoundCapture::measure() const {

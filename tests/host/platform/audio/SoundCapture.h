@@ -10,9 +10,10 @@ namespace corvane::host_test {
 
 // The desktop's sound output for one test, with no sound card: HOME is a temporary folder
 // whose .asoundrc makes ALSA's default output write what is played to a WAV file (a "file"
-// plugin over "null", which also plays at once instead of in real time). ALSA reads its
-// configuration once in a process: a test that plays sound in-process needs a process of its
-// own, as CTest gives every test.
+// plugin over "null", which also plays at once instead of in real time). ALSA keeps the
+// configuration it read in a process until its list of configuration files changes: while
+// the object lives, that list names this home's .asoundrc, so each test gets its own output
+// (or a broken one) even when one process runs many tests.
 class SoundCapture {
 public:
     struct Measure {
@@ -24,6 +25,9 @@ public:
     };
 
     SoundCapture();
+    ~SoundCapture();
+    SoundCapture(const SoundCapture&) = delete;
+    SoundCapture& operator=(const SoundCapture&) = delete;
 
     const TemporaryHome& home() const { return home_; }
     QString capturedFile() const { return home_.filePath(QStringLiteral("played.wav")); }
@@ -34,6 +38,7 @@ public:
 
 private:
     TemporaryHome home_;
+    std::optional<QByteArray> previousConfigPath_;
 };
 
 // Tests of the desktop's sound: they run where scripts/with-test-services set up the test
