@@ -112,12 +112,14 @@ protected:
         return peakKiB_ <= idleKiB_ + attackAllowanceKiB;
     }
 
-    // A ping of the paired phone is answered; its round trip is noted.
+    // A ping of the paired phone is answered; its round trip is noted. The attacker's flood
+    // can hold the host up: a sanitized host on a busy machine has taken over 30 s over the
+    // unread pings' buffer before answering, so the wait is the attack's own bound.
     bool witnessAnswers() {
         QElapsedTimer timer;
         timer.start();
         const std::string id = witness_->request("client.ping");
-        const JSONValue answer = witness_->response(id);
+        const JSONValue answer = witness_->response(id, attackBound);
         const JSONValue* result = answer.find("result");
         roundTrips_.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         return result && result->find("pong");

@@ -81,13 +81,13 @@ const JSONValue* TestPhone::waitFor(const std::function<bool(std::size_t)>& matc
     return &frames_[*found];
 }
 
-JSONValue TestPhone::response(const std::string& id) {
+JSONValue TestPhone::response(const std::string& id, std::chrono::milliseconds timeout) {
     const JSONValue* frame = waitFor(
         [&](std::size_t i) {
             const JSONValue* frameID = frames_[i].find("id");
             return methodOf(frames_[i]).empty() && frameID && frameID->isString() && frameID->asString() == id;
         },
-        phoneWaitBound);
+        timeout);
     if (!frame) {
         ADD_FAILURE() << "no response to " << id;
         return {};

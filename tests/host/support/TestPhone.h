@@ -50,7 +50,7 @@ public:
     void sendBinary(const QByteArray& bytes);
 
     // The response to the request id, waited for.
-    JSONValue response(const std::string& id);
+    JSONValue response(const std::string& id, std::chrono::milliseconds timeout = phoneWaitBound);
     // The next notification of the method not taken yet, waited for; its params (an empty
     // object when it has none). Fails the test when none comes.
     JSONObject notification(std::string_view method);
