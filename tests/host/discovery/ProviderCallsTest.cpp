@@ -19,6 +19,8 @@ QCoro::Task<std::optional<int>> awaitCall(ProviderCalls& calls, QFuture<int> cal
 }
 
 using Outcome = std::optional<std::optional<int>>;
+// A wait that ended with nothing.
+const Outcome nothing(std::in_place, std::nullopt);
 
 TEST(ProviderCallsTest, AWaitEndsWithTheCallsResult) {
     ProviderCalls calls;
@@ -48,12 +50,12 @@ TEST(ProviderCallsTest, ReleasingEndsEveryWaitAtOnceWithNothing) {
     finishedUndelivered.finish();
 
     calls->release();
-    EXPECT_EQ(first, Outcome(std::nullopt));
-    EXPECT_EQ(second, Outcome(std::nullopt));
+    EXPECT_EQ(first, nothing);
+    EXPECT_EQ(second, nothing);
 
     Outcome later;
     host_test::keepResult(awaitCall(*calls, neverFinished.future()), later);
-    EXPECT_EQ(later, Outcome(std::nullopt)) << "a wait after the release does not wait";
+    EXPECT_EQ(later, nothing) << "a wait after the release does not wait";
     calls.reset();
 }
 
