@@ -73,8 +73,9 @@ void ClientConnection::upgrade(QWebSocket* webSocket) {
     });
     qCDebug(lcWebSocketServer, "Client connection ready");
     if (handlers_.onReady) handlers_.onReady();
-    // The frames that came with the handshake, after the hello.
-    if (socket_) socket_->resume();
+    // The frames that came with the handshake are read after the hello, unless the
+    // connection is ending already.
+    if (socket_ && webSocket_ && !ending_) socket_->resume();
 }
 
 void ClientConnection::cancel() {
