@@ -153,12 +153,12 @@ void ConfigYAMLIndex::Builder::build(const yaml::Node& root, ConfigYAMLIndex& in
         const int end = i + 1 < keys.size()
                             ? ownedStarts[i + 1]
                             : scanner_.lastItemEnd(keys[i].line, rootPosition.column, regionEndOf(keys, i, regionEnd));
-        topLevelKeys.push_back({keys[i].name, keys[i].line, {keys[i].line, end}, {ownedStarts[i], end}});
+        topLevelKeys.push_back({keys[i].name.str(), keys[i].line, {keys[i].line, end}, {ownedStarts[i], end}});
     }
 
     const auto pairs = root.writtenPairs();
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        recordMapping({keys[i].name}, keys[i], *pairs[i].value, topLevelKeys[i].range.upperBound, 1);
+        recordMapping({keys[i].name.str()}, keys[i], *pairs[i].value, topLevelKeys[i].range.upperBound, 1);
     }
 
     const auto pagesKey = std::ranges::find(keys, "pages", &Key::name);
@@ -174,7 +174,7 @@ void ConfigYAMLIndex::Builder::build(const yaml::Node& root, ConfigYAMLIndex& in
     const std::vector<std::string_view>& lines = scanner_.lines();
     index.lineStarts_.reserve(lines.size());
     for (std::string_view line : lines) {
-        index.lineStarts_.push_back(static_cast<std::size_t>(line.data() - index.text_->data()));
+        index.lineStarts_.push_back(static_cast<std::uint32_t>(line.data() - index.text_->data()));
     }
     index.topLevelKeys_ = std::move(topLevelKeys);
     index.collections_ = std::move(collections_);
@@ -219,7 +219,7 @@ std::vector<ConfigYAMLIndex::Key> ConfigYAMLIndex::Builder::keyEntries(const yam
         std::optional<int> readAt = readingInside(*pair.value);
         if (!readAt) readAt = readingInside(*pair.key);
         keys.push_back(
-            {std::string(pair.key->scalar()), at.line, at.column, {}, lineCommentColumn(*pair.value, at.line), readAt});
+            {KeyName(pair.key->scalar()), at.line, at.column, {}, lineCommentColumn(*pair.value, at.line), readAt});
     }
     for (std::size_t i = 0; i < keys.size(); ++i) {
         keys[i].range = {keys[i].line, scanner_.contentEnd(keys[i].line, regionEndOf(keys, i, regionEnd))};
@@ -246,7 +246,7 @@ void ConfigYAMLIndex::Builder::recordMapping(const KeyPath& path, const Key& key
     const auto pairs = value.writtenPairs();
     for (std::size_t i = 0; i < keys.size(); ++i) {
         KeyPath nested = path;
-        nested.push_back(keys[i].name);
+        nested.push_back(keys[i].name.str());
         recordMapping(nested, keys[i], *pairs[i].value, regionEndOf(keys, i, regionEnd), nestedLevels - 1);
     }
 }
@@ -513,6 +513,10 @@ std::expected<ConfigYAMLIndex, ConfigYAMLEditError> ConfigYAMLIndex::build(std::
 
 std::expected<ConfigYAMLIndex, ConfigYAMLEditError> ConfigYAMLIndex::build(std::shared_ptr<const std::string> text,
                                                                            const yaml::Node& root) {
+    if (text->size() > maxTextSize) {
+        return std::unexpected(ConfigYAMLEditError::unsupportedLayout(
+            "The deck is 4 GiB or larger; shorten it in buttons.yaml on your computer to edit it."));
+    }
     try {
         ConfigYAMLIndex index;
         index.text_ = std::move(text);

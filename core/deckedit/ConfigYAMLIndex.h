@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/deckedit/ConfigYAMLEditError.h"
+#include "core/deckedit/KeyName.h"
 #include "core/deckedit/LineRange.h"
+#include "core/deckedit/OptionalIndex.h"
 #include "core/editing/EditItemKind.h"
 #include "core/yaml/Document.h"
 #include "core/yaml/Node.h"
@@ -46,17 +48,18 @@ public:
     };
 
     // A key of an item or settings mapping. `range` runs from its line to the end of its
-    // value, trailing blank and comment lines left out.
+    // value, trailing blank and comment lines left out. A deck holds several per button: a
+    // key takes 40 bytes.
     struct Key {
-        std::string name;
+        KeyName name;
         int line = 0;
         int column = 0;
         LineRange range;
         // Where the comment at the end of the key's line starts (the spaces before it
         // included), when the value ends on that line.
-        std::optional<int> lineCommentColumn{};
+        OptionalIndex lineCommentColumn{};
         // The line of an alias elsewhere that reads the key's value (or a node inside it).
-        std::optional<int> readAt{};
+        OptionalIndex readAt{};
 
         bool operator==(const Key&) const = default;
     };
@@ -112,11 +115,11 @@ public:
         // concerned, none in a deck without aliases.
         struct Sharing {
             // An alias reads the mapping that holds the item's keys, or a node around it.
-            std::optional<int> keysReadAt;
+            OptionalIndex keysReadAt;
             // An alias outside the item reads a node inside it.
-            std::optional<int> insideReadAt;
+            OptionalIndex insideReadAt;
             // An alias inside the item reads a node outside it.
-            std::optional<int> readsAt;
+            OptionalIndex readsAt;
 
             bool operator==(const Sharing&) const = default;
         };
@@ -137,7 +140,7 @@ public:
         bool isEmptyFlow = false;
         std::vector<Item> items;
         // The line of an alias that reads the list or a node around it.
-        std::optional<int> readAt{};
+        OptionalIndex readAt{};
 
         bool operator==(const Collection&) const = default;
 
@@ -236,6 +239,9 @@ public:
 private:
     class Builder;
 
+    // The largest text the index takes: where lines start is kept in 32 bits.
+    static constexpr std::size_t maxTextSize = 0xffff'ffffU;
+
     // Where an item is kept: its collection and its place in that collection's items.
     struct ItemSlot {
         std::size_t collection = 0;
@@ -258,8 +264,9 @@ private:
 
     std::shared_ptr<const std::string> text_;
     // Where each line starts in the text. Offsets rather than views: a change of the text moves
-    // only the lines after it, by the bytes it added or removed.
-    std::vector<std::size_t> lineStarts_;
+    // only the lines after it, by the bytes it added or removed. 32 bits: the build refuses a
+    // text of 4 GiB or more.
+    std::vector<std::uint32_t> lineStarts_;
     std::vector<TopLevelKey> topLevelKeys_;
     std::vector<Collection> collections_;
     std::unordered_map<Parent, std::size_t, ParentHash> collectionSlots_;

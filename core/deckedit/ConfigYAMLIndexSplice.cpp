@@ -15,6 +15,7 @@
 #include "core/yaml/UTF8.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -63,9 +64,9 @@ std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t mos
 // `changedStarts` says, the lines after it `shift` bytes from where they did.
 struct NewLines {
     std::string_view text;
-    const std::vector<std::size_t>& oldStarts;
+    const std::vector<std::uint32_t>& oldStarts;
     LineSplice splice;
-    std::vector<std::size_t> changedStarts;
+    std::vector<std::uint32_t> changedStarts;
     std::ptrdiff_t shift = 0;
 
     int count() const { return static_cast<int>(oldStarts.size()) + splice.delta(); }
@@ -84,20 +85,20 @@ struct NewLines {
     }
 
     // Makes `starts`, where the indexed text's lines start, those of the new text.
-    void applyTo(std::vector<std::size_t>& starts) const {
+    void applyTo(std::vector<std::uint32_t>& starts) const {
         const auto first = starts.begin() + splice.first;
         starts.erase(first, starts.begin() + splice.oldEnd);
         starts.insert(first, changedStarts.begin(), changedStarts.end());
         const auto moved = starts.begin() + splice.newEnd;
-        const auto by = static_cast<std::size_t>(shift < 0 ? -shift : shift);
-        if (shift > 0) std::for_each(moved, starts.end(), [by](std::size_t& start) { start += by; });
-        if (shift < 0) std::for_each(moved, starts.end(), [by](std::size_t& start) { start -= by; });
+        const auto by = static_cast<std::uint32_t>(shift < 0 ? -shift : shift);
+        if (shift > 0) std::for_each(moved, starts.end(), [by](std::uint32_t& start) { start += by; });
+        if (shift < 0) std::for_each(moved, starts.end(), [by](std::uint32_t& start) { start -= by; });
     }
 };
 
 // The lines of `text` that replace old lines from `first` on, up to the lines both texts end
 // with; `common` is the number of bytes both texts start with.
-NewLines newLines(std::string_view oldText, const std::vector<std::size_t>& oldStarts, std::string_view text,
+NewLines newLines(std::string_view oldText, const std::vector<std::uint32_t>& oldStarts, std::string_view text,
                   std::size_t common) {
     const auto lineCount = static_cast<int>(oldStarts.size());
     // The first line that differs: the last one starting at or before the first differing byte.
@@ -128,7 +129,7 @@ NewLines newLines(std::string_view oldText, const std::vector<std::size_t>& oldS
     if (kept == 0 || changedEnd + 1 > firstOffset) {
         std::size_t start = firstOffset;
         while (true) {
-            result.changedStarts.push_back(start);
+            result.changedStarts.push_back(static_cast<std::uint32_t>(start));
             const std::size_t lineFeed = text.find('\n', start);
             if (lineFeed == std::string_view::npos || lineFeed >= changedEnd) break;
             start = lineFeed + 1;
@@ -143,8 +144,8 @@ void shift(LineRange& range, int by) {
     range.upperBound += by;
 }
 
-void shift(std::optional<int>& line, int by) {
-    if (line) *line += by;
+void shift(OptionalIndex& line, int by) {
+    if (line) line = *line + by;
 }
 
 void shift(Key& key, int by) {
@@ -208,7 +209,7 @@ std::size_t ConfigYAMLIndex::firstCollectionFrom(std::size_t page) const {
 
 std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::string> text) {
     if (holdsAliases_ || collections_.empty() || pages().isEmptyFlow || pages().items.empty()) return std::nullopt;
-    if (UTF8::byteOrderMarkLength(line(0)) > 0) return std::nullopt;
+    if (UTF8::byteOrderMarkLength(line(0)) > 0 || text->size() > maxTextSize) return std::nullopt;
     const std::size_t common = commonPrefix(*text_, *text);
     if (common == text->size() && common == text_->size()) return std::nullopt;
     const auto pagesKey = std::ranges::find(topLevelKeys_, "pages", &TopLevelKey::name);
