@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/deckedit/ConfigYAMLEditError.h"
+#include "core/deckedit/ItemPlaces.h"
 #include "core/deckedit/KeyName.h"
 #include "core/deckedit/LineRange.h"
 #include "core/deckedit/OptionalIndex.h"
@@ -243,24 +244,17 @@ private:
     static constexpr std::size_t maxTextSize = 0xffff'ffffU;
 
     // Where an item is kept: its collection and its place in that collection's items.
-    struct ItemSlot {
-        std::size_t collection = 0;
-        std::size_t index = 0;
-
-        bool operator==(const ItemSlot&) const = default;
-    };
-
-    struct IDHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
-    };
-    using ItemSlots = std::unordered_map<std::string, ItemSlot, IDHash, std::equal_to<>>;
+    using ItemSlot = ItemPlaces::Place;
 
     ConfigYAMLIndex() = default;
 
     // The first nested list of the pages from `page` on, in build order; the number of lists
     // when none of those pages has one.
     std::size_t firstCollectionFrom(std::size_t page) const;
+    // Both indexes keep the items of each id at the same places.
+    bool sameItemSlots(const ConfigYAMLIndex& other) const;
+    // The id of the item kept at `slot`.
+    std::string_view idAt(ItemSlot slot) const { return collections_[slot.collection].items[slot.index].id; }
 
     std::shared_ptr<const std::string> text_;
     // Where each line starts in the text. Offsets rather than views: a change of the text moves
@@ -271,7 +265,7 @@ private:
     std::vector<Collection> collections_;
     std::unordered_map<Parent, std::size_t, ParentHash> collectionSlots_;
     // Pages, sections and buttons, by kind.
-    std::array<ItemSlots, 3> itemSlots_;
+    std::array<ItemPlaces, 3> itemSlots_;
     std::map<KeyPath, Mapping> mappings_;
     // An alias stands somewhere in the text.
     bool holdsAliases_ = false;

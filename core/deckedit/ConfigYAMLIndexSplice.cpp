@@ -285,9 +285,9 @@ std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::s
                                     : slot.collection >= oldFirstSlot && slot.collection < oldEndSlot;
     };
     const auto heldElsewhere = [&](const Item& item) {
-        const auto& slots = itemSlots_[static_cast<std::size_t>(item.kind)];
-        const auto found = slots.find(item.id);
-        return found != slots.end() && !replaced(found->second);
+        const auto found =
+            itemSlots_[static_cast<std::size_t>(item.kind)].find(item.id, [this](ItemSlot at) { return idAt(at); });
+        return found && !replaced(*found);
     };
     for (int i = rereadFirst; i < rereadEnd; ++i) {
         if (heldElsewhere(rereadItems[static_cast<std::size_t>(i)])) return std::nullopt;
@@ -331,11 +331,21 @@ std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::s
         }
     }
 
-    // Forget the replaced items' places.
-    const auto forget = [&](const Item& item) { itemSlots_[static_cast<std::size_t>(item.kind)].erase(item.id); };
-    for (int i = firstAffected; i <= lastAffected; ++i) forget(items[static_cast<std::size_t>(i)]);
+    // Forget the replaced items' places. From here on the places move, so they are found by
+    // their ids' hashes and where they were, never by reading ids at places.
+    const auto slotsOf = [this](const Item& item) -> ItemPlaces& {
+        return itemSlots_[static_cast<std::size_t>(item.kind)];
+    };
+    const auto at = [](std::size_t collection, std::size_t index) {
+        return ItemSlot{static_cast<std::uint32_t>(collection), static_cast<std::uint32_t>(index)};
+    };
+    for (int i = firstAffected; i <= lastAffected; ++i) {
+        const Item& item = items[static_cast<std::size_t>(i)];
+        slotsOf(item).remove(item.id, at(0, static_cast<std::size_t>(i)));
+    }
     for (std::size_t slot = oldFirstSlot; slot < oldEndSlot; ++slot) {
-        std::ranges::for_each(collections_[slot].items, forget);
+        const std::vector<Item>& forgotten = collections_[slot].items;
+        for (std::size_t i = 0; i < forgotten.size(); ++i) slotsOf(forgotten[i]).remove(forgotten[i].id, at(slot, i));
         collectionSlots_.erase(collections_[slot].parent);
     }
 
@@ -354,9 +364,9 @@ std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::s
         if (!isNew) shift(item, delta);
         item.index = static_cast<int>(i);
         if (isNew) {
-            itemSlots_[static_cast<std::size_t>(item.kind)].emplace(item.id, ItemSlot{0, i});
+            slotsOf(item).add(item.id, at(0, i));
         } else if (pagesDelta != 0) {
-            itemSlots_[static_cast<std::size_t>(item.kind)].find(item.id)->second.index = i;
+            slotsOf(item).move(item.id, at(0, static_cast<std::size_t>(static_cast<int>(i) - pagesDelta)), at(0, i));
         }
     }
 
@@ -378,13 +388,15 @@ std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::s
         if (!isNew && delta != 0) shift(collection, delta);
         if (!isNew && !slotsMoved) continue;
         collectionSlots_[collection.parent] = slot;
+        // A list after the replaced ones was at this slot before, moved by as many lists as
+        // were added.
+        const std::size_t oldSlot = slot + oldEndSlot - newEndSlot;
         for (std::size_t i = 0; i < collection.items.size(); ++i) {
             const Item& item = collection.items[i];
-            auto& slots = itemSlots_[static_cast<std::size_t>(item.kind)];
             if (isNew) {
-                slots.emplace(item.id, ItemSlot{slot, i});
+                slotsOf(item).add(item.id, at(slot, i));
             } else {
-                slots.find(item.id)->second.collection = slot;
+                slotsOf(item).move(item.id, at(oldSlot, i), at(slot, i));
             }
         }
     }
