@@ -111,7 +111,7 @@ private:
     // appended to their list as they are registered.
     std::vector<Collection> collections_;
     std::unordered_map<Parent, std::size_t, ParentHash> collectionSlots_;
-    std::array<ItemSlots, 3> itemSlots_;
+    std::array<ItemPlaces, 3> itemSlots_;
     std::map<KeyPath, Mapping> mappings_;
 };
 
@@ -153,12 +153,12 @@ void ConfigYAMLIndex::Builder::build(const yaml::Node& root, ConfigYAMLIndex& in
         const int end = i + 1 < keys.size()
                             ? ownedStarts[i + 1]
                             : scanner_.lastItemEnd(keys[i].line, rootPosition.column, regionEndOf(keys, i, regionEnd));
-        topLevelKeys.push_back({keys[i].name, keys[i].line, {keys[i].line, end}, {ownedStarts[i], end}});
+        topLevelKeys.push_back({keys[i].name.str(), keys[i].line, {keys[i].line, end}, {ownedStarts[i], end}});
     }
 
     const auto pairs = root.writtenPairs();
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        recordMapping({keys[i].name}, keys[i], *pairs[i].value, topLevelKeys[i].range.upperBound, 1);
+        recordMapping({keys[i].name.str()}, keys[i], *pairs[i].value, topLevelKeys[i].range.upperBound, 1);
     }
 
     const auto pagesKey = std::ranges::find(keys, "pages", &Key::name);
@@ -174,7 +174,7 @@ void ConfigYAMLIndex::Builder::build(const yaml::Node& root, ConfigYAMLIndex& in
     const std::vector<std::string_view>& lines = scanner_.lines();
     index.lineStarts_.reserve(lines.size());
     for (std::string_view line : lines) {
-        index.lineStarts_.push_back(static_cast<std::size_t>(line.data() - index.text_->data()));
+        index.lineStarts_.push_back(static_cast<std::uint32_t>(line.data() - index.text_->data()));
     }
     index.topLevelKeys_ = std::move(topLevelKeys);
     index.collections_ = std::move(collections_);
@@ -219,7 +219,7 @@ std::vector<ConfigYAMLIndex::Key> ConfigYAMLIndex::Builder::keyEntries(const yam
         std::optional<int> readAt = readingInside(*pair.value);
         if (!readAt) readAt = readingInside(*pair.key);
         keys.push_back(
-            {std::string(pair.key->scalar()), at.line, at.column, {}, lineCommentColumn(*pair.value, at.line), readAt});
+            {KeyName(pair.key->scalar()), at.line, at.column, {}, lineCommentColumn(*pair.value, at.line), readAt});
     }
     for (std::size_t i = 0; i < keys.size(); ++i) {
         keys[i].range = {keys[i].line, scanner_.contentEnd(keys[i].line, regionEndOf(keys, i, regionEnd))};
@@ -246,7 +246,7 @@ void ConfigYAMLIndex::Builder::recordMapping(const KeyPath& path, const Key& key
     const auto pairs = value.writtenPairs();
     for (std::size_t i = 0; i < keys.size(); ++i) {
         KeyPath nested = path;
-        nested.push_back(keys[i].name);
+        nested.push_back(keys[i].name.str());
         recordMapping(nested, keys[i], *pairs[i].value, regionEndOf(keys, i, regionEnd), nestedLevels - 1);
     }
 }
@@ -370,7 +370,8 @@ void ConfigYAMLIndex::Builder::collection(const Parent& parent, const Key& key, 
             const int end = i + 1 < elements.size()
                                 ? ownedStarts[i + 1]
                                 : scanner_.lastItemEnd(element.position.line, element.dashColumn, regionEnd);
-            Item item = makeItem(parent, {slot, i}, element, {element.position.line, end}, {ownedStarts[i], end});
+            const ItemSlot at{static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(i)};
+            Item item = makeItem(parent, at, element, {element.position.line, end}, {ownedStarts[i], end});
             collections_[slot].items.push_back(std::move(item));
         }
     } else if (opening == U'[') {
@@ -459,13 +460,16 @@ ConfigYAMLIndex::Item ConfigYAMLIndex::Builder::registerItem(ItemPlace place, co
         }
     }
 
-    const auto [existing, isNew] = itemSlots_[static_cast<std::size_t>(place.kind)].try_emplace(place.id, slot);
-    if (!isNew) {
-        const Item& first = collections_[existing->second.collection].items[existing->second.index];
+    // Every item registered so far is in its list: an item joins its list once registered.
+    ItemPlaces& places = itemSlots_[static_cast<std::size_t>(place.kind)];
+    const auto idAt = [&](ItemSlot at) -> std::string_view { return collections_[at.collection].items[at.index].id; };
+    if (const auto existing = places.find(place.id, idAt)) {
+        const Item& first = collections_[existing->collection].items[existing->index];
         throw ConfigYAMLEditError::unsupportedLayout("The " + kindText() + " ID '" + place.id +
                                                      "' appears more than once (lines " + lineNumber(first.firstLine) +
                                                      " and " + lineNumber(line) + ").");
     }
+    places.add(place.id, slot);
     // A block mapping's keys line up with its first key, also where an anchor or tag stands
     // before it on the dash line or the mapping starts on the next line.
     const int keyColumn = keys.empty() ? place.keyColumn : keys.front().column;
@@ -513,6 +517,10 @@ std::expected<ConfigYAMLIndex, ConfigYAMLEditError> ConfigYAMLIndex::build(std::
 
 std::expected<ConfigYAMLIndex, ConfigYAMLEditError> ConfigYAMLIndex::build(std::shared_ptr<const std::string> text,
                                                                            const yaml::Node& root) {
+    if (text->size() > maxTextSize) {
+        return std::unexpected(ConfigYAMLEditError::unsupportedLayout(
+            "The deck is 4 GiB or larger; shorten it in buttons.yaml on your computer to edit it."));
+    }
     try {
         ConfigYAMLIndex index;
         index.text_ = std::move(text);
@@ -540,8 +548,20 @@ std::string_view ConfigYAMLIndex::lineBody(int line) const {
 bool ConfigYAMLIndex::operator==(const ConfigYAMLIndex& other) const {
     // Texts split alike have the same lines.
     return *text_ == *other.text_ && lineStarts_ == other.lineStarts_ && topLevelKeys_ == other.topLevelKeys_ &&
-           collections_ == other.collections_ && collectionSlots_ == other.collectionSlots_ &&
-           itemSlots_ == other.itemSlots_ && mappings_ == other.mappings_ && holdsAliases_ == other.holdsAliases_;
+           collections_ == other.collections_ && collectionSlots_ == other.collectionSlots_ && sameItemSlots(other) &&
+           mappings_ == other.mappings_ && holdsAliases_ == other.holdsAliases_;
+}
+
+bool ConfigYAMLIndex::sameItemSlots(const ConfigYAMLIndex& other) const {
+    for (std::size_t kind = 0; kind < itemSlots_.size(); ++kind) {
+        if (itemSlots_[kind].size() != other.itemSlots_[kind].size()) return false;
+        bool same = true;
+        itemSlots_[kind].forEach([&](ItemSlot slot) {
+            same = same && other.itemSlots_[kind].find(idAt(slot), [&](ItemSlot at) { return other.idAt(at); }) == slot;
+        });
+        if (!same) return false;
+    }
+    return true;
 }
 
 const ConfigYAMLIndex::Collection* ConfigYAMLIndex::collection(const Parent& parent) const {
@@ -553,9 +573,9 @@ const ConfigYAMLIndex::Collection* ConfigYAMLIndex::collection(const Parent& par
 const ConfigYAMLIndex::Item* ConfigYAMLIndex::item(EditItemKind kind, std::string_view id) const {
     const auto kindIndex = static_cast<std::size_t>(kind);
     if (kindIndex >= itemSlots_.size()) return nullptr;  // chrome rows are never items
-    const auto found = itemSlots_[kindIndex].find(id);
-    if (found == itemSlots_[kindIndex].end()) return nullptr;
-    return &collections_[found->second.collection].items[found->second.index];
+    const auto found = itemSlots_[kindIndex].find(id, [this](ItemSlot slot) { return idAt(slot); });
+    if (!found) return nullptr;
+    return &collections_[found->collection].items[found->index];
 }
 
 const ConfigYAMLIndex::TopLevelKey* ConfigYAMLIndex::topLevelKey(std::string_view name) const {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/deckedit/ConfigYAMLEditError.h"
+#include "core/deckedit/ItemPlaces.h"
+#include "core/deckedit/KeyName.h"
 #include "core/deckedit/LineRange.h"
+#include "core/deckedit/OptionalIndex.h"
 #include "core/editing/EditItemKind.h"
 #include "core/yaml/Document.h"
 #include "core/yaml/Node.h"
@@ -46,17 +49,18 @@ public:
     };
 
     // A key of an item or settings mapping. `range` runs from its line to the end of its
-    // value, trailing blank and comment lines left out.
+    // value, trailing blank and comment lines left out. A deck holds several per button: a
+    // key takes 40 bytes.
     struct Key {
-        std::string name;
+        KeyName name;
         int line = 0;
         int column = 0;
         LineRange range;
         // Where the comment at the end of the key's line starts (the spaces before it
         // included), when the value ends on that line.
-        std::optional<int> lineCommentColumn{};
+        OptionalIndex lineCommentColumn{};
         // The line of an alias elsewhere that reads the key's value (or a node inside it).
-        std::optional<int> readAt{};
+        OptionalIndex readAt{};
 
         bool operator==(const Key&) const = default;
     };
@@ -112,11 +116,11 @@ public:
         // concerned, none in a deck without aliases.
         struct Sharing {
             // An alias reads the mapping that holds the item's keys, or a node around it.
-            std::optional<int> keysReadAt;
+            OptionalIndex keysReadAt;
             // An alias outside the item reads a node inside it.
-            std::optional<int> insideReadAt;
+            OptionalIndex insideReadAt;
             // An alias inside the item reads a node outside it.
-            std::optional<int> readsAt;
+            OptionalIndex readsAt;
 
             bool operator==(const Sharing&) const = default;
         };
@@ -137,7 +141,7 @@ public:
         bool isEmptyFlow = false;
         std::vector<Item> items;
         // The line of an alias that reads the list or a node around it.
-        std::optional<int> readAt{};
+        OptionalIndex readAt{};
 
         bool operator==(const Collection&) const = default;
 
@@ -236,35 +240,32 @@ public:
 private:
     class Builder;
 
+    // The largest text the index takes: where lines start is kept in 32 bits.
+    static constexpr std::size_t maxTextSize = 0xffff'ffffU;
+
     // Where an item is kept: its collection and its place in that collection's items.
-    struct ItemSlot {
-        std::size_t collection = 0;
-        std::size_t index = 0;
-
-        bool operator==(const ItemSlot&) const = default;
-    };
-
-    struct IDHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
-    };
-    using ItemSlots = std::unordered_map<std::string, ItemSlot, IDHash, std::equal_to<>>;
+    using ItemSlot = ItemPlaces::Place;
 
     ConfigYAMLIndex() = default;
 
     // The first nested list of the pages from `page` on, in build order; the number of lists
     // when none of those pages has one.
     std::size_t firstCollectionFrom(std::size_t page) const;
+    // Both indexes keep the items of each id at the same places.
+    bool sameItemSlots(const ConfigYAMLIndex& other) const;
+    // The id of the item kept at `slot`.
+    std::string_view idAt(ItemSlot slot) const { return collections_[slot.collection].items[slot.index].id; }
 
     std::shared_ptr<const std::string> text_;
     // Where each line starts in the text. Offsets rather than views: a change of the text moves
-    // only the lines after it, by the bytes it added or removed.
-    std::vector<std::size_t> lineStarts_;
+    // only the lines after it, by the bytes it added or removed. 32 bits: the build refuses a
+    // text of 4 GiB or more.
+    std::vector<std::uint32_t> lineStarts_;
     std::vector<TopLevelKey> topLevelKeys_;
     std::vector<Collection> collections_;
     std::unordered_map<Parent, std::size_t, ParentHash> collectionSlots_;
     // Pages, sections and buttons, by kind.
-    std::array<ItemSlots, 3> itemSlots_;
+    std::array<ItemPlaces, 3> itemSlots_;
     std::map<KeyPath, Mapping> mappings_;
     // An alias stands somewhere in the text.
     bool holdsAliases_ = false;

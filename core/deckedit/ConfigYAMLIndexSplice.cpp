@@ -15,6 +15,7 @@
 #include "core/yaml/UTF8.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -63,9 +64,9 @@ std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t mos
 // `changedStarts` says, the lines after it `shift` bytes from where they did.
 struct NewLines {
     std::string_view text;
-    const std::vector<std::size_t>& oldStarts;
+    const std::vector<std::uint32_t>& oldStarts;
     LineSplice splice;
-    std::vector<std::size_t> changedStarts;
+    std::vector<std::uint32_t> changedStarts;
     std::ptrdiff_t shift = 0;
 
     int count() const { return static_cast<int>(oldStarts.size()) + splice.delta(); }
@@ -84,20 +85,20 @@ struct NewLines {
     }
 
     // Makes `starts`, where the indexed text's lines start, those of the new text.
-    void applyTo(std::vector<std::size_t>& starts) const {
+    void applyTo(std::vector<std::uint32_t>& starts) const {
         const auto first = starts.begin() + splice.first;
         starts.erase(first, starts.begin() + splice.oldEnd);
         starts.insert(first, changedStarts.begin(), changedStarts.end());
         const auto moved = starts.begin() + splice.newEnd;
-        const auto by = static_cast<std::size_t>(shift < 0 ? -shift : shift);
-        if (shift > 0) std::for_each(moved, starts.end(), [by](std::size_t& start) { start += by; });
-        if (shift < 0) std::for_each(moved, starts.end(), [by](std::size_t& start) { start -= by; });
+        const auto by = static_cast<std::uint32_t>(shift < 0 ? -shift : shift);
+        if (shift > 0) std::for_each(moved, starts.end(), [by](std::uint32_t& start) { start += by; });
+        if (shift < 0) std::for_each(moved, starts.end(), [by](std::uint32_t& start) { start -= by; });
     }
 };
 
 // The lines of `text` that replace old lines from `first` on, up to the lines both texts end
 // with; `common` is the number of bytes both texts start with.
-NewLines newLines(std::string_view oldText, const std::vector<std::size_t>& oldStarts, std::string_view text,
+NewLines newLines(std::string_view oldText, const std::vector<std::uint32_t>& oldStarts, std::string_view text,
                   std::size_t common) {
     const auto lineCount = static_cast<int>(oldStarts.size());
     // The first line that differs: the last one starting at or before the first differing byte.
@@ -128,7 +129,7 @@ NewLines newLines(std::string_view oldText, const std::vector<std::size_t>& oldS
     if (kept == 0 || changedEnd + 1 > firstOffset) {
         std::size_t start = firstOffset;
         while (true) {
-            result.changedStarts.push_back(start);
+            result.changedStarts.push_back(static_cast<std::uint32_t>(start));
             const std::size_t lineFeed = text.find('\n', start);
             if (lineFeed == std::string_view::npos || lineFeed >= changedEnd) break;
             start = lineFeed + 1;
@@ -143,8 +144,8 @@ void shift(LineRange& range, int by) {
     range.upperBound += by;
 }
 
-void shift(std::optional<int>& line, int by) {
-    if (line) *line += by;
+void shift(OptionalIndex& line, int by) {
+    if (line) line = *line + by;
 }
 
 void shift(Key& key, int by) {
@@ -208,7 +209,7 @@ std::size_t ConfigYAMLIndex::firstCollectionFrom(std::size_t page) const {
 
 std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::string> text) {
     if (holdsAliases_ || collections_.empty() || pages().isEmptyFlow || pages().items.empty()) return std::nullopt;
-    if (UTF8::byteOrderMarkLength(line(0)) > 0) return std::nullopt;
+    if (UTF8::byteOrderMarkLength(line(0)) > 0 || text->size() > maxTextSize) return std::nullopt;
     const std::size_t common = commonPrefix(*text_, *text);
     if (common == text->size() && common == text_->size()) return std::nullopt;
     const auto pagesKey = std::ranges::find(topLevelKeys_, "pages", &TopLevelKey::name);
@@ -284,9 +285,9 @@ std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::s
                                     : slot.collection >= oldFirstSlot && slot.collection < oldEndSlot;
     };
     const auto heldElsewhere = [&](const Item& item) {
-        const auto& slots = itemSlots_[static_cast<std::size_t>(item.kind)];
-        const auto found = slots.find(item.id);
-        return found != slots.end() && !replaced(found->second);
+        const auto found =
+            itemSlots_[static_cast<std::size_t>(item.kind)].find(item.id, [this](ItemSlot at) { return idAt(at); });
+        return found && !replaced(*found);
     };
     for (int i = rereadFirst; i < rereadEnd; ++i) {
         if (heldElsewhere(rereadItems[static_cast<std::size_t>(i)])) return std::nullopt;
@@ -330,11 +331,21 @@ std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::s
         }
     }
 
-    // Forget the replaced items' places.
-    const auto forget = [&](const Item& item) { itemSlots_[static_cast<std::size_t>(item.kind)].erase(item.id); };
-    for (int i = firstAffected; i <= lastAffected; ++i) forget(items[static_cast<std::size_t>(i)]);
+    // Forget the replaced items' places. From here on the places move, so they are found by
+    // their ids' hashes and where they were, never by reading ids at places.
+    const auto slotsOf = [this](const Item& item) -> ItemPlaces& {
+        return itemSlots_[static_cast<std::size_t>(item.kind)];
+    };
+    const auto at = [](std::size_t collection, std::size_t index) {
+        return ItemSlot{static_cast<std::uint32_t>(collection), static_cast<std::uint32_t>(index)};
+    };
+    for (int i = firstAffected; i <= lastAffected; ++i) {
+        const Item& item = items[static_cast<std::size_t>(i)];
+        slotsOf(item).remove(item.id, at(0, static_cast<std::size_t>(i)));
+    }
     for (std::size_t slot = oldFirstSlot; slot < oldEndSlot; ++slot) {
-        std::ranges::for_each(collections_[slot].items, forget);
+        const std::vector<Item>& forgotten = collections_[slot].items;
+        for (std::size_t i = 0; i < forgotten.size(); ++i) slotsOf(forgotten[i]).remove(forgotten[i].id, at(slot, i));
         collectionSlots_.erase(collections_[slot].parent);
     }
 
@@ -353,9 +364,9 @@ std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::s
         if (!isNew) shift(item, delta);
         item.index = static_cast<int>(i);
         if (isNew) {
-            itemSlots_[static_cast<std::size_t>(item.kind)].emplace(item.id, ItemSlot{0, i});
+            slotsOf(item).add(item.id, at(0, i));
         } else if (pagesDelta != 0) {
-            itemSlots_[static_cast<std::size_t>(item.kind)].find(item.id)->second.index = i;
+            slotsOf(item).move(item.id, at(0, static_cast<std::size_t>(static_cast<int>(i) - pagesDelta)), at(0, i));
         }
     }
 
@@ -377,13 +388,15 @@ std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::s
         if (!isNew && delta != 0) shift(collection, delta);
         if (!isNew && !slotsMoved) continue;
         collectionSlots_[collection.parent] = slot;
+        // A list after the replaced ones was at this slot before, moved by as many lists as
+        // were added.
+        const std::size_t oldSlot = slot + oldEndSlot - newEndSlot;
         for (std::size_t i = 0; i < collection.items.size(); ++i) {
             const Item& item = collection.items[i];
-            auto& slots = itemSlots_[static_cast<std::size_t>(item.kind)];
             if (isNew) {
-                slots.emplace(item.id, ItemSlot{slot, i});
+                slotsOf(item).add(item.id, at(slot, i));
             } else {
-                slots.find(item.id)->second.collection = slot;
+                slotsOf(item).move(item.id, at(oldSlot, i), at(slot, i));
             }
         }
     }

@@ -26,6 +26,8 @@ ClientConnection::ClientConnection(PausableSocket* socket, Services services, QO
       peerPort_(socket->peerPort()),
       lastActivityTime_(clock_.monotonicNow()) {
     socket->setReadBufferSize(handshakeBufferBytes);
+    // Frames sent with the handshake are read only once upgrade() has set the limits.
+    socket->pauseWhenFirstWritten();
     handshakeDeadline_ = clock_.schedule(services.handshakeTimeout, [this] { handshakeTimedOut(); });
 }
 
@@ -71,6 +73,9 @@ void ClientConnection::upgrade(QWebSocket* webSocket) {
     });
     qCDebug(lcWebSocketServer, "Client connection ready");
     if (handlers_.onReady) handlers_.onReady();
+    // The frames that came with the handshake are read after the hello, unless the
+    // connection is ending already.
+    if (socket_ && webSocket_ && !ending_) socket_->resume();
 }
 
 void ClientConnection::cancel() {

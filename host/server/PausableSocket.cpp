@@ -2,9 +2,17 @@
 
 #include <QtCore/QTimer>
 
+#include <utility>
+
 namespace corvane {
 
+qint64 PausableSocket::writeData(const char* data, qint64 size) {
+    if (std::exchange(pauseWhenWritten_, false)) pause();
+    return QTcpSocket::writeData(data, size);
+}
+
 void PausableSocket::resume() {
+    pauseWhenWritten_ = false;
     if (!paused_) return;
     paused_ = false;
     // What arrived while paused has been announced already: announce it again.

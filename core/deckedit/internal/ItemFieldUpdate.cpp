@@ -106,7 +106,7 @@ std::optional<std::string> ItemFieldUpdate::scalarText(const Key& key, const Edi
     }
     auto document = yaml::parse(source);
     if (!document) {
-        throw ConfigYAMLEditError::unparseable("The '" + key.name + "' value at line " + lineNumber(key.line) +
+        throw ConfigYAMLEditError::unparseable("The '" + key.name.str() + "' value at line " + lineNumber(key.line) +
                                                " could not be read: " + document.error().describe());
     }
     const yaml::Node& root = (*document)->root();

@@ -34,7 +34,8 @@ void requireKeysEditable(const ConfigYAMLIndex::Item& item) {
 }
 
 void requireValueEditable(const ConfigYAMLIndex::Key& key) {
-    if (key.readAt) refuse("The '" + key.name + "' value at line " + lineNumber(key.line) + sharedWith(*key.readAt));
+    if (key.readAt)
+        refuse("The '" + key.name.str() + "' value at line " + lineNumber(key.line) + sharedWith(*key.readAt));
 }
 
 void requireRemovable(const ConfigYAMLIndex::Item& item) {

@@ -38,7 +38,7 @@ void UpdatedItem::insertKey(std::string name, EditedLines::Lines keyLines, std::
     lines_.insert(line, std::move(keyLines));
     shiftKeys(anchor + 1, count);
     keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(anchor) + 1,
-                 Key{std::move(name), line, keyColumn_, LineRange{line, line + count}});
+                 Key{KeyName(name), line, keyColumn_, LineRange{line, line + count}});
 }
 
 void UpdatedItem::removeKey(std::size_t index) {
@@ -47,7 +47,7 @@ void UpdatedItem::removeKey(std::size_t index) {
     const int count = removedLines.count();
     if (removed.line == firstLine_) {
         if (index + 1 >= keys_.size()) {
-            throw ConfigYAMLEditError::unsupportedLayout("Removing '" + removed.name +
+            throw ConfigYAMLEditError::unsupportedLayout("Removing '" + removed.name.str() +
                                                          "' would leave the item at line " +
                                                          std::to_string(removed.line + 1) + " with no keys.");
         }

@@ -245,9 +245,10 @@ TEST_F(PhoneLinkConnectionTest, AConnectionNotAuthenticatedWithinAMinuteIsClosed
 
 TEST_F(PhoneLinkConnectionTest, AFrameAnnouncingMoreThanFourMebibytesEndsTheConnectionAtItsHeader) {
     RawWebSocketClient client;
-    ASSERT_TRUE(client.connectTo(server->port()));
-    // Sent with the handshake, before its answer came: the limit holds from the first frame.
-    client.socket().write(RawWebSocketClient::frameHeader(std::uint64_t{1} << 30) + QByteArray(4096, 'x'));
+    // Sent in one write with the handshake: the server has it in hand before it answers, and
+    // the limit holds from that first frame on.
+    client.startConnecting(server->port(),
+                           RawWebSocketClient::frameHeader(std::uint64_t{1} << 30) + QByteArray(4096, 'x'));
     EXPECT_TRUE(client.waitForDisconnect());
     EXPECT_EQ(client.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
     EXPECT_TRUE(waitUntil([&] { return server->configRecipients().empty(); }));

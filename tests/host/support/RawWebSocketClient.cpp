@@ -29,13 +29,13 @@ bool RawWebSocketClient::connectTo(std::uint16_t port) {
     return isConnected();
 }
 
-void RawWebSocketClient::startConnecting(std::uint16_t port) {
+void RawWebSocketClient::startConnecting(std::uint16_t port, const QByteArray& withTheHandshake) {
     if (source_ != QHostAddress::LocalHost && !socket_.bind(source_)) return;
-    QObject::connect(&socket_, &QTcpSocket::connected, [this] {
-        socket_.write(
-            QByteArrayLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-                              "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                              "Sec-WebSocket-Version: 13\r\n\r\n"));
+    QObject::connect(&socket_, &QTcpSocket::connected, [this, withTheHandshake] {
+        socket_.write(QByteArrayLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                        "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                        "Sec-WebSocket-Version: 13\r\n\r\n") +
+                      withTheHandshake);
     });
     socket_.connectToHost(QHostAddress::LocalHost, port);
 }

@@ -26,8 +26,9 @@ public:
     // is connected (the server may still refuse it by closing).
     bool connectTo(std::uint16_t port);
     // Starts connecting without waiting; the opening handshake goes out once the socket is
-    // connected. For clients that wait for their socket's events themselves.
-    void startConnecting(std::uint16_t port);
+    // connected, followed in the same write by `withTheHandshake`. For clients that wait for
+    // their socket's events themselves.
+    void startConnecting(std::uint16_t port, const QByteArray& withTheHandshake = {});
     // Whether the server switched protocols, without waiting.
     bool isUpgraded() const { return upgraded_; }
     // Neither connecting nor connected any more.
