@@ -47,7 +47,8 @@ struct ChainStep {
 // was; the `resolved…`, `is…` and `requires…` accessors read the effective settings with
 // their fixed fallbacks. Absent fields stay absent; only "label" and "icon" default (to "")
 // when a button is decoded. A deck holds thousands of buttons that each set a few fields: the
-// optional texts and lists cost one pointer when absent, and copies of a button share them.
+// optional texts, lists and numbers cost one pointer when absent, and copies of a button share
+// them.
 struct ButtonConfig {
     // How an AI button delivers its reply.
     enum class AIOutput { inject, speak, both };
@@ -72,25 +73,25 @@ struct ButtonConfig {
     SharedOptional<std::string> httpURL{};
     SharedOptional<std::map<std::string, std::string>> httpHeaders{};
     SharedOptional<std::string> httpBody{};
-    std::optional<std::int64_t> timeoutSeconds{};
+    SharedOptional<std::int64_t> timeoutSeconds{};
     SharedOptional<std::string> groupId{};
     SharedOptional<std::string> groupColor{};
     SharedOptional<std::string> appIconData{};
-    std::optional<bool> checked{};
     SharedOptional<std::map<std::string, std::string>> metadata{};
+    std::optional<bool> checked{};
     std::optional<bool> visible{};
     std::optional<bool> enabled{};
     std::optional<bool> confirm{};
-    std::optional<std::int64_t> confirmTimeout{};
-    std::optional<std::int64_t> count{};
-    std::optional<std::int64_t> cycleIndex{};
+    SharedOptional<std::int64_t> confirmTimeout{};
+    SharedOptional<std::int64_t> count{};
+    SharedOptional<std::int64_t> cycleIndex{};
     SharedOptional<std::vector<CycleState>> states{};
     SharedOptional<std::vector<ChainStep>> steps{};
     SharedOptional<std::string> onError{};
     SharedOptional<std::string> output{};
     SharedOptional<std::string> voice{};
     SharedOptional<std::vector<std::string>> context{};
-    std::optional<double> silenceTimeout{};
+    SharedOptional<double> silenceTimeout{};
     std::optional<bool> auto_{};  // key "auto"
     std::optional<bool> speakdown{};
     std::optional<bool> hasChildren{};
