@@ -41,13 +41,7 @@ std::optional<DesktopWindow> activeWindowTitled(X11WindowLayer& windows, const s
             },
             host_test::desktopWaitBound))
         return std::nullopt;
-    if (!host_test::activateSettled([&] { windows.activate(found->id); },
-                                    [&] {
-                                        const auto active = windows.activeWindow();
-                                        return active && active->id == found->id;
-                                    },
-                                    host_test::desktopWaitBound))
-        return std::nullopt;
+    if (!host_test::activateSettled(windows, found->id, host_test::desktopWaitBound)) return std::nullopt;
     return found;
 }
 

@@ -62,12 +62,7 @@ protected:
 
     // Makes the window the active one, once the window manager has it.
     bool activate(std::uint32_t window) {
-        return host_test::activateSettled([&] { desktopWindows.activate(window); },
-                                          [&] {
-                                              const auto active = desktopWindows.activeWindow();
-                                              return active && active->id == window;
-                                          },
-                                          host_test::desktopWaitBound);
+        return host_test::activateSettled(desktopWindows, window, host_test::desktopWaitBound);
     }
     std::optional<std::uint32_t> windowTitled(const std::string& title) {
         std::optional<std::uint32_t> found;

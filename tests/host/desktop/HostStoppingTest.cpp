@@ -140,12 +140,7 @@ TEST_F(HostStoppingTest, WithoutATrayQuitAndEverySignalStopTheHostAndFreeItsPort
             // The window's Quit, by its shortcut. Keys that come while the window manager still
             // hands the window the focus are lost, so they are pressed again until it stops.
             X11KeyEvents keys;
-            ASSERT_TRUE(host_test::activateSettled([&] { windows.activate(window->id); },
-                                                   [&] {
-                                                       const auto active = windows.activeWindow();
-                                                       return active && active->id == window->id;
-                                                   },
-                                                   host_test::desktopWaitBound));
+            ASSERT_TRUE(host_test::activateSettled(windows, window->id, host_test::desktopWaitBound));
             for (int attempt = 0; attempt < 5 && host.running(); ++attempt) {
                 ASSERT_TRUE(keys.postKey({12, ModifierFlag::control}));
                 host.waitForEnd(2s);
@@ -229,12 +224,7 @@ TEST_F(HostStoppingTest, KeyCodesBorrowedForTypingGoBackOnACrashAndAfterAKillThe
         return found;
     }();
     ASSERT_TRUE(probeWindow);
-    ASSERT_TRUE(host_test::activateSettled([&] { windows.activate(probeWindow->id); },
-                                           [&] {
-                                               const auto active = windows.activeWindow();
-                                               return active && active->id == probeWindow->id;
-                                           },
-                                           host_test::desktopWaitBound));
+    ASSERT_TRUE(host_test::activateSettled(windows, probeWindow->id, host_test::desktopWaitBound));
 
     // Typing until every spare key code is borrowed, then stopping the host the given way.
     const auto typeAndStop = [&](int number) {

@@ -23,12 +23,7 @@ protected:
     }
 
     bool makeActive(std::uint32_t window) {
-        return host_test::activateSettled([&] { windows.activate(window); },
-                                          [&] {
-                                              const auto active = windows.activeWindow();
-                                              return active && active->id == window;
-                                          },
-                                          host_test::desktopWaitBound);
+        return host_test::activateSettled(windows, window, host_test::desktopWaitBound);
     }
 
     static QImage decoded(const Screenshot& screenshot) {

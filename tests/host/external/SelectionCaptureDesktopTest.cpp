@@ -37,12 +37,7 @@ protected:
     bool showEdit(host_test::WindowProbe& probe, const QString& text) {
         const auto edit = probe.edit("edit", text);
         if (!edit) return false;
-        return host_test::activateSettled([&] { windows.activate(*edit); },
-                                          [&] {
-                                              const auto active = windows.activeWindow();
-                                              return active && active->id == *edit;
-                                          },
-                                          host_test::desktopWaitBound);
+        return host_test::activateSettled(windows, *edit, host_test::desktopWaitBound);
     }
 
     // The probe holds the clipboard with the text, and our clipboard has noticed the change

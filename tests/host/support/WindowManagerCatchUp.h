@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace corvane::host_test {
@@ -22,17 +23,17 @@ bool windowManagerRoundTrip(std::chrono::milliseconds bound);
 
 // Makes the window the active one and waits until it still is once the window manager has
 // caught up: seeing it active once is not enough, as a focus change the window manager had
-// queued may land right after. `activate` asks for the window, `isActive` tells whether it is
-// the active one. Bounded.
-template <class Activate, class IsActive>
-bool activateSettled(Activate activate, IsActive isActive, std::chrono::milliseconds bound) {
+// queued may land right after. `windows` is the window layer that asks for it (`activate`) and
+// tells the active one (`activeWindow`). Bounded.
+template <class WindowLayer>
+bool activateSettled(WindowLayer& windows, std::uint32_t window, std::chrono::milliseconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (std::chrono::steady_clock::now() < deadline) {
-        activate();
+        windows.activate(window);
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (!windowManagerRoundTrip(left)) return false;
-        if (isActive()) return true;
+        if (const auto active = windows.activeWindow(); active && active->id == window) return true;
     }
     return false;
 }
