@@ -8,12 +8,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <time.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace corvane::FileSystem {
@@ -60,24 +62,38 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Offers the whole huge pages inside a large buffer that is about to be filled: a large deck
+// read into plain pages takes a page fault per 4 KiB, which costs several times the read.
+void offerHugePages(char* data, std::size_t size) {
+    constexpr std::uintptr_t hugePage = std::uintptr_t{2} * 1024 * 1024;
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(hugePage - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);  // a hint only
+}
+
 // Appends the rest of the open file to `bytes`, reading straight into it; false (with errno)
 // when a read fails.
 bool readAll(int fd, const struct stat& status, std::string& bytes) {
-    std::size_t filled = bytes.size();
-    bytes.resize(filled + static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1);
+    // The buffer grows uncleared, the reads fill it: clearing a large deck's buffer first cost
+    // more than reading the file.
+    std::size_t capacity = bytes.size() + static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1;
     for (;;) {
-        if (filled == bytes.size()) bytes.resize(bytes.size() * 2 + 65536);
-        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            bytes.resize(filled);
-            return false;
-        }
-        if (got == 0) {
-            bytes.resize(filled);
-            return true;
-        }
-        filled += static_cast<std::size_t>(got);
+        bool failed = false;
+        bool ended = false;
+        bytes.resize_and_overwrite(capacity, [&, filled = bytes.size()](char* data, std::size_t size) {
+            std::size_t at = filled;
+            offerHugePages(data + at, size - at);
+            while (at < size && !failed && !ended) {
+                const ssize_t got = ::read(fd, data + at, size - at);
+                if (got < 0) failed = errno != EINTR;
+                else if (got == 0) ended = true;
+                else at += static_cast<std::size_t>(got);
+            }
+            return at;
+        });
+        if (failed) return false;
+        if (ended) return true;
+        capacity = capacity * 2 + 65536;
     }
 }
 
