@@ -193,9 +193,19 @@ private:
 
 template <class V>
 struct codec::ValueCoder<CopyOnWriteList<V>> {
+    // Each value is decoded straight into its own slot: decoding into a vector first would
+    // move every value once more, through a buffer as large as the list.
     template <class Source>
     static CopyOnWriteList<V> decode(const Source& source, DecodeContext& context) {
-        return ValueCoder<std::vector<V>>::decode(source, context);
+        source.requireSequence(context);
+        const std::size_t count = source.count();
+        CopyOnWriteList<V> values;
+        values.reserve(count);
+        for (std::size_t index = 0; index < count; ++index) {
+            DecodeContext::Step step(context, index);
+            values.emplace_back(ValueCoder<V>::decode(source.element(index), context));
+        }
+        return values;
     }
 
     static JSONValue encode(const CopyOnWriteList<V>& values) {

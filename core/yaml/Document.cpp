@@ -61,7 +61,7 @@ const Node* DocumentBuilder::scalar(std::string_view text, ScalarStyle style, st
     auto* node = new (arena.allocate(sizeof(Node), alignof(Node))) Node{};
     node->setKind(NodeKind::Scalar);
     node->scalarStyle_ = style;
-    node->content_.text = copyText(arena, text);
+    node->setText(copyText(arena, text));
     std::string_view fullTag = tag;
     std::string expanded;
     if (tag.starts_with(shorthandPrefix)) {
@@ -80,8 +80,8 @@ const Node* DocumentBuilder::mapping(const std::vector<Pair>& pairs, CollectionS
     auto* node = new (arena.allocate(sizeof(Node), alignof(Node))) Node{};
     node->setKind(NodeKind::Mapping);
     node->collectionStyle_ = style;
-    node->content_.mapping.writtenPairs = copyArray(arena, pairs);
-    node->content_.mapping.pairs = node->content_.mapping.writtenPairs;
+    node->setWrittenPairs(copyArray(arena, pairs));
+    node->setPairs(node->writtenPairs());
     return node;
 }
 
@@ -90,7 +90,7 @@ const Node* DocumentBuilder::sequence(const std::vector<const Node*>& items, Col
     auto* node = new (arena.allocate(sizeof(Node), alignof(Node))) Node{};
     node->setKind(NodeKind::Sequence);
     node->collectionStyle_ = style;
-    node->content_.items = copyArray(arena, items);
+    node->setItems(copyArray(arena, items));
     return node;
 }
 

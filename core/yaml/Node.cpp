@@ -2,6 +2,8 @@
 
 #include "core/yaml/ScalarWords.h"
 
+#include <limits>
+#include <stdexcept>
 #include <type_traits>
 
 namespace corvane::yaml {
@@ -11,7 +13,7 @@ static_assert(std::is_trivially_destructible_v<Node>);
 static_assert(std::is_trivially_destructible_v<Pair>);
 static_assert(std::is_trivially_copyable_v<Node>);
 // A large deck's tree holds hundreds of thousands of nodes: keep them small.
-static_assert(sizeof(Node) <= 96);
+static_assert(sizeof(Node) <= 64);
 
 namespace {
 
@@ -22,17 +24,48 @@ constexpr std::string_view nullTag = "tag:yaml.org,2002:null";
 void Node::setKind(NodeKind kind) {
     kind_ = kind;
     switch (kind) {
-        case NodeKind::Scalar: content_.text = {}; break;
+        case NodeKind::Scalar: content_.text = nullptr; break;
         case NodeKind::Mapping: content_.mapping = {}; break;
-        case NodeKind::Sequence: content_.items = {}; break;
+        case NodeKind::Sequence: content_.items = nullptr; break;
         case NodeKind::Alias: content_.target = nullptr; break;
     }
+    size_ = 0;
+    writtenSize_ = 0;
+}
+
+namespace {
+
+std::uint32_t narrowedSize(std::size_t size) {
+    if (size > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("a YAML node beyond 4 GiB");
+    return static_cast<std::uint32_t>(size);
+}
+
+}  // namespace
+
+void Node::setText(std::string_view text) {
+    content_.text = text.data();
+    size_ = narrowedSize(text.size());
+}
+
+void Node::setPairs(std::span<const Pair> pairs) {
+    content_.mapping.pairs = pairs.data();
+    size_ = narrowedSize(pairs.size());
+}
+
+void Node::setWrittenPairs(std::span<const Pair> pairs) {
+    content_.mapping.writtenPairs = pairs.data();
+    writtenSize_ = narrowedSize(pairs.size());
+}
+
+void Node::setItems(std::span<const Node* const> items) {
+    content_.items = items.data();
+    size_ = narrowedSize(items.size());
 }
 
 bool Node::isNullScalar() const {
     if (kind_ != NodeKind::Scalar) return false;
     if (const std::string_view written = tag(); !written.empty()) return written == nullTag;
-    return scalarStyle_ == ScalarStyle::Plain && ScalarWords::isNull(content_.text);
+    return scalarStyle_ == ScalarStyle::Plain && ScalarWords::isNull(scalar());
 }
 
 const Node* Node::find(std::string_view key) const {

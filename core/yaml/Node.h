@@ -48,8 +48,8 @@ public:
     bool isAlias() const { return kind_ == NodeKind::Alias; }
 
     // Where the node starts and ends in the source (end is exclusive); zero marks for built nodes.
-    const Mark& start() const { return start_; }
-    const Mark& end() const { return end_; }
+    Mark start() const { return start_.mark(); }
+    Mark end() const { return end_.mark(); }
 
     // The explicit tag as written, resolved to its full form ("!!str" gives
     // "tag:yaml.org,2002:str"); empty when the node has none.
@@ -58,7 +58,9 @@ public:
     std::string_view anchor() const { return labels_ != nullptr ? labels_->anchor : std::string_view(); }
 
     // Scalars.
-    std::string_view scalar() const { return kind_ == NodeKind::Scalar ? content_.text : std::string_view(); }
+    std::string_view scalar() const {
+        return kind_ == NodeKind::Scalar ? std::string_view(content_.text, size_) : std::string_view();
+    }
     ScalarStyle scalarStyle() const { return scalarStyle_; }
     // True for a plain scalar that YAML reads as null: "", "~", "null", "Null", "NULL"
     // (and any scalar tagged "!!null").
@@ -68,18 +70,21 @@ public:
     // them; keys written in the mapping win over merged ones), in document order with the
     // merged pairs last.
     std::span<const Pair> pairs() const {
-        return kind_ == NodeKind::Mapping ? content_.mapping.pairs : std::span<const Pair>();
+        return kind_ == NodeKind::Mapping ? std::span<const Pair>(content_.mapping.pairs, size_)
+                                          : std::span<const Pair>();
     }
     // Mappings: the pairs exactly as written, merge keys included.
     std::span<const Pair> writtenPairs() const {
-        return kind_ == NodeKind::Mapping ? content_.mapping.writtenPairs : std::span<const Pair>();
+        return kind_ == NodeKind::Mapping ? std::span<const Pair>(content_.mapping.writtenPairs, writtenSize_)
+                                          : std::span<const Pair>();
     }
     // Mappings: the value stored under the scalar key `key`, or nullptr.
     const Node* find(std::string_view key) const;
 
     // Sequences.
     std::span<const Node* const> items() const {
-        return kind_ == NodeKind::Sequence ? content_.items : std::span<const Node* const>();
+        return kind_ == NodeKind::Sequence ? std::span<const Node* const>(content_.items, size_)
+                                           : std::span<const Node* const>();
     }
 
     CollectionStyle collectionStyle() const { return collectionStyle_; }
@@ -100,29 +105,52 @@ private:
         std::string_view anchor;
     };
 
-    // What the node holds; the kind tells which member is in use. A document holds a node
-    // per scalar, so every byte of a node counts several hundred thousand times on a large
-    // deck.
-    union Content {
-        Content() : text() {}
+    // A mark as a node keeps it, in 32 bits a field: documents are shorter than 4 GiB (the
+    // parser refuses longer texts).
+    struct CompactMark {
+        std::uint32_t line = 0;
+        std::uint32_t column = 0;
+        std::uint32_t offset = 0;
 
-        std::string_view text;  // Scalar
+        static CompactMark of(const Mark& mark) {
+            return {static_cast<std::uint32_t>(mark.line), static_cast<std::uint32_t>(mark.column),
+                    static_cast<std::uint32_t>(mark.offset)};
+        }
+        Mark mark() const { return {line, column, offset}; }
+    };
+
+    // What the node holds; the kind tells which member is in use, and `size_` (with
+    // `writtenSize_` for the pairs as written) how many bytes or elements it points to. A
+    // document holds a node per scalar, so every byte of a node counts several hundred
+    // thousand times on a large deck.
+    union Content {
+        Content() : text(nullptr) {}
+
+        const char* text;  // Scalar
         struct {
-            std::span<const Pair> pairs;
-            std::span<const Pair> writtenPairs;
-        } mapping;                           // Mapping
-        std::span<const Node* const> items;  // Sequence
-        const Node* target;                  // Alias
+            const Pair* pairs;
+            const Pair* writtenPairs;
+        } mapping;                 // Mapping
+        const Node* const* items;  // Sequence
+        const Node* target;        // Alias
     };
 
     // Sets the kind, and the content that kind starts with (none).
     void setKind(NodeKind kind);
+    void setText(std::string_view text);
+    void setPairs(std::span<const Pair> pairs);
+    void setWrittenPairs(std::span<const Pair> pairs);
+    void setItems(std::span<const Node* const> items);
+    void setStart(const Mark& mark) { start_ = CompactMark::of(mark); }
+    void setEnd(const Mark& mark) { end_ = CompactMark::of(mark); }
 
     NodeKind kind_ = NodeKind::Scalar;
     ScalarStyle scalarStyle_ = ScalarStyle::Plain;
     CollectionStyle collectionStyle_ = CollectionStyle::Any;
-    Mark start_;
-    Mark end_;
+    CompactMark start_;
+    CompactMark end_;
+    std::uint32_t size_ = 0;
+    std::uint32_t writtenSize_ = 0;
     const Labels* labels_ = nullptr;
     Content content_;
 };

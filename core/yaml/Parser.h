@@ -27,7 +27,7 @@ struct ParseLimits {
 // Parses one YAML document from UTF-8 text into a node tree with positions.
 // A second document, a key repeated in one mapping, an unknown alias, nesting deeper than
 // the limit and alias expansion beyond the limits (in nodes or in repeated text) are refused. Merge keys are expanded.
-// An empty stream gives an empty plain scalar root.
+// An empty stream gives an empty plain scalar root. Texts of 4 GiB or more are refused.
 std::expected<DocumentPtr, YAMLError> parse(std::string_view text, const ParseLimits& limits = {});
 
 }  // namespace corvane::yaml

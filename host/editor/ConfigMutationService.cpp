@@ -105,9 +105,9 @@ KeptDeckFile* ConfigMutationService::currentKeptDeck() {
     if (const auto status = store_.status(); status && status->unchangedSince(kept->status)) return kept;
     // The status cannot tell (the file changed within the clock's tick, or is another one now):
     // the text can.
-    auto read = store_.readWithStatus();
-    if (!read || read->text != kept->deck.text()) return nullptr;
-    kept->status = read->status;
+    const auto held = store_.statusIfHolding(kept->deck.text());
+    if (!held) return nullptr;
+    kept->status = *held;
     return kept;
 }
 

@@ -154,14 +154,14 @@ bool Composer::onDocumentStart(const yaml_event_t& event) {
 
 bool Composer::onScalar(const yaml_event_t& event) {
     Node* node = newNode(NodeKind::Scalar, event);
-    node->end_ = marks_.convert(event.end_mark);
+    node->setEnd(marks_.convert(event.end_mark));
     node->scalarStyle_ = scalarStyle(event.data.scalar.style);
-    node->content_.text = copyText(event.data.scalar.value, event.data.scalar.length);
+    node->setText(copyText(event.data.scalar.value, event.data.scalar.length));
     label(*node, copyText(event.data.scalar.tag), copyText(event.data.scalar.anchor));
     if (!count(1, event.start_mark)) return false;
-    text_ += node->content_.text.size();
+    text_ += node->size_;
     if (event.data.scalar.anchor != nullptr) {
-        anchors_.insert_or_assign(node->anchor(), Anchor{node, 1, node->content_.text.size(), true});
+        anchors_.insert_or_assign(node->anchor(), Anchor{node, 1, node->size_, true});
     }
     attach(node, 0);
     return true;
@@ -182,7 +182,7 @@ bool Composer::onAlias(const yaml_event_t& event) {
     if (!count(anchor.expandedSize, event.start_mark)) return false;
     if (!countRepeatedText(anchor.textSize, event.start_mark)) return false;
     Node* node = newNode(NodeKind::Alias, event);
-    node->end_ = marks_.convert(event.end_mark);
+    node->setEnd(marks_.convert(event.end_mark));
     label(*node, {}, found->first);
     node->content_.target = anchor.node;
     attach(node, 0);
@@ -233,7 +233,7 @@ bool Composer::onCollectionStart(const yaml_event_t& event, NodeKind kind) {
 Composer::Frame Composer::popFrame(const yaml_event_t& endEvent) {
     Frame frame = frames_.back();
     frames_.pop_back();
-    frame.node->end_ = marks_.convert(endEvent.end_mark);
+    frame.node->setEnd(marks_.convert(endEvent.end_mark));
     return frame;
 }
 
@@ -243,7 +243,7 @@ bool Composer::onSequenceEnd(const yaml_event_t& event) {
     if (size > 0) {
         auto* items = static_cast<const Node**>(allocate(size * sizeof(const Node*), alignof(const Node*)));
         std::memcpy(items, children_.data() + frame.firstChild, size * sizeof(const Node*));
-        frame.node->content_.items = {items, size};
+        frame.node->setItems({items, size});
     }
     children_.resize(frame.firstChild);
 
@@ -262,7 +262,7 @@ bool Composer::onMappingEnd(const yaml_event_t& event) {
         auto* pairs = static_cast<Pair*>(allocate(size * sizeof(Pair), alignof(Pair)));
         const Node* const* child = children_.data() + frame.firstChild;
         for (std::size_t i = 0; i < size; ++i, child += 2) new (pairs + i) Pair{child[0], child[1], false};
-        frame.node->content_.mapping.writtenPairs = {pairs, size};
+        frame.node->setWrittenPairs({pairs, size});
     }
     children_.resize(frame.firstChild);
 
@@ -270,7 +270,7 @@ bool Composer::onMappingEnd(const yaml_event_t& event) {
     if (frame.hasMergeKey) {
         if (!expandMerges(*frame.node)) return false;
     } else {
-        frame.node->content_.mapping.pairs = frame.node->writtenPairs();
+        frame.node->setPairs(frame.node->writtenPairs());
     }
 
     std::uint64_t digest = 0;
@@ -340,19 +340,19 @@ bool Composer::sameKey(const Node& a, const Node& b) const {
     const Node& right = b.resolved();
     if (&left == &right) return true;
     if (left.kind_ != right.kind_) return false;
-    if (left.kind_ == NodeKind::Scalar) return left.content_.text == right.content_.text;
+    if (left.kind_ == NodeKind::Scalar) return left.scalar() == right.scalar();
     return digestOf(left) == digestOf(right);
 }
 
 std::uint64_t Composer::keyHash(const Node& key) const {
     const Node& resolved = key.resolved();
-    if (resolved.kind_ == NodeKind::Scalar) return std::hash<std::string_view>{}(resolved.content_.text);
+    if (resolved.kind_ == NodeKind::Scalar) return std::hash<std::string_view>{}(resolved.scalar());
     return digestOf(resolved);
 }
 
 std::uint64_t Composer::digestOf(const Node& node) const {
     const Node& resolved = node.resolved();
-    if (resolved.kind_ == NodeKind::Scalar) return scalarDigest(resolved.content_.text);
+    if (resolved.kind_ == NodeKind::Scalar) return scalarDigest(resolved.scalar());
     auto found = digests_.find(&resolved);
     return found == digests_.end() ? mix(reinterpret_cast<std::uintptr_t>(&resolved)) : found->second;
 }
@@ -398,7 +398,7 @@ bool Composer::checkDuplicateKeys(std::span<const Pair> pairs) {
             for (std::size_t j = 0; j < i && !repeated; ++j) {
                 const Node& earlier = *pairs[j].key;
                 const bool plainTexts = key.kind_ == NodeKind::Scalar && earlier.kind_ == NodeKind::Scalar;
-                repeated = plainTexts ? key.content_.text == earlier.content_.text : same(earlier, key);
+                repeated = plainTexts ? key.scalar() == earlier.scalar() : same(earlier, key);
             }
         }
         if (!repeated) return true;
@@ -474,7 +474,7 @@ bool Composer::expandMerges(Node& mapping) {
     if (!expanded.empty()) {
         auto* pairs = static_cast<Pair*>(allocate(expanded.size() * sizeof(Pair), alignof(Pair)));
         std::uninitialized_copy(expanded.begin(), expanded.end(), pairs);
-        mapping.content_.mapping.pairs = {pairs, expanded.size()};
+        mapping.setPairs({pairs, expanded.size()});
     }
     return true;
 }
@@ -482,7 +482,7 @@ bool Composer::expandMerges(Node& mapping) {
 Node* Composer::newNode(NodeKind kind, const yaml_event_t& event) {
     Node* node = new (allocate(sizeof(Node), alignof(Node))) Node;
     node->setKind(kind);
-    node->start_ = marks_.convert(event.start_mark);
+    node->setStart(marks_.convert(event.start_mark));
     node->end_ = node->start_;
     return node;
 }

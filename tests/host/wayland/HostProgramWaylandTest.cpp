@@ -17,6 +17,7 @@
 #include "tests/host/support/TestPhone.h"
 
 #include <gtest/gtest.h>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtDBus/QDBusMetaType>
 #include <QtNetwork/QTcpServer>
@@ -196,6 +197,17 @@ TEST(HostProgramWaylandTest, ItsTrayIconIsAStatusNotifierItemWhoseMenuWorks) {
     EXPECT_EQ(host.waitForExit(), 0) << host.errors();
 }
 
+// The RemoteDesktop portal's restore token the host saved in the settings file of `home`, as
+// the host reads it when it starts. QSettings keeps what this process last read of a file and
+// reads it again only when the file's size or time changed; a read that meets the file's
+// creation by the host can record the new file's size and time with the contents of the file
+// that was not there yet, and would never see the token. So the file is read only once it
+// exists: the host replaces it in one step from then on.
+QString savedRestoreToken(const host_test::TemporaryHome& home) {
+    if (!QFileInfo::exists(home.filePath(QStringLiteral(".config/Corvane/Corvane Host.conf")))) return {};
+    return HostSettings::load().remoteDesktopRestoreToken;
+}
+
 TEST(HostProgramWaylandTest, TheKeyboardTheUserApprovedOnceIsRestoredAtTheNextStartWithoutAsking) {
     // A desktop whose compositor offers no virtual keyboard (GNOME, KDE Plasma): keys go
     // through the RemoteDesktop portal, whose approval the host keeps in its settings.
@@ -212,9 +224,8 @@ TEST(HostProgramWaylandTest, TheKeyboardTheUserApprovedOnceIsRestoredAtTheNextSt
         HostProgram first(session);
         ASSERT_TRUE(waitUntil([&] { return started() == 1 || !first.running(); }, host_test::desktopWaitBound))
             << first.errors();
-        ASSERT_TRUE(waitUntil([] { return HostSettings::load().remoteDesktopRestoreToken == "first-token"; },
-                              host_test::desktopWaitBound))
-            << HostSettings::load().remoteDesktopRestoreToken.toStdString() << first.errors();
+        ASSERT_TRUE(waitUntil([&] { return savedRestoreToken(home) == "first-token"; }, host_test::desktopWaitBound))
+            << savedRestoreToken(home).toStdString() << first.errors();
     }
     EXPECT_EQ(portal.approvalsAsked(), 1u);
 
@@ -233,9 +244,8 @@ TEST(HostProgramWaylandTest, TheKeyboardTheUserApprovedOnceIsRestoredAtTheNextSt
     for (const QVariantList& call : portal.calls(QStringLiteral("NotifyKeyboardKeysym")))
         if (call.value(3).toUInt() == 1) pressed.push_back(call.value(2).toInt());
     EXPECT_EQ(pressed, (std::vector<int>{'h', 0xe9}));
-    EXPECT_TRUE(waitUntil([] { return HostSettings::load().remoteDesktopRestoreToken == "first-token-2"; },
-                          host_test::desktopWaitBound))
-        << HostSettings::load().remoteDesktopRestoreToken.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return savedRestoreToken(home) == "first-token-2"; }, host_test::desktopWaitBound))
+        << savedRestoreToken(home).toStdString();
 }
 
 }  // namespace
