@@ -1,6 +1,7 @@
 #include "core/deckedit/KeptDeck.h"
 
 #include "core/codec/Coding.h"
+#include "core/deckedit/DeckTextBuffers.h"
 #include "core/deckedit/TextIndexing.h"
 
 #include <unordered_set>
@@ -19,7 +20,7 @@ public:
     explicit FollowingIndexing(ConfigPages pages) : pages_(std::move(pages)) {}
 
     void reindex(IndexedText& indexed, std::string text) override {
-        follow(indexed, std::make_shared<const std::string>(std::move(text)));
+        follow(indexed, DeckTextBuffers::share(std::move(text)));
     }
 
     void follow(IndexedText& indexed, std::shared_ptr<const std::string> text) {

@@ -16,7 +16,8 @@ struct HeapName {
 
 KeyName::KeyName(std::string_view name) {
     if (name.size() <= inlineCapacity) {
-        std::memcpy(bytes_, name.data(), name.size());
+        // An empty view may point nowhere, and memcpy must not be given a null source.
+        if (!name.empty()) std::memcpy(bytes_, name.data(), name.size());
         setInlineSize(name.size());
         return;
     }

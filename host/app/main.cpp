@@ -127,6 +127,23 @@ std::optional<int> refuseUnknownArguments(const QStringList& arguments) {
 
 }  // namespace
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// Built with AddressSanitizer, the program names Qt 6.4's own leaks at its end, in addition to
+// scripts/lib/lsan.supp. Both libraries keep no frame pointers, so the fast unwinder's stacks
+// of these allocations end in the library: the names are of libraries, which is why they are
+// the program's and not the tests' (whose processes check this project's Wayland and D-Bus code
+// without them).
+// - QtWaylandClient's QWaylandDisplay binds the compositor's registry and globals (wl_compositor,
+//   wl_seat, wl_output, wl_shm, ... 80 bytes each) and, when QApplication ends, disconnects
+//   without destroying their proxies: wl_display_disconnect() frees the table that held them.
+// - QtDBus's QDBusInterface registers a stand-in meta-type (136 bytes and its name) for each
+//   signature of the remote object it has no Qt type for, and never frees it. QtGui's tray
+//   makes one, once, to ask whether a StatusNotifierWatcher with a host is on the bus.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libwayland-client.so\nleak:libQt6DBus.so\n"; }
+#endif
+#endif
+
 int main(int argc, char** argv) {
     if (const auto answered = answerWithoutStarting(argumentList(argc, argv))) return *answered;
     chooseDisplayPlatform();

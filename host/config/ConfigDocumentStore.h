@@ -55,6 +55,11 @@ public:
     std::expected<std::string, FileError> read() const;
     // The same with the file's status as of the read.
     std::expected<FileSystem::ReadFile, FileError> readWithStatus() const;
+    // The deck file's status as of a read that found exactly `text` in it; none when it holds
+    // something else or cannot be read.
+    std::optional<FileSystem::FileStatus> statusIfHolding(std::string_view text) const {
+        return FileSystem::statusIfHolding(documentPath_, text);
+    }
     // The deck file's status; none when there is no file.
     std::optional<FileSystem::FileStatus> status() const;
 

@@ -22,6 +22,12 @@ bool LoadedDeckFile::isCurrent(const ConfigDocumentStore& store, std::optional<F
     if (!kept_) return false;
     if (!read) {
         if (const auto status = store.status(); status && status->unchangedSince(kept_->status)) return true;
+        // Right after the host's own write the status cannot tell yet; the file is compared
+        // with the kept text, and read for the load only when it holds another.
+        if (const auto held = store.statusIfHolding(kept_->deck.text())) {
+            kept_->status = *held;
+            return true;
+        }
         auto fresh = store.readWithStatus();
         if (!fresh) return false;
         read = std::move(*fresh);

@@ -86,7 +86,7 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits
 
     auto edited = editedText(*edits, *latest);
     if (!edited) return std::unexpected(edited.error());
-    auto document = verified(original, *edited, *edits, DiscoveryGroupInjection::injectedGroups(configured));
+    auto document = verified(original, *result, *edited, *edits, DiscoveryGroupInjection::injectedGroups(configured));
     if (!document) return std::unexpected(document.error());
 
     if (document->config == original) return unchangedResult(configured);
@@ -105,9 +105,9 @@ KeptDeckFile* ConfigMutationService::currentKeptDeck() {
     if (const auto status = store_.status(); status && status->unchangedSince(kept->status)) return kept;
     // The status cannot tell (the file changed within the clock's tick, or is another one now):
     // the text can.
-    auto read = store_.readWithStatus();
-    if (!read || read->text != kept->deck.text()) return nullptr;
-    kept->status = read->status;
+    const auto held = store_.statusIfHolding(kept->deck.text());
+    if (!held) return nullptr;
+    kept->status = *held;
     return kept;
 }
 
@@ -130,7 +130,7 @@ std::optional<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationServ
         return std::unexpected(failure->asRejection());
     }
     if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) return unchangedResult(configured);
-    auto written = verifyAndWriteKept(kept, std::get<KeptDeck::Edit>(std::move(outcome)), *edits,
+    auto written = verifyAndWriteKept(kept, std::get<KeptDeck::Edit>(std::move(outcome)), *result, *edits,
                                       DiscoveryGroupInjection::injectedGroups(configured), params.editSessionId);
     if (!written) return std::nullopt;
     if (!*written) return std::unexpected(written->error());
@@ -141,14 +141,13 @@ std::optional<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationServ
 }
 
 std::optional<std::expected<bool, EditRejection>> ConfigMutationService::verifyAndWriteKept(
-    KeptDeckFile& kept, KeptDeck::Edit edit, const std::vector<ConfigDocumentEdit>& edits,
+    KeptDeckFile& kept, KeptDeck::Edit edit, const ConfigPages& operated, const std::vector<ConfigDocumentEdit>& edits,
     const DiscoveredGroups& injectedGroups, const std::optional<std::string>& editSessionId) {
     const Config& original = kept.deck.deck();
     // What the whole text's verification decides, from the pages that changed and the ids kept:
     // a deck that would not pass, or that is not the one asked for, goes the whole way, which
     // tells why.
-    const auto expected = expectedDeck(original, edits);
-    if (!expected || !(edit.deck == *expected) || !kept.deck.passesIdRules(edit, injectedGroups) ||
+    if (!(edit.deck == expectedDeck(original, operated, edits)) || !kept.deck.passesIdRules(edit, injectedGroups) ||
         !validator_.acceptsPort(edit.deck)) {
         kept.deck.restore();
         return std::nullopt;
@@ -264,8 +263,8 @@ std::expected<std::string, EditRejection> ConfigMutationService::editedText(
 }
 
 std::expected<DecodedConfigDocument, EditRejection> ConfigMutationService::verified(
-    const Config& original, std::string_view edited, const std::vector<ConfigDocumentEdit>& edits,
-    const DiscoveredGroups& injectedGroups) const {
+    const Config& original, const ConfigPages& operated, std::string_view edited,
+    const std::vector<ConfigDocumentEdit>& edits, const DiscoveredGroups& injectedGroups) const {
     auto decoded = validator_.decodeDocument(edited);
     if (!decoded) return std::unexpected(checkFailed(decoded.error().errorDescription()));
     // Discovered groups take part only so that references to them resolve.
@@ -277,23 +276,20 @@ std::expected<DecodedConfigDocument, EditRejection> ConfigMutationService::verif
     if (auto valid = validator_.validate(withGroups ? *withGroups : decoded->config); !valid) {
         return std::unexpected(checkFailed(valid.error().errorDescription()));
     }
-    auto expected = expectedDeck(original, edits);
-    if (!expected) return std::unexpected(expected.error());
-    if (decoded->config != *expected) return std::unexpected(checkFailed(differentDeckReason));
+    if (decoded->config != expectedDeck(original, operated, edits)) {
+        return std::unexpected(checkFailed(differentDeckReason));
+    }
     return std::move(*decoded);
 }
 
-std::expected<Config, EditRejection> ConfigMutationService::expectedDeck(const Config& original,
-                                                                         const std::vector<ConfigDocumentEdit>& edits) {
+Config ConfigMutationService::expectedDeck(const Config& original, const ConfigPages& operated,
+                                           const std::vector<ConfigDocumentEdit>& edits) {
+    // The operations apply one at a time, so all of them at once give the pages they give one
+    // after the other; the expanders' edits follow them.
     Config expected = original;
+    expected.pages = operated;
     for (const ConfigDocumentEdit& edit : edits) {
-        if (const EditOperation* operation = edit.clientOperation()) {
-            auto pages = EditOperationApplier::apply({*operation}, expected.pages);
-            if (!pages) return std::unexpected(pages.error());
-            expected.pages = std::move(*pages);
-        } else {
-            expected = edit.intendedEffect(std::move(expected));
-        }
+        if (!edit.clientOperation()) expected = edit.intendedEffect(std::move(expected));
     }
     return expected;
 }
@@ -443,16 +439,16 @@ std::expected<std::optional<std::int64_t>, EditRejection> ConfigMutationService:
     const auto start = clock_.monotonicNow();
     const std::vector<ConfigDocumentEdit> edits{ConfigDocumentEdit::client(operation)};
     if (KeptDeckFile* kept = currentKeptDeck()) {
-        if (auto applied = EditOperationApplier::apply({operation}, kept->deck.deck().pages); !applied) {
-            return std::unexpected(applied.error());
-        }
+        auto applied = EditOperationApplier::apply({operation}, kept->deck.deck().pages);
+        if (!applied) return std::unexpected(applied.error());
         KeptDeck::Outcome outcome = kept->deck.edit(edits);
         if (const auto* failure = std::get_if<ConfigYAMLEditor::Failure>(&outcome)) {
             return std::unexpected(failure->asRejection());
         }
         if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) return std::nullopt;
         if (auto* edit = std::get_if<KeptDeck::Edit>(&outcome)) {
-            if (auto written = verifyAndWriteKept(*kept, std::move(*edit), edits, injectedGroups, std::nullopt)) {
+            if (auto written =
+                    verifyAndWriteKept(*kept, std::move(*edit), *applied, edits, injectedGroups, std::nullopt)) {
                 if (!*written) return std::unexpected(written->error());
                 if (!**written) return std::nullopt;
                 return milliseconds(start);
@@ -462,12 +458,11 @@ std::expected<std::optional<std::int64_t>, EditRejection> ConfigMutationService:
 
     auto latest = readLatest();
     if (!latest) return std::unexpected(latest.error());
-    if (auto applied = EditOperationApplier::apply({operation}, latest->decoded.config.pages); !applied) {
-        return std::unexpected(applied.error());
-    }
+    auto applied = EditOperationApplier::apply({operation}, latest->decoded.config.pages);
+    if (!applied) return std::unexpected(applied.error());
     auto edited = editedText(edits, *latest);
     if (!edited) return std::unexpected(edited.error());
-    auto document = verified(latest->decoded.config, *edited, edits, injectedGroups);
+    auto document = verified(latest->decoded.config, *applied, *edited, edits, injectedGroups);
     if (!document) return std::unexpected(document.error());
     if (document->config == latest->decoded.config) return std::nullopt;
     if (auto written = writeText(*latest->text, std::make_shared<const std::string>(std::move(*edited))); !written) {

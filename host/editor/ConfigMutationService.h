@@ -128,9 +128,11 @@ private:
                                                                             KeptDeckFile& kept,
                                                                             Clock::MonotonicTime start);
     // Verifies the kept deck's edit and writes it; none where only the whole text can tell.
+    // `operated`: the kept deck's pages with the client's operations applied.
     std::optional<std::expected<bool, EditRejection>> verifyAndWriteKept(
-        KeptDeckFile& kept, KeptDeck::Edit edit, const std::vector<ConfigDocumentEdit>& edits,
-        const DiscoveredGroups& injectedGroups, const std::optional<std::string>& editSessionId);
+        KeptDeckFile& kept, KeptDeck::Edit edit, const ConfigPages& operated,
+        const std::vector<ConfigDocumentEdit>& edits, const DiscoveredGroups& injectedGroups,
+        const std::optional<std::string>& editSessionId);
     std::expected<Document, EditRejection> readLatest();
     std::expected<std::vector<ConfigDocumentEdit>, EditRejection> documentEdits(const ApplyEditsParams& params,
                                                                                 const Config& deck) const;
@@ -140,12 +142,14 @@ private:
                                                const KeptDeck* kept = nullptr) const;
     std::expected<std::string, EditRejection> editedText(const std::vector<ConfigDocumentEdit>& edits,
                                                          const Document& latest) const;
-    std::expected<DecodedConfigDocument, EditRejection> verified(const Config& original, std::string_view edited,
+    std::expected<DecodedConfigDocument, EditRejection> verified(const Config& original, const ConfigPages& operated,
+                                                                 std::string_view edited,
                                                                  const std::vector<ConfigDocumentEdit>& edits,
                                                                  const DiscoveredGroups& injectedGroups) const;
-    // The deck the edits ask for: the operations applied one at a time, the other edits' effects.
-    static std::expected<Config, EditRejection> expectedDeck(const Config& original,
-                                                             const std::vector<ConfigDocumentEdit>& edits);
+    // The deck the edits ask for: `original` with `operated`, its pages with the client's
+    // operations applied (which come first among the edits), then the other edits' effects.
+    static Config expectedDeck(const Config& original, const ConfigPages& operated,
+                               const std::vector<ConfigDocumentEdit>& edits);
     // Writes the text while the file still holds `before` (known to, with that status); the
     // status of the file written.
     std::expected<FileSystem::FileStatus, EditRejection> writeText(

@@ -25,16 +25,16 @@ corvane_ci_build_type=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1
 
 # corvane_configure_sanitized <build-dir>
 # One clang-19 build with AddressSanitizer and UndefinedBehaviorSanitizer that holds the core,
-# its tests and the libFuzzer targets (libFuzzer needs clang; clang 14 cannot compile libstdc++
-# 12's std::expected). Optimised lightly: the sanitizers and the fuzzers run much faster than at
-# -O0; line tables are all the sanitizers' reports need. Each test program is one test that runs
-# all its tests in one process: a sanitized process is slow to start and to end (the leak check),
-# and the host's programs start Qt and wait for the desktop services each time.
-# CORVANE_SANITIZE_HOST=ON adds the host and its tests; CI leaves them out until all of them pass
-# there.
+# the host, every test and the libFuzzer targets (libFuzzer needs clang; clang 14 cannot compile
+# libstdc++ 12's std::expected). Optimised lightly: the sanitizers and the fuzzers run much
+# faster than at -O0; line tables are all the sanitizers' reports need (the tests' own code has
+# none, see tests/CMakeLists.txt). Each test program is one test that runs all its tests in one
+# process: a sanitized process is slow to start and to end (the leak check), and the host's
+# programs start Qt and wait for the desktop services each time. CORVANE_SANITIZE_HOST=OFF
+# leaves the host and its tests out.
 corvane_configure_sanitized() {
   CC=clang-19 CXX=clang++-19 cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
     -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_FUZZ=ON -DCORVANE_TEST_PER_PROGRAM=ON \
-    -DCORVANE_BUILD_HOST="${CORVANE_SANITIZE_HOST:-OFF}" "${corvane_werror[@]}" "${corvane_unity[@]}" "${corvane_launcher[@]}" >/dev/null
+    -DCORVANE_BUILD_HOST="${CORVANE_SANITIZE_HOST:-ON}" "${corvane_werror[@]}" "${corvane_unity[@]}" "${corvane_launcher[@]}" >/dev/null
 }

@@ -117,8 +117,9 @@ bool isProjectPath(std::string_view path) {
 // only in the files of lockedCoreFiles.
 constexpr std::string_view threadHeaders[] = {"thread",  "future",     "condition_variable", "semaphore", "latch",
                                               "barrier", "stop_token", "shared_mutex",       "pthread.h", "threads.h"};
-// The core's one cache shared between threads, behind a mutex.
-constexpr std::string_view lockedCoreFiles[] = {"core/model/IconValidationCache.h"};
+// The core's caches shared between threads, behind a mutex.
+constexpr std::string_view lockedCoreFiles[] = {"core/model/IconValidationCache.h",
+                                                "core/deckedit/DeckTextBuffers.cpp"};
 
 std::optional<std::string> coreThreadingRule(const SourceFile& file, std::string_view header) {
     if (std::ranges::find(threadHeaders, header) != std::end(threadHeaders))

@@ -1,6 +1,7 @@
 #include "core/deckedit/internal/EditedLines.h"
 
 #include "core/deckedit/DeckLines.h"
+#include "core/deckedit/DeckTextBuffers.h"
 #include "core/yaml/UTF8.h"
 
 #include <utility>
@@ -111,8 +112,14 @@ std::string EditedLines::joined() const {
 
     std::size_t size = byteOrderMark_.size() + pieces.size();
     for (std::string_view piece : pieces) size += piece.size();
-    std::string text;
-    text.reserve(size);
+    // Written into the memory of an earlier text where there is one: filling it is much cheaper
+    // than touching new memory.
+    std::string text = DeckTextBuffers::take();
+    if (text.capacity() < size) {
+        // Room for the next edits' texts to grow a little, so that their buffers serve again.
+        text = std::string();
+        text.reserve(size + size / 256);
+    }
     text += byteOrderMark_;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (i > 0) text += '\n';

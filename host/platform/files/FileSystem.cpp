@@ -15,7 +15,9 @@
 #include <time.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace corvane::FileSystem {
@@ -322,6 +324,38 @@ std::expected<ReadFile, FileError> readTextAndStatus(const QString& path) {
         read.status.settled = false;
     }
     return read;
+}
+
+std::optional<FileStatus> statusIfHolding(const QString& path, std::string_view text) {
+    Descriptor file(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) return std::nullopt;
+    struct stat before {};
+    if (::fstat(file.get(), &before) != 0 || !S_ISREG(before.st_mode) ||
+        before.st_size != static_cast<off_t>(text.size())) {
+        return std::nullopt;
+    }
+    constexpr std::size_t pieceSize = 64 * 1024;
+    const auto piece = std::make_unique<char[]>(pieceSize);
+    std::size_t compared = 0;
+    for (;;) {
+        const ssize_t read = ::read(file.get(), piece.get(), pieceSize);
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) return std::nullopt;
+        if (read == 0) break;
+        const auto size = static_cast<std::size_t>(read);
+        if (size > text.size() - compared || std::memcmp(piece.get(), text.data() + compared, size) != 0) {
+            return std::nullopt;
+        }
+        compared += size;
+    }
+    struct stat after {};
+    if (compared != text.size() || ::fstat(file.get(), &after) != 0) return std::nullopt;
+    FileStatus status = statusOf(after);
+    // A change during the read leaves bytes of either version: only a read again can tell.
+    if (nanoseconds(before.st_ctim) != nanoseconds(after.st_ctim) || before.st_size != after.st_size) {
+        status.settled = false;
+    }
+    return status;
 }
 
 std::optional<FileStatus> status(const QString& path) {

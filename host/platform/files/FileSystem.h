@@ -83,6 +83,11 @@ std::expected<std::string, FileError> readText(const QString& path);
 // was read).
 std::expected<ReadFile, FileError> readTextAndStatus(const QString& path);
 
+// The file's status as of a read that found exactly `text` in it (not settled when the file
+// changed while it was read); none when it holds something else or cannot be read. Compared a
+// piece at a time: a large file costs no copy of itself.
+std::optional<FileStatus> statusIfHolding(const QString& path, std::string_view text);
+
 // The file's status (links followed); none when it cannot be reached or is no regular file.
 std::optional<FileStatus> status(const QString& path);
 

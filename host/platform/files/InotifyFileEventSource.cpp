@@ -1,9 +1,11 @@
 #include "host/platform/files/InotifyFileEventSource.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSocketNotifier>
+#include <QtCore/QThread>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -50,7 +52,11 @@ bool InotifyFileEventSource::start(const QStringList& folders, Handler handler) 
         return false;
     }
     handler_ = std::move(handler);
-    notifier_ = new QSocketNotifier(static_cast<qintptr>(descriptor_), QSocketNotifier::Read);
+    // The application owns it too: a source stopped once the event loop has ended (as the
+    // program ends) leaves it to a deferred delete that never runs.
+    QCoreApplication* application = QCoreApplication::instance();
+    QObject* owner = application && application->thread() == QThread::currentThread() ? application : nullptr;
+    notifier_ = new QSocketNotifier(static_cast<qintptr>(descriptor_), QSocketNotifier::Read, owner);
     QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this] { readEvents(); });
     return true;
 }

@@ -33,7 +33,8 @@ private:
     bool watch(const QString& folder, bool followLink);
 
     int descriptor_ = -1;
-    // Deleted later, not at once: stop() may run inside the notifier's own signal.
+    // Deleted later, not at once: stop() may run inside the notifier's own signal. A child of the
+    // application, which deletes it if the event loop ends first.
     QSocketNotifier* notifier_ = nullptr;
     QStringList roots_;
     // Watch descriptor → the folder it watches.

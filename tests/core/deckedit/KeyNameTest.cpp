@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,13 @@ TEST(KeyNameTest, KeepsNamesInlineAndOnTheHeapThroughCopiesAndMoves) {
         EXPECT_EQ(self.view(), name);
     }
     EXPECT_NE(KeyName("label"), KeyName("labels"));
+}
+
+// The index names an empty key with a view that points nowhere; nothing may be read through it.
+TEST(KeyNameTest, AnEmptyViewWithoutBytesMakesAnEmptyName) {
+    const KeyName empty{std::string_view()};
+    EXPECT_TRUE(empty.view().empty());
+    EXPECT_EQ(KeyName(empty).view(), "");
 }
 
 }  // namespace

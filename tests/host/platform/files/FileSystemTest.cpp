@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace corvane {
 namespace {
@@ -165,6 +166,31 @@ TEST(FileSystemTest, ReadingRefusesTextThatIsNotUTF8) {
     const auto missing = FileSystem::readText(home.filePath("missing.yaml"));
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().notFound());
+}
+
+TEST(FileSystemTest, AFileIsFoundHoldingATextOnlyWhenItHoldsExactlyThoseBytes) {
+    TemporaryHome home;
+    // Larger than the pieces it is compared in, with the difference in the last piece.
+    std::string text(200 * 1024, 'x');
+    text += "end\n";
+    const QString path = home.filePath("deck.yaml");
+    saveAsAnEditorDoes(path, QByteArray::fromStdString(text));
+
+    const auto held = FileSystem::statusIfHolding(path, text);
+    ASSERT_TRUE(held);
+    const auto read = FileSystem::readTextAndStatus(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(held->inode, read->status.inode);
+    EXPECT_EQ(held->size, static_cast<std::int64_t>(text.size()));
+    EXPECT_EQ(held->modified, read->status.modified);
+
+    std::string other = text;
+    other[other.size() - 2] = 'D';
+    for (const std::string& another : {other, text.substr(1), text + "more", std::string()}) {
+        EXPECT_FALSE(FileSystem::statusIfHolding(path, another)) << another.size();
+    }
+    EXPECT_FALSE(FileSystem::statusIfHolding(home.filePath("missing.yaml"), ""));
+    EXPECT_FALSE(FileSystem::statusIfHolding(home.filePath("."), ""));
 }
 
 }  // namespace
