@@ -182,9 +182,14 @@ std::optional<std::expected<bool, EditRejection>> ConfigMutationService::verifyA
     return true;
 }
 
-ApplyEditsResult ConfigMutationService::unchangedResult(const Config& configured) const {
+ApplyEditsResult ConfigMutationService::unchangedResult(const Config& configured) {
     const Config& current = state_.effective() ? *state_.effective() : configured;
-    return ApplyEditsResult{.changed = false, .pages = {}, .manifest = current.buildManifest()};
+    return ApplyEditsResult{.changed = false, .pages = {}, .manifest = manifest(current)};
+}
+
+ConfigManifest ConfigMutationService::manifest(const Config& deck) {
+    shownButtonCounts_ = ShownButtonCounts(deck, shownButtonCounts_);
+    return deck.buildManifest(shownButtonCounts_);
 }
 
 std::expected<void, EditRejection> ConfigMutationService::snapshot(const std::optional<std::string>& editSessionId,
@@ -204,7 +209,7 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::reloadAndP
     const std::optional<Config> previous = state_.effective();
     auto reloaded =
         verified ? reloader_.installVerified(std::move(verified->text), verified->status, std::move(verified->decoded))
-                 : reloader_.reloadSuppressingBroadcast();
+                 : reloader_.installWritten();
     if (!reloaded) {
         qCCritical(lcConfigMutationService, "Edited deck saved but not reloaded: %s",
                    reloaded.error().errorDescription().c_str());
@@ -218,7 +223,7 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::reloadAndP
     qCDebug(lcConfigMutationService, "Applied %zu edit operation(s) for edit %s", params.operations.size(),
             params.editId.c_str());
     return ApplyEditsResult{
-        .changed = true, .pages = changedPages(previous, effective), .manifest = effective.buildManifest()};
+        .changed = true, .pages = changedPages(previous, effective), .manifest = manifest(effective)};
 }
 
 std::expected<ConfigMutationService::Document, EditRejection> ConfigMutationService::readLatest() {

@@ -7,6 +7,7 @@
 #include "core/model/ButtonUpdate.h"
 #include "core/model/Config.h"
 #include "core/model/GroupUpdate.h"
+#include "core/model/ShownButtonCounts.h"
 #include "core/protocol/ApplyEditsParams.h"
 #include "core/protocol/ApplyEditsResult.h"
 #include "host/config/ConfigDocumentStore.h"
@@ -158,9 +159,12 @@ private:
         const std::optional<FileSystem::FileStatus>& beforeStatus = std::nullopt);
     std::expected<void, EditRejection> snapshot(const std::optional<std::string>& editSessionId,
                                                 std::string_view before);
-    ApplyEditsResult unchangedResult(const Config& configured) const;
-    // After a write: the reload (`verified`, the deck verified in full, spares its read), the
-    // new effective deck, the publication, the answer.
+    ApplyEditsResult unchangedResult(const Config& configured);
+    // The deck's manifest, its pages counted again only where they changed since the last one.
+    ConfigManifest manifest(const Config& deck);
+    // After a write: the install of the deck written (`verified`, the deck verified in full, or
+    // else the kept deck file the write committed), the new effective deck, the publication,
+    // the answer.
     std::expected<ApplyEditsResult, EditRejection> reloadAndPublish(const ApplyEditsParams& params,
                                                                     const std::optional<QUuid>& origin,
                                                                     std::optional<Written> verified);
@@ -175,6 +179,7 @@ private:
     const ConfigLoadValidator& validator_;
     const Clock& clock_;
     std::optional<ConfigEditingCollaborators> editing_;
+    ShownButtonCounts shownButtonCounts_;
 };
 
 }  // namespace corvane
