@@ -9,6 +9,7 @@
 #include "core/model/GroupUpdate.h"
 #include "core/protocol/ApplyEditsParams.h"
 #include "core/protocol/ApplyEditsResult.h"
+#include "host/config/ConfigDocumentStore.h"
 #include "host/config/ConfigMutating.h"
 #include "host/config/DecodedConfigDocument.h"
 #include "host/config/KeptDeckFile.h"
@@ -30,7 +31,6 @@
 
 namespace corvane {
 
-class ConfigDocumentStore;
 class ConfigLoadValidator;
 class ConfigReloading;
 class HostConfigState;
@@ -129,8 +129,9 @@ private:
                                                                             Clock::MonotonicTime start);
     // Verifies the kept deck's edit and writes it; none where only the whole text can tell.
     // `operated`: the kept deck's pages with the client's operations applied.
+    // `pending` is the edited text on its way to disk.
     std::optional<std::expected<bool, EditRejection>> verifyAndWriteKept(
-        KeptDeckFile& kept, KeptDeck::Edit edit, const ConfigPages& operated,
+        KeptDeckFile& kept, KeptDeck::Edit edit, ConfigDocumentStore::PendingWrite pending, const ConfigPages& operated,
         const std::vector<ConfigDocumentEdit>& edits, const DiscoveredGroups& injectedGroups,
         const std::optional<std::string>& editSessionId);
     std::expected<Document, EditRejection> readLatest();
@@ -153,7 +154,7 @@ private:
     // Writes the text while the file still holds `before` (known to, with that status); the
     // status of the file written.
     std::expected<FileSystem::FileStatus, EditRejection> writeText(
-        std::string_view before, std::shared_ptr<const std::string> text,
+        std::string_view before, ConfigDocumentStore::PendingWrite text,
         const std::optional<FileSystem::FileStatus>& beforeStatus = std::nullopt);
     std::expected<void, EditRejection> snapshot(const std::optional<std::string>& editSessionId,
                                                 std::string_view before);
