@@ -8,6 +8,15 @@
 #include <sstream>
 #include <string>
 
+// A sanitizer's allocator keeps a heap of its own, which the offer does not reach.
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVANE_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define CORVANE_OWN_ALLOCATOR 1
+#endif
+#endif
+
 namespace corvane {
 namespace {
 
@@ -31,7 +40,7 @@ std::string mappingFlags(const void* address) {
 }
 
 TEST(HugePageHeap, BlocksAllocatedAfterwardsLieInMemoryOfferedHugePages) {
-#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+#if defined(CORVANE_OWN_ALLOCATOR) || !defined(__GLIBC__)
     GTEST_SKIP() << "the sanitizer's allocator or a C library other than glibc keeps its own heap";
 #else
     constexpr std::size_t megabyte = 1024 * 1024;
