@@ -1,12 +1,8 @@
 #include "host/platform/audio/PulseAudioOutputSource.h"
 
 #include "core/model/ProductInfo.h"
+#include "host/platform/audio/PulseLibrary.h"
 #include "host/platform/time/Clock.h"
-
-#include <pulse/context.h>
-#include <pulse/introspect.h>
-#include <pulse/subscribe.h>
-#include <pulse/thread-mainloop.h>
 
 #include <string>
 
@@ -16,11 +12,13 @@ namespace corvane {
 // what they learn to the main thread by value.
 class PulseAudioOutputSource::Loop {
 public:
-    Loop(PulseAudioOutputSource& owner, std::string server) : owner_(owner), server_(std::move(server)) {
-        mainloop_ = pa_threaded_mainloop_new();
+    Loop(PulseAudioOutputSource& owner, std::string server)
+        : owner_(owner), server_(std::move(server)), pulse_(PulseLibrary::open()) {
+        if (!pulse_) return;
+        mainloop_ = pulse_->pa_threaded_mainloop_new();
         if (!mainloop_) return;
-        if (pa_threaded_mainloop_start(mainloop_) < 0) {
-            pa_threaded_mainloop_free(std::exchange(mainloop_, nullptr));
+        if (pulse_->pa_threaded_mainloop_start(mainloop_) < 0) {
+            pulse_->pa_threaded_mainloop_free(std::exchange(mainloop_, nullptr));
             return;
         }
         connect();
@@ -28,11 +26,11 @@ public:
 
     ~Loop() {
         if (!mainloop_) return;
-        pa_threaded_mainloop_lock(mainloop_);
+        pulse_->pa_threaded_mainloop_lock(mainloop_);
         dropContext();
-        pa_threaded_mainloop_unlock(mainloop_);
-        pa_threaded_mainloop_stop(mainloop_);
-        pa_threaded_mainloop_free(mainloop_);
+        pulse_->pa_threaded_mainloop_unlock(mainloop_);
+        pulse_->pa_threaded_mainloop_stop(mainloop_);
+        pulse_->pa_threaded_mainloop_free(mainloop_);
     }
 
     bool running() const { return mainloop_ != nullptr; }
@@ -40,35 +38,36 @@ public:
     // Called from the main thread: a fresh connection in place of the old one.
     void connect() {
         if (!mainloop_) return;
-        pa_threaded_mainloop_lock(mainloop_);
+        pulse_->pa_threaded_mainloop_lock(mainloop_);
         dropContext();
-        context_ = pa_context_new(pa_threaded_mainloop_get_api(mainloop_), ProductInfo::displayName.data());
+        context_ =
+            pulse_->pa_context_new(pulse_->pa_threaded_mainloop_get_api(mainloop_), ProductInfo::displayName.data());
         if (context_) {
-            pa_context_set_state_callback(context_, &Loop::stateChanged, this);
-            if (pa_context_connect(context_, server_.empty() ? nullptr : server_.c_str(), PA_CONTEXT_NOAUTOSPAWN,
-                                   nullptr) < 0)
+            pulse_->pa_context_set_state_callback(context_, &Loop::stateChanged, this);
+            if (pulse_->pa_context_connect(context_, server_.empty() ? nullptr : server_.c_str(),
+                                           PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
                 postDisconnected();
         } else {
             postDisconnected();
         }
-        pa_threaded_mainloop_unlock(mainloop_);
+        pulse_->pa_threaded_mainloop_unlock(mainloop_);
     }
 
 private:
     void dropContext() {
         if (!context_) return;
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(std::exchange(context_, nullptr));
+        pulse_->pa_context_set_state_callback(context_, nullptr, nullptr);
+        pulse_->pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+        pulse_->pa_context_disconnect(context_);
+        pulse_->pa_context_unref(std::exchange(context_, nullptr));
     }
 
     static void stateChanged(pa_context* context, void* userdata) {
         auto* loop = static_cast<Loop*>(userdata);
-        switch (pa_context_get_state(context)) {
+        switch (loop->pulse_->pa_context_get_state(context)) {
             case PA_CONTEXT_READY:
-                pa_context_set_subscribe_callback(context, &Loop::serverEvent, loop);
-                release(pa_context_subscribe(
+                loop->pulse_->pa_context_set_subscribe_callback(context, &Loop::serverEvent, loop);
+                loop->release(loop->pulse_->pa_context_subscribe(
                     context,
                     static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK),
                     nullptr, nullptr));
@@ -86,7 +85,7 @@ private:
     }
 
     void askDefaultOutput(pa_context* context) {
-        release(pa_context_get_server_info(context, &Loop::serverInfo, this));
+        release(pulse_->pa_context_get_server_info(context, &Loop::serverInfo, this));
     }
 
     static void serverInfo(pa_context* context, const pa_server_info* info, void* userdata) {
@@ -95,7 +94,8 @@ private:
             loop->post(std::nullopt);
             return;
         }
-        release(pa_context_get_sink_info_by_name(context, info->default_sink_name, &Loop::sinkInfo, loop));
+        loop->release(
+            loop->pulse_->pa_context_get_sink_info_by_name(context, info->default_sink_name, &Loop::sinkInfo, loop));
     }
 
     static void sinkInfo(pa_context*, const pa_sink_info* info, int last, void* userdata) {
@@ -106,8 +106,8 @@ private:
         loop->post(name ? std::optional<std::string>(name) : std::nullopt);
     }
 
-    static void release(pa_operation* operation) {
-        if (operation) pa_operation_unref(operation);
+    void release(pa_operation* operation) const {
+        if (operation) pulse_->pa_operation_unref(operation);
     }
 
     void post(std::optional<std::string> name) {
@@ -124,13 +124,21 @@ private:
 
     PulseAudioOutputSource& owner_;
     std::string server_;
+    const PulseLibrary* pulse_;
     pa_threaded_mainloop* mainloop_ = nullptr;
     pa_context* context_ = nullptr;
 };
 
 PulseAudioOutputSource::PulseAudioOutputSource(Clock& clock, std::string server,
                                                std::chrono::milliseconds retryInterval)
-    : clock_(clock), retryInterval_(retryInterval), loop_(std::make_unique<Loop>(*this, std::move(server))) {}
+    : clock_(clock), retryInterval_(retryInterval) {
+    // The library is opened and the server asked once the event loop runs: the host serves
+    // phones first, and the name arrives later either way.
+    QMetaObject::invokeMethod(
+        &receiver_,
+        [this, server = std::move(server)]() mutable { loop_ = std::make_unique<Loop>(*this, std::move(server)); },
+        Qt::QueuedConnection);
+}
 
 // The library's thread ends first, so nothing is posted to a receiver that is going away.
 PulseAudioOutputSource::~PulseAudioOutputSource() { loop_.reset(); }
