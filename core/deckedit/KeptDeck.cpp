@@ -138,19 +138,29 @@ void KeptDeck::restore() {
 
 void KeptDeck::countChangedPages(const Config& deck, bool forward) {
     const ConfigPages& kept = deck_.pages;
-    std::unordered_set<const ConfigPage*> before;
-    for (const ConfigPage& page : kept) before.insert(&page);
-    std::unordered_set<const ConfigPage*> after;
-    for (const ConfigPage& page : deck.pages) after.insert(&page);
-    for (const ConfigPage& page : kept) {
-        if (after.contains(&page)) continue;
-        if (forward) ids_.remove(page);
-        else ids_.add(page);
+    const ConfigPages& edited = deck.pages;
+    // An edit changes a few pages and shares the others in their order: the pages both lists
+    // hold at the same places at their starts and ends are left out before the rest is matched.
+    std::size_t first = 0;
+    while (first < kept.size() && first < edited.size() && &kept[first] == &edited[first]) ++first;
+    std::size_t last = 0;
+    while (last < kept.size() - first && last < edited.size() - first &&
+           &kept[kept.size() - 1 - last] == &edited[edited.size() - 1 - last]) {
+        ++last;
     }
-    for (const ConfigPage& page : deck.pages) {
-        if (before.contains(&page)) continue;
-        if (forward) ids_.add(page);
-        else ids_.remove(page);
+    std::unordered_set<const ConfigPage*> before;
+    for (std::size_t i = first; i < kept.size() - last; ++i) before.insert(&kept[i]);
+    std::unordered_set<const ConfigPage*> after;
+    for (std::size_t i = first; i < edited.size() - last; ++i) after.insert(&edited[i]);
+    for (std::size_t i = first; i < kept.size() - last; ++i) {
+        if (after.contains(&kept[i])) continue;
+        if (forward) ids_.remove(kept[i]);
+        else ids_.add(kept[i]);
+    }
+    for (std::size_t i = first; i < edited.size() - last; ++i) {
+        if (before.contains(&edited[i])) continue;
+        if (forward) ids_.add(edited[i]);
+        else ids_.remove(edited[i]);
     }
 }
 

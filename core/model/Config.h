@@ -35,6 +35,8 @@
 
 namespace corvane {
 
+class ShownButtonCounts;
+
 // The root of the deck: everything "buttons.yaml" holds except its "discovery" block, which
 // is read apart (DiscoveryConfig::decodeFromDeck) and is an unknown key here.
 //
@@ -90,6 +92,8 @@ struct Config : DeckSettings<Config> {
     // The deck's table of contents: settings and page headers with their visible button
     // counts, without entries or live lists, and without the "ai" block's access keys.
     ConfigManifest buildManifest() const;
+    // The same, with the pages' shown-button counts taken from `counts` where it has them.
+    ConfigManifest buildManifest(const ShownButtonCounts& counts) const;
     // The whole deck as JSON for a phone: the codec encoding with the "ai" block's access
     // keys left out.
     JSONValue phoneJSON() const;

@@ -2,6 +2,7 @@
 
 #include "core/codec/Coding.h"
 #include "core/model/Config.h"
+#include "core/model/ShownButtonCounts.h"
 
 #include <algorithm>
 #include <iterator>
@@ -18,7 +19,7 @@ bool ConfigManifest::operator==(const ConfigManifest&) const = default;
 
 namespace {
 
-PageManifest pageHeader(const ConfigPage& page) {
+PageManifest pageHeader(const ConfigPage& page, std::size_t shownButtons) {
     return PageManifest{
         .id = page.id,
         .label = page.label,
@@ -29,13 +30,15 @@ PageManifest pageHeader(const ConfigPage& page) {
         .sortOrder = page.sortOrder,
         .visible = page.visible,
         .enabled = page.enabled,
-        .buttonCount = static_cast<std::int64_t>(page.shownButtonCount()),
+        .buttonCount = static_cast<std::int64_t>(shownButtons),
     };
 }
 
 }  // namespace
 
-ConfigManifest Config::buildManifest() const {
+ConfigManifest Config::buildManifest() const { return buildManifest(ShownButtonCounts{}); }
+
+ConfigManifest Config::buildManifest(const ShownButtonCounts& counts) const {
     ConfigManifest manifest;
     manifest.version = version;
     manifest.server = server;
@@ -52,7 +55,7 @@ ConfigManifest Config::buildManifest() const {
     manifest.spaces = spaces;
     manifest.sectionOrder = sectionOrder;
     manifest.pages.reserve(pages.size());
-    std::ranges::transform(pages, std::back_inserter(manifest.pages), pageHeader);
+    for (const ConfigPage& page : pages) manifest.pages.push_back(pageHeader(page, counts.of(page)));
     return manifest;
 }
 

@@ -41,6 +41,7 @@
 #include "host/platform/network/SystemComputerName.h"
 #include "host/platform/network/SystemNetworkInterfaceSource.h"
 #include "host/platform/notifications/DBusNotifications.h"
+#include "host/platform/process/HugePageHeap.h"
 #include "host/platform/process/UnixSignalWatcher.h"
 #include "host/platform/screen/QtScreenSource.h"
 #include "host/platform/scripting/ProcessShortcutRunner.h"
@@ -145,6 +146,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libwayland-c
 #endif
 
 int main(int argc, char** argv) {
+    // A large deck's records arrive in huge pages rather than in a page fault per 4 KiB.
+    corvane::offerHugePagesToHeap(std::size_t{32} * 1024 * 1024);
     if (const auto answered = answerWithoutStarting(argumentList(argc, argv))) return *answered;
     chooseDisplayPlatform();
     QApplication application(argc, argv);

@@ -7,6 +7,8 @@
 #include <QtCore/QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <future>
 
 namespace corvane {
 
@@ -118,11 +120,53 @@ std::expected<void, FileError> ConfigDocumentStore::write(std::string_view text)
 std::expected<FileSystem::FileStatus, FileError> ConfigDocumentStore::writeReplacing(
     std::string_view expected, std::shared_ptr<const std::string> text,
     const std::optional<FileSystem::FileStatus>& expectedStatus) {
-    auto written = writeAtomically(*text, true, [&](const FileSystem::ReplacedFile& replaced) {
+    return writeReplacing(expected, pendingWrite(std::move(text), std::launch::deferred), expectedStatus);
+}
+
+ConfigDocumentStore::PendingWrite::~PendingWrite() {
+    if (prepared_.valid()) prepared_.wait();
+}
+
+ConfigDocumentStore::PendingWrite ConfigDocumentStore::startWrite(std::shared_ptr<const std::string> text) const {
+    return pendingWrite(std::move(text), std::launch::async);
+}
+
+ConfigDocumentStore::PendingWrite ConfigDocumentStore::pendingWrite(std::shared_ptr<const std::string> text,
+                                                                    std::launch launch) const {
+    PendingWrite pending;
+    pending.text_ = std::move(text);
+    const QString target = configFileForWrites();
+    // A chain of links too long to follow (or a loop): writing would replace one of its links.
+    if (FileSystem::symbolicLinkDestination(target)) {
+        std::promise<std::expected<FileSystem::PreparedFile, FileError>> refused;
+        refused.set_value(std::unexpected(FileError{FileError::Operation::replace, target, ELOOP}));
+        pending.prepared_ = refused.get_future();
+        return pending;
+    }
+    const QString folder = QFileInfo(target).path();
+    if (auto created = FileSystem::createDirectories(folder); !created) {
+        std::promise<std::expected<FileSystem::PreparedFile, FileError>> failed;
+        failed.set_value(std::unexpected(created.error()));
+        pending.prepared_ = failed.get_future();
+        return pending;
+    }
+    pending.prepared_ =
+        std::async(launch, [target, temporary = folder + '/' + fromView(temporaryFileName), text = pending.text_] {
+            return FileSystem::prepareFile(target, temporary, *text, FileSystem::WriteMode::replaceExisting);
+        });
+    return pending;
+}
+
+std::expected<FileSystem::FileStatus, FileError> ConfigDocumentStore::writeReplacing(
+    std::string_view expected, PendingWrite pending, const std::optional<FileSystem::FileStatus>& expectedStatus) {
+    auto prepared = pending.prepared_.get();
+    if (!prepared) return std::unexpected(prepared.error());
+    auto written = FileSystem::placeFile(std::move(*prepared), [&](const FileSystem::ReplacedFile& replaced) {
         if (expectedStatus && replaced.status().unchangedSince(*expectedStatus)) return true;
         return replaced.bytes() == expected;
     });
     if (!written) return written;
+    std::shared_ptr<const std::string> text = std::move(pending.text_);
     // The file held `expected` right before: the baseline moves when that was the baseline.
     const bool heldBaseline = baseline_ && (baseline_->data() == expected.data() ? baseline_->size() == expected.size()
                                                                                  : *baseline_ == expected);

@@ -8,6 +8,7 @@
 #include <QtCore/QStringList>
 
 #include <expected>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,6 +91,29 @@ public:
         std::string_view expected, std::shared_ptr<const std::string> text,
         const std::optional<FileSystem::FileStatus>& expectedStatus = std::nullopt);
 
+    // A text on its way to the deck file: written beside it and flushed on a thread of its own
+    // while the caller goes on, put in the file's place by writeReplacing. Dropped unplaced, it
+    // waits for that thread and removes what it wrote.
+    class PendingWrite {
+    public:
+        PendingWrite(PendingWrite&&) noexcept = default;
+        PendingWrite& operator=(PendingWrite&&) noexcept = default;
+        ~PendingWrite();
+
+    private:
+        friend class ConfigDocumentStore;
+        PendingWrite() = default;
+
+        std::shared_ptr<const std::string> text_;
+        std::future<std::expected<FileSystem::PreparedFile, FileError>> prepared_;
+    };
+    // Starts writing `text` for writeReplacing.
+    PendingWrite startWrite(std::shared_ptr<const std::string> text) const;
+    // writeReplacing with the text written by `pending`.
+    std::expected<FileSystem::FileStatus, FileError> writeReplacing(
+        std::string_view expected, PendingWrite pending,
+        const std::optional<FileSystem::FileStatus>& expectedStatus = std::nullopt);
+
     // The folders to watch, each once: the config folder, the document's folder and the
     // folder of the file that writes go to.
     QStringList watchDirectories() const;
@@ -109,6 +133,8 @@ public:
     static bool concernsDocument(const QString& path, const QStringList& documentPaths);
 
 private:
+    // The text written on a thread of its own (std::launch::async) or by writeReplacing (deferred).
+    PendingWrite pendingWrite(std::shared_ptr<const std::string> text, std::launch launch) const;
     std::expected<FileSystem::FileStatus, FileError> writeAtomically(
         std::string_view text, bool replacingExisting, const FileSystem::ReplacedCheck& mayReplace = {}) const;
 

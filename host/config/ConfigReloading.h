@@ -28,6 +28,11 @@ public:
     // what it wrote, with the file's new status, or restores it.
     virtual KeptDeckFile* keptDeckFile() { return nullptr; }
 
+    // The reload after the editor committed the text it wrote to the kept deck file, with the
+    // status of the file it wrote: installs the kept deck without reading the file, which can
+    // only hold that text unless someone saved it since (then the file watcher reloads).
+    virtual std::expected<void, ConfigError> installWritten() { return reloadSuppressingBroadcast(); }
+
     // The reload after the editor wrote a text that it verified in full: installs the deck
     // decoded there, as a reload of that text would, and keeps the file for later edits.
     virtual std::expected<void, ConfigError> installVerified(std::shared_ptr<const std::string> text,

@@ -10,6 +10,7 @@
 #include "host/platform/desktop/DesktopOpener.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 
 #include <algorithm>
 
@@ -185,6 +186,18 @@ std::expected<void, ConfigError> ConfigService::installVerified(std::shared_ptr<
     auto installed =
         install(std::move(text), status, std::move(document), {.suppressBroadcast = true, .skipDiscovery = true});
     if (!installed) return std::unexpected(asConfigError(installed.error()));
+    return {};
+}
+
+std::expected<void, ConfigError> ConfigService::installWritten() {
+    if (!store_.documentExists() || !installKept()) return reloadSuppressingBroadcast();
+    // Right after the write its status cannot tell whether the file still holds the text (a
+    // change within the clock's tick keeps the times), and only a read can: that waits until
+    // the event loop is free, so the edit's answer does not.
+    QTimer::singleShot(0, this, [this] {
+        std::optional<FileSystem::ReadFile> read;
+        loadedFile_.isCurrent(store_, read);
+    });
     return {};
 }
 

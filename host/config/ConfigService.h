@@ -155,6 +155,7 @@ public:
 
     std::expected<void, ConfigError> reloadSuppressingBroadcast() override;
     KeptDeckFile* keptDeckFile() override { return loadedFile_.keptOnceIndexed(); }
+    std::expected<void, ConfigError> installWritten() override;
     std::expected<void, ConfigError> installVerified(std::shared_ptr<const std::string> text,
                                                      FileSystem::FileStatus status,
                                                      DecodedConfigDocument document) override;

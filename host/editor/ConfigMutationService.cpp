@@ -92,7 +92,7 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits
     if (document->config == original) return unchangedResult(configured);
     if (auto saved = snapshot(params.editSessionId, *latest->text); !saved) return std::unexpected(saved.error());
     auto text = std::make_shared<const std::string>(std::move(*edited));
-    auto written = writeText(*latest->text, text);
+    auto written = writeText(*latest->text, store_.startWrite(text));
     if (!written) return std::unexpected(written.error());
     qCInfo(lcConfigMutationService, "checked write editId=%s elapsedMs=%lld", params.editId.c_str(),
            static_cast<long long>(milliseconds(start)));
@@ -118,20 +118,28 @@ std::optional<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationServ
     const Config& original = kept.deck.deck();
     auto edits = documentEdits(params, original);
     if (!edits) return std::unexpected(edits.error());
-    auto result = EditOperationApplier::apply(params.operations, original.pages);
-    if (!result) return std::unexpected(result.error());
-    if (auto refused = ruleRejection(params, configured, original, *result, &kept.deck)) {
-        return std::unexpected(*refused);
-    }
 
+    // The edited text starts on its way to disk at once; the rules and the verification run
+    // while it is written, and only a text that passes them takes the file's place.
     KeptDeck::Outcome outcome = kept.deck.edit(*edits);
+    std::optional<ConfigDocumentStore::PendingWrite> pending;
+    if (std::holds_alternative<KeptDeck::Edit>(outcome)) pending = store_.startWrite(kept.deck.sharedText());
+    const auto refuse = [&](EditRejection rejection) {
+        if (pending) kept.deck.restore();
+        return std::unexpected(std::move(rejection));
+    };
+    auto result = EditOperationApplier::apply(params.operations, original.pages);
+    if (!result) return refuse(result.error());
+    if (auto refused = ruleRejection(params, configured, original, *result, &kept.deck)) return refuse(*refused);
+
     if (std::holds_alternative<KeptDeck::Unfollowed>(outcome)) return std::nullopt;
     if (const auto* failure = std::get_if<ConfigYAMLEditor::Failure>(&outcome)) {
         return std::unexpected(failure->asRejection());
     }
     if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) return unchangedResult(configured);
-    auto written = verifyAndWriteKept(kept, std::get<KeptDeck::Edit>(std::move(outcome)), *result, *edits,
-                                      DiscoveryGroupInjection::injectedGroups(configured), params.editSessionId);
+    auto written =
+        verifyAndWriteKept(kept, std::get<KeptDeck::Edit>(std::move(outcome)), std::move(*pending), *result, *edits,
+                           DiscoveryGroupInjection::injectedGroups(configured), params.editSessionId);
     if (!written) return std::nullopt;
     if (!*written) return std::unexpected(written->error());
     if (!**written) return unchangedResult(configured);
@@ -141,8 +149,9 @@ std::optional<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationServ
 }
 
 std::optional<std::expected<bool, EditRejection>> ConfigMutationService::verifyAndWriteKept(
-    KeptDeckFile& kept, KeptDeck::Edit edit, const ConfigPages& operated, const std::vector<ConfigDocumentEdit>& edits,
-    const DiscoveredGroups& injectedGroups, const std::optional<std::string>& editSessionId) {
+    KeptDeckFile& kept, KeptDeck::Edit edit, ConfigDocumentStore::PendingWrite pending, const ConfigPages& operated,
+    const std::vector<ConfigDocumentEdit>& edits, const DiscoveredGroups& injectedGroups,
+    const std::optional<std::string>& editSessionId) {
     const Config& original = kept.deck.deck();
     // What the whole text's verification decides, from the pages that changed and the ids kept:
     // a deck that would not pass, or that is not the one asked for, goes the whole way, which
@@ -163,7 +172,7 @@ std::optional<std::expected<bool, EditRejection>> ConfigMutationService::verifyA
         kept.deck.restore();
         return std::unexpected(saved.error());
     }
-    auto written = writeText(*before, kept.deck.sharedText(), kept.status);
+    auto written = writeText(*before, std::move(pending), kept.status);
     if (!written) {
         kept.deck.restore();
         return std::unexpected(written.error());
@@ -173,9 +182,14 @@ std::optional<std::expected<bool, EditRejection>> ConfigMutationService::verifyA
     return true;
 }
 
-ApplyEditsResult ConfigMutationService::unchangedResult(const Config& configured) const {
+ApplyEditsResult ConfigMutationService::unchangedResult(const Config& configured) {
     const Config& current = state_.effective() ? *state_.effective() : configured;
-    return ApplyEditsResult{.changed = false, .pages = {}, .manifest = current.buildManifest()};
+    return ApplyEditsResult{.changed = false, .pages = {}, .manifest = manifest(current)};
+}
+
+ConfigManifest ConfigMutationService::manifest(const Config& deck) {
+    shownButtonCounts_ = ShownButtonCounts(deck, shownButtonCounts_);
+    return deck.buildManifest(shownButtonCounts_);
 }
 
 std::expected<void, EditRejection> ConfigMutationService::snapshot(const std::optional<std::string>& editSessionId,
@@ -195,7 +209,7 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::reloadAndP
     const std::optional<Config> previous = state_.effective();
     auto reloaded =
         verified ? reloader_.installVerified(std::move(verified->text), verified->status, std::move(verified->decoded))
-                 : reloader_.reloadSuppressingBroadcast();
+                 : reloader_.installWritten();
     if (!reloaded) {
         qCCritical(lcConfigMutationService, "Edited deck saved but not reloaded: %s",
                    reloaded.error().errorDescription().c_str());
@@ -209,7 +223,7 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::reloadAndP
     qCDebug(lcConfigMutationService, "Applied %zu edit operation(s) for edit %s", params.operations.size(),
             params.editId.c_str());
     return ApplyEditsResult{
-        .changed = true, .pages = changedPages(previous, effective), .manifest = effective.buildManifest()};
+        .changed = true, .pages = changedPages(previous, effective), .manifest = manifest(effective)};
 }
 
 std::expected<ConfigMutationService::Document, EditRejection> ConfigMutationService::readLatest() {
@@ -295,7 +309,7 @@ Config ConfigMutationService::expectedDeck(const Config& original, const ConfigP
 }
 
 std::expected<FileSystem::FileStatus, EditRejection> ConfigMutationService::writeText(
-    std::string_view before, std::shared_ptr<const std::string> text,
+    std::string_view before, ConfigDocumentStore::PendingWrite text,
     const std::optional<FileSystem::FileStatus>& beforeStatus) {
     // Only while the file holds what this edit read: a deck someone saved after that, even
     // while the new text takes its place, is kept, and the edit refused.
@@ -447,8 +461,8 @@ std::expected<std::optional<std::int64_t>, EditRejection> ConfigMutationService:
         }
         if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) return std::nullopt;
         if (auto* edit = std::get_if<KeptDeck::Edit>(&outcome)) {
-            if (auto written =
-                    verifyAndWriteKept(*kept, std::move(*edit), *applied, edits, injectedGroups, std::nullopt)) {
+            if (auto written = verifyAndWriteKept(*kept, std::move(*edit), store_.startWrite(kept->deck.sharedText()),
+                                                  *applied, edits, injectedGroups, std::nullopt)) {
                 if (!*written) return std::unexpected(written->error());
                 if (!**written) return std::nullopt;
                 return milliseconds(start);
@@ -465,7 +479,9 @@ std::expected<std::optional<std::int64_t>, EditRejection> ConfigMutationService:
     auto document = verified(latest->decoded.config, *applied, *edited, edits, injectedGroups);
     if (!document) return std::unexpected(document.error());
     if (document->config == latest->decoded.config) return std::nullopt;
-    if (auto written = writeText(*latest->text, std::make_shared<const std::string>(std::move(*edited))); !written) {
+    if (auto written =
+            writeText(*latest->text, store_.startWrite(std::make_shared<const std::string>(std::move(*edited))));
+        !written) {
         return std::unexpected(written.error());
     }
     return milliseconds(start);

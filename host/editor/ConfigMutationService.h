@@ -7,8 +7,10 @@
 #include "core/model/ButtonUpdate.h"
 #include "core/model/Config.h"
 #include "core/model/GroupUpdate.h"
+#include "core/model/ShownButtonCounts.h"
 #include "core/protocol/ApplyEditsParams.h"
 #include "core/protocol/ApplyEditsResult.h"
+#include "host/config/ConfigDocumentStore.h"
 #include "host/config/ConfigMutating.h"
 #include "host/config/DecodedConfigDocument.h"
 #include "host/config/KeptDeckFile.h"
@@ -30,7 +32,6 @@
 
 namespace corvane {
 
-class ConfigDocumentStore;
 class ConfigLoadValidator;
 class ConfigReloading;
 class HostConfigState;
@@ -129,8 +130,9 @@ private:
                                                                             Clock::MonotonicTime start);
     // Verifies the kept deck's edit and writes it; none where only the whole text can tell.
     // `operated`: the kept deck's pages with the client's operations applied.
+    // `pending` is the edited text on its way to disk.
     std::optional<std::expected<bool, EditRejection>> verifyAndWriteKept(
-        KeptDeckFile& kept, KeptDeck::Edit edit, const ConfigPages& operated,
+        KeptDeckFile& kept, KeptDeck::Edit edit, ConfigDocumentStore::PendingWrite pending, const ConfigPages& operated,
         const std::vector<ConfigDocumentEdit>& edits, const DiscoveredGroups& injectedGroups,
         const std::optional<std::string>& editSessionId);
     std::expected<Document, EditRejection> readLatest();
@@ -153,13 +155,16 @@ private:
     // Writes the text while the file still holds `before` (known to, with that status); the
     // status of the file written.
     std::expected<FileSystem::FileStatus, EditRejection> writeText(
-        std::string_view before, std::shared_ptr<const std::string> text,
+        std::string_view before, ConfigDocumentStore::PendingWrite text,
         const std::optional<FileSystem::FileStatus>& beforeStatus = std::nullopt);
     std::expected<void, EditRejection> snapshot(const std::optional<std::string>& editSessionId,
                                                 std::string_view before);
-    ApplyEditsResult unchangedResult(const Config& configured) const;
-    // After a write: the reload (`verified`, the deck verified in full, spares its read), the
-    // new effective deck, the publication, the answer.
+    ApplyEditsResult unchangedResult(const Config& configured);
+    // The deck's manifest, its pages counted again only where they changed since the last one.
+    ConfigManifest manifest(const Config& deck);
+    // After a write: the install of the deck written (`verified`, the deck verified in full, or
+    // else the kept deck file the write committed), the new effective deck, the publication,
+    // the answer.
     std::expected<ApplyEditsResult, EditRejection> reloadAndPublish(const ApplyEditsParams& params,
                                                                     const std::optional<QUuid>& origin,
                                                                     std::optional<Written> verified);
@@ -174,6 +179,7 @@ private:
     const ConfigLoadValidator& validator_;
     const Clock& clock_;
     std::optional<ConfigEditingCollaborators> editing_;
+    ShownButtonCounts shownButtonCounts_;
 };
 
 }  // namespace corvane

@@ -255,6 +255,13 @@ void ClientConnection::sendRPCResult(const std::string& requestID, JSONObject re
     sendData(toJSONText(RPCResponse::withResult(requestID, JSONValue(std::move(result)))));
 }
 
+bool ClientConnection::trySendRPCResult(const std::string& requestID, JSONObject result) {
+    const auto text = toJSONText(RPCResponse::withResult(requestID, JSONValue(std::move(result))));
+    if (!text) return false;
+    sendData(*text);
+    return true;
+}
+
 void ClientConnection::sendRPCError(const std::optional<std::string>& requestID, std::int64_t code,
                                     std::string_view message, std::string_view domainCode, std::string_view details) {
     JSONObject data;

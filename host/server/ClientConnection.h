@@ -172,6 +172,9 @@ public:
     // "event.<type>".
     void send(const ServerMessage& message, const std::optional<std::string>& respondingTo);
     void sendRPCResult(const std::string& requestID, JSONObject result);
+    // The same, but a result that cannot be written as JSON (a non-finite number in it) is
+    // neither sent nor logged: false tells the caller to answer otherwise.
+    bool trySendRPCResult(const std::string& requestID, JSONObject result);
     // "data" holds the domain code and, when not empty, the details.
     void sendRPCError(const std::optional<std::string>& requestID, std::int64_t code, std::string_view message,
                       std::string_view domainCode, std::string_view details = {});

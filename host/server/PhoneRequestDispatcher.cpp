@@ -579,11 +579,9 @@ void PhoneRequestDispatcher::sendEditValue(ClientConnection& connection, JSONVal
                                            const std::string& requestID) {
     // A value that cannot be written as JSON text (a non-finite number) would otherwise leave
     // the request unanswered.
-    if (!value.isObject() || !toJSONText(value)) {
+    if (!value.isObject() || !connection.trySendRPCResult(requestID, std::move(value.asObject()))) {
         connection.sendRPCError(requestID, -32603, "Failed to encode RPC response", "rpc_encode_failed");
-        return;
     }
-    connection.sendRPCResult(requestID, std::move(value.asObject()));
 }
 
 // ---- Media transfers

@@ -4,6 +4,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QThreadPool>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace corvane::FileSystem {
 
@@ -243,6 +245,15 @@ void putBack(const QByteArray& target, const QByteArray& temporary, const FileId
     }
 }
 
+// Removes the file that a replace moved to `path`. Freeing a large file's blocks takes
+// milliseconds that nobody needs to wait for: the file is held open while its name goes, and
+// let go on a worker thread.
+void removeReplaced(const QByteArray& path) {
+    const int held = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    ::unlink(path.constData());
+    if (held >= 0) QThreadPool::globalInstance()->start([held] { ::close(held); });
+}
+
 // Puts the written file at `temporary` in the target's place when `mayReplace` accepts the file
 // that stood there; otherwise, or on failure, removes it again and leaves the target as it was.
 std::expected<void, FileError> replaceChecked(const QString& targetPath, const QByteArray& temporary,
@@ -271,7 +282,7 @@ std::expected<void, FileError> replaceChecked(const QString& targetPath, const Q
         putBack(target, temporary, written);
         return failure(FileError::Operation::replace, targetPath, ECANCELED);
     }
-    ::unlink(temporary.constData());
+    removeReplaced(temporary);
     return {};
 }
 
@@ -405,10 +416,42 @@ std::expected<void, FileError> makePrivate(const QString& path) {
     return {};
 }
 
-std::expected<FileStatus, FileError> writeAtomically(const QString& targetPath, const QString& temporaryPath,
-                                                     std::string_view bytes, WriteMode mode,
-                                                     std::optional<unsigned> permissions,
-                                                     const ReplacedCheck& mayReplace) {
+PreparedFile::PreparedFile(QString targetPath, QString temporaryPath, WriteMode mode, int fd)
+    : targetPath_(std::move(targetPath)), temporaryPath_(std::move(temporaryPath)), mode_(mode), fd_(fd) {}
+
+PreparedFile::PreparedFile(PreparedFile&& other) noexcept
+    : targetPath_(std::move(other.targetPath_)),
+      temporaryPath_(std::move(other.temporaryPath_)),
+      mode_(other.mode_),
+      fd_(std::exchange(other.fd_, -1)),
+      size_(other.size_),
+      written_(other.written_),
+      flushed_(other.flushed_) {}
+
+PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept {
+    if (this == &other) return *this;
+    discard();
+    targetPath_ = std::move(other.targetPath_);
+    temporaryPath_ = std::move(other.temporaryPath_);
+    mode_ = other.mode_;
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+    written_ = other.written_;
+    flushed_ = other.flushed_;
+    return *this;
+}
+
+PreparedFile::~PreparedFile() { discard(); }
+
+void PreparedFile::discard() {
+    if (fd_ < 0) return;
+    ::unlink(native(temporaryPath_).constData());
+    ::close(std::exchange(fd_, -1));
+}
+
+std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, const QString& temporaryPath,
+                                                   std::string_view bytes, WriteMode mode,
+                                                   std::optional<unsigned> permissions) {
     const QByteArray target = native(targetPath);
     const QByteArray temporary = native(temporaryPath);
 
@@ -422,49 +465,70 @@ std::expected<FileStatus, FileError> writeAtomically(const QString& targetPath, 
         bits = existing.st_mode & 07777;
     }
 
-    Descriptor file(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file.valid()) return failure(FileError::Operation::write, temporaryPath);
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return failure(FileError::Operation::write, temporaryPath);
+    PreparedFile prepared(targetPath, temporaryPath, mode, fd);
+    prepared.size_ = bytes.size();
     auto discard = [&](FileError::Operation operation, const QString& path) {
         const int code = errno;
-        ::unlink(temporary.constData());
+        prepared.discard();
         return failure(operation, path, code);
     };
-    struct stat written {};
-    if (::fchmod(file.get(), bits) != 0 || ::fstat(file.get(), &written) != 0) {
+    if (::fchmod(fd, bits) != 0 || ::fstat(fd, &prepared.written_) != 0) {
         return discard(FileError::Operation::write, temporaryPath);
     }
     // The descriptor stays open until the file has its place: its status then is the one
     // given back, whatever stands at the target by the time it is asked for. The flush reports
     // what a close could.
-    struct stat flushed {};
-    if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0 || ::fstat(file.get(), &flushed) != 0) {
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0 || ::fstat(fd, &prepared.flushed_) != 0) {
         return discard(FileError::Operation::write, temporaryPath);
     }
+    return prepared;
+}
 
-    if (mode == WriteMode::createNew) {
+std::expected<FileStatus, FileError> placeFile(PreparedFile prepared, const ReplacedCheck& mayReplace) {
+    const QByteArray target = native(prepared.targetPath_);
+    const QByteArray temporary = native(prepared.temporaryPath_);
+    auto discard = [&](FileError::Operation operation) {
+        const int code = errno;
+        prepared.discard();
+        return failure(operation, prepared.targetPath_, code);
+    };
+    if (prepared.mode_ == WriteMode::createNew) {
         if (renameWithoutReplacing(temporary.constData(), target.constData()) != 0) {
-            return discard(FileError::Operation::create, targetPath);
+            return discard(FileError::Operation::create);
         }
     } else if (!mayReplace) {
-        if (::rename(temporary.constData(), target.constData()) != 0) {
-            return discard(FileError::Operation::replace, targetPath);
-        }
+        if (::rename(temporary.constData(), target.constData()) != 0) return discard(FileError::Operation::replace);
     } else if (auto replaced =
-                   replaceChecked(targetPath, temporary, FileIdentity{written.st_dev, written.st_ino}, mayReplace);
+                   replaceChecked(prepared.targetPath_, temporary,
+                                  FileIdentity{prepared.written_.st_dev, prepared.written_.st_ino}, mayReplace);
                !replaced) {
+        // The file is gone from the temporary path, or back at it and removed.
+        ::close(std::exchange(prepared.fd_, -1));
         return std::unexpected(replaced.error());
     }
     syncFolderOf(target);
     // Its status in its place (a rename stamps the change time); bytes written into it since
     // the flush make it one to confirm by reading.
     struct stat placed {};
-    if (::fstat(file.get(), &placed) != 0) placed = flushed;
+    if (::fstat(prepared.fd_, &placed) != 0) placed = prepared.flushed_;
+    ::close(std::exchange(prepared.fd_, -1));
     FileStatus status = statusOf(placed);
-    if (nanoseconds(placed.st_mtim) != nanoseconds(flushed.st_mtim) ||
-        status.size != static_cast<std::int64_t>(bytes.size())) {
+    if (nanoseconds(placed.st_mtim) != nanoseconds(prepared.flushed_.st_mtim) ||
+        status.size != static_cast<std::int64_t>(prepared.size_)) {
         status.settled = false;
     }
     return status;
+}
+
+std::expected<FileStatus, FileError> writeAtomically(const QString& targetPath, const QString& temporaryPath,
+                                                     std::string_view bytes, WriteMode mode,
+                                                     std::optional<unsigned> permissions,
+                                                     const ReplacedCheck& mayReplace) {
+    auto prepared = prepareFile(targetPath, temporaryPath, bytes, mode, permissions);
+    if (!prepared) return std::unexpected(prepared.error());
+    return placeFile(std::move(*prepared), mayReplace);
 }
 
 std::expected<void, FileError> removeFile(const QString& path) {

@@ -5,6 +5,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -119,6 +120,43 @@ std::expected<FileStatus, FileError> writeAtomically(const QString& targetPath, 
                                                      std::string_view bytes, WriteMode mode,
                                                      std::optional<unsigned> permissions = std::nullopt,
                                                      const ReplacedCheck& mayReplace = {});
+
+// A new file's bytes written beside its target and flushed to disk, not yet in the target's
+// place: writeAtomically in two halves, so that the slow first half can run on another thread
+// while the caller decides whether the file is to take its place (placeFile) or not. Dropped
+// unplaced, the written file is removed.
+class PreparedFile {
+public:
+    PreparedFile(PreparedFile&& other) noexcept;
+    PreparedFile& operator=(PreparedFile&& other) noexcept;
+    PreparedFile(const PreparedFile&) = delete;
+    PreparedFile& operator=(const PreparedFile&) = delete;
+    ~PreparedFile();
+
+private:
+    friend std::expected<PreparedFile, FileError> prepareFile(const QString&, const QString&, std::string_view,
+                                                              WriteMode, std::optional<unsigned>);
+    friend std::expected<FileStatus, FileError> placeFile(PreparedFile, const ReplacedCheck&);
+    PreparedFile(QString targetPath, QString temporaryPath, WriteMode mode, int fd);
+    void discard();
+
+    QString targetPath_;
+    QString temporaryPath_;
+    WriteMode mode_;
+    int fd_ = -1;
+    std::size_t size_ = 0;
+    // As created, and once flushed.
+    struct stat written_ {};
+    struct stat flushed_ {};
+};
+
+// The first half of writeAtomically: `bytes` written to `temporaryPath` and flushed. Safe to
+// call from any thread.
+std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, const QString& temporaryPath,
+                                                   std::string_view bytes, WriteMode mode,
+                                                   std::optional<unsigned> permissions = std::nullopt);
+// The second half: the prepared file takes the target's place as writeAtomically describes.
+std::expected<FileStatus, FileError> placeFile(PreparedFile prepared, const ReplacedCheck& mayReplace = {});
 
 // Takes every permission of group and others from the file or folder (a symbolic link is left as
 // it is); a missing path is fine.

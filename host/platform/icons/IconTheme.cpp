@@ -3,8 +3,9 @@
 #include "host/platform/desktop/GSettingsReader.h"
 #include "host/platform/files/XdgLocations.h"
 
+#include <dirent.h>
 #include <glib.h>
-#include <QtCore/QDirIterator>
+#include <sys/stat.h>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
@@ -63,6 +64,24 @@ std::string withoutImageExtension(std::string_view name) {
     return std::string(name);
 }
 
+// Calls `visit` with the name of each file in the folder (a link to a file counts as one), in
+// no particular order; nothing when it cannot be read. Most entries say what they are, so a
+// theme's thousands of files are listed without asking for each one's status.
+template <class Visit>
+void forEachFileName(const QString& folder, Visit&& visit) {
+    const QByteArray path = QFile::encodeName(folder);
+    const std::unique_ptr<DIR, int (*)(DIR*)> directory(opendir(path.constData()), closedir);
+    if (!directory) return;
+    while (const dirent* entry = readdir(directory.get())) {
+        bool file = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat status {};
+            file = fstatat(dirfd(directory.get()), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+        }
+        if (file) visit(std::string_view(entry->d_name));
+    }
+}
+
 QDateTime modified(const QString& folder) {
     const QFileInfo info(folder);
     return info.exists() ? info.lastModified() : QDateTime();
@@ -106,11 +125,11 @@ struct IconTheme::Directory {
 };
 
 // A file of an icon in a theme, and where its folder stands in the theme's order.
+// Its path is put together only for the file a search picks: a theme holds thousands.
 struct IconTheme::Candidate {
     int directory;
     int baseFolder;
     int extension;
-    QString path;
 
     auto order() const { return std::tie(directory, baseFolder, extension); }
 };
@@ -119,7 +138,12 @@ struct IconTheme::Theme {
     std::string name;
     std::vector<std::string> inherits;
     std::vector<Directory> directories;
+    // The folder of each directory within the theme ("48x48/apps"), in the same order.
+    std::vector<std::string> subfolders;
     std::unordered_map<std::string, std::vector<Candidate>> icons;
+
+    // The file of the candidate for the icon `iconName`.
+    QString path(const Search& search, const Candidate& candidate, const std::string& iconName) const;
 };
 
 IconTheme::IconTheme(Search search, Clock& clock) : search_(std::move(search)), clock_(&clock) {}
@@ -144,7 +168,7 @@ std::optional<QString> IconTheme::find(std::string_view iconName, int size) {
     if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
     refreshIfStale();
     for (const Theme& theme : themes_) {
-        if (auto path = findIn(theme, name, size)) return path;
+        if (auto path = findIn(search_, theme, name, size)) return path;
     }
     return findPixmap(name);
 }
@@ -229,26 +253,34 @@ std::optional<IconTheme::Theme> IconTheme::readTheme(const std::string& name) {
         else if (type == "Scalable") directory.type = Directory::Type::scalable;
         const int directoryIndex = static_cast<int>(theme.directories.size());
         theme.directories.push_back(directory);
+        theme.subfolders.push_back(subfolder);
 
         for (int base = 0; base < search_.baseFolders.size(); ++base) {
             const QString folder = search_.baseFolders[base] + QLatin1Char('/') + themeFolder + QLatin1Char('/') +
                                    QString::fromStdString(subfolder);
             indexedFolders_.emplace_back(folder, modified(folder));
-            for (QDirIterator files(folder, QDir::Files); files.hasNext();) {
-                files.next();
-                const QString fileName = files.fileName();
-                const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-                const auto rank = dot > 0 ? extensionRank(fileName.sliced(dot + 1).toStdString()) : std::nullopt;
-                if (!rank) continue;
-                theme.icons[fileName.first(dot).toStdString()].push_back(
-                    {directoryIndex, base, *rank, files.filePath()});
-            }
+            forEachFileName(folder, [&](std::string_view fileName) {
+                const std::size_t dot = fileName.rfind('.');
+                // Hidden files are no icons.
+                if (fileName.starts_with('.') || dot == std::string_view::npos) return;
+                const auto rank = extensionRank(fileName.substr(dot + 1));
+                if (!rank) return;
+                theme.icons[std::string(fileName.substr(0, dot))].push_back({directoryIndex, base, *rank});
+            });
         }
     }
     return theme;
 }
 
-std::optional<QString> IconTheme::findIn(const Theme& theme, const std::string& name, int size) {
+QString IconTheme::Theme::path(const Search& search, const Candidate& candidate, const std::string& iconName) const {
+    const std::string_view extension = extensions[static_cast<std::size_t>(candidate.extension)];
+    return search.baseFolders[candidate.baseFolder] + QLatin1Char('/') + QString::fromStdString(name) +
+           QLatin1Char('/') + QString::fromStdString(subfolders[static_cast<std::size_t>(candidate.directory)]) +
+           QLatin1Char('/') + QString::fromStdString(iconName) + QLatin1Char('.') +
+           QLatin1String(extension.data(), static_cast<qsizetype>(extension.size()));
+}
+
+std::optional<QString> IconTheme::findIn(const Search& search, const Theme& theme, const std::string& name, int size) {
     const auto icon = theme.icons.find(name);
     if (icon == theme.icons.end()) return std::nullopt;
     const Candidate* exact = nullptr;
@@ -266,8 +298,8 @@ std::optional<QString> IconTheme::findIn(const Theme& theme, const std::string& 
             closestDistance = distance;
         }
     }
-    if (exact) return exact->path;
-    return closest ? std::optional(closest->path) : std::nullopt;
+    if (exact) return theme.path(search, *exact, name);
+    return closest ? std::optional(theme.path(search, *closest, name)) : std::nullopt;
 }
 
 std::optional<QString> IconTheme::findPixmap(const std::string& name) const {

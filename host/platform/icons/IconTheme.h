@@ -58,7 +58,7 @@ private:
     void refreshIfStale();
     void buildIndex();
     std::optional<Theme> readTheme(const std::string& name);
-    static std::optional<QString> findIn(const Theme& theme, const std::string& name, int size);
+    static std::optional<QString> findIn(const Search& search, const Theme& theme, const std::string& name, int size);
     std::optional<QString> findPixmap(const std::string& name) const;
 
     Search search_;

@@ -3,6 +3,7 @@
 #include "core/codec/Coding.h"
 #include "core/codec/JSONText.h"
 #include "core/model/Config.h"
+#include "core/model/ShownButtonCounts.h"
 #include "tests/support/CodingTestSupport.h"
 #include "tests/support/DeckTestSupport.h"
 
@@ -120,6 +121,24 @@ pages:
     EXPECT_EQ(manifest.pages[1].visible, false);
     ASSERT_EQ(manifest.resolvedPages().size(), 1u);
     EXPECT_EQ(manifest.resolvedPages()[0].id, "nothing-shown");
+}
+
+TEST(ConfigManifestTest, KeptCountsAreCountedAgainForEveryPageAnEditReplaced) {
+    const Config before = deck(R"(version: 1
+grid: {columns: 3}
+pages:
+  - {id: one, buttons: [{id: a}, {id: b}]}
+  - {id: two, buttons: [{id: c}]}
+)");
+    const ShownButtonCounts counted(before, ShownButtonCounts{});
+    Config after = before;
+    after.pages[1].buttons.push_back(ButtonItem{ButtonConfig{.id = "d"}});
+    after.pages.push_back(ConfigPage{.id = "three", .buttons = {ButtonItem{ButtonConfig{.id = "e"}}}});
+    const ShownButtonCounts recounted(after, counted);
+
+    EXPECT_EQ(before.buildManifest(counted), before.buildManifest());
+    EXPECT_EQ(after.buildManifest(recounted), after.buildManifest());
+    EXPECT_EQ(after.buildManifest(recounted).pages[1].buttonCount, 2);
 }
 
 TEST(ConfigManifestTest, PageHeaderAccessors) {

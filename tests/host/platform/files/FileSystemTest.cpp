@@ -75,6 +75,31 @@ TEST(FileSystemTest, ReplacingKeepsThePermissionBitsAndLeavesNoTemporaryFile) {
     EXPECT_FALSE(QFileInfo::exists(home.filePath(".deck.tmp")));
 }
 
+TEST(FileSystemTest, APreparedFileTakesTheTargetsPlaceOnlyWhenPlacedAndLeavesNothingWhenDropped) {
+    TemporaryHome home;
+    const QString target = home.filePath("deck.yaml");
+    const QString temporary = home.filePath(".deck.tmp");
+    home.writeFile("deck.yaml", "old");
+    {
+        auto dropped = FileSystem::prepareFile(target, temporary, "dropped", FileSystem::WriteMode::replaceExisting);
+        ASSERT_TRUE(dropped);
+        EXPECT_TRUE(QFileInfo::exists(temporary));
+    }
+    EXPECT_EQ(home.readFile("deck.yaml"), "old");
+    EXPECT_FALSE(QFileInfo::exists(temporary));
+
+    auto placed = FileSystem::prepareFile(target, temporary, "new", FileSystem::WriteMode::replaceExisting);
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(home.readFile("deck.yaml"), "old");
+    const auto status = FileSystem::placeFile(std::move(*placed), [](const FileSystem::ReplacedFile& replaced) {
+        return replaced.bytes() == std::optional<std::string>("old");
+    });
+    ASSERT_TRUE(status);
+    EXPECT_EQ(home.readFile("deck.yaml"), "new");
+    EXPECT_EQ(status->size, 3);
+    EXPECT_FALSE(QFileInfo::exists(temporary));
+}
+
 TEST(FileSystemTest, CreatingNewNeverReplacesAndRemovesItsTemporaryFile) {
     TemporaryHome home;
     home.writeFile("deck.yaml", "theirs");

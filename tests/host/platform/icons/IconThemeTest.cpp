@@ -39,6 +39,13 @@ protected:
         file("system/hicolor/256x256/apps/big.png");
         file("system/hicolor/48x48/apps/notes.txt");
         file("pixmaps/pix.xpm");
+        // A link to an icon file is an icon; a hidden file, a link to nothing and a folder are not.
+        QFile::link(root.filePath("system/hicolor/48x48/apps/common.png"),
+                    root.filePath("system/hicolor/48x48/apps/linked.png"));
+        QFile::link(root.filePath("system/hicolor/48x48/apps/gone.png"),
+                    root.filePath("system/hicolor/48x48/apps/dangling.png"));
+        file("system/hicolor/48x48/apps/.hidden.png");
+        QDir().mkpath(root.filePath("system/hicolor/48x48/apps/folder.png"));
     }
 
     void file(const QString& relative, const QByteArray& contents = "icon") {
@@ -77,6 +84,10 @@ TEST_F(IconThemeTest, FindsTheBestFileOfTheThemeThenOfWhatItInheritsThenHicolorT
         {"big", "system/hicolor/256x256/apps/big.png"},
         {"pix", "pixmaps/pix.xpm"},
         {"notes", std::nullopt},
+        {"linked", "system/hicolor/48x48/apps/linked.png"},
+        {"dangling", std::nullopt},
+        {".hidden", std::nullopt},
+        {"folder", std::nullopt},
         {"missing", std::nullopt},
         {"../hicolor/48x48/apps/common", std::nullopt},
         {"", std::nullopt},

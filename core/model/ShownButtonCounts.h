@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/model/ConfigPage.h"
+
+#include <cstddef>
+#include <unordered_map>
+
+namespace corvane {
+
+struct Config;
+
+// The shown-button counts of one deck's pages, kept from one manifest to the next: counting
+// walks every button of a page, and a deck made from the one before shares with it every page
+// it left alone, so only the pages it changed are counted again. The pages are held while
+// their counts are kept, so an address names the same page for as long.
+class ShownButtonCounts {
+public:
+    ShownButtonCounts() = default;
+    // The counts of `deck`'s pages, taken from `earlier` for the pages the two decks share.
+    ShownButtonCounts(const Config& deck, const ShownButtonCounts& earlier);
+
+    // ConfigPage::shownButtonCount() of a page of the deck; counted here for any other page.
+    std::size_t of(const ConfigPage& page) const;
+
+private:
+    ConfigPages pages_;
+    std::unordered_map<const ConfigPage*, std::size_t> counts_;
+};
+
+}  // namespace corvane
