@@ -45,6 +45,14 @@ public:
         reindex(std::move(text));
     }
 
+    // Indexes the text the last edit made, which the run gives back.
+    void settleLast() {
+        if (!pending_) return;
+        std::string text = std::move(*pending_);
+        pending_.reset();
+        indexing_.reindexLast(text_, std::move(text));
+    }
+
 private:
     void reindex(std::string text) { indexing_.reindex(text_, std::move(text)); }
 
@@ -95,7 +103,7 @@ std::expected<bool, ConfigYAMLEditor::Failure> ConfigYAMLEditor::applying(const 
         const StructuralEditSteps steps;
         EditRun run(text, indexing);
         for (const ConfigDocumentEdit& edit : edits) run.apply(steps, edit);
-        run.settle();
+        run.settleLast();
         return text.index.sharedText() != original && text.text() != *original;
     } catch (const EditRejection& rejection) {
         return std::unexpected(Failure{rejection});

@@ -17,10 +17,17 @@ struct NotFollowable {};
 // the text decodes to in step: only the pages the index read again are decoded.
 class FollowingIndexing final : public TextIndexing {
 public:
-    explicit FollowingIndexing(ConfigPages pages) : pages_(std::move(pages)) {}
+    FollowingIndexing(ConfigPages pages, KeptDeck::EditedText onEditedText)
+        : pages_(std::move(pages)), onEditedText_(std::move(onEditedText)) {}
 
     void reindex(IndexedText& indexed, std::string text) override {
         follow(indexed, DeckTextBuffers::share(std::move(text)));
+    }
+
+    void reindexLast(IndexedText& indexed, std::string text) override {
+        std::shared_ptr<const std::string> shared = DeckTextBuffers::share(std::move(text));
+        if (onEditedText_) onEditedText_(shared);
+        follow(indexed, std::move(shared));
     }
 
     void follow(IndexedText& indexed, std::shared_ptr<const std::string> text) {
@@ -64,6 +71,7 @@ private:
     }
 
     ConfigPages pages_;
+    KeptDeck::EditedText onEditedText_;
 };
 
 }  // namespace
@@ -78,12 +86,12 @@ std::expected<KeptDeck, ConfigYAMLEditError> KeptDeck::make(std::shared_ptr<cons
     return KeptDeck(IndexedText(std::move(*index)), std::move(deck));
 }
 
-KeptDeck::Outcome KeptDeck::edit(const std::vector<ConfigDocumentEdit>& edits) {
+KeptDeck::Outcome KeptDeck::edit(const std::vector<ConfigDocumentEdit>& edits, const EditedText& onEditedText) {
     // A text without a final line break is edited with one added (FinalLineBreak), which only
     // the whole text can do.
     if (text().empty() || text().back() != '\n') return Unfollowed{};
     before_ = sharedText();
-    FollowingIndexing indexing(deck_.pages);
+    FollowingIndexing indexing(deck_.pages, onEditedText);
     Outcome outcome = Unfollowed{};
     try {
         auto edited = ConfigYAMLEditor().applying(edits, indexed_, indexing);
@@ -110,7 +118,7 @@ KeptDeck::Outcome KeptDeck::follow(std::shared_ptr<const std::string> text) {
         return Unfollowed{};
     }
     before_ = sharedText();
-    FollowingIndexing indexing(deck_.pages);
+    FollowingIndexing indexing(deck_.pages, {});
     try {
         indexing.follow(indexed_, std::move(text));
         Config deck = deck_;

@@ -9,6 +9,7 @@
 #include "core/yaml/Node.h"
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -51,9 +52,13 @@ public:
     struct Unfollowed {};
     using Outcome = std::variant<Edit, Unchanged, ConfigYAMLEditor::Failure, Unfollowed>;
 
+    // Told the text the last of the edits made as soon as it is made, before it is indexed
+    // and decoded (which may still find that it cannot be followed).
+    using EditedText = std::function<void(const std::shared_ptr<const std::string>& text)>;
+
     // Carries the edits into the kept text, in order. After an Edit the kept text and index are
     // the edited ones until commit() or restore(); after anything else they are as they were.
-    Outcome edit(const std::vector<ConfigDocumentEdit>& edits);
+    Outcome edit(const std::vector<ConfigDocumentEdit>& edits, const EditedText& onEditedText = {});
 
     // Follows a text that someone else wrote in place of the kept one (an outside save) as the
     // edits' texts are followed: an Edit holds the deck the text decodes to, sharing every

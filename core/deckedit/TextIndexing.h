@@ -3,6 +3,7 @@
 #include "core/deckedit/IndexedText.h"
 
 #include <string>
+#include <utility>
 
 namespace corvane {
 
@@ -15,6 +16,8 @@ public:
     // Makes `indexed` the indexed form of `text`, which an edit made of its text. Throws
     // ConfigYAMLEditError when the text cannot be indexed.
     virtual void reindex(IndexedText& indexed, std::string text) = 0;
+    // The same for the text that the last of a run's edits made, which the run gives back.
+    virtual void reindexLast(IndexedText& indexed, std::string text) { reindex(indexed, std::move(text)); }
 };
 
 // Parses and indexes every text anew.

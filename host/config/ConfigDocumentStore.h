@@ -100,6 +100,9 @@ public:
         PendingWrite& operator=(PendingWrite&&) noexcept = default;
         ~PendingWrite();
 
+        // The text being written.
+        const std::shared_ptr<const std::string>& text() const { return text_; }
+
     private:
         friend class ConfigDocumentStore;
         PendingWrite() = default;

@@ -119,11 +119,17 @@ std::optional<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationServ
     auto edits = documentEdits(params, original);
     if (!edits) return std::unexpected(edits.error());
 
-    // The edited text starts on its way to disk at once; the rules and the verification run
-    // while it is written, and only a text that passes them takes the file's place.
-    KeptDeck::Outcome outcome = kept.deck.edit(*edits);
+    // The edited text starts on its way to disk as soon as it is made; the index follows it,
+    // and the rules and the verification run, while it is written, and only a text that passes
+    // them takes the file's place.
     std::optional<ConfigDocumentStore::PendingWrite> pending;
-    if (std::holds_alternative<KeptDeck::Edit>(outcome)) pending = store_.startWrite(kept.deck.sharedText());
+    KeptDeck::Outcome outcome = kept.deck.edit(
+        *edits, [&](const std::shared_ptr<const std::string>& text) { pending = store_.startWrite(text); });
+    if (!std::holds_alternative<KeptDeck::Edit>(outcome)) {
+        pending.reset();
+    } else if (!pending || pending->text() != kept.deck.sharedText()) {
+        pending = store_.startWrite(kept.deck.sharedText());
+    }
     const auto refuse = [&](EditRejection rejection) {
         if (pending) kept.deck.restore();
         return std::unexpected(std::move(rejection));

@@ -23,18 +23,31 @@ corvane_werror=(-DCORVANE_WERROR=ON)
 corvane_ci_build_type=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG"
   "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG")
 
+# Environment for the sanitized programs: their reports name functions and lines when they are
+# told where LLVM's symbolizer is; on their own they give up on the one they find.
+corvane_symbolizer_env=()
+if command -v llvm-symbolizer >/dev/null 2>&1; then
+  corvane_symbolizer_env=(ASAN_SYMBOLIZER_PATH="$(command -v llvm-symbolizer)")
+fi
+
 # corvane_configure_sanitized <build-dir>
 # One clang-19 build with AddressSanitizer and UndefinedBehaviorSanitizer that holds the core,
 # the host, every test and the libFuzzer targets (libFuzzer needs clang; clang 14 cannot compile
 # libstdc++ 12's std::expected). Optimised lightly: the sanitizers and the fuzzers run much
-# faster than at -O0; line tables are all the sanitizers' reports need (the tests' own code has
-# none, see tests/CMakeLists.txt). Each test program is one test that runs all its tests in one
-# process: a sanitized process is slow to start and to end (the leak check), and the host's
-# programs start Qt and wait for the desktop services each time. CORVANE_SANITIZE_HOST=OFF
-# leaves the host and its tests out.
+# faster than at -O0; line tables are all the sanitizers' reports need (the tests' own code is
+# neither optimised nor has line tables, see tests/CMakeLists.txt). LLVM's linker links the large
+# sanitized programs several times faster than GNU ld. Each test program is one test that runs
+# all its tests in one process: a sanitized process is slow to start and to end (the leak
+# check), and the host's programs start Qt and wait for the desktop services each time.
+# CORVANE_SANITIZE_HOST=OFF leaves the host and its tests out.
+# The debug information does not depend on where the checkout lies: its path is written as "."
+# (the build folder lies inside the checkout, so its generated sources are mapped too), and
+# ccache then leaves the working directory out of its hash, so checkouts share the cache. The
+# fuzz targets' code depends on it nowhere (see fuzz/CMakeLists.txt).
 corvane_configure_sanitized() {
+  local flags="-O1 -gline-tables-only -ffile-prefix-map=$PWD=."
   CC=clang-19 CXX=clang++-19 cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
+    -DCMAKE_CXX_FLAGS_DEBUG="$flags" -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
     -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_FUZZ=ON -DCORVANE_TEST_PER_PROGRAM=ON \
     -DCORVANE_BUILD_HOST="${CORVANE_SANITIZE_HOST:-ON}" "${corvane_werror[@]}" "${corvane_unity[@]}" "${corvane_launcher[@]}" >/dev/null
 }

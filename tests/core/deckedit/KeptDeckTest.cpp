@@ -73,11 +73,18 @@ void compareBatch(std::string& text, std::optional<KeptDeck>& kept, const std::v
                   bool takeBack, Counts& counts) {
     const auto full = edited(text, edits);
     const auto fullDeck = full ? decodes(*full) : std::nullopt;
-    KeptDeck::Outcome outcome = kept->edit(edits);
+    std::shared_ptr<const std::string> told;
+    KeptDeck::Outcome outcome =
+        kept->edit(edits, [&](const std::shared_ptr<const std::string>& edited) { told = edited; });
     if (auto* edit = std::get_if<KeptDeck::Edit>(&outcome)) {
         ++counts.followed;
         ASSERT_TRUE(full.has_value()) << full.error().describe();
         ASSERT_EQ(kept->text(), *full);
+        // A text told early is the one the edits end with (a last edit that changed nothing
+        // tells none).
+        if (told) {
+            EXPECT_EQ(told, kept->sharedText());
+        }
         EXPECT_TRUE(kept->indexed().index == indexOf(*full)) << *full;
         EXPECT_EQ(kept->indexed().lineEnding, IndexedText(indexOf(*full)).lineEnding);
         ASSERT_TRUE(fullDeck.has_value()) << "the kept deck decoded a text that does not decode:\n" << *full;
@@ -179,10 +186,14 @@ TEST(KeptDeck, TheCommonEditsOfALargeDeckAreFollowed) {
     };
     for (const EditOperation& operation : operations) {
         SCOPED_TRACE(coding_test::jsonText(codec::encodeJSON(operation)));
-        const KeptDeck::Outcome outcome = kept.edit({ConfigDocumentEdit::client(operation)});
+        std::shared_ptr<const std::string> told;
+        const KeptDeck::Outcome outcome =
+            kept.edit({ConfigDocumentEdit::client(operation)},
+                      [&](const std::shared_ptr<const std::string>& edited) { told = edited; });
         const auto* edit = std::get_if<KeptDeck::Edit>(&outcome);
         ASSERT_NE(edit, nullptr) << outcome.index();
         EXPECT_EQ(kept.text(), editedText(text, operation));
+        EXPECT_EQ(told, kept.sharedText());
         EXPECT_EQ(edit->deck, decodedDeck(kept.text()));
         // The pages away from the change are the kept deck's own, not copies.
         std::set<const ConfigPage*> keptPages;

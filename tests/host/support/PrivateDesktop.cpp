@@ -4,8 +4,6 @@
 #include "tests/host/support/ServiceProcess.h"
 #include "tests/host/support/WindowManagerCatchUp.h"
 
-#include <QtCore/QDeadlineTimer>
-
 namespace corvane::host_test {
 
 PrivateDesktop::PrivateDesktop() {
@@ -35,18 +33,8 @@ PrivateDesktop::PrivateDesktop() {
     windowManager_.setStandardErrorFile(QProcess::nullDevice());
     windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     if (!windowManager_.waitForStarted(desktopWaitBoundMs)) return;
-    display_ = display;
-    // Ready once it manages windows: openbox names itself before its event loop runs, and
-    // loses a window mapped in between, so a window it has not managed after a while is
-    // followed by another. Each waits twice as long as the one before: on a busy machine
-    // openbox may take more than a second to manage any window.
-    const QDeadlineTimer deadline(desktopWaitBound);
-    for (std::chrono::milliseconds attempt{1000}; !waitForWindowManager(display.toStdString(), attempt); attempt *= 2) {
-        if (deadline.hasExpired()) {
-            display_.clear();
-            return;
-        }
-    }
+    // Ready once it manages windows.
+    if (waitForWindowManager(display.toStdString(), desktopWaitBound)) display_ = display;
 }
 
 PrivateDesktop::~PrivateDesktop() {

@@ -51,20 +51,30 @@ bool waitForWindowManager(const std::string& display, std::chrono::milliseconds 
     }
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(xcb)).data;
     const xcb_atom_t clientList = internedAtom(xcb, "_NET_CLIENT_LIST");
-    const xcb_window_t window = xcb_generate_id(xcb);
-    xcb_create_window(xcb, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, 0, nullptr);
-    xcb_map_window(xcb, window);
-    xcb_flush(xcb);
-    const bool caughtUp = pollUntil([&] { return managed(xcb, screen->root, clientList, window); }, deadline);
-    xcb_destroy_window(xcb, window);
-    xcb_flush(xcb);
+    // Openbox names itself before its event loop runs, and never manages a window mapped in
+    // between: a window it has not managed after a while is followed by another. Each waits
+    // twice as long as the one before, as a busy window manager may take long to manage any.
+    // One that comes up after its successor is destroyed is gone before the successor is managed.
+    bool caughtUp = false;
+    xcb_window_t window = 0;
+    for (std::chrono::milliseconds attempt{1000}; !caughtUp && std::chrono::steady_clock::now() < deadline;
+         attempt *= 2) {
+        window = xcb_generate_id(xcb);
+        xcb_create_window(xcb, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(xcb, window);
+        xcb_flush(xcb);
+        caughtUp = pollUntil([&] { return managed(xcb, screen->root, clientList, window); },
+                             std::min(deadline, std::chrono::steady_clock::now() + attempt));
+        xcb_destroy_window(xcb, window);
+        xcb_flush(xcb);
+    }
     // The server hands the window's id to the next client: the window manager must have let
     // this window go first, or it takes that client's first window for this one.
-    const bool letGo = pollUntil([&] { return !managed(xcb, screen->root, clientList, window); },
-                                 std::chrono::steady_clock::now() + bound);
+    const bool letGo = caughtUp && pollUntil([&] { return !managed(xcb, screen->root, clientList, window); },
+                                             std::chrono::steady_clock::now() + bound);
     xcb_disconnect(xcb);
-    return caughtUp && letGo;
+    return letGo;
 }
 
 bool windowManagerRoundTrip(std::chrono::milliseconds bound) {

@@ -10,8 +10,11 @@ namespace corvane::host_test {
 // sent to it before the call: it manages a window mapped now and, once that window is gone,
 // has let it go. A window manager handles events in order, so whatever backlog an earlier
 // program left it is behind it then: typing that borrows key codes sends every client a
-// keyboard-mapping change per character, and openbox grabs its keys anew for each one, which
-// on a busy machine takes it far longer than the typing took. Each of the two waits is bounded.
+// keyboard-mapping change per character, and for each one openbox opens its input method again,
+// reading the locale's whole Compose table, and grabs its key bindings anew, which on a busy
+// machine takes it far longer than the typing took (the test services' openbox does neither,
+// see scripts/with-test-services). Also ready for a window manager that has only just started.
+// Each of the two waits is bounded.
 bool waitForWindowManager(const std::string& display, std::chrono::milliseconds bound);
 
 // Waits until the window manager of DISPLAY has handled everything that reached it before the

@@ -21,7 +21,8 @@ namespace corvane {
 namespace {
 
 // The flags of the memory mapping that holds `address` ("rd wr mr … hg"), empty when none does.
-std::string mappingFlags(const void* address) {
+// Unused where the test skips.
+[[maybe_unused]] std::string mappingFlags(const void* address) {
     const auto wanted = reinterpret_cast<std::uintptr_t>(address);
     std::ifstream maps("/proc/self/smaps");
     bool inside = false;
