@@ -53,7 +53,7 @@ constexpr Library libraries[] = {
     {"qrencode.h", "PkgConfig::QRENCODE"},
     {"avahi-", "PkgConfig::AVAHI_CLIENT"},
     {"gst/", "PkgConfig::GSTREAMER"},
-    {"pulse/", "PkgConfig::PULSE"},
+    {"pulse/", "corvane_pulse_headers"},
     {"gio/", "PkgConfig::GIO"},
     {"glib.h", "PkgConfig::GIO"},
     {"xcb/res.h", "PkgConfig::X11_RESOURCES"},

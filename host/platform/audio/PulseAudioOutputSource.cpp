@@ -1,7 +1,7 @@
 #include "host/platform/audio/PulseAudioOutputSource.h"
 
 #include "core/model/ProductInfo.h"
-#include "host/platform/audio/PulseLibrary.h"
+#include "host/platform/internal/PulseLibrary.h"
 #include "host/platform/time/Clock.h"
 
 #include <string>

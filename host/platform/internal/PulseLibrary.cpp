@@ -1,4 +1,4 @@
-#include "host/platform/audio/PulseLibrary.h"
+#include "host/platform/internal/PulseLibrary.h"
 
 #include <QtCore/QLoggingCategory>
 
