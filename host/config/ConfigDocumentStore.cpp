@@ -129,12 +129,12 @@ ConfigDocumentStore::PendingWrite::~PendingWrite() {
     if (prepared_.valid()) prepared_.wait();
 }
 
-ConfigDocumentStore::PendingWrite ConfigDocumentStore::startWrite(std::shared_ptr<const std::string> text) const {
+ConfigDocumentStore::PendingWrite ConfigDocumentStore::startWrite(std::shared_ptr<const std::string> text) {
     return pendingWrite(std::move(text), std::launch::async);
 }
 
 ConfigDocumentStore::PendingWrite ConfigDocumentStore::pendingWrite(std::shared_ptr<const std::string> text,
-                                                                    std::launch launch) const {
+                                                                    std::launch launch) {
     PendingWrite pending;
     pending.text_ = std::move(text);
     const QString target = configFileForWrites();
@@ -152,11 +152,19 @@ ConfigDocumentStore::PendingWrite ConfigDocumentStore::pendingWrite(std::shared_
         pending.prepared_ = failed.get_future();
         return pending;
     }
-    auto prepare = [target, temporary = folder + '/' + fromView(temporaryFileName), text = pending.text_] {
-        return FileSystem::prepareFile(target, temporary, *text, FileSystem::WriteMode::replaceExisting);
-    };
-    pending.prepared_ = launch == std::launch::async ? writer_->run(std::move(prepare))
-                                                     : std::async(std::launch::deferred, std::move(prepare));
+    const QString temporary = folder + '/' + fromView(temporaryFileName);
+    if (launch == std::launch::deferred) {
+        pending.prepared_ = std::async(std::launch::deferred, [target, temporary, text = pending.text_] {
+            return FileSystem::prepareFile(target, temporary, *text, FileSystem::WriteMode::replaceExisting);
+        });
+        return pending;
+    }
+    pending.prepared_ =
+        writer_->run([target, temporary, text = pending.text_, spare = std::exchange(spare_, std::nullopt)]() mutable {
+            constexpr auto mode = FileSystem::WriteMode::replaceExisting;
+            if (!spare) return FileSystem::prepareFile(target, temporary, *text, mode);
+            return FileSystem::prepareFile(target, temporary, *text, mode, std::move(spare->file), *spare->bytes);
+        });
     return pending;
 }
 
@@ -164,17 +172,40 @@ std::expected<FileSystem::FileStatus, FileError> ConfigDocumentStore::writeRepla
     std::string_view expected, PendingWrite pending, const std::optional<FileSystem::FileStatus>& expectedStatus) {
     auto prepared = pending.prepared_.get();
     if (!prepared) return std::unexpected(prepared.error());
-    auto written = FileSystem::placeFile(std::move(*prepared), [&](const FileSystem::ReplacedFile& replaced) {
-        if (expectedStatus && replaced.status().unchangedSince(*expectedStatus)) return true;
-        return replaced.bytes() == expected;
-    });
-    if (!written) return written;
-    std::shared_ptr<const std::string> text = std::move(pending.text_);
-    // The file held `expected` right before: the baseline moves when that was the baseline.
-    const bool heldBaseline = baseline_ && (baseline_->data() == expected.data() ? baseline_->size() == expected.size()
-                                                                                 : *baseline_ == expected);
-    if (!baseline_ || heldBaseline) baseline_ = std::move(text);
+    auto written = FileSystem::placeFile(std::move(*prepared), replacedCheck(expected, expectedStatus));
+    if (written) moveBaseline(expected, std::move(pending.text_));
     return written;
+}
+
+std::expected<ConfigDocumentStore::PlacedWrite, FileError> ConfigDocumentStore::placeReplacing(
+    std::shared_ptr<const std::string> expected, PendingWrite pending,
+    const std::optional<FileSystem::FileStatus>& expectedStatus) {
+    auto prepared = pending.prepared_.get();
+    if (!prepared) return std::unexpected(prepared.error());
+    const QString target = prepared->targetPath();
+    std::optional<FileSystem::SpareFile> replaced;
+    auto written = FileSystem::placeFile(std::move(*prepared), replacedCheck(*expected, expectedStatus),
+                                         FileSystem::FolderSync::byCaller, &replaced);
+    if (!written) return std::unexpected(written.error());
+    std::future<void> durable = writer_->run([target] { FileSystem::syncFolderOf(target); });
+    if (replaced) spare_ = Spare{std::move(*replaced), expected};
+    moveBaseline(*expected, std::move(pending.text_));
+    return PlacedWrite{*written, std::move(durable)};
+}
+
+FileSystem::ReplacedCheck ConfigDocumentStore::replacedCheck(std::string_view expected,
+                                                             const std::optional<FileSystem::FileStatus>& status) {
+    return [expected, status](const FileSystem::ReplacedFile& replaced) {
+        if (status && replaced.status().unchangedSince(*status)) return true;
+        return replaced.bytes() == expected;
+    };
+}
+
+void ConfigDocumentStore::moveBaseline(std::string_view replaced, std::shared_ptr<const std::string> text) {
+    // The file held `replaced` right before: the baseline moves when that was the baseline.
+    const bool heldBaseline = baseline_ && (baseline_->data() == replaced.data() ? baseline_->size() == replaced.size()
+                                                                                 : *baseline_ == replaced);
+    if (!baseline_ || heldBaseline) baseline_ = std::move(text);
 }
 
 QStringList ConfigDocumentStore::watchDirectories() const {

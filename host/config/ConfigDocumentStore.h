@@ -112,11 +112,26 @@ public:
         std::shared_ptr<const std::string> text_;
         std::future<std::expected<FileSystem::PreparedFile, FileError>> prepared_;
     };
-    // Starts writing `text` for writeReplacing.
-    PendingWrite startWrite(std::shared_ptr<const std::string> text) const;
+    // Starts writing `text` for writeReplacing: into the file the last placeReplacing replaced,
+    // where the texts differ, when that file is still as it was left.
+    PendingWrite startWrite(std::shared_ptr<const std::string> text);
     // writeReplacing with the text written by `pending`.
     std::expected<FileSystem::FileStatus, FileError> writeReplacing(
         std::string_view expected, PendingWrite pending,
+        const std::optional<FileSystem::FileStatus>& expectedStatus = std::nullopt);
+
+    // A text that has taken the deck file's place, and the sync of the file's folder that makes
+    // that lasting, running on the writer thread: the text is on disk for good once `durable`
+    // is ready.
+    struct PlacedWrite {
+        FileSystem::FileStatus status;
+        std::future<void> durable;
+    };
+    // writeReplacing with the text written by `pending`, back as soon as the text has the
+    // file's place: what needs no disk can be done while the folder is synced. The file it
+    // replaces, which held `expected`, is kept for the next startWrite.
+    std::expected<PlacedWrite, FileError> placeReplacing(
+        std::shared_ptr<const std::string> expected, PendingWrite pending,
         const std::optional<FileSystem::FileStatus>& expectedStatus = std::nullopt);
 
     // The folders to watch, each once: the config folder, the document's folder and the
@@ -138,16 +153,29 @@ public:
     static bool concernsDocument(const QString& path, const QStringList& documentPaths);
 
 private:
-    // The text written on the writer thread (std::launch::async) or by writeReplacing (deferred).
-    PendingWrite pendingWrite(std::shared_ptr<const std::string> text, std::launch launch) const;
+    // The text written on the writer thread (std::launch::async, into the spare when there is
+    // one) or by writeReplacing (deferred).
+    PendingWrite pendingWrite(std::shared_ptr<const std::string> text, std::launch launch);
     std::expected<FileSystem::FileStatus, FileError> writeAtomically(
         std::string_view text, bool replacingExisting, const FileSystem::ReplacedCheck& mayReplace = {}) const;
+    // Accepts a replaced file that holds `expected`, known without reading it when its status is
+    // `status`, unchanged.
+    static FileSystem::ReplacedCheck replacedCheck(std::string_view expected,
+                                                   const std::optional<FileSystem::FileStatus>& status);
+    // After a write of `text` over a file that held `replaced`.
+    void moveBaseline(std::string_view replaced, std::shared_ptr<const std::string> text);
 
     QString homeDirectory_;
     std::shared_ptr<const std::string> baseline_;
     QString documentPath_;
     // Writes one pending text after another; its thread starts with the first.
     std::shared_ptr<WriterThread> writer_;
+    // The file the last placeReplacing replaced, and the text it holds.
+    struct Spare {
+        FileSystem::SpareFile file;
+        std::shared_ptr<const std::string> bytes;
+    };
+    std::optional<Spare> spare_;
 };
 
 }  // namespace corvane

@@ -16,6 +16,8 @@
 #include "host/config/HostConfigState.h"
 #include "host/editor/EditorLogging.h"
 
+#include <QtCore/QScopeGuard>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -92,7 +94,7 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits
     if (document->config == original) return unchangedResult(configured);
     if (auto saved = snapshot(params.editSessionId, *latest->text); !saved) return std::unexpected(saved.error());
     auto text = std::make_shared<const std::string>(std::move(*edited));
-    auto written = writeText(*latest->text, store_.startWrite(text));
+    auto written = writeText(latest->text, store_.startWrite(text));
     if (!written) return std::unexpected(written.error());
     qCInfo(lcConfigMutationService, "checked write editId=%s elapsedMs=%lld", params.editId.c_str(),
            static_cast<long long>(milliseconds(start)));
@@ -180,7 +182,7 @@ std::optional<std::expected<bool, EditRejection>> ConfigMutationService::verifyA
         kept.deck.restore();
         return std::unexpected(saved.error());
     }
-    auto written = writeText(*before, std::move(pending), kept.status);
+    auto written = writeText(before, std::move(pending), kept.status);
     if (!written) {
         kept.deck.restore();
         return std::unexpected(written.error());
@@ -214,6 +216,9 @@ std::expected<void, EditRejection> ConfigMutationService::snapshot(const std::op
 
 std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::reloadAndPublish(
     const ApplyEditsParams& params, const std::optional<QUuid>& origin, std::optional<Written> verified) {
+    // The deck written is installed and the answer made while its folder is synced; it is sent
+    // and published only once the write is lasting.
+    const auto durable = qScopeGuard([this] { waitUntilDurable(); });
     const std::optional<Config> previous = state_.effective();
     auto reloaded =
         verified ? reloader_.installVerified(std::move(verified->text), verified->status, std::move(verified->decoded))
@@ -227,11 +232,13 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::reloadAndP
 
     Config effective = EffectiveConfigComposer::afterEdit(*state_.configured(), previous);
     state_.installEffective(effective);
+    ApplyEditsResult result{
+        .changed = true, .pages = changedPages(previous, effective), .manifest = manifest(effective)};
+    waitUntilDurable();
     editing_->publisher.publishEdit(previous, effective, origin);
     qCDebug(lcConfigMutationService, "Applied %zu edit operation(s) for edit %s", params.operations.size(),
             params.editId.c_str());
-    return ApplyEditsResult{
-        .changed = true, .pages = changedPages(previous, effective), .manifest = manifest(effective)};
+    return result;
 }
 
 std::expected<ConfigMutationService::Document, EditRejection> ConfigMutationService::readLatest() {
@@ -317,11 +324,12 @@ Config ConfigMutationService::expectedDeck(const Config& original, const ConfigP
 }
 
 std::expected<FileSystem::FileStatus, EditRejection> ConfigMutationService::writeText(
-    std::string_view before, ConfigDocumentStore::PendingWrite text,
+    const std::shared_ptr<const std::string>& before, ConfigDocumentStore::PendingWrite text,
     const std::optional<FileSystem::FileStatus>& beforeStatus) {
     // Only while the file holds what this edit read: a deck someone saved after that, even
     // while the new text takes its place, is kept, and the edit refused.
-    auto written = store_.writeReplacing(before, std::move(text), beforeStatus);
+    waitUntilDurable();
+    auto written = store_.placeReplacing(before, std::move(text), beforeStatus);
     if (!written) {
         if (written.error().code == ECANCELED) {
             qCCritical(lcConfigMutationService, "Edit refused: the deck changed on disk while the edit was made");
@@ -331,7 +339,12 @@ std::expected<FileSystem::FileStatus, EditRejection> ConfigMutationService::writ
                    written.error().describe().c_str());
         return std::unexpected(EditRejection::saveFailed());
     }
-    return *written;
+    durable_ = std::move(written->durable);
+    return written->status;
+}
+
+void ConfigMutationService::waitUntilDurable() {
+    if (durable_.valid()) durable_.get();
 }
 
 std::vector<ConfigPage> ConfigMutationService::changedPages(const std::optional<Config>& previous,
@@ -458,6 +471,7 @@ QCoro::Task<std::expected<void, ConfigError>> ConfigMutationService::updateGroup
 
 std::expected<std::optional<std::int64_t>, EditRejection> ConfigMutationService::writeChecked(
     const EditOperation& operation, const DiscoveredGroups& injectedGroups) {
+    const auto durable = qScopeGuard([this] { waitUntilDurable(); });
     const auto start = clock_.monotonicNow();
     const std::vector<ConfigDocumentEdit> edits{ConfigDocumentEdit::client(operation)};
     if (KeptDeckFile* kept = currentKeptDeck()) {
@@ -488,7 +502,7 @@ std::expected<std::optional<std::int64_t>, EditRejection> ConfigMutationService:
     if (!document) return std::unexpected(document.error());
     if (document->config == latest->decoded.config) return std::nullopt;
     if (auto written =
-            writeText(*latest->text, store_.startWrite(std::make_shared<const std::string>(std::move(*edited))));
+            writeText(latest->text, store_.startWrite(std::make_shared<const std::string>(std::move(*edited))));
         !written) {
         return std::unexpected(written.error());
     }

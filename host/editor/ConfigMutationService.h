@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -153,9 +154,10 @@ private:
     static Config expectedDeck(const Config& original, const ConfigPages& operated,
                                const std::vector<ConfigDocumentEdit>& edits);
     // Writes the text while the file still holds `before` (known to, with that status); the
-    // status of the file written.
+    // status of the file written. The text has the file's place when it returns, and is on disk
+    // for good after waitUntilDurable().
     std::expected<FileSystem::FileStatus, EditRejection> writeText(
-        std::string_view before, ConfigDocumentStore::PendingWrite text,
+        const std::shared_ptr<const std::string>& before, ConfigDocumentStore::PendingWrite text,
         const std::optional<FileSystem::FileStatus>& beforeStatus = std::nullopt);
     std::expected<void, EditRejection> snapshot(const std::optional<std::string>& editSessionId,
                                                 std::string_view before);
@@ -171,6 +173,9 @@ private:
     // The reduced checked write of one quick update; the elapsed milliseconds when it wrote.
     std::expected<std::optional<std::int64_t>, EditRejection> writeChecked(const EditOperation& operation,
                                                                            const DiscoveredGroups& injectedGroups);
+    // Waits until the last text written is on disk for good: nothing is answered or published
+    // before.
+    void waitUntilDurable();
     std::int64_t milliseconds(Clock::MonotonicTime since) const;
 
     ConfigDocumentStore& store_;
@@ -180,6 +185,8 @@ private:
     const Clock& clock_;
     std::optional<ConfigEditingCollaborators> editing_;
     ShownButtonCounts shownButtonCounts_;
+    // The sync that makes the last written text's place lasting, while it runs.
+    std::future<void> durable_;
 };
 
 }  // namespace corvane

@@ -15,6 +15,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -64,6 +65,30 @@ bool writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+// Writes all of `bytes` at `offset`.
+bool writeAllAt(int fd, std::string_view bytes, off_t offset) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        offset += written;
+    }
+    return true;
+}
+
+// The length of the start two byte strings share, compared a block at a time.
+std::size_t sharedStart(std::string_view first, std::string_view second) {
+    constexpr std::size_t block = 4096;
+    const std::size_t shortest = std::min(first.size(), second.size());
+    std::size_t at = 0;
+    while (at + block <= shortest && std::memcmp(first.data() + at, second.data() + at, block) == 0) at += block;
+    while (at < shortest && first[at] == second[at]) ++at;
+    return at;
 }
 
 // Offers the whole huge pages inside a large buffer that is about to be filled: a large deck
@@ -131,7 +156,7 @@ int renameWithoutReplacing(const char* from, const char* to) {
 }
 
 // Makes a finished rename durable; a failure here loses nothing that was written.
-void syncFolderOf(const QByteArray& path) {
+void syncFolderOfNative(const QByteArray& path) {
     const QByteArray folder = native(QFileInfo(QFile::decodeName(path)).absolutePath());
     Descriptor directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.valid()) ::fsync(directory.get());
@@ -256,8 +281,12 @@ void removeReplaced(const QByteArray& path) {
 
 // Puts the written file at `temporary` in the target's place when `mayReplace` accepts the file
 // that stood there; otherwise, or on failure, removes it again and leaves the target as it was.
-std::expected<void, FileError> replaceChecked(const QString& targetPath, const QByteArray& temporary,
-                                              const FileIdentity& written, const ReplacedCheck& mayReplace) {
+// The file replaced is removed, or left at `temporary` when `keepReplaced`: then its status as
+// the check saw it comes back (none when the file system could not trade places).
+std::expected<std::optional<FileStatus>, FileError> replaceChecked(const QString& targetPath,
+                                                                   const QByteArray& temporary,
+                                                                   const FileIdentity& written,
+                                                                   const ReplacedCheck& mayReplace, bool keepReplaced) {
     const QByteArray target = native(targetPath);
     const auto discard = [&](int code) {
         ::unlink(temporary.constData());
@@ -273,7 +302,7 @@ std::expected<void, FileError> replaceChecked(const QString& targetPath, const Q
         const std::optional<ReplacedAt> current = replacedAt(target);
         if (!current || !mayReplace(*current)) return discard(ECANCELED);
         if (::rename(temporary.constData(), target.constData()) != 0) return discard(errno);
-        return {};
+        return std::nullopt;
     }
     interleave(ReplaceInterleaving::Point::afterReplace, targetPath);
     // The file that stood at the target now stands at the temporary path.
@@ -282,8 +311,9 @@ std::expected<void, FileError> replaceChecked(const QString& targetPath, const Q
         putBack(target, temporary, written);
         return failure(FileError::Operation::replace, targetPath, ECANCELED);
     }
+    if (keepReplaced) return replaced->status();
     removeReplaced(temporary);
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -416,6 +446,55 @@ std::expected<void, FileError> makePrivate(const QString& path) {
     return {};
 }
 
+SpareFile::SpareFile(QByteArray path, int fd, const struct stat& status)
+    : path_(std::move(path)), fd_(fd), status_(status) {}
+
+SpareFile::SpareFile(SpareFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), status_(other.status_) {}
+
+SpareFile& SpareFile::operator=(SpareFile&& other) noexcept {
+    if (this == &other) return *this;
+    remove();
+    path_ = std::move(other.path_);
+    fd_ = std::exchange(other.fd_, -1);
+    status_ = other.status_;
+    return *this;
+}
+
+SpareFile::~SpareFile() { remove(); }
+
+std::optional<SpareFile> SpareFile::open(const QByteArray& path, const FileStatus& checked) {
+    const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_uid != ::geteuid() ||
+        status.st_dev != checked.device || status.st_ino != checked.inode ||
+        static_cast<std::int64_t>(status.st_size) != checked.size || nanoseconds(status.st_mtim) != checked.modified) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return SpareFile(path, fd, status);
+}
+
+bool SpareFile::isIntact(const QByteArray& path) const {
+    struct stat named {};
+    struct stat held {};
+    return fd_ >= 0 && path == path_ && ::lstat(path.constData(), &named) == 0 && named.st_dev == status_.st_dev &&
+           named.st_ino == status_.st_ino && ::fstat(fd_, &held) == 0 && held.st_nlink == 1 &&
+           held.st_size == status_.st_size && nanoseconds(held.st_mtim) == nanoseconds(status_.st_mtim) &&
+           nanoseconds(held.st_ctim) == nanoseconds(status_.st_ctim);
+}
+
+void SpareFile::remove() {
+    if (fd_ < 0) return;
+    // Only while its name still leads to it: another file may stand there by now.
+    if (std::optional<FileIdentity> named = identityOf(path_);
+        named && *named == FileIdentity{status_.st_dev, status_.st_ino}) {
+        ::unlink(path_.constData());
+    }
+    ::close(std::exchange(fd_, -1));
+}
+
 PreparedFile::PreparedFile(QString targetPath, QString temporaryPath, WriteMode mode, int fd)
     : targetPath_(std::move(targetPath)), temporaryPath_(std::move(temporaryPath)), mode_(mode), fd_(fd) {}
 
@@ -486,7 +565,36 @@ std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, co
     return prepared;
 }
 
-std::expected<FileStatus, FileError> placeFile(PreparedFile prepared, const ReplacedCheck& mayReplace) {
+std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, const QString& temporaryPath,
+                                                   std::string_view bytes, WriteMode mode, SpareFile spare,
+                                                   std::string_view spareBytes) {
+    if (mode != WriteMode::replaceExisting || !spare.isIntact(native(temporaryPath))) {
+        spare.remove();
+        return prepareFile(targetPath, temporaryPath, bytes, mode);
+    }
+    // The bits a new file would get: the target's.
+    unsigned bits = privateFileMode;
+    if (struct stat existing{}; ::stat(native(targetPath).constData(), &existing) == 0) bits = existing.st_mode & 07777;
+    const bool keepsBits = (spare.status_.st_mode & 07777) == bits;
+    PreparedFile prepared(targetPath, temporaryPath, mode, std::exchange(spare.fd_, -1));
+    prepared.size_ = bytes.size();
+    const std::size_t shared = sharedStart(spareBytes, bytes);
+    const int fd = prepared.fd_;
+    // Its modification time is stamped even where no byte changed: it is a new text of the deck.
+    const bool written =
+        (keepsBits || ::fchmod(fd, bits) == 0) && writeAllAt(fd, bytes.substr(shared), static_cast<off_t>(shared)) &&
+        (spareBytes.size() <= bytes.size() || ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0) &&
+        ::futimens(fd, nullptr) == 0 && ::fstat(fd, &prepared.written_) == 0 && ::fsync(fd) == 0 &&
+        ::fstat(fd, &prepared.flushed_) == 0;
+    if (!written) {
+        prepared.discard();
+        return prepareFile(targetPath, temporaryPath, bytes, mode);
+    }
+    return prepared;
+}
+
+std::expected<FileStatus, FileError> placeFile(PreparedFile prepared, const ReplacedCheck& mayReplace,
+                                               FolderSync folderSync, std::optional<SpareFile>* spare) {
     const QByteArray target = native(prepared.targetPath_);
     const QByteArray temporary = native(prepared.temporaryPath_);
     auto discard = [&](FileError::Operation operation) {
@@ -500,15 +608,18 @@ std::expected<FileStatus, FileError> placeFile(PreparedFile prepared, const Repl
         }
     } else if (!mayReplace) {
         if (::rename(temporary.constData(), target.constData()) != 0) return discard(FileError::Operation::replace);
-    } else if (auto replaced =
-                   replaceChecked(prepared.targetPath_, temporary,
-                                  FileIdentity{prepared.written_.st_dev, prepared.written_.st_ino}, mayReplace);
+    } else if (auto replaced = replaceChecked(prepared.targetPath_, temporary,
+                                              FileIdentity{prepared.written_.st_dev, prepared.written_.st_ino},
+                                              mayReplace, spare != nullptr);
                !replaced) {
         // The file is gone from the temporary path, or back at it and removed.
         ::close(std::exchange(prepared.fd_, -1));
         return std::unexpected(replaced.error());
+    } else if (*replaced) {
+        *spare = SpareFile::open(temporary, **replaced);
+        if (!*spare) removeReplaced(temporary);
     }
-    syncFolderOf(target);
+    if (folderSync == FolderSync::beforeReturn) syncFolderOfNative(target);
     // Its status in its place (a rename stamps the change time); bytes written into it since
     // the flush make it one to confirm by reading.
     struct stat placed {};
@@ -521,6 +632,8 @@ std::expected<FileStatus, FileError> placeFile(PreparedFile prepared, const Repl
     }
     return status;
 }
+
+void syncFolderOf(const QString& path) { syncFolderOfNative(native(path)); }
 
 std::expected<FileStatus, FileError> writeAtomically(const QString& targetPath, const QString& temporaryPath,
                                                      std::string_view bytes, WriteMode mode,

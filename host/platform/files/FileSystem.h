@@ -2,6 +2,7 @@
 
 #include "host/platform/files/FileError.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -121,6 +122,42 @@ std::expected<FileStatus, FileError> writeAtomically(const QString& targetPath, 
                                                      std::optional<unsigned> permissions = std::nullopt,
                                                      const ReplacedCheck& mayReplace = {});
 
+// Who makes a placed file's rename durable by syncing its folder: placeFile before it returns,
+// or the caller (syncFolderOf), who can do other work while the sync runs.
+enum class FolderSync { beforeReturn, byCaller };
+
+class PreparedFile;
+
+// The file that a conditional replace took the place of, kept open at the temporary path
+// instead of removed: it holds what the check accepted, so the next prepareFile of the same
+// target needs to write and flush only where its bytes differ, a fraction of a new file's cost
+// for a small change. Dropped unused, it is removed.
+class SpareFile {
+public:
+    SpareFile(SpareFile&& other) noexcept;
+    SpareFile& operator=(SpareFile&& other) noexcept;
+    SpareFile(const SpareFile&) = delete;
+    SpareFile& operator=(const SpareFile&) = delete;
+    ~SpareFile();
+
+private:
+    friend std::expected<PreparedFile, FileError> prepareFile(const QString&, const QString&, std::string_view,
+                                                              WriteMode, SpareFile, std::string_view);
+    friend std::expected<FileStatus, FileError> placeFile(PreparedFile, const ReplacedCheck&, FolderSync,
+                                                          std::optional<SpareFile>*);
+    SpareFile(QByteArray path, int fd, const struct stat& status);
+    // The file at `path` as a spare, when it is the one the check saw (`checked`), a regular file
+    // linked nowhere else and the user's own.
+    static std::optional<SpareFile> open(const QByteArray& path, const FileStatus& checked);
+    // Whether it is still the file left at `path`, unchanged since, linked nowhere else.
+    bool isIntact(const QByteArray& path) const;
+    void remove();
+
+    QByteArray path_;
+    int fd_ = -1;
+    struct stat status_ {};
+};
+
 // A new file's bytes written beside its target and flushed to disk, not yet in the target's
 // place: writeAtomically in two halves, so that the slow first half can run on another thread
 // while the caller decides whether the file is to take its place (placeFile) or not. Dropped
@@ -133,10 +170,16 @@ public:
     PreparedFile& operator=(const PreparedFile&) = delete;
     ~PreparedFile();
 
+    // The file it is to replace.
+    const QString& targetPath() const { return targetPath_; }
+
 private:
     friend std::expected<PreparedFile, FileError> prepareFile(const QString&, const QString&, std::string_view,
                                                               WriteMode, std::optional<unsigned>);
-    friend std::expected<FileStatus, FileError> placeFile(PreparedFile, const ReplacedCheck&);
+    friend std::expected<PreparedFile, FileError> prepareFile(const QString&, const QString&, std::string_view,
+                                                              WriteMode, SpareFile, std::string_view);
+    friend std::expected<FileStatus, FileError> placeFile(PreparedFile, const ReplacedCheck&, FolderSync,
+                                                          std::optional<SpareFile>*);
     PreparedFile(QString targetPath, QString temporaryPath, WriteMode mode, int fd);
     void discard();
 
@@ -155,8 +198,22 @@ private:
 std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, const QString& temporaryPath,
                                                    std::string_view bytes, WriteMode mode,
                                                    std::optional<unsigned> permissions = std::nullopt);
+// The same, written into `spare` (which holds `spareBytes`) where the bytes differ from what it
+// holds, when the spare is still the file left at `temporaryPath`, unchanged since, linked
+// nowhere else and the user's own; otherwise as above, and the spare is removed.
+std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, const QString& temporaryPath,
+                                                   std::string_view bytes, WriteMode mode, SpareFile spare,
+                                                   std::string_view spareBytes);
 // The second half: the prepared file takes the target's place as writeAtomically describes.
-std::expected<FileStatus, FileError> placeFile(PreparedFile prepared, const ReplacedCheck& mayReplace = {});
+// With FolderSync::byCaller the rename is not yet durable when it returns. Given `spare`, a
+// conditional replace keeps there the file it replaced (which the check accepted) instead of
+// removing it, when it can.
+std::expected<FileStatus, FileError> placeFile(PreparedFile prepared, const ReplacedCheck& mayReplace = {},
+                                               FolderSync folderSync = FolderSync::beforeReturn,
+                                               std::optional<SpareFile>* spare = nullptr);
+// Makes a finished rename to `path` durable by syncing the folder that holds it; a failure here
+// loses nothing that was written. Safe to call from any thread.
+void syncFolderOf(const QString& path);
 
 // Takes every permission of group and others from the file or folder (a symbolic link is left as
 // it is); a missing path is fine.

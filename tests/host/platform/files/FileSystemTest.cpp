@@ -7,9 +7,12 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <unistd.h>
+
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace corvane {
 namespace {
@@ -216,6 +219,78 @@ TEST(FileSystemTest, AFileIsFoundHoldingATextOnlyWhenItHoldsExactlyThoseBytes) {
     }
     EXPECT_FALSE(FileSystem::statusIfHolding(home.filePath("missing.yaml"), ""));
     EXPECT_FALSE(FileSystem::statusIfHolding(home.filePath("."), ""));
+}
+
+// Writes `text` over the deck, which holds `before`, through the spare when there is one, and
+// keeps the file replaced as the next spare.
+void writeKeepingSpare(const QString& deck, const QString& temporary, const std::string& text,
+                       const std::string& before, std::optional<FileSystem::SpareFile>& spare,
+                       const std::string& spareBytes) {
+    constexpr auto mode = FileSystem::WriteMode::replaceExisting;
+    auto prepared = spare ? FileSystem::prepareFile(deck, temporary, text, mode, std::move(*spare), spareBytes)
+                          : FileSystem::prepareFile(deck, temporary, text, mode);
+    spare.reset();
+    ASSERT_TRUE(prepared);
+    const auto placed = FileSystem::placeFile(
+        std::move(*prepared), [&](const FileSystem::ReplacedFile& replaced) { return replaced.bytes() == before; },
+        FileSystem::FolderSync::beforeReturn, &spare);
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->size, static_cast<std::int64_t>(text.size()));
+}
+
+TEST(FileSystemTest, TheFileAReplaceKeptTakesTheNextTextWhereItDiffersOnlyWhileUntouched) {
+    TemporaryHome home;
+    const QString deck = home.filePath("deck.yaml");
+    const QString temporary = home.filePath(".deck.tmp");
+    // Larger than the blocks the texts are compared in, each change after the first block.
+    const std::string start(9000, 's');
+    home.writeFile("deck.yaml", QByteArray::fromStdString(start + "one\n"));
+    const struct {
+        const char* name;
+        std::string text;
+        // What happens before the text is written.
+        std::function<void()> meddle;
+        // Whether the spare itself takes the deck's place, rather than a new file.
+        bool reused;
+    } steps[] = {
+        {"first write: a new file", start + "two\n", nullptr, false},
+        {"same size", start + "six\n", nullptr, true},
+        {"longer", start + "six\nseven\n", nullptr, true},
+        {"shorter", start.substr(0, 5000), nullptr, true},
+        {"the same text", start.substr(0, 5000), nullptr, true},
+        {"the spare written to", start + "eight\n", [&] { home.writeFile(".deck.tmp", "theirs"); }, false},
+        {"a file put in the spare's place", start + "nine\n", [&] { saveAsAnEditorDoes(temporary, "another"); }, false},
+        {"the deck's permission bits changed", start + "ten\n", [&] { setFilePermissions(deck, 0640); }, true},
+    };
+    std::optional<FileSystem::SpareFile> spare;
+    std::string before = start + "one\n";
+    std::string spareBytes;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        // Held open, the spare's inode cannot go to a new file.
+        QFile held(temporary);
+        const std::optional<FileSystem::FileStatus> spareStatus = FileSystem::status(temporary);
+        ASSERT_EQ(held.open(QIODevice::ReadOnly), spareStatus.has_value());
+        if (step.meddle) step.meddle();
+        writeKeepingSpare(deck, temporary, step.text, before, spare, spareBytes);
+        EXPECT_EQ(home.readFile("deck.yaml").toStdString(), step.text);
+        EXPECT_EQ(spareStatus && FileSystem::status(deck)->inode == spareStatus->inode, step.reused);
+        EXPECT_TRUE(spare.has_value());
+        EXPECT_EQ(home.readFile(".deck.tmp").toStdString(), before);
+        spareBytes = std::exchange(before, step.text);
+    }
+    EXPECT_EQ(filePermissions(deck), 0640u);
+
+    // A spare linked elsewhere is left as it is: the other name keeps the text it held.
+    const QByteArray linked = QFile::encodeName(home.filePath("linked"));
+    ASSERT_EQ(::link(QFile::encodeName(temporary).constData(), linked.constData()), 0);
+    writeKeepingSpare(deck, temporary, start + "eleven\n", before, spare, spareBytes);
+    EXPECT_EQ(home.readFile("deck.yaml").toStdString(), start + "eleven\n");
+    EXPECT_EQ(home.readFile("linked").toStdString(), spareBytes);
+
+    // Dropped, the spare is removed.
+    spare.reset();
+    EXPECT_FALSE(QFileInfo::exists(temporary));
 }
 
 }  // namespace
