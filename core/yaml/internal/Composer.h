@@ -84,9 +84,8 @@ private:
     std::uint64_t keyHash(const Node& key) const;
     std::uint64_t digestOf(const Node& node) const;
 
-    Node* newNode(NodeKind kind, const yaml_event_t& event);
-    // Gives the node its tag and anchor (either may be empty), kept in the arena.
-    void label(Node& node, std::string_view tag, std::string_view anchor);
+    // A node with its tag and anchor (either may be empty; both kept in the arena).
+    Node* newNode(NodeKind kind, const yaml_event_t& event, std::string_view tag = {}, std::string_view anchor = {});
     std::string_view copyText(const unsigned char* text, std::size_t length);
     std::string_view copyText(const unsigned char* text);
     void* allocate(std::size_t size, std::size_t alignment);
