@@ -65,8 +65,8 @@ const Node* DocumentBuilder::scalar(std::string_view text, ScalarStyle style, st
         fullTag = expanded;
     }
     const bool labelled = !fullTag.empty();
-    char* block = static_cast<char*>(
-        arena.allocate(sizeof(Node) + (labelled ? sizeof(Node::Labels) : 0), alignof(Node)));
+    char* block =
+        static_cast<char*>(arena.allocate(sizeof(Node) + (labelled ? sizeof(Node::Labels) : 0), alignof(Node)));
     if (labelled) {
         new (block) Node::Labels{.tag = copyText(arena, fullTag), .anchor = {}};
         block += sizeof(Node::Labels);

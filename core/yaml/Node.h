@@ -145,11 +145,11 @@ private:
     union Content {
         Content() : text(nullptr) {}
 
-        const char* text;            // Scalar
-        const Pair* pairs;           // Mapping without merge keys: as written and expanded alike
-        const MergedPairs* merged;   // Mapping with merge keys
-        const Node* const* items;    // Sequence
-        const Node* target;          // Alias
+        const char* text;           // Scalar
+        const Pair* pairs;          // Mapping without merge keys: as written and expanded alike
+        const MergedPairs* merged;  // Mapping with merge keys
+        const Node* const* items;   // Sequence
+        const Node* target;         // Alias
     };
 
     // Sets the kind, and the content that kind starts with (none).

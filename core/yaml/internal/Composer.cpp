@@ -105,6 +105,11 @@ Composer::Composer(std::string_view text, const ParseLimits& limits)
     children_.reserve(256);
 }
 
+Composer::Composer(std::shared_ptr<const std::string> text, const ParseLimits& limits) : Composer(*text, limits) {
+    kept_ = *text;
+    document_->source_ = std::move(text);
+}
+
 Composer::~Composer() { yaml_parser_delete(&parser_); }
 
 std::expected<DocumentPtr, YAMLError> Composer::compose() {
@@ -156,7 +161,7 @@ bool Composer::onScalar(const yaml_event_t& event) {
     Node* node = newNode(NodeKind::Scalar, event, copyText(event.data.scalar.tag), copyText(event.data.scalar.anchor));
     node->setEnd(marks_.convert(event.end_mark));
     node->scalarStyle_ = scalarStyle(event.data.scalar.style);
-    node->setText(copyText(event.data.scalar.value, event.data.scalar.length));
+    node->setText(scalarText(*node, event));
     if (!count(1, event.start_mark)) return false;
     text_ += node->size_;
     if (event.data.scalar.anchor != nullptr) {
@@ -201,9 +206,8 @@ bool Composer::onCollectionStart(const yaml_event_t& event, NodeKind kind) {
     const unsigned char* anchor = sequence ? event.data.sequence_start.anchor : event.data.mapping_start.anchor;
     Node* node = newNode(kind, event, copyText(tag), copyText(anchor));
     node->collectionStyle_ =
-        sequence
-            ? collectionStyle(event.data.sequence_start.style, YAML_BLOCK_SEQUENCE_STYLE, YAML_FLOW_SEQUENCE_STYLE)
-            : collectionStyle(event.data.mapping_start.style, YAML_BLOCK_MAPPING_STYLE, YAML_FLOW_MAPPING_STYLE);
+        sequence ? collectionStyle(event.data.sequence_start.style, YAML_BLOCK_SEQUENCE_STYLE, YAML_FLOW_SEQUENCE_STYLE)
+                 : collectionStyle(event.data.mapping_start.style, YAML_BLOCK_MAPPING_STYLE, YAML_FLOW_MAPPING_STYLE);
 
     Frame frame{node, children_.size(), expandedBefore, text_, {}};
     if (!frames_.empty()) {
@@ -481,6 +485,21 @@ Node* Composer::newNode(NodeKind kind, const yaml_event_t& event, std::string_vi
     node->setStart(marks_.convert(event.start_mark));
     node->end_ = node->start_;
     return node;
+}
+
+std::string_view Composer::scalarText(const Node& node, const yaml_event_t& event) {
+    const std::size_t length = event.data.scalar.length;
+    const auto style = event.data.scalar.style;
+    const bool quoted = style == YAML_SINGLE_QUOTED_SCALAR_STYLE || style == YAML_DOUBLE_QUOTED_SCALAR_STYLE;
+    if (length > 0 && (quoted || style == YAML_PLAIN_SCALAR_STYLE)) {
+        // A scalar without escapes or folding reads as written, right after its quote if any.
+        const std::size_t from = node.start_.offset + (quoted ? 1 : 0);
+        if (from <= kept_.size() && length <= kept_.size() - from &&
+            std::memcmp(kept_.data() + from, event.data.scalar.value, length) == 0) {
+            return kept_.substr(from, length);
+        }
+    }
+    return copyText(event.data.scalar.value, length);
 }
 
 std::string_view Composer::copyText(const unsigned char* text, std::size_t length) {
