@@ -52,7 +52,7 @@ constexpr Library libraries[] = {
     {"libsecret/", "PkgConfig::LIBSECRET"},
     {"qrencode.h", "PkgConfig::QRENCODE"},
     {"avahi-", "PkgConfig::AVAHI_CLIENT"},
-    {"gst/", "PkgConfig::GSTREAMER"},
+    {"gst/", "corvane_gstreamer_headers"},
     {"pulse/", "corvane_pulse_headers"},
     {"gio/", "PkgConfig::GIO"},
     {"glib.h", "PkgConfig::GIO"},
