@@ -47,7 +47,7 @@ constexpr Library libraries[] = {
     {"unicode/smpdtfmt.h", "ICU::i18n"},
     {"unicode/timezone.h", "ICU::i18n"},
     {"unicode/", "ICU::uc"},
-    {"openssl/", "OpenSSL::Crypto"},
+    {"openssl/", "corvane_openssl_headers"},
     {"sqlite3.h", "SQLite::SQLite3"},
     {"libsecret/", "PkgConfig::LIBSECRET"},
     {"qrencode.h", "PkgConfig::QRENCODE"},

@@ -1,6 +1,6 @@
 #include "host/platform/internal/GStreamerLibrary.h"
 
-#include "host/platform/internal/SharedLibrary.h"
+#include "core/model/SharedLibrary.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
 #include "host/platform/internal/PulseLibrary.h"
 
-#include "host/platform/internal/SharedLibrary.h"
+#include "core/model/SharedLibrary.h"
 
 #include <QtCore/QLoggingCategory>
 

@@ -5,10 +5,10 @@
 
 namespace corvane {
 
-// A C library that the host opens when it first needs it, rather than having the program loader
-// load and relocate it (and every library it needs) before the host can serve a phone, and the
-// functions the host calls in it, looked up by name. The library stays open for the rest of the
-// process: its threads and callbacks may outlive any owner.
+// A C library that the program opens when it first needs it, rather than having the program
+// loader load and relocate it (and every library it needs) before the host can serve a phone,
+// and the functions the program calls in it, looked up by name. The library stays open for the
+// rest of the process: its threads and callbacks may outlive any owner.
 class SharedLibrary {
 public:
     // Opens the library of that file name, found as the program loader finds its libraries.

@@ -1,4 +1,4 @@
-#include "host/platform/internal/SharedLibrary.h"
+#include "core/model/SharedLibrary.h"
 
 #include <dlfcn.h>
 
