@@ -38,17 +38,28 @@ using namespace corvane::bench;
 // The generated deck serving on `port`.
 std::string deckText(int pages, int port) { return generateDeck({.pages = pages, .buttonsPerPage = 20, .port = port}); }
 
-// A host serving the generated deck. Each run pairs a phone of its own: a phone that stays
-// silent while other benchmarks run would see its session end.
+// A host serving the generated deck, and the one phone paired with it that every run uses:
+// the host admits only a few new connections a minute, and each run pairing a phone of its own
+// was refused after a few repetitions. A phone whose connection ended (a session that timed out
+// while other benchmarks ran) pairs again.
 struct ServingHost {
     explicit ServingHost(int pages) : port(unusedPort()), text(deckText(pages, port)), host(text) {
         host.start();
         host.waitUntilServing();
     }
 
+    PairedPhone& phone() {
+        if (!paired || !paired->connected()) {
+            paired.reset();
+            paired = std::make_unique<PairedPhone>(port);
+        }
+        return *paired;
+    }
+
     int port;
     std::string text;
     HostProcess host;
+    std::unique_ptr<PairedPhone> paired;
 };
 
 // Started when first needed, stopped before the program ends.
@@ -63,6 +74,15 @@ ServingHost& largeHost() {
 ServingHost& smallHost() {
     if (!small) small = std::make_unique<ServingHost>(10);
     return *small;
+}
+
+// Waits until the hosts that run have no work left, so that what is measured next has the
+// machine's cores to itself: the parse of the baseline, or an edit rather than the tail of
+// the one before.
+void waitUntilHostsIdle() {
+    for (ServingHost* serving : {large.get(), small.get()}) {
+        if (serving && !serving->host.waitUntilIdle()) giveUp("corvane-host does not come to rest");
+    }
 }
 
 // A label edit of one button, with a label that differs from the one before.
@@ -81,8 +101,9 @@ QString labelEdit(const std::string& buttonId) {
 }
 
 void runEdits(benchmark::State& state, ServingHost& serving, const std::string& buttonId) {
-    PairedPhone phone(serving.port);
+    PairedPhone& phone = serving.phone();
     for (auto _ : state) {
+        waitUntilHostsIdle();
         phone.skipReceived();
         const QString frame = labelEdit(buttonId);
         const QString answerId = QStringLiteral("\"id\":\"bench-edit-");
@@ -116,6 +137,7 @@ void ws_echo(benchmark::State& state) {
     QObject::connect(&client, &QWebSocket::textMessageReceived, [&](const QString&) { ++received; });
     client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(server.serverPort())));
     waitUntil([&] { return client.state() == QAbstractSocket::ConnectedState; });
+    waitUntilHostsIdle();
     for (auto _ : state) {
         const QString frame = labelEdit("p5-b1");
         const long expected = received + 1;
@@ -153,11 +175,12 @@ void saveOutside(const QString& deckPath, const std::string& text) {
 
 void outside_save(benchmark::State& state) {
     ServingHost& serving = largeHost();
-    PairedPhone phone(serving.port);
+    PairedPhone& phone = serving.phone();
     static int saves = 0;
     const double watcherDelay = std::chrono::duration<double>(FileWatcher::latency).count();
     for (auto _ : state) {
         const std::string text = relabelled(serving.text, "p600-b1", "Saved " + std::to_string(++saves));
+        waitUntilHostsIdle();
         phone.skipReceived();
         QElapsedTimer clock;
         clock.start();
@@ -173,6 +196,7 @@ void durableWrite(benchmark::State& state, const std::string& text) {
     QTemporaryDir folder;
     const QString deck = folder.filePath(QStringLiteral("deck.yaml"));
     const QString temporary = folder.filePath(QStringLiteral(".deck.yaml.tmp"));
+    waitUntilHostsIdle();
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -218,7 +242,12 @@ void startup_wall(benchmark::State& state) {
     }
 }
 
-void libyaml_events(benchmark::State& state) { runLibyamlEvents(state, largeHost().text); }
+// On a machine where the hosts rest, as the host's own figures are taken.
+void libyaml_events(benchmark::State& state) {
+    const std::string& text = largeHost().text;
+    waitUntilHostsIdle();
+    runLibyamlEvents(state, text);
+}
 
 BENCHMARK(libyaml_events)->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(phone_edit_host)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
@@ -236,9 +265,7 @@ std::int64_t idleResidentBytes(const std::optional<std::string>& deck) {
     host.start();
     host.waitUntilServing();
     // Let the start-up's last events run out.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    serveEventsFor(2000);
     return host.residentBytes();
 }
 

@@ -14,9 +14,11 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtNetwork/QTcpServer>
 #include <QtWebSockets/QWebSocket>
 
@@ -33,14 +35,26 @@
 
 namespace corvane::bench {
 
-// Runs the event loop until the condition holds; false after `seconds` without it.
+// Runs the event loop until the condition holds; false after `seconds` without it. Between
+// events it sleeps: processEvents with a time limit never waits for events, and a wait that
+// spins takes a core from the host it measures.
 inline bool waitUntil(const std::function<bool()>& condition, int seconds = 120) {
     QDeadlineTimer deadline(seconds * 1000);
+    // Wakes the wait now and then, so that the deadline is seen even when nothing happens.
+    QTimer tick;
+    tick.start(50);
     while (!condition()) {
         if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+// Runs the event loop for `milliseconds`, sleeping between events.
+inline void serveEventsFor(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // A port on 127.0.0.1 that nothing listens on right now.
@@ -93,7 +107,7 @@ public:
                          [this] { log_ += QString::fromUtf8(process_.readAllStandardError()); });
         process_.setStandardOutputFile(QProcess::nullDevice());
         clock_.start();
-        process_.start(QStringLiteral(CORVANE_HOST_BINARY), {QStringLiteral("--test-mode")});
+        process_.start(program(), {QStringLiteral("--test-mode")});
         if (!process_.waitForStarted()) giveUp("corvane-host did not start");
     }
 
@@ -108,6 +122,21 @@ public:
 
     // Started, and serving phones.
     double waitUntilServing() { return waitForLog(QStringLiteral("WebSocket server started on port")); }
+
+    // Waits until the host has used no CPU time for a tenth of a second (the work a start or
+    // an edit leaves for its threads has ended, such as indexing the deck or freeing a replaced
+    // file), serving the event loop meanwhile; false when it is still busy after `seconds`.
+    bool waitUntilIdle(int seconds = 60) {
+        QDeadlineTimer deadline(seconds * 1000);
+        double used = cpuSeconds();
+        while (!deadline.hasExpired()) {
+            serveEventsFor(100);
+            const double now = cpuSeconds();
+            if (now == used) return true;
+            used = now;
+        }
+        return false;
+    }
 
     // The CPU time the process has used so far (user and system, all its threads), in seconds.
     double cpuSeconds() const {
@@ -138,6 +167,13 @@ public:
         ::kill(static_cast<pid_t>(process_.processId()), SIGINT);
         if (!process_.waitForFinished(30000)) process_.kill();
         process_.waitForFinished(5000);
+    }
+
+    // The host program: the one built beside the benchmarks, or another build named by
+    // CORVANE_BENCH_HOST (an older one, to compare before and after in the same conditions).
+    static QString program() {
+        const QString other = qEnvironmentVariable("CORVANE_BENCH_HOST");
+        return other.isEmpty() ? QStringLiteral(CORVANE_HOST_BINARY) : other;
     }
 
 private:
@@ -176,6 +212,9 @@ public:
     }
 
     void send(const QString& frame) { socket_.sendTextMessage(frame); }
+
+    // Whether the host still holds the connection open.
+    bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
 
     // Waits for the first frame from now on whose text holds `marker`, and returns it.
     QString waitFor(const QString& marker) {

@@ -1,5 +1,6 @@
 #include "host/config/ConfigDocumentStore.h"
 
+#include "host/config/WriterThread.h"
 #include "host/platform/files/FileSystem.h"
 #include "host/platform/files/XdgLocations.h"
 
@@ -58,7 +59,8 @@ bool canonicallyEqual(std::string_view first, std::string_view second) {
 }  // namespace
 
 ConfigDocumentStore::ConfigDocumentStore(std::optional<QString> documentPath, std::optional<QString> homeDirectory)
-    : homeDirectory_(homeDirectory ? *homeDirectory : XdgLocations::homeDirectory()) {
+    : homeDirectory_(homeDirectory ? *homeDirectory : XdgLocations::homeDirectory()),
+      writer_(std::make_shared<WriterThread>()) {
     documentPath_ = documentPath ? absolute(*documentPath) : configDirectory() + '/' + fromView(defaultFileName);
 }
 
@@ -150,10 +152,11 @@ ConfigDocumentStore::PendingWrite ConfigDocumentStore::pendingWrite(std::shared_
         pending.prepared_ = failed.get_future();
         return pending;
     }
-    pending.prepared_ =
-        std::async(launch, [target, temporary = folder + '/' + fromView(temporaryFileName), text = pending.text_] {
-            return FileSystem::prepareFile(target, temporary, *text, FileSystem::WriteMode::replaceExisting);
-        });
+    auto prepare = [target, temporary = folder + '/' + fromView(temporaryFileName), text = pending.text_] {
+        return FileSystem::prepareFile(target, temporary, *text, FileSystem::WriteMode::replaceExisting);
+    };
+    pending.prepared_ = launch == std::launch::async ? writer_->run(std::move(prepare))
+                                                     : std::async(std::launch::deferred, std::move(prepare));
     return pending;
 }
 

@@ -16,6 +16,8 @@
 
 namespace corvane {
 
+class WriterThread;
+
 // The deck file as a file: where it lives (".corvane/buttons.yaml" in the home folder, or a
 // path given at launch), reading it, writing it atomically (also through symbolic links, to the
 // final target, keeping every link), the baseline text that tells the host's own writes apart from outside
@@ -91,8 +93,8 @@ public:
         std::string_view expected, std::shared_ptr<const std::string> text,
         const std::optional<FileSystem::FileStatus>& expectedStatus = std::nullopt);
 
-    // A text on its way to the deck file: written beside it and flushed on a thread of its own
-    // while the caller goes on, put in the file's place by writeReplacing. Dropped unplaced, it
+    // A text on its way to the deck file: written beside it and flushed on the store's writer
+    // thread while the caller goes on, put in the file's place by writeReplacing. Dropped unplaced, it
     // waits for that thread and removes what it wrote.
     class PendingWrite {
     public:
@@ -136,7 +138,7 @@ public:
     static bool concernsDocument(const QString& path, const QStringList& documentPaths);
 
 private:
-    // The text written on a thread of its own (std::launch::async) or by writeReplacing (deferred).
+    // The text written on the writer thread (std::launch::async) or by writeReplacing (deferred).
     PendingWrite pendingWrite(std::shared_ptr<const std::string> text, std::launch launch) const;
     std::expected<FileSystem::FileStatus, FileError> writeAtomically(
         std::string_view text, bool replacingExisting, const FileSystem::ReplacedCheck& mayReplace = {}) const;
@@ -144,6 +146,8 @@ private:
     QString homeDirectory_;
     std::shared_ptr<const std::string> baseline_;
     QString documentPath_;
+    // Writes one pending text after another; its thread starts with the first.
+    std::shared_ptr<WriterThread> writer_;
 };
 
 }  // namespace corvane

@@ -128,6 +128,8 @@ std::optional<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationServ
     if (!std::holds_alternative<KeptDeck::Edit>(outcome)) {
         pending.reset();
     } else if (!pending || pending->text() != kept.deck.sharedText()) {
+        // The two writes share their file beside the deck: the first is gone before the next.
+        pending.reset();
         pending = store_.startWrite(kept.deck.sharedText());
     }
     const auto refuse = [&](EditRejection rejection) {
