@@ -29,6 +29,16 @@ function(corvane_module name)
   set_property(GLOBAL APPEND PROPERTY CORVANE_MODULE_TABLE "${ARG_FOLDER}|corvane_${name}|${public}|${private}")
 endfunction()
 
+# corvane_headers_of(<target> <library target>)
+# An interface target with the include folders and flags of a library that the program opens
+# itself when it first needs it (core/model/SharedLibrary.h), and not the library: the program
+# loader then neither loads nor relocates it, nor the libraries it needs, at every start.
+function(corvane_headers_of target library)
+  add_library(${target} INTERFACE)
+  target_include_directories(${target} INTERFACE $<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_options(${target} INTERFACE $<TARGET_PROPERTY:${library},INTERFACE_COMPILE_OPTIONS>)
+endfunction()
+
 # Writes every module's folder, target and links, one line each, to corvane_modules.txt in the
 # build folder, where the layering test reads them. Runs once the whole project is configured.
 function(corvane_write_module_table)

@@ -58,20 +58,24 @@ DocumentBuilder::DocumentBuilder() : document_(std::make_unique<Document>()) {}
 
 const Node* DocumentBuilder::scalar(std::string_view text, ScalarStyle style, std::string_view tag) {
     auto& arena = document_->arena_;
-    auto* node = new (arena.allocate(sizeof(Node), alignof(Node))) Node{};
-    node->setKind(NodeKind::Scalar);
-    node->scalarStyle_ = style;
-    node->setText(copyText(arena, text));
     std::string_view fullTag = tag;
     std::string expanded;
     if (tag.starts_with(shorthandPrefix)) {
         expanded = std::string(coreTagPrefix) + std::string(tag.substr(shorthandPrefix.size()));
         fullTag = expanded;
     }
-    if (!fullTag.empty()) {
-        node->labels_ = new (arena.allocate(sizeof(Node::Labels), alignof(Node::Labels)))
-            Node::Labels{.tag = copyText(arena, fullTag), .anchor = {}};
+    const bool labelled = !fullTag.empty();
+    char* block =
+        static_cast<char*>(arena.allocate(sizeof(Node) + (labelled ? sizeof(Node::Labels) : 0), alignof(Node)));
+    if (labelled) {
+        new (block) Node::Labels{.tag = copyText(arena, fullTag), .anchor = {}};
+        block += sizeof(Node::Labels);
     }
+    auto* node = new (block) Node{};
+    node->labelled_ = labelled;
+    node->setKind(NodeKind::Scalar);
+    node->scalarStyle_ = style;
+    node->setText(copyText(arena, text));
     return node;
 }
 
@@ -80,8 +84,7 @@ const Node* DocumentBuilder::mapping(const std::vector<Pair>& pairs, CollectionS
     auto* node = new (arena.allocate(sizeof(Node), alignof(Node))) Node{};
     node->setKind(NodeKind::Mapping);
     node->collectionStyle_ = style;
-    node->setWrittenPairs(copyArray(arena, pairs));
-    node->setPairs(node->writtenPairs());
+    node->setPairs(copyArray(arena, pairs));
     return node;
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <memory_resource>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,8 @@ private:
     friend class DocumentBuilder;
     friend class Composer;
 
+    // The text parsed, when its scalars point into it; declared first, so it outlives them.
+    std::shared_ptr<const std::string> source_;
     std::pmr::monotonic_buffer_resource arena_;
     const Node* root_ = nullptr;
     std::size_t expandedSize_ = 1;

@@ -11,9 +11,8 @@ namespace corvane::yaml {
 // Documents free their nodes by dropping the arena; no destructor may be skipped.
 static_assert(std::is_trivially_destructible_v<Node>);
 static_assert(std::is_trivially_destructible_v<Pair>);
-static_assert(std::is_trivially_copyable_v<Node>);
 // A large deck's tree holds hundreds of thousands of nodes: keep them small.
-static_assert(sizeof(Node) <= 64);
+static_assert(sizeof(Node) <= 40);
 
 namespace {
 
@@ -25,12 +24,12 @@ void Node::setKind(NodeKind kind) {
     kind_ = kind;
     switch (kind) {
         case NodeKind::Scalar: content_.text = nullptr; break;
-        case NodeKind::Mapping: content_.mapping = {}; break;
+        case NodeKind::Mapping: content_.pairs = nullptr; break;
         case NodeKind::Sequence: content_.items = nullptr; break;
         case NodeKind::Alias: content_.target = nullptr; break;
     }
     size_ = 0;
-    writtenSize_ = 0;
+    merged_ = false;
 }
 
 namespace {
@@ -48,13 +47,15 @@ void Node::setText(std::string_view text) {
 }
 
 void Node::setPairs(std::span<const Pair> pairs) {
-    content_.mapping.pairs = pairs.data();
+    content_.pairs = pairs.data();
     size_ = narrowedSize(pairs.size());
+    merged_ = false;
 }
 
-void Node::setWrittenPairs(std::span<const Pair> pairs) {
-    content_.mapping.writtenPairs = pairs.data();
-    writtenSize_ = narrowedSize(pairs.size());
+void Node::setMergedPairs(const MergedPairs& merged, std::size_t size) {
+    content_.merged = &merged;
+    size_ = narrowedSize(size);
+    merged_ = true;
 }
 
 void Node::setItems(std::span<const Node* const> items) {

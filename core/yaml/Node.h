@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <string_view>
 
@@ -53,9 +54,9 @@ public:
 
     // The explicit tag as written, resolved to its full form ("!!str" gives
     // "tag:yaml.org,2002:str"); empty when the node has none.
-    std::string_view tag() const { return labels_ != nullptr ? labels_->tag : std::string_view(); }
+    std::string_view tag() const { return labelled_ ? labels().tag : std::string_view(); }
     // The anchor name (without "&"), empty when none. For an alias, the name it refers to.
-    std::string_view anchor() const { return labels_ != nullptr ? labels_->anchor : std::string_view(); }
+    std::string_view anchor() const { return labelled_ ? labels().anchor : std::string_view(); }
 
     // Scalars.
     std::string_view scalar() const {
@@ -70,13 +71,14 @@ public:
     // them; keys written in the mapping win over merged ones), in document order with the
     // merged pairs last.
     std::span<const Pair> pairs() const {
-        return kind_ == NodeKind::Mapping ? std::span<const Pair>(content_.mapping.pairs, size_)
-                                          : std::span<const Pair>();
+        if (kind_ != NodeKind::Mapping) return {};
+        return {merged_ ? content_.merged->pairs : content_.pairs, size_};
     }
     // Mappings: the pairs exactly as written, merge keys included.
     std::span<const Pair> writtenPairs() const {
-        return kind_ == NodeKind::Mapping ? std::span<const Pair>(content_.mapping.writtenPairs, writtenSize_)
-                                          : std::span<const Pair>();
+        if (kind_ != NodeKind::Mapping) return {};
+        if (merged_) return {content_.merged->writtenPairs, content_.merged->writtenSize};
+        return {content_.pairs, size_};
     }
     // Mappings: the value stored under the scalar key `key`, or nullptr.
     const Node* find(std::string_view key) const;
@@ -93,17 +95,34 @@ public:
     const Node* target() const { return kind_ == NodeKind::Alias ? content_.target : nullptr; }
     const Node& resolved() const { return kind_ == NodeKind::Alias ? *content_.target : *this; }
 
+    Node() = default;
+    // A node may keep its labels in front of it (see Labels): it stays where it was made.
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
 private:
     friend class Document;
     friend class DocumentBuilder;
     friend class Composer;
 
-    // A tag or an anchor, which few nodes have: kept aside, so that the others need no room
-    // for them.
+    // A tag or an anchor, which few nodes have: kept right in front of the node that has
+    // them (made in one block with it), so that the others need no room for them.
     struct Labels {
         std::string_view tag;
         std::string_view anchor;
     };
+
+    // The pairs of a mapping that had merge keys: as written, and with the merges expanded
+    // (the node's size counts these).
+    struct MergedPairs {
+        const Pair* pairs;
+        const Pair* writtenPairs;
+        std::size_t writtenSize;
+    };
+
+    const Labels& labels() const {
+        return *std::launder(reinterpret_cast<const Labels*>(reinterpret_cast<const char*>(this) - sizeof(Labels)));
+    }
 
     // A mark as a node keeps it, in 32 bits a field: documents are shorter than 4 GiB (the
     // parser refuses longer texts).
@@ -119,27 +138,27 @@ private:
         Mark mark() const { return {line, column, offset}; }
     };
 
-    // What the node holds; the kind tells which member is in use, and `size_` (with
-    // `writtenSize_` for the pairs as written) how many bytes or elements it points to. A
+    // What the node holds; the kind tells which member is in use, and `size_` how many bytes or
+    // elements it points to (for a mapping, its pairs after merging). A
     // document holds a node per scalar, so every byte of a node counts several hundred
     // thousand times on a large deck.
     union Content {
         Content() : text(nullptr) {}
 
-        const char* text;  // Scalar
-        struct {
-            const Pair* pairs;
-            const Pair* writtenPairs;
-        } mapping;                 // Mapping
-        const Node* const* items;  // Sequence
-        const Node* target;        // Alias
+        const char* text;           // Scalar
+        const Pair* pairs;          // Mapping without merge keys: as written and expanded alike
+        const MergedPairs* merged;  // Mapping with merge keys
+        const Node* const* items;   // Sequence
+        const Node* target;         // Alias
     };
 
     // Sets the kind, and the content that kind starts with (none).
     void setKind(NodeKind kind);
     void setText(std::string_view text);
+    // A mapping's pairs, as written and after merging alike.
     void setPairs(std::span<const Pair> pairs);
-    void setWrittenPairs(std::span<const Pair> pairs);
+    // A mapping's pairs after merging, and as written; `merged` lives as long as the node.
+    void setMergedPairs(const MergedPairs& merged, std::size_t size);
     void setItems(std::span<const Node* const> items);
     void setStart(const Mark& mark) { start_ = CompactMark::of(mark); }
     void setEnd(const Mark& mark) { end_ = CompactMark::of(mark); }
@@ -147,11 +166,11 @@ private:
     NodeKind kind_ = NodeKind::Scalar;
     ScalarStyle scalarStyle_ = ScalarStyle::Plain;
     CollectionStyle collectionStyle_ = CollectionStyle::Any;
+    bool labelled_ : 1 = false;  // its Labels are in front of it
+    bool merged_ : 1 = false;    // a mapping whose content is `merged`
     CompactMark start_;
     CompactMark end_;
     std::uint32_t size_ = 0;
-    std::uint32_t writtenSize_ = 0;
-    const Labels* labels_ = nullptr;
     Content content_;
 };
 

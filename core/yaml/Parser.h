@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <expected>
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace corvane::yaml {
@@ -29,5 +31,9 @@ struct ParseLimits {
 // the limit and alias expansion beyond the limits (in nodes or in repeated text) are refused. Merge keys are expanded.
 // An empty stream gives an empty plain scalar root. Texts of 4 GiB or more are refused.
 std::expected<DocumentPtr, YAMLError> parse(std::string_view text, const ParseLimits& limits = {});
+
+// Parses as above, into a document that keeps `text`: scalars written as they read (without
+// escapes, folding or indentation to take out) point into it instead of being copied.
+std::expected<DocumentPtr, YAMLError> parse(std::shared_ptr<const std::string> text, const ParseLimits& limits = {});
 
 }  // namespace corvane::yaml

@@ -93,7 +93,16 @@ void logOversized(const std::optional<List>& list, std::size_t limit, const char
 }  // namespace
 
 std::expected<DecodedConfigDocument, ConfigError> ConfigLoadValidator::decodeDocument(std::string_view text) const {
-    auto document = yaml::parse(text);
+    return decodeParsed(yaml::parse(text));
+}
+
+std::expected<DecodedConfigDocument, ConfigError> ConfigLoadValidator::decodeDocument(
+    std::shared_ptr<const std::string> text) const {
+    return decodeParsed(yaml::parse(std::move(text)));
+}
+
+std::expected<DecodedConfigDocument, ConfigError> ConfigLoadValidator::decodeParsed(
+    std::expected<yaml::DocumentPtr, yaml::YAMLError> document) const {
     if (!document) {
         std::string message = ConfigLoadMessages::yamlError(document.error());
         qCCritical(lcConfigService, "YAML parsing error: %s", message.c_str());

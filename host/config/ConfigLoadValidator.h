@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/model/Config.h"
+#include "core/yaml/YAMLError.h"
 #include "host/config/ConfigError.h"
 #include "host/config/DecodedConfigDocument.h"
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,8 @@ public:
     // top-level "dock", "tabs", "vscode", "spaces" and "buttons" keys, with "buttons" last
     // unless the deck places it. Every failure is a ConfigError::ParseError.
     std::expected<DecodedConfigDocument, ConfigError> decodeDocument(std::string_view text) const;
+    // As above; the node tree keeps the text and points into it instead of copying its scalars.
+    std::expected<DecodedConfigDocument, ConfigError> decodeDocument(std::shared_ptr<const std::string> text) const;
     std::expected<Config, ConfigError> decode(std::string_view text) const;
 
     // Version, at least one page, ids and navigation targets, a visible page, the server
@@ -42,6 +46,8 @@ public:
     void logToleratedProblems(const Config& config, const Config& before) const;
 
 private:
+    std::expected<DecodedConfigDocument, ConfigError> decodeParsed(
+        std::expected<yaml::DocumentPtr, yaml::YAMLError> document) const;
     void logToleratedProblems(const Config& config) const;
     void logMissingSecrets(const Config& config) const;
 

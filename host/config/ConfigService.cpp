@@ -129,7 +129,7 @@ std::expected<void, ConfigService::Failure> ConfigService::loadConfig(LoadOption
     }
     auto text = std::make_shared<const std::string>(std::move(read->text));
     if (options.suppressBroadcast && options.skipDiscovery && installFollowed(text, read->status)) return {};
-    auto decoded = configLoadValidator_.decodeDocument(*text);
+    auto decoded = configLoadValidator_.decodeDocument(text);
     if (!decoded) return std::unexpected(Failure(decoded.error()));
     return install(std::move(text), read->status, std::move(*decoded), options);
 }

@@ -69,7 +69,14 @@ void PhoneAuthentication::handleAuthenticate(ClientConnection& connection, const
     }
     limits_.recordGlobalAuthAttempt();
     connection.logSecurityEvent("Auth attempt");
-    if (secureCompare(response, CryptoHelper::computeAuthResponse(*nonce, services_.pairingCode.code()))) {
+    bool answered = false;
+    try {
+        answered = secureCompare(response, CryptoHelper::computeAuthResponse(*nonce, services_.pairingCode.code()));
+    } catch (const CryptoHelper::Unavailable& unavailable) {
+        // The phone is refused as for a wrong answer; what is missing goes to the log.
+        services_.log.critical(connection.source(), "Cannot check the answer: %s", unavailable.what());
+    }
+    if (answered) {
         connection.setAuthNonce(std::nullopt);
         connection.setAuthenticated(true);
         connection.setAuthenticatedAt(services_.clock.monotonicNow());

@@ -105,6 +105,11 @@ Composer::Composer(std::string_view text, const ParseLimits& limits)
     children_.reserve(256);
 }
 
+Composer::Composer(std::shared_ptr<const std::string> text, const ParseLimits& limits) : Composer(*text, limits) {
+    kept_ = *text;
+    document_->source_ = std::move(text);
+}
+
 Composer::~Composer() { yaml_parser_delete(&parser_); }
 
 std::expected<DocumentPtr, YAMLError> Composer::compose() {
@@ -153,11 +158,10 @@ bool Composer::onDocumentStart(const yaml_event_t& event) {
 }
 
 bool Composer::onScalar(const yaml_event_t& event) {
-    Node* node = newNode(NodeKind::Scalar, event);
+    Node* node = newNode(NodeKind::Scalar, event, copyText(event.data.scalar.tag), copyText(event.data.scalar.anchor));
     node->setEnd(marks_.convert(event.end_mark));
     node->scalarStyle_ = scalarStyle(event.data.scalar.style);
-    node->setText(copyText(event.data.scalar.value, event.data.scalar.length));
-    label(*node, copyText(event.data.scalar.tag), copyText(event.data.scalar.anchor));
+    node->setText(scalarText(*node, event));
     if (!count(1, event.start_mark)) return false;
     text_ += node->size_;
     if (event.data.scalar.anchor != nullptr) {
@@ -181,9 +185,8 @@ bool Composer::onAlias(const yaml_event_t& event) {
     }
     if (!count(anchor.expandedSize, event.start_mark)) return false;
     if (!countRepeatedText(anchor.textSize, event.start_mark)) return false;
-    Node* node = newNode(NodeKind::Alias, event);
+    Node* node = newNode(NodeKind::Alias, event, {}, found->first);
     node->setEnd(marks_.convert(event.end_mark));
-    label(*node, {}, found->first);
     node->content_.target = anchor.node;
     attach(node, 0);
     return true;
@@ -198,21 +201,13 @@ bool Composer::onCollectionStart(const yaml_event_t& event, NodeKind kind) {
     const std::size_t expandedBefore = expanded_;
     if (!count(1, event.start_mark)) return false;
 
-    Node* node = newNode(kind, event);
-    const unsigned char* tag;
-    const unsigned char* anchor;
-    if (kind == NodeKind::Sequence) {
-        node->collectionStyle_ =
-            collectionStyle(event.data.sequence_start.style, YAML_BLOCK_SEQUENCE_STYLE, YAML_FLOW_SEQUENCE_STYLE);
-        tag = event.data.sequence_start.tag;
-        anchor = event.data.sequence_start.anchor;
-    } else {
-        node->collectionStyle_ =
-            collectionStyle(event.data.mapping_start.style, YAML_BLOCK_MAPPING_STYLE, YAML_FLOW_MAPPING_STYLE);
-        tag = event.data.mapping_start.tag;
-        anchor = event.data.mapping_start.anchor;
-    }
-    label(*node, copyText(tag), copyText(anchor));
+    const bool sequence = kind == NodeKind::Sequence;
+    const unsigned char* tag = sequence ? event.data.sequence_start.tag : event.data.mapping_start.tag;
+    const unsigned char* anchor = sequence ? event.data.sequence_start.anchor : event.data.mapping_start.anchor;
+    Node* node = newNode(kind, event, copyText(tag), copyText(anchor));
+    node->collectionStyle_ =
+        sequence ? collectionStyle(event.data.sequence_start.style, YAML_BLOCK_SEQUENCE_STYLE, YAML_FLOW_SEQUENCE_STYLE)
+                 : collectionStyle(event.data.mapping_start.style, YAML_BLOCK_MAPPING_STYLE, YAML_FLOW_MAPPING_STYLE);
 
     Frame frame{node, children_.size(), expandedBefore, text_, {}};
     if (!frames_.empty()) {
@@ -262,16 +257,12 @@ bool Composer::onMappingEnd(const yaml_event_t& event) {
         auto* pairs = static_cast<Pair*>(allocate(size * sizeof(Pair), alignof(Pair)));
         const Node* const* child = children_.data() + frame.firstChild;
         for (std::size_t i = 0; i < size; ++i, child += 2) new (pairs + i) Pair{child[0], child[1], false};
-        frame.node->setWrittenPairs({pairs, size});
+        frame.node->setPairs({pairs, size});
     }
     children_.resize(frame.firstChild);
 
     if (!checkDuplicateKeys(frame.node->writtenPairs())) return false;
-    if (frame.hasMergeKey) {
-        if (!expandMerges(*frame.node)) return false;
-    } else {
-        frame.node->setPairs(frame.node->writtenPairs());
-    }
+    if (frame.hasMergeKey && !expandMerges(*frame.node)) return false;
 
     std::uint64_t digest = 0;
     if (frame.hashing) digest = finishDigest(frame.digest, size, mappingSeed);
@@ -471,25 +462,44 @@ bool Composer::expandMerges(Node& mapping) {
         }
     }
 
-    if (!expanded.empty()) {
-        auto* pairs = static_cast<Pair*>(allocate(expanded.size() * sizeof(Pair), alignof(Pair)));
-        std::uninitialized_copy(expanded.begin(), expanded.end(), pairs);
-        mapping.setPairs({pairs, expanded.size()});
-    }
+    auto* pairs = static_cast<Pair*>(allocate(expanded.size() * sizeof(Pair), alignof(Pair)));
+    std::uninitialized_copy(expanded.begin(), expanded.end(), pairs);
+    const std::span<const Pair> written = mapping.writtenPairs();
+    auto* merged = new (allocate(sizeof(Node::MergedPairs), alignof(Node::MergedPairs)))
+        Node::MergedPairs{pairs, written.data(), written.size()};
+    mapping.setMergedPairs(*merged, expanded.size());
     return true;
 }
 
-Node* Composer::newNode(NodeKind kind, const yaml_event_t& event) {
-    Node* node = new (allocate(sizeof(Node), alignof(Node))) Node;
+Node* Composer::newNode(NodeKind kind, const yaml_event_t& event, std::string_view tag, std::string_view anchor) {
+    static_assert(sizeof(Node::Labels) % alignof(Node) == 0);
+    const bool labelled = !tag.empty() || !anchor.empty();
+    char* block = static_cast<char*>(allocate(sizeof(Node) + (labelled ? sizeof(Node::Labels) : 0), alignof(Node)));
+    if (labelled) {
+        new (block) Node::Labels{tag, anchor};
+        block += sizeof(Node::Labels);
+    }
+    Node* node = new (block) Node;
+    node->labelled_ = labelled;
     node->setKind(kind);
     node->setStart(marks_.convert(event.start_mark));
     node->end_ = node->start_;
     return node;
 }
 
-void Composer::label(Node& node, std::string_view tag, std::string_view anchor) {
-    if (tag.empty() && anchor.empty()) return;
-    node.labels_ = new (allocate(sizeof(Node::Labels), alignof(Node::Labels))) Node::Labels{tag, anchor};
+std::string_view Composer::scalarText(const Node& node, const yaml_event_t& event) {
+    const std::size_t length = event.data.scalar.length;
+    const auto style = event.data.scalar.style;
+    const bool quoted = style == YAML_SINGLE_QUOTED_SCALAR_STYLE || style == YAML_DOUBLE_QUOTED_SCALAR_STYLE;
+    if (length > 0 && (quoted || style == YAML_PLAIN_SCALAR_STYLE)) {
+        // A scalar without escapes or folding reads as written, right after its quote if any.
+        const std::size_t from = node.start_.offset + (quoted ? 1 : 0);
+        if (from <= kept_.size() && length <= kept_.size() - from &&
+            std::memcmp(kept_.data() + from, event.data.scalar.value, length) == 0) {
+            return kept_.substr(from, length);
+        }
+    }
+    return copyText(event.data.scalar.value, length);
 }
 
 std::string_view Composer::copyText(const unsigned char* text, std::size_t length) {

@@ -12,6 +12,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,8 @@ namespace corvane::yaml {
 class Composer {
 public:
     Composer(std::string_view text, const ParseLimits& limits);
+    // The document keeps `text`, and its scalars point into it where they can.
+    Composer(std::shared_ptr<const std::string> text, const ParseLimits& limits);
     ~Composer();
     Composer(const Composer&) = delete;
     Composer& operator=(const Composer&) = delete;
@@ -84,9 +87,10 @@ private:
     std::uint64_t keyHash(const Node& key) const;
     std::uint64_t digestOf(const Node& node) const;
 
-    Node* newNode(NodeKind kind, const yaml_event_t& event);
-    // Gives the node its tag and anchor (either may be empty), kept in the arena.
-    void label(Node& node, std::string_view tag, std::string_view anchor);
+    // A node with its tag and anchor (either may be empty; both kept in the arena).
+    Node* newNode(NodeKind kind, const yaml_event_t& event, std::string_view tag = {}, std::string_view anchor = {});
+    // The scalar's text: where the source holds it as it is, there; otherwise copied.
+    std::string_view scalarText(const Node& node, const yaml_event_t& event);
     std::string_view copyText(const unsigned char* text, std::size_t length);
     std::string_view copyText(const unsigned char* text);
     void* allocate(std::size_t size, std::size_t alignment);
@@ -100,6 +104,8 @@ private:
     yaml_parser_t parser_;
     std::shared_ptr<Document> document_;
     std::optional<YAMLError> error_;
+    // The text the document keeps, which scalars may point into; empty when it keeps none.
+    std::string_view kept_;
 
     std::vector<Frame> frames_;
     std::vector<const Node*> children_;

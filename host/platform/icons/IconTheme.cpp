@@ -10,6 +10,7 @@
 #include <QtCore/QFileInfo>
 
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -64,14 +65,30 @@ std::string withoutImageExtension(std::string_view name) {
     return std::string(name);
 }
 
+// When a folder was last modified, to the millisecond; null when it is missing.
+QDateTime modifiedAt(const struct stat& status) {
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(status.st_mtim.tv_sec) * 1000 +
+                                          status.st_mtim.tv_nsec / 1'000'000);
+}
+
+QDateTime modified(const QString& folder) {
+    struct stat status {};
+    if (stat(QFile::encodeName(folder).constData(), &status) != 0) return QDateTime();
+    return modifiedAt(status);
+}
+
 // Calls `visit` with the name of each file in the folder (a link to a file counts as one), in
-// no particular order; nothing when it cannot be read. Most entries say what they are, so a
-// theme's thousands of files are listed without asking for each one's status.
+// no particular order, and returns when the folder was last modified; nothing and null when it
+// cannot be read. Most entries say what they are, so a theme's thousands of files are listed
+// without asking for each one's status.
 template <class Visit>
-void forEachFileName(const QString& folder, Visit&& visit) {
+QDateTime forEachFileName(const QString& folder, Visit&& visit) {
     const QByteArray path = QFile::encodeName(folder);
     const std::unique_ptr<DIR, int (*)(DIR*)> directory(opendir(path.constData()), closedir);
-    if (!directory) return;
+    // A folder that is there but cannot be listed keeps the time it has.
+    if (!directory) return errno == ENOENT ? QDateTime() : modified(folder);
+    struct stat folderStatus {};
+    if (fstat(dirfd(directory.get()), &folderStatus) != 0) return QDateTime();
     while (const dirent* entry = readdir(directory.get())) {
         bool file = entry->d_type == DT_REG;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
@@ -80,11 +97,7 @@ void forEachFileName(const QString& folder, Visit&& visit) {
         }
         if (file) visit(std::string_view(entry->d_name));
     }
-}
-
-QDateTime modified(const QString& folder) {
-    const QFileInfo info(folder);
-    return info.exists() ? info.lastModified() : QDateTime();
+    return modifiedAt(folderStatus);
 }
 
 }  // namespace
@@ -233,6 +246,16 @@ std::optional<IconTheme::Theme> IconTheme::readTheme(const std::string& name) {
     }
     if (!found) return std::nullopt;
 
+    // Most base folders hold no folder of the theme, whose hundreds of sized folders (hicolor
+    // names 650) are then not looked for there; the theme's folder being made is a change.
+    std::vector<bool> holdsTheme;
+    for (const QString& base : search_.baseFolders) {
+        const QString folder = base + QLatin1Char('/') + themeFolder;
+        const QDateTime time = modified(folder);
+        indexedFolders_.emplace_back(folder, time);
+        holdsTheme.push_back(!time.isNull());
+    }
+
     Theme theme;
     theme.name = name;
     theme.inherits = stringList(index.get(), "Icon Theme", "Inherits");
@@ -256,10 +279,10 @@ std::optional<IconTheme::Theme> IconTheme::readTheme(const std::string& name) {
         theme.subfolders.push_back(subfolder);
 
         for (int base = 0; base < search_.baseFolders.size(); ++base) {
+            if (!holdsTheme[static_cast<std::size_t>(base)]) continue;
             const QString folder = search_.baseFolders[base] + QLatin1Char('/') + themeFolder + QLatin1Char('/') +
                                    QString::fromStdString(subfolder);
-            indexedFolders_.emplace_back(folder, modified(folder));
-            forEachFileName(folder, [&](std::string_view fileName) {
+            const QDateTime time = forEachFileName(folder, [&](std::string_view fileName) {
                 const std::size_t dot = fileName.rfind('.');
                 // Hidden files are no icons.
                 if (fileName.starts_with('.') || dot == std::string_view::npos) return;
@@ -267,6 +290,7 @@ std::optional<IconTheme::Theme> IconTheme::readTheme(const std::string& name) {
                 if (!rank) return;
                 theme.icons[std::string(fileName.substr(0, dot))].push_back({directoryIndex, base, *rank});
             });
+            indexedFolders_.emplace_back(folder, time);
         }
     }
     return theme;

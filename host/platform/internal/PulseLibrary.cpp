@@ -1,8 +1,8 @@
 #include "host/platform/internal/PulseLibrary.h"
 
-#include <QtCore/QLoggingCategory>
+#include "core/model/SharedLibrary.h"
 
-#include <dlfcn.h>
+#include <QtCore/QLoggingCategory>
 
 #include <optional>
 
@@ -12,37 +12,10 @@ namespace corvane {
 
 namespace {
 
-// Each function by its own name; false when one is missing.
-class SymbolLoader {
-public:
-    explicit SymbolLoader(void* handle) : handle_(handle) {}
-
-    template <typename Function>
-    void load(Function& function, const char* name) {
-        function = reinterpret_cast<Function>(dlsym(handle_, name));
-        if (!function) {
-            qCWarning(lcPulseLibrary, "libpulse lacks %s", name);
-            complete_ = false;
-        }
-    }
-
-    bool complete() const { return complete_; }
-
-private:
-    void* handle_;
-    bool complete_ = true;
-};
-
 std::optional<PulseLibrary> load() {
-    // Kept open for the rest of the process: its threads and callbacks may outlive any owner.
-    void* handle = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        qCWarning(lcPulseLibrary, "Cannot open libpulse: %s", dlerror());
-        return std::nullopt;
-    }
+    SharedLibrary library("libpulse.so.0");
     PulseLibrary pulse{};
-    SymbolLoader symbols(handle);
-#define CORVANE_PULSE_SYMBOL(name) symbols.load(pulse.name, #name)
+#define CORVANE_PULSE_SYMBOL(name) library.load(pulse.name, #name)
     CORVANE_PULSE_SYMBOL(pa_threaded_mainloop_new);
     CORVANE_PULSE_SYMBOL(pa_threaded_mainloop_start);
     CORVANE_PULSE_SYMBOL(pa_threaded_mainloop_stop);
@@ -62,7 +35,10 @@ std::optional<PulseLibrary> load() {
     CORVANE_PULSE_SYMBOL(pa_context_get_sink_info_by_name);
     CORVANE_PULSE_SYMBOL(pa_operation_unref);
 #undef CORVANE_PULSE_SYMBOL
-    if (!symbols.complete()) return std::nullopt;
+    if (const auto& error = library.error()) {
+        qCWarning(lcPulseLibrary, "%s", error->c_str());
+        return std::nullopt;
+    }
     return pulse;
 }
 

@@ -1,5 +1,7 @@
 #include "core/model/CryptoHelper.h"
+#include "core/model/internal/Libcrypto.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace corvane {
@@ -23,6 +25,24 @@ TEST(CryptoHelperTest, ComputesBase64OfSha256OfNonceColonPin) {
         const auto response = CryptoHelper::computeAuthResponse(c.nonce, c.pin);
         EXPECT_EQ(response, c.expected) << c.nonce << ":" << c.pin;
         EXPECT_EQ(response.size(), 44U);
+    }
+}
+
+// libcrypto is opened at the first digest: one that is missing, or lacks a function, is an error
+// that names it, never a crash.
+TEST(CryptoHelperTest, AMissingOrIncompleteLibcryptoIsUnavailable) {
+    struct Case {
+        const char* library;
+        const char* why;
+    };
+    for (const auto& [library, why] : {Case{"libcorvane-absent-crypto.so.3", "libcorvane-absent-crypto.so.3"},
+                                       Case{"libz.so.1", "lacks EVP_Digest"}}) {
+        try {
+            Libcrypto{library};
+            ADD_FAILURE() << library << " was opened";
+        } catch (const CryptoHelper::Unavailable& unavailable) {
+            EXPECT_THAT(unavailable.what(), testing::HasSubstr(why));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,68 @@ TEST(YAMLParse, LargeDocumentsKeepTheirContentWhileOthersComeAndGo) {
         for (std::size_t i = 0; i < items.size(); i += 997) EXPECT_EQ(items[i]->scalar(), "item " + std::to_string(i));
         EXPECT_EQ(items.back()->scalar(), "item 39999");
         EXPECT_EQ(items.back()->start().offset, text.rfind("item"));
+    }
+}
+
+// The nodes of a tree in document order.
+std::vector<const Node*> nodesOf(const Node& root) {
+    std::vector<const Node*> nodes;
+    std::vector<const Node*> pending{&root};
+    while (!pending.empty()) {
+        const Node* node = pending.back();
+        pending.pop_back();
+        nodes.push_back(node);
+        const auto pairs = node->writtenPairs();
+        for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair)
+            pending.insert(pending.end(), {pair->value, pair->key});
+        const auto items = node->items();
+        pending.insert(pending.end(), items.rbegin(), items.rend());
+    }
+    return nodes;
+}
+
+// What a reader can see of each node of a tree.
+std::vector<std::string> described(const Node& root) {
+    std::vector<std::string> lines;
+    for (const Node* node : nodesOf(root)) {
+        const Mark start = node->start();
+        const Mark end = node->end();
+        lines.push_back(std::to_string(static_cast<int>(node->kind())) + " '" + std::string(node->scalar()) + "' " +
+                        std::to_string(static_cast<int>(node->scalarStyle())) + " " + std::string(node->tag()) + " &" +
+                        std::string(node->anchor()) + " " + std::to_string(start.line) + ":" +
+                        std::to_string(start.column) + "@" + std::to_string(start.offset) + "-" +
+                        std::to_string(end.line) + ":" + std::to_string(end.column) + "@" + std::to_string(end.offset) +
+                        " " + std::to_string(node->pairs().size()));
+    }
+    return lines;
+}
+
+TEST(YAMLParse, ADocumentThatKeepsItsTextReadsAsOneThatCopiesIt) {
+    const char* texts[] = {
+        "plain: text with spaces\nsingle: 'it''s'\nsingle2: 'as is'\ndouble: \"tab\\there\"\ndouble2: \"as is\"\n",
+        "folded plain: first\n  second\nliteral: |\n  one\n  two\nfolded: >\n  a\n  b\n",
+        "\xEF\xBB\xBF# déjà\nlabel: \"✓ done\"\nemoji: 🎉 party\n'é': [x, 'y', \"z\"]\n",
+        "base: &b {k: v, !!str 1: !custom two}\nuse: {<<: *b, own: 3}\nempty: ''\nnone:\n",
+        "- a\r\n- 'b c'\r\n- \"d\\x41\"\r\n",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        auto kept = std::make_shared<const std::string>(text);
+        const std::string* held = kept.get();
+        auto keeping = parse(std::move(kept));
+        auto copying = parse(std::string_view(text));
+        ASSERT_TRUE(keeping.has_value() && copying.has_value());
+        EXPECT_EQ(described((*keeping)->root()), described((*copying)->root()));
+        // Scalars read as written point into the text the document keeps; the others are copies.
+        std::size_t pointing = 0;
+        for (const Node* node : nodesOf((*keeping)->root())) {
+            const std::string_view scalar = node->scalar();
+            if (scalar.empty() || scalar.data() < held->data() || scalar.data() >= held->data() + held->size())
+                continue;
+            ++pointing;
+            EXPECT_EQ(held->substr(static_cast<std::size_t>(scalar.data() - held->data()), scalar.size()), scalar);
+        }
+        EXPECT_GT(pointing, 0u);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "tests/host/platform/audio/SoundCapture.h"
 #include "tests/host/support/EventLoop.h"
 
+#include <gmock/gmock.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <QtCore/QFile>
@@ -100,6 +101,27 @@ TEST_F(GStreamerAudioPlayerTest, AClipWhoseHandleIsGoneReportsNothing) {
     processEventsFor(300ms);
     EXPECT_FALSE(told);
     EXPECT_EQ(play(tone), PlaybackEnd::finished());
+}
+
+// GStreamer is opened at the first clip: without it (or with a library that lacks what the player
+// calls) every clip fails to start and says why, and nothing crashes.
+TEST(GStreamerAudioPlayerWithoutGStreamer, EveryClipFailsToStartAndSaysWhy) {
+    struct Case {
+        const char* library;
+        const char* why;
+    };
+    for (const auto& [library, why] : {Case{"libcorvane-absent-gstreamer.so.0", "libcorvane-absent-gstreamer.so.0"},
+                                       Case{"libgstbase-1.0.so.0", "lacks gst_app_src_push_buffer"}}) {
+        GStreamerAudioPlayer player(library);
+        for (int clip = 0; clip < 2; ++clip) {
+            std::optional<PlaybackEnd> end;
+            const auto playback = player.play(QByteArray("ID3"), [&](PlaybackEnd ended) { end = ended; });
+            ASSERT_TRUE(waitUntil([&] { return end.has_value(); })) << library;
+            EXPECT_EQ(end->kind, PlaybackEnd::Kind::failedToStart) << library;
+            EXPECT_THAT(end->message, testing::HasSubstr("GStreamer is not available")) << library;
+            EXPECT_THAT(end->message, testing::HasSubstr(why));
+        }
+    }
 }
 
 }  // namespace

@@ -117,6 +117,10 @@ TEST_F(IconThemeTest, AnIconInstalledLaterIsFoundOnceTheIndexIsRechecked) {
     EXPECT_NE(after, before) << "what the theme finds changed";
     clock.advance(IconTheme::recheckInterval);
     EXPECT_EQ(icons.changeStamp(), after) << "nothing changed since";
+    // Into a base folder that held no folder of the theme.
+    file("user/hicolor/48x48/apps/late-user.png");
+    clock.advance(IconTheme::recheckInterval);
+    EXPECT_EQ(relative(icons.find("late-user", 48)), "user/hicolor/48x48/apps/late-user.png");
 }
 
 }  // namespace
