@@ -83,6 +83,70 @@ struct SecretReferences {
     std::size_t buttons = 0;
 };
 
+// One line per missing secret, in the order of the names, however many buttons refer to it: a
+// deck whose every button calls one service would otherwise log a line per button.
+class MissingSecrets {
+public:
+    explicit MissingSecrets(const SecretResolver& secrets) : secrets_(secrets) {}
+
+    // A REST button whose secrets count.
+    void add(const ButtonConfig& button) {
+        std::set<std::string> names;
+        for (std::string& name : referencedSecrets(button)) names.insert(std::move(name));
+        if (names.empty()) return;
+        // The store is asked once, and only when a button refers to a secret.
+        if (!stored_) stored_ = secrets_.listStoredSecretNames();
+        for (const std::string& stored : *stored_) names.erase(stored);
+        for (const std::string& name : names) {
+            SecretReferences& references = missing_[name];
+            if (references.buttons++ == 0) references.firstButtonId = button.id;
+        }
+    }
+
+    void log() const {
+        for (const auto& [name, references] : missing_) {
+            if (references.buttons == 1) {
+                qCCritical(lcConfigService,
+                           "Button '%s' references $secret{%s} but it is not in the keyring. Add it via the tray "
+                           "menu → Manage Secrets.",
+                           references.firstButtonId.c_str(), name.c_str());
+            } else {
+                qCCritical(lcConfigService,
+                           "Button '%s' and %ld other buttons reference $secret{%s} but it is not in the keyring. "
+                           "Add it via the tray menu → Manage Secrets.",
+                           references.firstButtonId.c_str(), static_cast<long>(references.buttons - 1), name.c_str());
+            }
+        }
+    }
+
+private:
+    const SecretResolver& secrets_;
+    std::optional<std::vector<std::string>> stored_;
+    std::map<std::string, SecretReferences> missing_;
+};
+
+void logLongPrompt(const ButtonConfig& button) {
+    // A prompt has no more characters than bytes, so only long ones need counting.
+    if (!button.prompt || button.prompt->size() <= ConfigLimits::maxPromptLength) return;
+    const std::size_t length = GraphemeText::characterCount(*button.prompt);
+    if (length > ConfigLimits::maxPromptLength) {
+        qCCritical(lcConfigService,
+                   "Button '%s' has prompt of %ld chars (max: %ld). iOS clients will reject this config. Shorten "
+                   "the prompt in buttons.yaml.",
+                   button.id.c_str(), static_cast<long>(length), static_cast<long>(ConfigLimits::maxPromptLength));
+    }
+}
+
+void logToggleProblems(const ButtonConfig& button) {
+    if (button.prompt) {
+        qCCritical(lcConfigService, "Button '%s' has action:toggle but also has prompt. Prompt ignored.",
+                   button.id.c_str());
+    }
+    if (!button.metadata || button.metadata->empty()) {
+        qCDebug(lcConfigService, "Toggle button '%s' has no metadata (optional)", button.id.c_str());
+    }
+}
+
 template <class List>
 void logOversized(const std::optional<List>& list, std::size_t limit, const char* message) {
     if (list && list->size() > limit) {
@@ -171,61 +235,18 @@ void ConfigLoadValidator::logToleratedProblems(const Config& config) const {
     logOversized(config.vscodeWindows, ConfigLimits::maxVSCodeWindows,
                  "UNEXPECTED: Config has %ld VS Code windows (max: %ld). This indicates a bug in VSCodeService.");
 
-    forEachShownButton(config, [](const ButtonConfig& button) {
-        // A prompt has no more characters than bytes, so only long ones need counting.
-        if (!button.prompt || button.prompt->size() <= ConfigLimits::maxPromptLength) return;
-        const std::size_t length = GraphemeText::characterCount(*button.prompt);
-        if (length > ConfigLimits::maxPromptLength) {
-            qCCritical(lcConfigService,
-                       "Button '%s' has prompt of %ld chars (max: %ld). iOS clients will reject this config. Shorten "
-                       "the prompt in buttons.yaml.",
-                       button.id.c_str(), static_cast<long>(length), static_cast<long>(ConfigLimits::maxPromptLength));
-        }
-    });
-    logMissingSecrets(config);
-    forEachShownButton(config, [](const ButtonConfig& button) {
-        if (button.resolvedAction() != ButtonAction::toggle) return;
-        if (button.prompt) {
-            qCCritical(lcConfigService, "Button '%s' has action:toggle but also has prompt. Prompt ignored.",
-                       button.id.c_str());
-        }
-        if (!button.metadata || button.metadata->empty()) {
-            qCDebug(lcConfigService, "Toggle button '%s' has no metadata (optional)", button.id.c_str());
-        }
-    });
-}
-
-// One line per missing secret, in the order of the names, however many buttons refer to it: a
-// deck whose every button calls one service would otherwise log a line per button.
-void ConfigLoadValidator::logMissingSecrets(const Config& config) const {
-    // The store is asked once, and only when a button refers to a secret.
-    std::optional<std::vector<std::string>> storedSecrets;
-    std::map<std::string, SecretReferences> missing;
+    // One walk over the buttons: long prompts are logged as they are met, the missing secrets
+    // and the toggle buttons' problems after it, in that order.
+    MissingSecrets missing(secrets_);
+    std::vector<const ButtonConfig*> toggles;
     forEachShownButton(config, [&](const ButtonConfig& button) {
-        if (button.resolvedAction() != ButtonAction::restApi) return;
-        std::set<std::string> names;
-        for (std::string& name : referencedSecrets(button)) names.insert(std::move(name));
-        if (names.empty()) return;
-        if (!storedSecrets) storedSecrets = secrets_.listStoredSecretNames();
-        for (const std::string& stored : *storedSecrets) names.erase(stored);
-        for (const std::string& name : names) {
-            SecretReferences& references = missing[name];
-            if (references.buttons++ == 0) references.firstButtonId = button.id;
-        }
+        logLongPrompt(button);
+        const ButtonAction action = button.resolvedAction();
+        if (action == ButtonAction::restApi) missing.add(button);
+        if (action == ButtonAction::toggle) toggles.push_back(&button);
     });
-    for (const auto& [name, references] : missing) {
-        if (references.buttons == 1) {
-            qCCritical(lcConfigService,
-                       "Button '%s' references $secret{%s} but it is not in the keyring. Add it via the tray menu → "
-                       "Manage Secrets.",
-                       references.firstButtonId.c_str(), name.c_str());
-        } else {
-            qCCritical(lcConfigService,
-                       "Button '%s' and %ld other buttons reference $secret{%s} but it is not in the keyring. Add it "
-                       "via the tray menu → Manage Secrets.",
-                       references.firstButtonId.c_str(), static_cast<long>(references.buttons - 1), name.c_str());
-        }
-    }
+    missing.log();
+    for (const ButtonConfig* button : toggles) logToggleProblems(*button);
 }
 
 }  // namespace corvane

@@ -49,7 +49,6 @@ private:
     std::expected<DecodedConfigDocument, ConfigError> decodeParsed(
         std::expected<yaml::DocumentPtr, yaml::YAMLError> document) const;
     void logToleratedProblems(const Config& config) const;
-    void logMissingSecrets(const Config& config) const;
 
     const SecretResolver& secrets_;
 };

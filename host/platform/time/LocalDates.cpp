@@ -7,6 +7,8 @@
 #include <unicode/timezone.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 
 namespace corvane {
 
@@ -45,28 +47,42 @@ std::unique_ptr<icu::SimpleDateFormat> fixedFormat(const char* pattern, const ic
 }  // namespace
 
 struct LocalDates::Formats {
+    std::string locale;
+    // None: the system's time zone.
+    std::optional<std::string> timeZone;
+
+    std::once_flag made;
     std::unique_ptr<icu::DateFormat> display;
     std::unique_ptr<icu::SimpleDateFormat> stamp;
     std::unique_ptr<icu::SimpleDateFormat> month;
+
+    void make() {
+        std::unique_ptr<icu::TimeZone> zone(timeZone
+                                                ? icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(*timeZone))
+                                                : icu::TimeZone::detectHostTimeZone());
+        if (*zone == icu::TimeZone::getUnknown()) zone.reset(icu::TimeZone::getGMT()->clone());
+        display.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kLong, icu::DateFormat::kShort,
+                                                              icu::Locale(locale.c_str())));
+        display->setTimeZone(*zone);
+        stamp = fixedFormat("yyyyMMdd-HHmmss", *zone);
+        month = fixedFormat("yyyy-MM", *zone);
+    }
 };
 
-LocalDates::LocalDates(const std::string& locale, const std::string& timeZone) {
-    auto formats = std::make_shared<Formats>();
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
-    if (*zone == icu::TimeZone::getUnknown()) zone.reset(icu::TimeZone::getGMT()->clone());
-    formats->display.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kLong, icu::DateFormat::kShort,
-                                                                   icu::Locale(locale.c_str())));
-    formats->display->setTimeZone(*zone);
-    formats->stamp = fixedFormat("yyyyMMdd-HHmmss", *zone);
-    formats->month = fixedFormat("yyyy-MM", *zone);
-    formats_ = std::move(formats);
+LocalDates::LocalDates(const std::string& locale, const std::string& timeZone) : formats_(std::make_shared<Formats>()) {
+    formats_->locale = locale;
+    formats_->timeZone = timeZone;
 }
 
 LocalDates LocalDates::user() {
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
-    icu::UnicodeString id;
-    zone->getID(id);
-    return LocalDates(userLocale(), utf8(id));
+    LocalDates dates(userLocale(), {});
+    dates.formats_->timeZone.reset();
+    return dates;
+}
+
+const LocalDates::Formats& LocalDates::formats() const {
+    std::call_once(formats_->made, [this] { formats_->make(); });
+    return *formats_;
 }
 
 LocalDates::~LocalDates() = default;
@@ -75,17 +91,17 @@ LocalDates& LocalDates::operator=(const LocalDates&) = default;
 
 std::string LocalDates::displayDate(Clock::WallTime moment) const {
     icu::UnicodeString text;
-    return utf8(formats_->display->format(toUDate(moment), text));
+    return utf8(formats().display->format(toUDate(moment), text));
 }
 
 std::string LocalDates::stamp(Clock::WallTime moment) const {
     icu::UnicodeString text;
-    return utf8(formats_->stamp->format(toUDate(moment), text));
+    return utf8(formats().stamp->format(toUDate(moment), text));
 }
 
 std::string LocalDates::month(Clock::WallTime moment) const {
     icu::UnicodeString text;
-    return utf8(formats_->month->format(toUDate(moment), text));
+    return utf8(formats().month->format(toUDate(moment), text));
 }
 
 std::optional<Clock::WallTime> LocalDates::parseStamp(std::string_view text) const {
@@ -94,7 +110,7 @@ std::optional<Clock::WallTime> LocalDates::parseStamp(std::string_view text) con
     const icu::UnicodeString stampText =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
     icu::ParsePosition position(0);
-    const UDate date = formats_->stamp->parse(stampText, position);
+    const UDate date = formats().stamp->parse(stampText, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != stampText.length()) return std::nullopt;
     return fromUDate(date);
 }

@@ -34,8 +34,12 @@ public:
     std::optional<Clock::WallTime> parseStamp(std::string_view text) const;
 
 private:
+    // Made on first use, shared by copies: loading ICU's locale and zone data takes tens of
+    // milliseconds, which a start should not spend on dates it may never show.
     struct Formats;
-    std::shared_ptr<const Formats> formats_;
+    const Formats& formats() const;
+
+    std::shared_ptr<Formats> formats_;
 };
 
 }  // namespace corvane

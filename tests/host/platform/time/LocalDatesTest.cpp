@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 namespace corvane {
 namespace {
 
@@ -29,6 +32,18 @@ TEST(LocalDates, OnlyAWholeValidStampParses) {
          {"hello", "", "20260105-150405x", "20261305-150405", "20260105-250405", "20260105 150405"}) {
         EXPECT_FALSE(dates.parseStamp(text)) << text;
     }
+}
+
+TEST(LocalDates, CopiesMadeBeforeTheFirstDateAgreeAcrossThreads) {
+    // The formats are made on first use and shared by the copies: two threads may ask first.
+    const LocalDates dates("de_DE", "Europe/Berlin");
+    const LocalDates copy = dates;
+    std::string fromThread;
+    std::thread other([&] { fromThread = copy.displayDate(moment); });
+    const std::string here = dates.displayDate(moment);
+    other.join();
+    EXPECT_EQ(here, "5. Januar 2026 um 15:04");
+    EXPECT_EQ(fromThread, here);
 }
 
 TEST(LocalDates, AnUnknownZoneIsUTC) {
