@@ -94,6 +94,9 @@ public:
         environment.insert("XDG_DATA_HOME", applications_.dataFolder());
         environment.insert("XDG_CACHE_HOME", home_.filePath(".cache"));
         environment.insert("XDG_STATE_HOME", home_.filePath(".local/state"));
+        // A runtime folder of its own: without one, libpulse makes a new /tmp/pulse-* folder at
+        // every start, trying each earlier one's name first, so each start is slower than the last.
+        environment.insert("XDG_RUNTIME_DIR", runtimeFolder());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvane-bench-bus");
         environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/corvane-bench-bus");
@@ -177,6 +180,13 @@ public:
     }
 
 private:
+    QString runtimeFolder() const {
+        const QString path = home_.filePath(".run");
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return path;
+    }
+
     void writeFile(const QString& relative, const std::string& text) const {
         const QString path = home_.filePath(relative);
         QDir().mkpath(QFileInfo(path).path());

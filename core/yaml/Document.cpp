@@ -64,16 +64,9 @@ const Node* DocumentBuilder::scalar(std::string_view text, ScalarStyle style, st
         expanded = std::string(coreTagPrefix) + std::string(tag.substr(shorthandPrefix.size()));
         fullTag = expanded;
     }
-    const bool labelled = !fullTag.empty();
-    char* block =
-        static_cast<char*>(arena.allocate(sizeof(Node) + (labelled ? sizeof(Node::Labels) : 0), alignof(Node)));
-    if (labelled) {
-        new (block) Node::Labels{.tag = copyText(arena, fullTag), .anchor = {}};
-        block += sizeof(Node::Labels);
-    }
-    auto* node = new (block) Node{};
-    node->labelled_ = labelled;
-    node->setKind(NodeKind::Scalar);
+    const std::string_view kept = copyText(arena, fullTag);
+    auto* node =
+        Node::makeIn(arena.allocate(Node::footprint(!kept.empty()), alignof(Node)), NodeKind::Scalar, kept, {});
     node->scalarStyle_ = style;
     node->setText(copyText(arena, text));
     return node;

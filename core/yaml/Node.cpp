@@ -20,6 +20,20 @@ constexpr std::string_view nullTag = "tag:yaml.org,2002:null";
 
 }  // namespace
 
+Node* Node::makeIn(void* block, NodeKind kind, std::string_view tag, std::string_view anchor) {
+    static_assert(sizeof(Labels) % alignof(Node) == 0);
+    auto* place = static_cast<char*>(block);
+    const bool labelled = !tag.empty() || !anchor.empty();
+    if (labelled) {
+        new (place) Labels{tag, anchor};
+        place += sizeof(Labels);
+    }
+    auto* node = new (place) Node;
+    node->labelled_ = labelled;
+    node->setKind(kind);
+    return node;
+}
+
 void Node::setKind(NodeKind kind) {
     kind_ = kind;
     switch (kind) {

@@ -120,6 +120,12 @@ private:
         std::size_t writtenSize;
     };
 
+    // The bytes a node takes in its arena, with its labels when it has any.
+    static std::size_t footprint(bool labelled) { return sizeof(Node) + (labelled ? sizeof(Labels) : 0); }
+    // Makes a node of `kind` in `block` (footprint() bytes, aligned for a node), its labels in
+    // front of it when it has any.
+    static Node* makeIn(void* block, NodeKind kind, std::string_view tag, std::string_view anchor);
+
     const Labels& labels() const {
         return *std::launder(reinterpret_cast<const Labels*>(reinterpret_cast<const char*>(this) - sizeof(Labels)));
     }

@@ -472,16 +472,8 @@ bool Composer::expandMerges(Node& mapping) {
 }
 
 Node* Composer::newNode(NodeKind kind, const yaml_event_t& event, std::string_view tag, std::string_view anchor) {
-    static_assert(sizeof(Node::Labels) % alignof(Node) == 0);
     const bool labelled = !tag.empty() || !anchor.empty();
-    char* block = static_cast<char*>(allocate(sizeof(Node) + (labelled ? sizeof(Node::Labels) : 0), alignof(Node)));
-    if (labelled) {
-        new (block) Node::Labels{tag, anchor};
-        block += sizeof(Node::Labels);
-    }
-    Node* node = new (block) Node;
-    node->labelled_ = labelled;
-    node->setKind(kind);
+    Node* node = Node::makeIn(allocate(Node::footprint(labelled), alignof(Node)), kind, tag, anchor);
     node->setStart(marks_.convert(event.start_mark));
     node->end_ = node->start_;
     return node;
