@@ -156,7 +156,6 @@ int main(int argc, char** argv) {
         corvane::ProductInfo::displayName.data(), static_cast<qsizetype>(corvane::ProductInfo::displayName.size())));
     QApplication::setOrganizationName(QString::fromLatin1(corvane::XdgLocations::applicationFolderName));
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(corvane::ApplicationIcon::icon());
     QGuiApplication::setDesktopFileName(QStringLiteral("dev.corvane.host"));
     // Debug lines on request only (QT_LOGGING_RULES="corvane.*.debug=true").
     QLoggingCategory::setFilterRules(QStringLiteral("corvane.*.debug=false"));
@@ -258,7 +257,10 @@ int main(int argc, char** argv) {
     corvane::DesktopSettingsPanes settingsPanes;
     corvane::AutomationChecker& automation = desktop->automation();
     std::unique_ptr<corvane::TrayApplication> tray;
+    // Windows and the tray are drawn only on a desktop, and so is the host's icon (an SVG image,
+    // whose library is not loaded otherwise).
     if (hasDesktop()) {
+        QApplication::setWindowIcon(corvane::ApplicationIcon::icon());
         tray = std::make_unique<corvane::TrayApplication>(
             app, corvane::TrayApplication::Platform{.clipboard = clipboard,
                                                     .opener = opener,
@@ -274,8 +276,10 @@ int main(int argc, char** argv) {
     corvane::UnixSignalWatcher interrupts({SIGINT, SIGTERM, SIGHUP});
     // Not quit(), which lets a window that refuses to close (the status window) cancel it.
     QObject::connect(&interrupts, &corvane::UnixSignalWatcher::received, &application, [] { QApplication::exit(0); });
-    QObject::connect(&app, &corvane::CorvaneHostApp::initialSetupFinished, &application,
-                     [] { printLine(QStringLiteral("Running; press Ctrl+C to stop.")); });
+    QObject::connect(&app, &corvane::CorvaneHostApp::initialSetupFinished, &application, [&audioOutput] {
+        printLine(QStringLiteral("Running; press Ctrl+C to stop."));
+        audioOutput.start();
+    });
 
     QMetaObject::invokeMethod(
         &delegate, [&delegate, &application] { delegate.applicationDidFinishLaunching(application.arguments()); },
