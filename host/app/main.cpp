@@ -31,6 +31,7 @@
 #include "host/platform/firewall/UfwFirewall.h"
 #include "host/platform/http/QtHttpClient.h"
 #include "host/platform/icons/ApplicationIconLookup.h"
+#include "host/platform/icons/IconCache.h"
 #include "host/platform/icons/IconTheme.h"
 #include "host/platform/icons/ThemeDesktopIcons.h"
 #include "host/platform/keyboard/X11KeyEvents.h"
@@ -196,7 +197,10 @@ int main(int argc, char** argv) {
     corvane::WindowLayer& windows = desktop->windows();
     corvane::QtScreenSource screens;
     corvane::XdgDesktopApplications desktopApplications;
-    corvane::ThemeDesktopIcons desktopIcons(corvane::IconTheme(corvane::IconTheme::desktopSearch(), clock));
+    corvane::ThemeDesktopIcons desktopIcons(
+        corvane::IconTheme(corvane::IconTheme::desktopSearch(), clock),
+        corvane::IconCache(corvane::XdgLocations::cacheHome() + QLatin1Char('/') +
+                           QLatin1String(corvane::XdgLocations::applicationFolderName) + QStringLiteral("/icons")));
     const corvane::ApplicationIconLookup applicationIcons(desktopApplications, desktopIcons);
     corvane::XdgWindowApplications windowApplications;
     corvane::NetworkManagerWiFiSource wifiNetwork;
