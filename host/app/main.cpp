@@ -31,6 +31,7 @@
 #include "host/platform/firewall/UfwFirewall.h"
 #include "host/platform/http/QtHttpClient.h"
 #include "host/platform/icons/ApplicationIconLookup.h"
+#include "host/platform/icons/IconCache.h"
 #include "host/platform/icons/IconTheme.h"
 #include "host/platform/icons/ThemeDesktopIcons.h"
 #include "host/platform/keyboard/X11KeyEvents.h"
@@ -156,7 +157,6 @@ int main(int argc, char** argv) {
         corvane::ProductInfo::displayName.data(), static_cast<qsizetype>(corvane::ProductInfo::displayName.size())));
     QApplication::setOrganizationName(QString::fromLatin1(corvane::XdgLocations::applicationFolderName));
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(corvane::ApplicationIcon::icon());
     QGuiApplication::setDesktopFileName(QStringLiteral("dev.corvane.host"));
     // Debug lines on request only (QT_LOGGING_RULES="corvane.*.debug=true").
     QLoggingCategory::setFilterRules(QStringLiteral("corvane.*.debug=false"));
@@ -197,7 +197,10 @@ int main(int argc, char** argv) {
     corvane::WindowLayer& windows = desktop->windows();
     corvane::QtScreenSource screens;
     corvane::XdgDesktopApplications desktopApplications;
-    corvane::ThemeDesktopIcons desktopIcons(corvane::IconTheme(corvane::IconTheme::desktopSearch(), clock));
+    corvane::ThemeDesktopIcons desktopIcons(
+        corvane::IconTheme(corvane::IconTheme::desktopSearch(), clock),
+        corvane::IconCache(corvane::XdgLocations::cacheHome() + QLatin1Char('/') +
+                           QLatin1String(corvane::XdgLocations::applicationFolderName) + QStringLiteral("/icons")));
     const corvane::ApplicationIconLookup applicationIcons(desktopApplications, desktopIcons);
     corvane::XdgWindowApplications windowApplications;
     corvane::NetworkManagerWiFiSource wifiNetwork;
@@ -258,7 +261,10 @@ int main(int argc, char** argv) {
     corvane::DesktopSettingsPanes settingsPanes;
     corvane::AutomationChecker& automation = desktop->automation();
     std::unique_ptr<corvane::TrayApplication> tray;
+    // Windows and the tray are drawn only on a desktop, and so is the host's icon (an SVG image,
+    // whose library is not loaded otherwise).
     if (hasDesktop()) {
+        QApplication::setWindowIcon(corvane::ApplicationIcon::icon());
         tray = std::make_unique<corvane::TrayApplication>(
             app, corvane::TrayApplication::Platform{.clipboard = clipboard,
                                                     .opener = opener,
@@ -274,8 +280,10 @@ int main(int argc, char** argv) {
     corvane::UnixSignalWatcher interrupts({SIGINT, SIGTERM, SIGHUP});
     // Not quit(), which lets a window that refuses to close (the status window) cancel it.
     QObject::connect(&interrupts, &corvane::UnixSignalWatcher::received, &application, [] { QApplication::exit(0); });
-    QObject::connect(&app, &corvane::CorvaneHostApp::initialSetupFinished, &application,
-                     [] { printLine(QStringLiteral("Running; press Ctrl+C to stop.")); });
+    QObject::connect(&app, &corvane::CorvaneHostApp::initialSetupFinished, &application, [&audioOutput] {
+        printLine(QStringLiteral("Running; press Ctrl+C to stop."));
+        audioOutput.start();
+    });
 
     QMetaObject::invokeMethod(
         &delegate, [&delegate, &application] { delegate.applicationDidFinishLaunching(application.arguments()); },

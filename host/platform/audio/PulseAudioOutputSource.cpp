@@ -5,6 +5,7 @@
 #include "host/platform/time/Clock.h"
 
 #include <string>
+#include <utility>
 
 namespace corvane {
 
@@ -131,13 +132,12 @@ private:
 
 PulseAudioOutputSource::PulseAudioOutputSource(Clock& clock, std::string server,
                                                std::chrono::milliseconds retryInterval)
-    : clock_(clock), retryInterval_(retryInterval) {
-    // The library is opened and the server asked once the event loop runs: the host serves
-    // phones first, and the name arrives later either way.
+    : clock_(clock), server_(std::move(server)), retryInterval_(retryInterval) {}
+
+void PulseAudioOutputSource::start() {
+    if (std::exchange(started_, true)) return;
     QMetaObject::invokeMethod(
-        &receiver_,
-        [this, server = std::move(server)]() mutable { loop_ = std::make_unique<Loop>(*this, std::move(server)); },
-        Qt::QueuedConnection);
+        &receiver_, [this] { loop_ = std::make_unique<Loop>(*this, server_); }, Qt::QueuedConnection);
 }
 
 // The library's thread ends first, so nothing is posted to a receiver that is going away.

@@ -26,6 +26,11 @@ public:
                                     std::chrono::milliseconds retryInterval = defaultRetryInterval);
     ~PulseAudioOutputSource() override;
 
+    // Opens the library and asks the server once the event loop runs again; until then (and
+    // without a call) the name is absent. The host calls it once it serves phones: loading
+    // libpulse and its codecs is no part of a start. Later calls do nothing.
+    void start();
+
     std::optional<std::string> name() const override { return name_; }
     std::unique_ptr<Observation> observe(std::function<void()> observer) override {
         return observers_.observe(std::move(observer));
@@ -38,10 +43,12 @@ private:
     void disconnected();
 
     Clock& clock_;
+    std::string server_;
     std::chrono::milliseconds retryInterval_;
     std::optional<std::string> name_;
     ObserverList<> observers_;
     std::unique_ptr<ScheduledCall> retry_;
+    bool started_ = false;
     // Names posted from the library's thread are delivered through this object, so none
     // arrives once it is gone.
     QObject receiver_;

@@ -31,6 +31,8 @@ QString dataHome() { return fromEnvironment("XDG_DATA_HOME", QStringLiteral(".lo
 
 QString configHome() { return fromEnvironment("XDG_CONFIG_HOME", QStringLiteral(".config")); }
 
+QString cacheHome() { return fromEnvironment("XDG_CACHE_HOME", QStringLiteral(".cache")); }
+
 QString applicationDataDirectory() { return dataHome() + '/' + QLatin1String(applicationFolderName); }
 
 QStringList dataDirectories() {

@@ -8,7 +8,7 @@
 // default under the home folder. Read afresh on every call.
 namespace corvane::XdgLocations {
 
-// The host's folder name under the data and config folders.
+// The host's folder name under the data, config and cache folders.
 inline constexpr const char* applicationFolderName = "Corvane";
 
 // $HOME (the user database's entry when HOME is unset).
@@ -17,6 +17,8 @@ QString homeDirectory();
 QString dataHome();
 // $XDG_CONFIG_HOME or ~/.config.
 QString configHome();
+// $XDG_CACHE_HOME or ~/.cache: files the host can make again.
+QString cacheHome();
 // The host's own data folder: <dataHome>/Corvane.
 QString applicationDataDirectory();
 // The system's data folders, most important first: the absolute paths of $XDG_DATA_DIRS, or

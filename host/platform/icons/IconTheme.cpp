@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <tuple>
+#include <utility>
 
 namespace corvane {
 
@@ -172,7 +173,7 @@ IconTheme::Search IconTheme::desktopSearch() {
         search.baseFolders.push_back(data + QStringLiteral("/icons"));
         search.pixmapFolders.push_back(data + QStringLiteral("/pixmaps"));
     }
-    search.themeName = GSettingsReader::text("org.gnome.desktop.interface", "icon-theme").value_or("");
+    search.desktopTheme = true;
     return search;
 }
 
@@ -187,8 +188,9 @@ std::optional<QString> IconTheme::find(std::string_view iconName, int size) {
 }
 
 std::uint64_t IconTheme::changeStamp() {
-    refreshIfStale();
-    return indexBuilds_;
+    // Before the first search nothing was found that could have changed.
+    if (checkedAt_) refreshIfStale();
+    return indexRebuilds_;
 }
 
 void IconTheme::refreshIfStale() {
@@ -205,12 +207,14 @@ void IconTheme::refreshIfStale() {
             }
         }
         if (!changed) return;
+        ++indexRebuilds_;
     }
     buildIndex();
 }
 
 void IconTheme::buildIndex() {
-    ++indexBuilds_;
+    if (std::exchange(search_.desktopTheme, false))
+        search_.themeName = GSettingsReader::text("org.gnome.desktop.interface", "icon-theme").value_or("");
     themes_.clear();
     indexedFolders_.clear();
     for (const QString& base : search_.baseFolders) indexedFolders_.emplace_back(base, modified(base));

@@ -35,7 +35,8 @@ std::vector<std::string> themedIconNames(const QString& path) {
 }  // namespace
 
 std::expected<std::string, IconFailure> ThemeDesktopIcons::encodeFile(const QString& path) {
-    auto encoded = IconEncoder::encodeFileAsBase64PNG(path, IconEncoder::iconSize);
+    const auto draw = [&path] { return IconEncoder::encodeFileAsBase64PNG(path, IconEncoder::iconSize); };
+    auto encoded = cache_ ? cache_->icon(path, IconEncoder::iconSize, draw) : draw();
     if (!encoded) return std::unexpected(IconFailure::notEncoded);
     return std::move(*encoded);
 }

@@ -145,6 +145,7 @@ struct SourcesAndDesk {
         : wifi(std::move(bus)), audio(clock, soundServer.toStdString()) {
         desk.windows.setActive(editor.id);
         desk.monitor.startMonitoring();
+        audio.start();
     }
 
     SimulatedClock clock;

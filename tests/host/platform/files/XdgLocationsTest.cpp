@@ -14,10 +14,14 @@ TEST(XdgLocationsTest, FollowsTheEnvironmentAndFallsBackUnderHome) {
 
     qputenv("XDG_DATA_HOME", "/elsewhere/data/");
     qputenv("XDG_CONFIG_HOME", "relative/config");
+    qputenv("XDG_CACHE_HOME", "/elsewhere/cache");
+    EXPECT_EQ(XdgLocations::cacheHome(), "/elsewhere/cache");
     EXPECT_EQ(XdgLocations::dataHome(), "/elsewhere/data");
     EXPECT_EQ(XdgLocations::configHome(), home.filePath(".config"));  // relative values are ignored
     qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CACHE_HOME");
     EXPECT_EQ(XdgLocations::dataHome(), home.filePath(".local/share"));
+    EXPECT_EQ(XdgLocations::cacheHome(), home.filePath(".cache"));
 }
 
 }  // namespace

@@ -105,8 +105,10 @@ TEST_F(IconThemeTest, WithoutTheUsersThemeHicolorServes) {
 
 TEST_F(IconThemeTest, AnIconInstalledLaterIsFoundOnceTheIndexIsRechecked) {
     IconTheme icons = theme("Corvane");
-    EXPECT_FALSE(icons.find("late", 48));
+    // A stamp taken before the first search still holds after it: the first index is no change.
     const std::uint64_t before = icons.changeStamp();
+    EXPECT_FALSE(icons.find("late", 48));
+    EXPECT_EQ(icons.changeStamp(), before);
     // Into a folder of the theme that did not exist yet.
     file("system/hicolor/64x64/apps/late.png");
     EXPECT_FALSE(icons.find("late", 48));
