@@ -11,6 +11,7 @@
 
 #include "core/deckedit/ConfigYAMLIndex.h"
 
+#include "core/model/CommonPrefix.h"
 #include "core/yaml/Parser.h"
 #include "core/yaml/UTF8.h"
 
@@ -35,17 +36,6 @@ struct LineSplice {
 
     int delta() const { return newEnd - oldEnd; }
 };
-
-// The number of bytes both texts start with. Blocks are compared with memcmp first: a deck is
-// megabytes long and a change a few lines.
-std::size_t commonPrefix(std::string_view a, std::string_view b) {
-    constexpr std::size_t block = 4096;
-    const std::size_t most = std::min(a.size(), b.size());
-    std::size_t common = 0;
-    while (common + block <= most && std::memcmp(a.data() + common, b.data() + common, block) == 0) common += block;
-    while (common < most && a[common] == b[common]) ++common;
-    return common;
-}
 
 // The number of bytes both texts end with, at most `most`.
 std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t most) {

@@ -1,5 +1,7 @@
 #include "host/platform/files/FileSystem.h"
 
+#include "core/model/CommonPrefix.h"
+
 #include <QtCore/QByteArrayView>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -79,16 +81,6 @@ bool writeAllAt(int fd, std::string_view bytes, off_t offset) {
         offset += written;
     }
     return true;
-}
-
-// The length of the start two byte strings share, compared a block at a time.
-std::size_t sharedStart(std::string_view first, std::string_view second) {
-    constexpr std::size_t block = 4096;
-    const std::size_t shortest = std::min(first.size(), second.size());
-    std::size_t at = 0;
-    while (at + block <= shortest && std::memcmp(first.data() + at, second.data() + at, block) == 0) at += block;
-    while (at < shortest && first[at] == second[at]) ++at;
-    return at;
 }
 
 // Offers the whole huge pages inside a large buffer that is about to be filled: a large deck
@@ -578,7 +570,7 @@ std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, co
     const bool keepsBits = (spare.status_.st_mode & 07777) == bits;
     PreparedFile prepared(targetPath, temporaryPath, mode, std::exchange(spare.fd_, -1));
     prepared.size_ = bytes.size();
-    const std::size_t shared = sharedStart(spareBytes, bytes);
+    const std::size_t shared = commonPrefix(spareBytes, bytes);
     const int fd = prepared.fd_;
     // Its modification time is stamped even where no byte changed: it is a new text of the deck.
     const bool written =
