@@ -103,18 +103,7 @@ TEST_F(ConfigMutationServiceTest, AnEditThatChangesNothingWritesBacksUpAndPublis
 }
 
 TEST_F(ConfigMutationServiceTest, AChangedPagesToleratedProblemsAreLoggedOnceTheAnswerIsOut) {
-    auto& editor = startEditing(
-        "version: 1\n"
-        "grid:\n"
-        "  columns: 3\n"
-        "pages:\n"
-        "  - id: home\n"
-        "    buttons:\n"
-        "      - id: b1\n"
-        "        label: One\n"
-        "      - id: call\n"
-        "        action: restApi\n"
-        "        httpURL: https://api.example/$secret{speed-test-absent}\n");
+    auto& editor = startEditing(std::string(commentedDeck));
     LogCapture logs;
     const auto edit = [&](std::string id, std::string label) {
         const auto result =
@@ -125,7 +114,12 @@ TEST_F(ConfigMutationServiceTest, AChangedPagesToleratedProblemsAreLoggedOnceThe
     const auto linesNamingIt = [&] {
         return std::ranges::count_if(logs.lines(), [&](const auto& line) { return line.message.contains(missing); });
     };
-    edit("e1", "Uno");
+    const auto call = editor.applyEdits(
+        editParams("e1", {updateButtonOperation("b1", "action", EditFieldValue::text("restApi")),
+                          updateButtonOperation("b1", "httpURL",
+                                                EditFieldValue::text("https://api.example/" + missing.toStdString()))}),
+        {});
+    ASSERT_TRUE(call) << call.error().message;
     EXPECT_FALSE(logs.contains(missing)) << "not while the edit is answered";
     clock.advance(std::chrono::milliseconds(0));
     EXPECT_TRUE(logs.contains(missing));
