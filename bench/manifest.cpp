@@ -1,6 +1,7 @@
 // Building the manifest of a large deck against copying the deck: the manifest leaves out
-// every button, so it must cost well under a copy. Copies of a deck share its pages, so the
-// baseline copies every page on its own, as a copy that owns its pages and buttons would.
+// every button, so it must cost well under a copy. Copies of a deck share its pages, and copies
+// of a page its entries, so the baseline copies every page and every entry on its own, as a
+// copy that owns its pages and buttons would.
 
 #include "bench/support/DeckGenerator.h"
 #include "bench/support/Ratio.h"
@@ -12,6 +13,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -46,7 +49,9 @@ void deck_copy(benchmark::State& state) {
     const corvane::Config& config = largeDeck();
     for (auto _ : state) {
         corvane::Config copy = config;
-        copy.pages = corvane::ConfigPages(config.pages.toVector());
+        std::vector<corvane::ConfigPage> pages = config.pages.toVector();
+        for (corvane::ConfigPage& page : pages) page.buttons = corvane::PageEntries(page.buttons.toVector());
+        copy.pages = corvane::ConfigPages(std::move(pages));
         benchmark::DoNotOptimize(copy);
     }
 }

@@ -1,6 +1,6 @@
 #include "core/services/ConfigValidator.h"
 
-#include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace corvane::ConfigValidator {
@@ -8,10 +8,19 @@ namespace corvane::ConfigValidator {
 namespace {
 
 using Result = std::expected<void, ConfigValidationError>;
-using IdSet = std::unordered_set<std::string>;
+// Views of the deck's own ids: the deck outlives the validation, and copying every id of a
+// large deck cost more than the checks.
+using IdSet = std::unordered_set<std::string_view>;
 
 // The ids seen so far in one validation.
 struct SeenIds {
+    explicit SeenIds(const Config& config) {
+        std::size_t buttons = 0;
+        for (const ConfigPage& page : config.pages) buttons += page.buttons.size();
+        pages.reserve(config.pages.size());
+        this->buttons.reserve(buttons);
+    }
+
     IdSet pages;
     IdSet groups;
     IdSet buttons;
@@ -63,7 +72,7 @@ Result validateNav(const std::optional<NavConfig>& nav, const IdSet& pageIds) {
 }  // namespace
 
 std::expected<void, ConfigValidationError> validate(const Config& config) {
-    SeenIds seen;
+    SeenIds seen(config);
     for (const ConfigPage& page : config.pages) {
         if (auto checked = checkPage(page, seen); !checked) return checked;
     }

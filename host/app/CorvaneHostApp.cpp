@@ -114,6 +114,8 @@ CorvaneHostApp::~CorvaneHostApp() {
 void CorvaneHostApp::start(const QStringList& arguments) {
     qCInfo(lcApp, "Corvane Host launched");
     phoneLink_.reportKeyringError();
+    // The deck editor's index of the first deck is built once phones can connect.
+    configService_.holdDeckIndexing();
     configService_.start(arguments);
 }
 
@@ -130,6 +132,7 @@ void CorvaneHostApp::handleInitialSetup() {
         const std::string sentence =
             configService_.error() ? configService_.error()->errorDescription() : std::string();
         terminal_(QStringLiteral("Deck not loaded: %1").arg(QString::fromStdString(sentence)));
+        configService_.releaseDeckIndexing();
         awaitFirstDeck();
         Q_EMIT initialSetupFinished();
         return;
@@ -159,13 +162,20 @@ void CorvaneHostApp::handleInitialSetup() {
 }
 
 // Said once the listener has its port, not when it was asked for it: a port that is taken
-// fails instead, and the server reports that itself.
+// fails instead, and the server reports that itself. Either way the start has ended, and the
+// deck editor's index follows.
 void CorvaneHostApp::reportServerStart(std::uint16_t port) {
     const WebSocketServer& server = phoneLink_.server();
+    serverFailure_ = connect(&server, &WebSocketServer::errorChanged, this, [this] {
+        disconnect(serverFailure_);
+        configService_.releaseDeckIndexing();
+    });
     serverStart_ = connect(&server, &WebSocketServer::runningChanged, this, [this, &server, port] {
         if (!server.isRunning()) return;
         disconnect(serverStart_);
+        disconnect(serverFailure_);
         qCInfo(lcApp, "WebSocket server started on port %hu", port);
+        configService_.releaseDeckIndexing();
     });
 }
 

@@ -163,6 +163,7 @@ private:
     // Set while a setup that found no deck waits for the first one to load.
     QMetaObject::Connection firstDeckArrival_;
     QMetaObject::Connection serverStart_;
+    QMetaObject::Connection serverFailure_;
 };
 
 }  // namespace corvane

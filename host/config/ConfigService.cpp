@@ -360,11 +360,14 @@ void ConfigService::handleConfigFileChange() {
             return;
         }
         if (auto text = store_.readWithStatus()) {
-            if (store_.isBaseline(text->text)) {
+            read = std::move(*text);
+            if (store_.isBaseline(read->text)) {
+                // Right after the host's own write the file's status could not tell that it
+                // holds the kept text; taken now, it can, and the next edit need not read it.
+                loadedFile_.isCurrent(store_, read);
                 qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
                 return;
             }
-            read = std::move(*text);
         }
     }
     if (!store_.documentExists()) {

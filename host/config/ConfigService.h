@@ -110,6 +110,11 @@ public:
     // follows when it has finished.
     void start(QStringList launchArguments);
 
+    // The deck editor's index of the loaded deck file waits from the hold until the release (or
+    // the first edit), so that the start does not share its cores with it.
+    void holdDeckIndexing() { loadedFile_.holdIndexing(); }
+    void releaseDeckIndexing() { loadedFile_.releaseIndexing(); }
+
     bool isReady() const { return ready_; }
     // The last setup or reload failure; absent after every successful load.
     const std::optional<ConfigError>& error() const { return error_; }

@@ -15,7 +15,16 @@ void LoadedDeckFile::recordLoad(std::shared_ptr<const std::string> text, const F
     fileDeck_ = decoded.config;
     discoveryBlock_ = std::move(discoveryBlock);
     kept_.reset();
-    keepLater(std::move(text), status, std::move(decoded.document), std::move(decoded.config));
+    Unindexed load{std::move(text), status, std::move(decoded.document), std::move(decoded.config)};
+    if (!held_) return keepLater(std::move(load));
+    // An indexing still under way belongs to an earlier load.
+    indexing_.reset();
+    unindexed_ = std::move(load);
+}
+
+void LoadedDeckFile::releaseIndexing() {
+    held_ = false;
+    if (unindexed_) keepLater(*std::exchange(unindexed_, std::nullopt));
 }
 
 bool LoadedDeckFile::isCurrent(const ConfigDocumentStore& store, std::optional<FileSystem::ReadFile>& read) {
@@ -66,23 +75,22 @@ std::optional<Config> LoadedDeckFile::configuredFromKept(const Config& configure
     return working;
 }
 
-void LoadedDeckFile::keepLater(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
-                               yaml::DocumentPtr document, Config deck) {
-    // Indexing takes a while on a large deck: a worker does it with the text, the node tree
-    // and the deck, which nothing changes, and hands the kept deck back to this thread.
+void LoadedDeckFile::keepLater(Unindexed unindexed) {
+    // Indexing takes a while on a large deck: a worker does it.
     const int load = ++loads_;
-    indexing_ = Indexing{.load = load,
-                         .result = QtConcurrent::run([text = std::move(text), document = std::move(document),
-                                                      deck = std::move(deck)]() mutable -> std::optional<KeptDeck> {
-                             auto kept = KeptDeck::make(std::move(text), document->root(), std::move(deck));
-                             // The main thread parsed the tree: this pool thread will not parse
-                             // another one for its blocks, so they leave the process with the tree.
-                             document.reset();
-                             yaml::releaseKeptArenaBlocks();
-                             if (!kept) return std::nullopt;
-                             return std::move(*kept);
-                         }),
-                         .status = status};
+    indexing_ = Indexing{
+        .load = load,
+        .result = QtConcurrent::run([text = std::move(unindexed.text), document = std::move(unindexed.document),
+                                     deck = std::move(unindexed.deck)]() mutable -> std::optional<KeptDeck> {
+            auto kept = KeptDeck::make(std::move(text), document->root(), std::move(deck));
+            // The main thread parsed the tree: this pool thread will not parse
+            // another one for its blocks, so they leave the process with the tree.
+            document.reset();
+            yaml::releaseKeptArenaBlocks();
+            if (!kept) return std::nullopt;
+            return std::move(*kept);
+        }),
+        .status = unindexed.status};
     auto* watcher = new QFutureWatcher<std::optional<KeptDeck>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, load] {
         watcher->deleteLater();
@@ -93,6 +101,7 @@ void LoadedDeckFile::keepLater(std::shared_ptr<const std::string> text, const Fi
 }
 
 KeptDeckFile* LoadedDeckFile::keptOnceIndexed() {
+    if (unindexed_) keepLater(*std::exchange(unindexed_, std::nullopt));
     if (indexing_) {
         indexing_->result.waitForFinished();
         adopt(*std::exchange(indexing_, std::nullopt));

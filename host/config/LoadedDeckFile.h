@@ -34,6 +34,10 @@ public:
     // unless a later load came first.
     void recordLoad(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
                     DecodedConfigDocument decoded, std::optional<DiscoveryConfig> discoveryBlock);
+    // While held, a load's indexing waits until released (or until an edit needs the kept deck
+    // file): the start lets phones in first instead of sharing the cores with the indexing.
+    void holdIndexing() { held_ = true; }
+    void releaseIndexing();
     // None before the first indexing is done, or when the editor's index refuses the deck.
     KeptDeckFile* kept() { return kept_ ? &*kept_ : nullptr; }
     // The same once the indexing of the last load is done, waiting for it when it is under way:
@@ -53,9 +57,15 @@ public:
     std::optional<Config> configuredFromKept(const Config& configured, const ConfigurePage& configurePage);
 
 private:
-    // Indexes the load's text once the event loop is free again.
-    void keepLater(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
-                   yaml::DocumentPtr document, Config deck);
+    // What a load leaves for the indexing: its text, node tree and deck, which nothing changes.
+    struct Unindexed {
+        std::shared_ptr<const std::string> text;
+        FileSystem::FileStatus status;
+        yaml::DocumentPtr document;
+        Config deck;
+    };
+    // Indexes the load's text on a worker, which hands the kept deck back to this thread.
+    void keepLater(Unindexed load);
 
     // The indexing under way, for the load it belongs to.
     struct Indexing {
@@ -67,6 +77,9 @@ private:
 
     std::optional<KeptDeckFile> kept_;
     std::optional<Indexing> indexing_;
+    // The last load, while its indexing is held.
+    std::optional<Unindexed> unindexed_;
+    bool held_ = false;
     std::optional<Config> fileDeck_;
     std::optional<DiscoveryConfig> discoveryBlock_;
     // Counts loads, so that a kept deck file made late belongs to the last one.

@@ -57,7 +57,7 @@ ConfigError asConfigError(const EditRejection& rejection) { return ConfigError::
 
 ConfigMutationService::ConfigMutationService(ConfigDocumentStore& store, HostConfigState& state,
                                              ConfigReloading& reloader, const ConfigLoadValidator& validator,
-                                             const Clock& clock)
+                                             Clock& clock)
     : store_(store), state_(state), reloader_(reloader), validator_(validator), clock_(clock) {}
 
 ConfigMutationService::~ConfigMutationService() = default;
@@ -171,7 +171,6 @@ std::optional<std::expected<bool, EditRejection>> ConfigMutationService::verifyA
         kept.deck.restore();
         return std::nullopt;
     }
-    validator_.logToleratedProblems(edit.deck, original);
     if (edit.deck == original) {
         kept.deck.restore();
         return false;
@@ -187,6 +186,7 @@ std::optional<std::expected<bool, EditRejection>> ConfigMutationService::verifyA
         kept.deck.restore();
         return std::unexpected(written.error());
     }
+    logToleratedProblemsSoon(edit.deck, original);
     kept.deck.commit(std::move(edit));
     kept.status = *written;
     return true;
@@ -345,6 +345,18 @@ std::expected<FileSystem::FileStatus, EditRejection> ConfigMutationService::writ
 
 void ConfigMutationService::waitUntilDurable() {
     if (durable_.valid()) durable_.get();
+}
+
+void ConfigMutationService::logToleratedProblemsSoon(Config edited, Config before) {
+    logPendingProblems();
+    pendingProblems_ = [this, edited = std::move(edited), before = std::move(before)] {
+        validator_.logToleratedProblems(edited, before);
+    };
+    problemLog_ = clock_.schedule(std::chrono::milliseconds(0), [this] { logPendingProblems(); });
+}
+
+void ConfigMutationService::logPendingProblems() {
+    if (auto log = std::exchange(pendingProblems_, nullptr)) log();
 }
 
 std::vector<ConfigPage> ConfigMutationService::changedPages(const std::optional<Config>& previous,

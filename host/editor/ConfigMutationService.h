@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -59,7 +60,7 @@ public:
 
     // `reloader` is the configuration service, which owns this service.
     ConfigMutationService(ConfigDocumentStore& store, HostConfigState& state, ConfigReloading& reloader,
-                          const ConfigLoadValidator& validator, const Clock& clock);
+                          const ConfigLoadValidator& validator, Clock& clock);
     ~ConfigMutationService() override;
 
     // Editing is refused until the collaborators are given; later calls replace them.
@@ -176,17 +177,24 @@ private:
     // Waits until the last text written is on disk for good: nothing is answered or published
     // before.
     void waitUntilDurable();
+    // Logs the problems a load tolerates that the edit's changed pages have, once the event loop
+    // comes round again: after the answer, since asking the keyring which secrets it holds can
+    // take longer than the whole edit. A log still waiting is written first.
+    void logToleratedProblemsSoon(Config edited, Config before);
+    void logPendingProblems();
     std::int64_t milliseconds(Clock::MonotonicTime since) const;
 
     ConfigDocumentStore& store_;
     HostConfigState& state_;
     ConfigReloading& reloader_;
     const ConfigLoadValidator& validator_;
-    const Clock& clock_;
+    Clock& clock_;
     std::optional<ConfigEditingCollaborators> editing_;
     ShownButtonCounts shownButtonCounts_;
     // The sync that makes the last written text's place lasting, while it runs.
     std::future<void> durable_;
+    std::function<void()> pendingProblems_;
+    std::unique_ptr<ScheduledCall> problemLog_;
 };
 
 }  // namespace corvane

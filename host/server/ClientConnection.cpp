@@ -245,20 +245,20 @@ std::optional<InboundClientMessage> ClientConnection::decodeRPCRequest(const QBy
 
 void ClientConnection::send(const ServerMessage& message, const std::optional<std::string>& respondingTo) {
     if (respondingTo) {
-        sendData(toJSONText(message.response(*respondingTo)));
+        sendAnswer(toJSONText(message.response(*respondingTo)));
     } else {
         sendData(toJSONText(message.notification()));
     }
 }
 
 void ClientConnection::sendRPCResult(const std::string& requestID, JSONObject result) {
-    sendData(toJSONText(RPCResponse::withResult(requestID, JSONValue(std::move(result)))));
+    sendAnswer(toJSONText(RPCResponse::withResult(requestID, JSONValue(std::move(result)))));
 }
 
 bool ClientConnection::trySendRPCResult(const std::string& requestID, JSONObject result) {
     const auto text = toJSONText(RPCResponse::withResult(requestID, JSONValue(std::move(result))));
     if (!text) return false;
-    sendData(*text);
+    sendAnswer(text);
     return true;
 }
 
@@ -274,7 +274,7 @@ void ClientConnection::sendRPCError(const std::optional<std::string>& requestID,
         return;
     }
     // A request without a usable id is answered with "id": null.
-    sendData(toJSONText(JSONValue(JSONObject{
+    sendAnswer(toJSONText(JSONValue(JSONObject{
         {"jsonrpc", std::string(RPCResponse::version)},
         {"id", nullptr},
         {"error", encode(error)},
@@ -282,7 +282,7 @@ void ClientConnection::sendRPCError(const std::optional<std::string>& requestID,
 }
 
 void ClientConnection::sendRPCError(const std::string& requestID, RPCError error) {
-    sendData(toJSONText(RPCResponse::withError(requestID, std::move(error))));
+    sendAnswer(toJSONText(RPCResponse::withError(requestID, std::move(error))));
 }
 
 void ClientConnection::sendRPCNotification(std::string_view method, JSONObject params) {
@@ -335,6 +335,13 @@ void ClientConnection::sendData(const std::expected<std::string, JSONWriteError>
         return;
     }
     sendData(*text);
+}
+
+void ClientConnection::sendAnswer(const std::expected<std::string, JSONWriteError>& text) {
+    sendData(text);
+    // The socket would write it once the event loop comes round again, after whatever work the
+    // request left queued: the phone waiting for the answer gets it now.
+    if (webSocket_ && !ending_) webSocket_->flush();
 }
 
 }  // namespace corvane

@@ -197,6 +197,8 @@ private:
     void sendData(const std::string& text);
     // A message that cannot be written as JSON (a non-finite number in it) is logged and not sent.
     void sendData(const std::expected<std::string, JSONWriteError>& text);
+    // The same for the answer to a request, written to the socket right away.
+    void sendAnswer(const std::expected<std::string, JSONWriteError>& text);
 
     QUuid id_ = QUuid::createUuid();
     Clock& clock_;

@@ -296,6 +296,27 @@ TEST_F(ConfigServiceTest, MenuReloadsSendTheWholeDeckAndEditReloadsNothing) {
     EXPECT_EQ(state.configured()->pages[0].buttons.size(), 4u);
 }
 
+// While the start holds the deck editor's index back, an edit still gets the index of the deck
+// loaded last, never of one an earlier load left behind.
+TEST_F(ConfigServiceTest, AHeldIndexIsBuiltForTheLastLoadWhenReleasedOrNeeded) {
+    writeDeck(labelledDeck(2));
+    service = std::make_unique<ConfigService>(state, collaborators());
+    service->holdDeckIndexing();
+    startService();
+    writeDeck(labelledDeck(3));
+    service->reloadConfig();
+    KeptDeckFile* kept = service->keptDeckFile();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->deck.text(), labelledDeck(3));
+
+    service->releaseDeckIndexing();
+    writeDeck(labelledDeck(4));
+    service->reloadConfig();
+    kept = service->keptDeckFile();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->deck.text(), labelledDeck(4));
+}
+
 // ---- Discovery -------------------------------------------------------------------------------
 
 class ConfigServiceDiscoveryTest : public ConfigServiceTest {

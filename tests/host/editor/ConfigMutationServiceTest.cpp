@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -99,6 +100,44 @@ TEST_F(ConfigMutationServiceTest, AnEditThatChangesNothingWritesBacksUpAndPublis
     EXPECT_EQ(backupCount(), 0);
     EXPECT_TRUE(publisher.publications.empty());
     EXPECT_TRUE(logs.messages("corvane.ConfigMutationService").empty());
+}
+
+TEST_F(ConfigMutationServiceTest, AChangedPagesToleratedProblemsAreLoggedOnceTheAnswerIsOut) {
+    auto& editor = startEditing(
+        "version: 1\n"
+        "grid:\n"
+        "  columns: 3\n"
+        "pages:\n"
+        "  - id: home\n"
+        "    buttons:\n"
+        "      - id: b1\n"
+        "        label: One\n"
+        "      - id: call\n"
+        "        action: restApi\n"
+        "        httpURL: https://api.example/$secret{speed-test-absent}\n");
+    LogCapture logs;
+    const auto edit = [&](std::string id, std::string label) {
+        const auto result =
+            editor.applyEdits(editParams(id, {updateButtonOperation("b1", "label", EditFieldValue::text(label))}), {});
+        ASSERT_TRUE(result) << result.error().message;
+    };
+    const QString missing = QStringLiteral("$secret{speed-test-absent}");
+    const auto linesNamingIt = [&] {
+        return std::ranges::count_if(logs.lines(), [&](const auto& line) { return line.message.contains(missing); });
+    };
+    edit("e1", "Uno");
+    EXPECT_FALSE(logs.contains(missing)) << "not while the edit is answered";
+    clock.advance(std::chrono::milliseconds(0));
+    EXPECT_TRUE(logs.contains(missing));
+
+    // A second edit before the event loop came round writes the first one's lines first.
+    logs.clear();
+    edit("e2", "Eins");
+    EXPECT_FALSE(logs.contains(missing));
+    edit("e3", "Un");
+    EXPECT_EQ(linesNamingIt(), 1);
+    clock.advance(std::chrono::milliseconds(0));
+    EXPECT_EQ(linesNamingIt(), 2);
 }
 
 TEST_F(ConfigMutationServiceTest, OneBackupPerEditSessionAndWithoutOrigin) {
