@@ -8,6 +8,7 @@
 #include "core/model/DockApp.h"
 #include "core/model/MacSpace.h"
 #include "core/model/SectionType.h"
+#include "core/model/ShownButtonCounts.h"
 #include "core/model/TranscriptionData.h"
 #include "core/model/VSCodeWindow.h"
 #include "core/services/ConfigDiff.h"
@@ -118,6 +119,9 @@ private:
                                                                 const std::optional<QUuid>& excluding = {});
 
     void setBaseline(ConfigManifest manifest);
+    // The deck's manifest, counting again only the pages it does not share with the last deck
+    // given here.
+    ConfigManifest manifestOf(const Config& deck) const;
     // The deck's manifest to one phone, as the new baseline.
     void deliverManifest(const Config& deck, const QUuid& connection, ConfigDeliveryTransport& transport);
     void deliverFull(const Config& deck, const std::vector<ConfigRecipient>& recipients,
@@ -147,6 +151,7 @@ private:
     // building its manifest.
     mutable std::optional<ConfigManifest> manifestBaseline_;
     mutable std::optional<Config> baselineDeck_;
+    mutable ShownButtonCounts shownButtonCounts_;
 };
 
 }  // namespace corvane
