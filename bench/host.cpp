@@ -5,8 +5,9 @@
 //   on a 10-page deck against the round trip of a bare QtWebSockets echo;
 // - an outside save (written to a temporary file and renamed over the deck, as editors save) of
 //   a one-label change until the diff reaches a phone, less the file watcher's fixed delay;
-// - start-up until the host logs that its phone link serves, in the CPU time the host used
-//   against the CPU time of libyaml's parse taken beside each start (the wall time is shown too);
+// - a start again (after a first one) until the host logs that its phone link serves, in the
+//   CPU time the host used against the CPU time of libyaml's parse taken beside each start (the
+//   wall time is shown too);
 // - and, after the benchmarks, the idle memory the deck costs: the host's resident memory with
 //   the deck less its resident memory with the starter deck, per byte of the deck file.
 // Beside the edits, the floor of any edit that is on disk when it is answered: writing and
@@ -210,22 +211,34 @@ void durableWrite(benchmark::State& state, const std::string& text) {
 void durable_write(benchmark::State& state) { durableWrite(state, largeHost().text); }
 void durable_write_small(benchmark::State& state) { durableWrite(state, smallHost().text); }
 
+// A first start of the host, until it has served and rested, then stopped.
+void startOnce(HostProcess& host) {
+    host.start();
+    host.waitUntilServing();
+    if (!host.waitUntilIdle()) giveUp("corvane-host stayed busy after its first start");
+    host.stop();
+}
+
 // Start-up until the host serves. On a busy machine the wall time grows with everything else
 // that runs, and even CPU time (the host's, every thread and the kernel's work for it included:
 // loading, page faults) grows with the load, so the start's CPU time is compared with the CPU
 // time of libyaml's parse of the same deck taken right before it, start by start (the median of
 // three parses); the median of those ratios counts. The wall time is shown beside.
+// The starts are those of a user who starts the host again: in the home its first start (not
+// timed) left behind, with the launch-button icons it drew kept in the cache.
 void startup_cpu(benchmark::State& state) {
     const std::string text = deckText(1000, unusedPort());
+    HostProcess host(text);
+    startOnce(host);
     std::vector<double> ratios;
     for (auto _ : state) {
         std::vector<double> parses;
         for (int parse = 0; parse < 3; ++parse) parses.push_back(libyamlEventsCPUSeconds(text));
         std::ranges::sort(parses);
-        HostProcess host(text);
         host.start();
         host.waitUntilServing();
         const double seconds = host.cpuSeconds();
+        host.stop();
         state.SetIterationTime(seconds);
         ratios.push_back(seconds / parses[1]);
     }
@@ -235,10 +248,12 @@ void startup_cpu(benchmark::State& state) {
 
 void startup_wall(benchmark::State& state) {
     const std::string text = deckText(1000, unusedPort());
+    HostProcess host(text);
+    startOnce(host);
     for (auto _ : state) {
-        HostProcess host(text);
         host.start();
         state.SetIterationTime(host.waitUntilServing());
+        host.stop();
     }
 }
 
@@ -259,8 +274,20 @@ BENCHMARK(ws_echo)->UseManualTime()->Iterations(200)->Unit(benchmark::kMilliseco
 BENCHMARK(durable_write)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(durable_write_small)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
-// The resident memory of an idle host serving `deck` (none: the starter deck).
-std::int64_t idleResidentBytes(const std::optional<std::string>& deck) {
+// The deck a first run writes, on a port of its own: the default one may be taken by a host
+// that someone runs on this machine.
+std::string starterDeck() {
+    HostProcess first(std::nullopt);
+    first.start();
+    if (!waitUntil([&] { return QFile::exists(first.deckPath()); })) giveUp("corvane-host wrote no starter deck");
+    first.stop();
+    QFile file(first.deckPath());
+    if (!file.open(QIODevice::ReadOnly)) giveUp("cannot read the starter deck");
+    return file.readAll().toStdString() + "\nserver:\n  port: " + std::to_string(unusedPort()) + "\n";
+}
+
+// The resident memory of an idle host serving `deck`.
+std::int64_t idleResidentBytes(const std::string& deck) {
     HostProcess host(deck);
     host.start();
     host.waitUntilServing();
@@ -285,7 +312,7 @@ int main(int argc, char** argv) {
     small.reset();
     const std::string deck = deckText(1000, unusedPort());
     const std::int64_t withDeck = idleResidentBytes(deck);
-    const std::int64_t withStarter = idleResidentBytes(std::nullopt);
+    const std::int64_t withStarter = idleResidentBytes(starterDeck());
     printRatio("idle_rss_vs_file", static_cast<double>(withDeck - withStarter) / static_cast<double>(deck.size()), 8);
     return status;
 }

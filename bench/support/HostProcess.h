@@ -23,6 +23,7 @@
 #include <QtWebSockets/QWebSocket>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -74,11 +75,14 @@ public:
     static constexpr const char* pairingCode = "572913";
 
     // The host with `deck` as its deck file (none: the starter deck it writes itself), not started.
+    // It may be started again after it stopped, as a user starts it again: in the same home.
     explicit HostProcess(std::optional<std::string> deck) {
         if (deck) writeFile(".corvane/buttons.yaml", *deck);
         // A fixed pairing code, and no keyring or mDNS responder to reach.
         writeFile(".config/Corvane/Corvane Host.conf",
                   std::string("[General]\ntestModePairingCode=") + pairingCode + "\n");
+        QObject::connect(&process_, &QProcess::readyReadStandardError,
+                         [this] { log_ += QString::fromUtf8(process_.readAllStandardError()); });
     }
 
     ~HostProcess() { stop(); }
@@ -106,9 +110,9 @@ public:
         environment.remove("WAYLAND_DISPLAY");
         process_.setProcessEnvironment(environment);
         log_.clear();
-        QObject::connect(&process_, &QProcess::readyReadStandardError,
-                         [this] { log_ += QString::fromUtf8(process_.readAllStandardError()); });
         process_.setStandardOutputFile(QProcess::nullDevice());
+        // The host ends with the benchmark, even one that gives up without stopping it.
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         clock_.start();
         process_.start(program(), {QStringLiteral("--test-mode")});
         if (!process_.waitForStarted()) giveUp("corvane-host did not start");
