@@ -9,6 +9,11 @@ ShownButtonCounts::ShownButtonCounts(const Config& deck, const ShownButtonCounts
     for (const ConfigPage& page : std::as_const(pages_)) counts_.emplace(&page, earlier.of(page));
 }
 
+ConfigManifest ShownButtonCounts::manifestOf(const Config& deck) {
+    *this = ShownButtonCounts(deck, *this);
+    return deck.buildManifest(*this);
+}
+
 std::size_t ShownButtonCounts::of(const ConfigPage& page) const {
     const auto found = counts_.find(&page);
     return found != counts_.end() ? found->second : page.shownButtonCount();

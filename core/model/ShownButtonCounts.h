@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/ConfigManifest.h"
 #include "core/model/ConfigPage.h"
 
 #include <cstddef>
@@ -21,6 +22,9 @@ public:
 
     // ConfigPage::shownButtonCount() of a page of the deck; counted here for any other page.
     std::size_t of(const ConfigPage& page) const;
+    // `deck`'s manifest, its counts taken from these where the decks share pages; the counts
+    // are `deck`'s from now on.
+    ConfigManifest manifestOf(const Config& deck);
 
 private:
     ConfigPages pages_;

@@ -149,7 +149,7 @@ void ConfigPublicationCoordinator::deliverRequestedConfig(const QUuid& connectio
 
 const std::optional<ConfigManifest>& ConfigPublicationCoordinator::manifestBaseline() const {
     if (baselineDeck_) {
-        manifestBaseline_ = manifestOf(*baselineDeck_);
+        manifestBaseline_ = shownButtonCounts_.manifestOf(*baselineDeck_);
         baselineDeck_.reset();
     }
     return manifestBaseline_;
@@ -159,7 +159,7 @@ std::optional<ConfigResyncSnapshot> ConfigPublicationCoordinator::resyncSnapshot
     const std::optional<Config>& deck = configState_.effective();
     const std::optional<ConfigManifest>& baseline = manifestBaseline();
     if (!baseline && !deck) return std::nullopt;
-    ConfigResyncSnapshot snapshot{baseline ? *baseline : manifestOf(*deck), std::nullopt};
+    ConfigResyncSnapshot snapshot{baseline ? *baseline : shownButtonCounts_.manifestOf(*deck), std::nullopt};
     if (deck) {
         if (const ConfigPage* page0 = firstVisiblePage(*deck)) snapshot.page0 = *page0;
     }
@@ -171,27 +171,22 @@ void ConfigPublicationCoordinator::setBaseline(ConfigManifest manifest) {
     baselineDeck_.reset();
 }
 
-ConfigManifest ConfigPublicationCoordinator::manifestOf(const Config& deck) const {
-    shownButtonCounts_ = ShownButtonCounts(deck, shownButtonCounts_);
-    return deck.buildManifest(shownButtonCounts_);
-}
-
 void ConfigPublicationCoordinator::deliverManifest(const Config& deck, const QUuid& connection,
                                                    ConfigDeliveryTransport& transport) {
-    setBaseline(manifestOf(deck));
+    setBaseline(shownButtonCounts_.manifestOf(deck));
     transport.deliver(ServerMessage{ServerMessage::Manifest{*manifestBaseline_}}, connection);
 }
 
 void ConfigPublicationCoordinator::deliverFull(const Config& deck, const std::vector<ConfigRecipient>& recipients,
                                                ConfigDeliveryTransport& transport) {
-    setBaseline(manifestOf(deck));
+    setBaseline(shownButtonCounts_.manifestOf(deck));
     deliverManifestUpdate(*manifestBaseline_, deck, recipients, transport);
 }
 
 void ConfigPublicationCoordinator::deliverDiff(const ConfigDiff& diff, const Config& deck,
                                                const std::vector<ConfigRecipient>& recipients,
                                                ConfigDeliveryTransport& transport) {
-    ConfigManifest manifest = manifestOf(deck);
+    ConfigManifest manifest = shownButtonCounts_.manifestOf(deck);
     const ServerMessage message{
         ServerMessage::ConfigDiff{diff.mergingPageButtonCounts(manifest.buttonCountChanges(manifestBaseline()))}};
     setBaseline(std::move(manifest));

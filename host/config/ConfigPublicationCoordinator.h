@@ -119,9 +119,6 @@ private:
                                                                 const std::optional<QUuid>& excluding = {});
 
     void setBaseline(ConfigManifest manifest);
-    // The deck's manifest, counting again only the pages it does not share with the last deck
-    // given here.
-    ConfigManifest manifestOf(const Config& deck) const;
     // The deck's manifest to one phone, as the new baseline.
     void deliverManifest(const Config& deck, const QUuid& connection, ConfigDeliveryTransport& transport);
     void deliverFull(const Config& deck, const std::vector<ConfigRecipient>& recipients,

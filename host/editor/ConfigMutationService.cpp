@@ -194,12 +194,7 @@ std::optional<std::expected<bool, EditRejection>> ConfigMutationService::verifyA
 
 ApplyEditsResult ConfigMutationService::unchangedResult(const Config& configured) {
     const Config& current = state_.effective() ? *state_.effective() : configured;
-    return ApplyEditsResult{.changed = false, .pages = {}, .manifest = manifest(current)};
-}
-
-ConfigManifest ConfigMutationService::manifest(const Config& deck) {
-    shownButtonCounts_ = ShownButtonCounts(deck, shownButtonCounts_);
-    return deck.buildManifest(shownButtonCounts_);
+    return ApplyEditsResult{.changed = false, .pages = {}, .manifest = shownButtonCounts_.manifestOf(current)};
 }
 
 std::expected<void, EditRejection> ConfigMutationService::snapshot(const std::optional<std::string>& editSessionId,
@@ -232,8 +227,9 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::reloadAndP
 
     Config effective = EffectiveConfigComposer::afterEdit(*state_.configured(), previous);
     state_.installEffective(effective);
-    ApplyEditsResult result{
-        .changed = true, .pages = changedPages(previous, effective), .manifest = manifest(effective)};
+    ApplyEditsResult result{.changed = true,
+                            .pages = changedPages(previous, effective),
+                            .manifest = shownButtonCounts_.manifestOf(effective)};
     waitUntilDurable();
     editing_->publisher.publishEdit(previous, effective, origin);
     qCDebug(lcConfigMutationService, "Applied %zu edit operation(s) for edit %s", params.operations.size(),

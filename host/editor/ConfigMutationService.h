@@ -163,8 +163,6 @@ private:
     std::expected<void, EditRejection> snapshot(const std::optional<std::string>& editSessionId,
                                                 std::string_view before);
     ApplyEditsResult unchangedResult(const Config& configured);
-    // The deck's manifest, its pages counted again only where they changed since the last one.
-    ConfigManifest manifest(const Config& deck);
     // After a write: the install of the deck written (`verified`, the deck verified in full, or
     // else the kept deck file the write committed), the new effective deck, the publication,
     // the answer.
