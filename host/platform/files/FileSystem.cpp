@@ -35,28 +35,6 @@ std::unexpected<FileError> failure(FileError::Operation operation, const QString
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now and reports whether the close succeeded (a late write error shows here).
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -150,7 +128,7 @@ int renameWithoutReplacing(const char* from, const char* to) {
 // Makes a finished rename durable; a failure here loses nothing that was written.
 void syncFolderOfNative(const QByteArray& path) {
     const QByteArray folder = native(QFileInfo(QFile::decodeName(path)).absolutePath());
-    Descriptor directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.valid()) ::fsync(directory.get());
 }
 
@@ -192,7 +170,7 @@ private:
 // The bytes of the regular file at `path`; none for anything else (a link, a folder, a
 // missing file) or when it cannot be read.
 std::optional<std::string> regularFileBytes(const QByteArray& path) {
-    Descriptor file(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor file(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file.valid()) return std::nullopt;
     struct stat status {};
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
@@ -322,7 +300,7 @@ std::optional<unsigned> permissionBits(const QString& path) {
 }
 
 std::expected<std::string, FileError> readText(const QString& path) {
-    Descriptor file(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor file(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) return failure(FileError::Operation::read, path);
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) return failure(FileError::Operation::read, path);
@@ -337,7 +315,7 @@ std::expected<std::string, FileError> readText(const QString& path) {
 }
 
 std::expected<ReadFile, FileError> readTextAndStatus(const QString& path) {
-    Descriptor file(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor file(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) return failure(FileError::Operation::read, path);
     struct stat before {};
     if (::fstat(file.get(), &before) != 0) return failure(FileError::Operation::read, path);
@@ -360,7 +338,7 @@ std::expected<ReadFile, FileError> readTextAndStatus(const QString& path) {
 }
 
 std::optional<FileStatus> statusIfHolding(const QString& path, std::string_view text) {
-    Descriptor file(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor file(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) return std::nullopt;
     struct stat before {};
     if (::fstat(file.get(), &before) != 0 || !S_ISREG(before.st_mode) ||
@@ -438,17 +416,16 @@ std::expected<void, FileError> makePrivate(const QString& path) {
     return {};
 }
 
-SpareFile::SpareFile(QByteArray path, int fd, const struct stat& status)
-    : path_(std::move(path)), fd_(fd), status_(status) {}
+SpareFile::SpareFile(QByteArray path, FileDescriptor fd, const struct stat& status)
+    : path_(std::move(path)), fd_(std::move(fd)), status_(status) {}
 
-SpareFile::SpareFile(SpareFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), status_(other.status_) {}
+SpareFile::SpareFile(SpareFile&& other) noexcept = default;
 
 SpareFile& SpareFile::operator=(SpareFile&& other) noexcept {
     if (this == &other) return *this;
     remove();
     path_ = std::move(other.path_);
-    fd_ = std::exchange(other.fd_, -1);
+    fd_ = std::move(other.fd_);
     status_ = other.status_;
     return *this;
 }
@@ -456,48 +433,40 @@ SpareFile& SpareFile::operator=(SpareFile&& other) noexcept {
 SpareFile::~SpareFile() { remove(); }
 
 std::optional<SpareFile> SpareFile::open(const QByteArray& path, const FileStatus& checked) {
-    const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    FileDescriptor fd(::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_uid != ::geteuid() ||
-        status.st_dev != checked.device || status.st_ino != checked.inode ||
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
+        status.st_uid != ::geteuid() || status.st_dev != checked.device || status.st_ino != checked.inode ||
         static_cast<std::int64_t>(status.st_size) != checked.size || nanoseconds(status.st_mtim) != checked.modified) {
-        ::close(fd);
         return std::nullopt;
     }
-    return SpareFile(path, fd, status);
+    return SpareFile(path, std::move(fd), status);
 }
 
 bool SpareFile::isIntact(const QByteArray& path) const {
     struct stat named {};
     struct stat held {};
-    return fd_ >= 0 && path == path_ && ::lstat(path.constData(), &named) == 0 && named.st_dev == status_.st_dev &&
-           named.st_ino == status_.st_ino && ::fstat(fd_, &held) == 0 && held.st_nlink == 1 &&
+    return fd_.valid() && path == path_ && ::lstat(path.constData(), &named) == 0 && named.st_dev == status_.st_dev &&
+           named.st_ino == status_.st_ino && ::fstat(fd_.get(), &held) == 0 && held.st_nlink == 1 &&
            held.st_size == status_.st_size && nanoseconds(held.st_mtim) == nanoseconds(status_.st_mtim) &&
            nanoseconds(held.st_ctim) == nanoseconds(status_.st_ctim);
 }
 
 void SpareFile::remove() {
-    if (fd_ < 0) return;
+    if (!fd_.valid()) return;
     // Only while its name still leads to it: another file may stand there by now.
     if (std::optional<FileIdentity> named = identityOf(path_);
         named && *named == FileIdentity{status_.st_dev, status_.st_ino}) {
         ::unlink(path_.constData());
     }
-    ::close(std::exchange(fd_, -1));
+    fd_.close();
 }
 
-PreparedFile::PreparedFile(QString targetPath, QString temporaryPath, WriteMode mode, int fd)
-    : targetPath_(std::move(targetPath)), temporaryPath_(std::move(temporaryPath)), mode_(mode), fd_(fd) {}
+PreparedFile::PreparedFile(QString targetPath, QString temporaryPath, WriteMode mode, FileDescriptor fd)
+    : targetPath_(std::move(targetPath)), temporaryPath_(std::move(temporaryPath)), mode_(mode), fd_(std::move(fd)) {}
 
-PreparedFile::PreparedFile(PreparedFile&& other) noexcept
-    : targetPath_(std::move(other.targetPath_)),
-      temporaryPath_(std::move(other.temporaryPath_)),
-      mode_(other.mode_),
-      fd_(std::exchange(other.fd_, -1)),
-      size_(other.size_),
-      written_(other.written_),
-      flushed_(other.flushed_) {}
+PreparedFile::PreparedFile(PreparedFile&& other) noexcept = default;
 
 PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept {
     if (this == &other) return *this;
@@ -505,7 +474,7 @@ PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept {
     targetPath_ = std::move(other.targetPath_);
     temporaryPath_ = std::move(other.temporaryPath_);
     mode_ = other.mode_;
-    fd_ = std::exchange(other.fd_, -1);
+    fd_ = std::move(other.fd_);
     size_ = other.size_;
     written_ = other.written_;
     flushed_ = other.flushed_;
@@ -515,9 +484,9 @@ PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept {
 PreparedFile::~PreparedFile() { discard(); }
 
 void PreparedFile::discard() {
-    if (fd_ < 0) return;
+    if (!fd_.valid()) return;
     ::unlink(native(temporaryPath_).constData());
-    ::close(std::exchange(fd_, -1));
+    fd_.close();
 }
 
 std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, const QString& temporaryPath,
@@ -536,9 +505,10 @@ std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, co
         bits = existing.st_mode & 07777;
     }
 
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return failure(FileError::Operation::write, temporaryPath);
-    PreparedFile prepared(targetPath, temporaryPath, mode, fd);
+    FileDescriptor created(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!created.valid()) return failure(FileError::Operation::write, temporaryPath);
+    const int fd = created.get();
+    PreparedFile prepared(targetPath, temporaryPath, mode, std::move(created));
     prepared.size_ = bytes.size();
     auto discard = [&](FileError::Operation operation, const QString& path) {
         const int code = errno;
@@ -568,10 +538,10 @@ std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, co
     unsigned bits = privateFileMode;
     if (struct stat existing{}; ::stat(native(targetPath).constData(), &existing) == 0) bits = existing.st_mode & 07777;
     const bool keepsBits = (spare.status_.st_mode & 07777) == bits;
-    PreparedFile prepared(targetPath, temporaryPath, mode, std::exchange(spare.fd_, -1));
+    PreparedFile prepared(targetPath, temporaryPath, mode, std::move(spare.fd_));
     prepared.size_ = bytes.size();
     const std::size_t shared = commonPrefix(spareBytes, bytes);
-    const int fd = prepared.fd_;
+    const int fd = prepared.fd_.get();
     // Its modification time is stamped even where no byte changed: it is a new text of the deck.
     const bool written =
         (keepsBits || ::fchmod(fd, bits) == 0) && writeAllAt(fd, bytes.substr(shared), static_cast<off_t>(shared)) &&
@@ -605,7 +575,7 @@ std::expected<FileStatus, FileError> placeFile(PreparedFile prepared, const Repl
                                               mayReplace, spare != nullptr);
                !replaced) {
         // The file is gone from the temporary path, or back at it and removed.
-        ::close(std::exchange(prepared.fd_, -1));
+        prepared.fd_.close();
         return std::unexpected(replaced.error());
     } else if (*replaced) {
         *spare = SpareFile::open(temporary, **replaced);
@@ -615,8 +585,8 @@ std::expected<FileStatus, FileError> placeFile(PreparedFile prepared, const Repl
     // Its status in its place (a rename stamps the change time); bytes written into it since
     // the flush make it one to confirm by reading.
     struct stat placed {};
-    if (::fstat(prepared.fd_, &placed) != 0) placed = prepared.flushed_;
-    ::close(std::exchange(prepared.fd_, -1));
+    if (::fstat(prepared.fd_.get(), &placed) != 0) placed = prepared.flushed_;
+    prepared.fd_.close();
     FileStatus status = statusOf(placed);
     if (nanoseconds(placed.st_mtim) != nanoseconds(prepared.flushed_.st_mtim) ||
         status.size != static_cast<std::int64_t>(prepared.size_)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/platform/files/FileDescriptor.h"
 #include "host/platform/files/FileError.h"
 
 #include <QtCore/QByteArray>
@@ -145,7 +146,7 @@ private:
                                                               WriteMode, SpareFile, std::string_view);
     friend std::expected<FileStatus, FileError> placeFile(PreparedFile, const ReplacedCheck&, FolderSync,
                                                           std::optional<SpareFile>*);
-    SpareFile(QByteArray path, int fd, const struct stat& status);
+    SpareFile(QByteArray path, FileDescriptor fd, const struct stat& status);
     // The file at `path` as a spare, when it is the one the check saw (`checked`), a regular file
     // linked nowhere else and the user's own.
     static std::optional<SpareFile> open(const QByteArray& path, const FileStatus& checked);
@@ -154,7 +155,7 @@ private:
     void remove();
 
     QByteArray path_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     struct stat status_ {};
 };
 
@@ -180,13 +181,13 @@ private:
                                                               WriteMode, SpareFile, std::string_view);
     friend std::expected<FileStatus, FileError> placeFile(PreparedFile, const ReplacedCheck&, FolderSync,
                                                           std::optional<SpareFile>*);
-    PreparedFile(QString targetPath, QString temporaryPath, WriteMode mode, int fd);
+    PreparedFile(QString targetPath, QString temporaryPath, WriteMode mode, FileDescriptor fd);
     void discard();
 
     QString targetPath_;
     QString temporaryPath_;
     WriteMode mode_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::size_t size_ = 0;
     // As created, and once flushed.
     struct stat written_ {};
