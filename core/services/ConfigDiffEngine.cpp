@@ -440,6 +440,16 @@ bool samePageIdsInOrder(const ConfigPages& oldPages, const ConfigPages& newPages
            uniquePageIds(oldPages).has_value();
 }
 
+// Compares two pages of one id whose coded members differ, as the tree walk compares their
+// encoded forms at "pages". False when a tree cannot be built.
+bool compareWholePages(const ConfigPage& oldPage, const ConfigPage& newPage, TreeDiffer& differ) {
+    auto oldTree = canonicalValue(oldPage);
+    auto newTree = canonicalValue(newPage);
+    if (!oldTree || !newTree) return false;
+    differ.compareAt(oldPage.id, *oldTree, *newTree);
+    return true;
+}
+
 // Compares the page lists as the tree walk compares their encoded form at "pages" (an
 // order-critical array of elements identified by their page id), but encodes only the pages
 // whose coded members differ: the others encode to equal trees. Each page is compared once,
@@ -464,10 +474,78 @@ bool comparePages(const ConfigPages& oldPages, const ConfigPages& newPages, Path
             if (holdsNonFiniteNumber(oldPage)) return false;
             continue;
         }
-        auto oldTree = canonicalValue(oldPage);
-        auto newTree = canonicalValue(newPage);
+        if (!compareWholePages(oldPage, newPage, differ)) return false;
+    }
+    return true;
+}
+
+// ---- Decks that share their pages ---------------------------------------------------------
+
+// The id an entry's encoded form is addressed by: the button's, or the group's.
+std::string_view entryId(const ButtonItem& entry) {
+    if (const ButtonGroup* group = entry.group()) return group->id;
+    return entry.button()->id;
+}
+
+// The ids of a page's entries in order, when none occurs twice.
+std::optional<std::vector<std::string_view>> uniqueEntryIds(const PageEntries& entries) {
+    std::vector<std::string_view> ids;
+    ids.reserve(entries.size());
+    for (const ButtonItem& entry : entries) ids.push_back(entryId(entry));
+    std::vector<std::string_view> sorted = ids;
+    std::ranges::sort(sorted);
+    if (std::ranges::adjacent_find(sorted) != sorted.end()) return std::nullopt;
+    return ids;
+}
+
+// Whether the pages' coded members other than their entries are equal and hold only finite
+// numbers: then only the entries can make the pages' trees differ.
+bool sameFiniteHeaders(const ConfigPage& oldPage, const ConfigPage& newPage) {
+    return allCodedMemberPairs(oldPage, newPage, [](const auto& oldMember, const auto& newMember) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(oldMember)>, PageEntries>) {
+            return true;
+        } else {
+            return sameMember(oldMember, newMember) && !holdsNonFiniteNumber(oldMember);
+        }
+    });
+}
+
+// Compares two pages of one id whose coded members differ, as compareWholePages does, but
+// encodes only the entries that differ when nothing else does: the tree walk compares an
+// order-critical list of entries that keep their unique ids in order element by element, and
+// equal entries encode to equal trees. False when a tree cannot be built.
+bool compareChangedEntries(const ConfigPage& oldPage, const ConfigPage& newPage, Path& path, TreeDiffer& differ) {
+    const PageEntries& oldEntries = oldPage.buttons;
+    const PageEntries& newEntries = newPage.buttons;
+    const auto ids = uniqueEntryIds(oldEntries);
+    if (!ids || !sameFiniteHeaders(oldPage, newPage) || ids != uniqueEntryIds(newEntries)) {
+        return compareWholePages(oldPage, newPage, differ);
+    }
+    PathStep pageStep(path, oldPage.id);
+    PathStep entriesStep(path, "buttons");
+    for (std::size_t index = 0; index < oldEntries.size(); ++index) {
+        const ButtonItem& oldEntry = oldEntries[index];
+        const ButtonItem& newEntry = newEntries[index];
+        if (&oldEntry == &newEntry || sameEntry(oldEntry, newEntry)) {
+            if (holdsNonFiniteNumber(oldEntry)) return false;
+            continue;
+        }
+        auto oldTree = canonicalValue(oldEntry);
+        auto newTree = canonicalValue(newEntry);
         if (!oldTree || !newTree) return false;
-        differ.compareAt(oldPage.id, *oldTree, *newTree);
+        differ.compareAt((*ids)[index], *oldTree, *newTree);
+    }
+    return true;
+}
+
+// Whether the decks hold the same number of pages and every page of one is the other's page
+// of the same place or has its id.
+bool samePlacesOfPages(const ConfigPages& oldPages, const ConfigPages& newPages) {
+    if (oldPages.size() != newPages.size()) return false;
+    for (std::size_t index = 0; index < oldPages.size(); ++index) {
+        const ConfigPage& oldPage = oldPages[index];
+        const ConfigPage& newPage = newPages[index];
+        if (&oldPage != &newPage && oldPage.id != newPage.id) return false;
     }
     return true;
 }
@@ -483,20 +561,28 @@ std::vector<std::string_view> rootKeys(const JSONObject& oldRoot, const JSONObje
     return keys;
 }
 
-}  // namespace
-
-// ---- Public operations --------------------------------------------------------------------
-
-std::optional<JSONValue> canonicalTree(const Config& config) {
-    JSONValue tree = codec::encodeJSON(config);
-    JSONObject& root = tree.asObject();
-    for (std::string_view key : runtimeExcludedTopLevelKeys) root.erase(key);
-    if (config.ai) root.set("ai", codec::encodeJSON(*config.phoneAI()));
-    if (!canonicalize(tree)) return std::nullopt;
-    return tree;
+// Compares the pages of decks that keep every page in place, each page as
+// compareChangedEntries does; a page both decks share is not read. False when a tree cannot be
+// built.
+bool compareSharedPages(const ConfigPages& oldPages, const ConfigPages& newPages, Path& path, TreeDiffer& differ) {
+    PathStep step(path, "pages");
+    for (std::size_t index = 0; index < oldPages.size(); ++index) {
+        const ConfigPage& oldPage = oldPages[index];
+        const ConfigPage& newPage = newPages[index];
+        if (&oldPage == &newPage) continue;
+        if (sameCodedMembers(oldPage, newPage)) {
+            if (holdsNonFiniteNumber(oldPage)) return false;
+            continue;
+        }
+        if (!compareChangedEntries(oldPage, newPage, path, differ)) return false;
+    }
+    return true;
 }
 
-std::optional<ConfigDiff> diff(const Config& oldConfig, const Config& newConfig) {
+// The diff of two decks whose pages `comparePages` compares, at their place among the
+// settings' keys.
+template <class ComparePages>
+std::optional<ConfigDiff> diffWith(const Config& oldConfig, const Config& newConfig, ComparePages comparePages) {
     if (oldConfig.server.port != newConfig.server.port) return std::nullopt;
     auto oldSettings = canonicalSettings(oldConfig);
     auto newSettings = canonicalSettings(newConfig);
@@ -518,6 +604,28 @@ std::optional<ConfigDiff> diff(const Config& oldConfig, const Config& newConfig)
     ConfigDiff result = ConfigDiff::empty();
     if (!changes.empty()) result.changes = std::move(changes);
     return result;
+}
+
+}  // namespace
+
+// ---- Public operations --------------------------------------------------------------------
+
+std::optional<JSONValue> canonicalTree(const Config& config) {
+    JSONValue tree = codec::encodeJSON(config);
+    JSONObject& root = tree.asObject();
+    for (std::string_view key : runtimeExcludedTopLevelKeys) root.erase(key);
+    if (config.ai) root.set("ai", codec::encodeJSON(*config.phoneAI()));
+    if (!canonicalize(tree)) return std::nullopt;
+    return tree;
+}
+
+std::optional<ConfigDiff> diff(const Config& oldConfig, const Config& newConfig) {
+    return diffWith(oldConfig, newConfig, comparePages);
+}
+
+std::optional<ConfigDiff> diffSharing(const Config& oldConfig, const Config& newConfig) {
+    if (!samePlacesOfPages(oldConfig.pages, newConfig.pages)) return diff(oldConfig, newConfig);
+    return diffWith(oldConfig, newConfig, compareSharedPages);
 }
 
 void diffTrees(const JSONValue& oldValue, const JSONValue& newValue, Path& path, std::vector<PathChange>& changes) {

@@ -36,6 +36,13 @@ inline constexpr std::array<std::string_view, 2> orderCriticalButtonArrayKeys = 
 // built) and the whole deck must be published instead.
 std::optional<ConfigDiff> diff(const Config& oldConfig, const Config& newConfig);
 
+// The same changes as diff() for decks whose pages were checked when they were read (unique
+// page ids, finite numbers, as every deck the host loads), at a cost that follows what the
+// decks do not share: a page both decks share is not read at all, and of a page whose entries
+// alone changed (keeping their ids and order) only the changed entries are encoded. Decks that
+// do not keep their pages in place are compared as diff() compares them.
+std::optional<ConfigDiff> diffSharing(const Config& oldConfig, const Config& newConfig);
+
 // The deck's JSON encoding, for phones (the "ai" block without its access keys), without the
 // live lists, with object members sorted by key and whole floating-point numbers within the
 // signed 64-bit range turned into integers. Absent when the deck holds a non-finite number.

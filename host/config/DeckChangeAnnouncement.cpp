@@ -19,7 +19,8 @@ Outcome decide(const std::optional<Config>& previous, const Config& current, Ori
         qCInfo(lcConfigService, "Initial config load, sending full config");
         return whole;
     }
-    std::optional<ConfigDiff> diff = ConfigDiffEngine::diff(*previous, current);
+    // Both decks were read and checked, and share the pages the change left alone.
+    std::optional<ConfigDiff> diff = ConfigDiffEngine::diffSharing(*previous, current);
     if (!diff) {
         if (pushed) qCInfo(lcConfigService, "Applied %s produced structural change; sending full config", update);
         else qCInfo(lcConfigService, "Structural changes detected, sending full config");

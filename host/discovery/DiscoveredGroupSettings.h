@@ -24,6 +24,8 @@ struct DiscoveredGroupSettings {
     std::optional<std::vector<Trigger>> triggers;
     std::optional<std::string> triggerMatch;
 
+    bool operator==(const DiscoveredGroupSettings&) const = default;
+
     static DiscoveredGroupSettings resolve(const ToolProvider& provider, const ProviderConfig& entry,
                                            const std::string& groupKey);
 

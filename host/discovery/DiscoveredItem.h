@@ -11,7 +11,8 @@
 namespace corvane {
 
 // One thing a discovery provider found. The discovery service turns it into a button of its
-// group; it never leaves the host and is neither coded nor compared.
+// group; it never leaves the host and is not coded. Items are compared to find a group that a
+// provider found as it was.
 struct DiscoveredItem {
     // The item's identifier within its group: the last part of its button id, the item id
     // passed back for children and actions, and the value of "{{name}}".
@@ -36,6 +37,8 @@ struct DiscoveredItem {
     std::optional<std::vector<DetailField>> detailFields{};
     // The phone may ask for the item's children.
     std::optional<bool> hasChildren{};
+
+    bool operator==(const DiscoveredItem&) const = default;
 };
 
 }  // namespace corvane

@@ -53,6 +53,25 @@ std::optional<Value> valueFor(const std::map<std::string, Value>& map, const std
     return found->second;
 }
 
+// The group an entry's items of one key make.
+ButtonGroup groupOf(const std::string& providerId, const std::string& key, GroupSource source) {
+    DiscoveredGroupSettings& settings = source.settings;
+    ButtonGroup group;
+    group.id = DiscoveryIds::groupId(providerId, key);
+    group.buttons =
+        DiscoveredButtons::build(std::move(source.items), providerId, key, settings.icon, settings.promptTemplate);
+    group.label = std::move(settings.label);
+    group.color = std::move(settings.color);
+    group.triggers = std::move(settings.triggers);
+    group.triggerMatch = std::move(settings.triggerMatch);
+    group.sortOrder = std::move(settings.sortOrder);
+    group.collapsed = settings.collapsed;
+    if (source.hasMore) group.hasMore = true;
+    group.totalCount = source.totalCount;
+    group.provider = std::move(source.providerType);
+    return group;
+}
+
 // Runs the provider's action on a pool thread, with its own copies of everything it reads.
 // (A plain function: GCC 12 miscompiles lambda captures initialised inside a coroutine.)
 QFuture<ActionResult> executeOnWorker(std::shared_ptr<ToolProvider> provider, std::string actionId,
@@ -114,10 +133,13 @@ QCoro::Task<std::optional<DiscoveredGroups>> DiscoveryService::runDiscovery(Disc
     paginationState_.clear();
     providerRouting_.clear();
     DiscoveredGroups result;
+    std::set<std::string> providerIds;
     for (std::size_t index = 0; index < started.size(); ++index) {
         const ProviderConfig& entry = *started[index].first;
+        providerIds.insert(entry.resolvedId());
         appendGroups(result, groupsOf(*provider(entry.type), entry, std::move(pages[index])));
     }
+    groupBuilds_.keepOnly(providerIds);
     qCInfo(lcDiscovery, "Discovery complete: %ld buttons across %ld page(s)", buttonCount(result),
            static_cast<long>(result.size()));
     co_return result;
@@ -158,6 +180,7 @@ void DiscoveryService::forgetProviderGroups(const std::string& providerId) {
 DiscoveredGroups DiscoveryService::groupsOf(const ToolProvider& provider, const ProviderConfig& config,
                                             DiscoveryPage page) {
     const std::string& providerId = config.resolvedId();
+    groupBuilds_.begin(providerId);
     if (page.items.empty()) {
         qCInfo(lcDiscovery, "Provider %s discovered 0 items", providerId.c_str());
         return {};
@@ -177,35 +200,25 @@ DiscoveredGroups DiscoveryService::groupsOf(const ToolProvider& provider, const 
     for (auto position = order.begin(); position != order.end(); ++position) {
         const std::string& key = *position;
         auto items = itemsByKey.find(key);
-        if (items == itemsByKey.end()) continue;
-        auto settings = DiscoveredGroupSettings::resolve(provider, config, key);
+        if (items == itemsByKey.end() || items->second.empty()) continue;
         // A key the order names again keeps its items for the next time.
         const bool namedAgain = std::find(std::next(position), order.end(), key) != order.end();
-        auto buttons = DiscoveredButtons::build(namedAgain ? items->second : std::move(items->second), providerId, key,
-                                                settings.icon, settings.promptTemplate);
-        if (buttons.empty()) continue;
+        const auto cursor = valueFor(page.cursors, key);
+        GroupSource source{.items = namedAgain ? items->second : std::move(items->second),
+                           .settings = DiscoveredGroupSettings::resolve(provider, config, key),
+                           .hasMore = cursor.has_value(),
+                           .totalCount = valueFor(page.totalCounts, key),
+                           .providerType = config.type};
 
         const std::string groupId = DiscoveryIds::groupId(providerId, key);
         providerRouting_.insert_or_assign(groupId, ProviderRoute{config.type, config});
-        const auto cursor = valueFor(page.cursors, key);
         if (cursor) {
-            paginationState_.insert_or_assign(groupId, GroupPaginationState{config.type, config, key, cursor,
-                                                                            settings.icon, settings.promptTemplate});
+            paginationState_.insert_or_assign(
+                groupId, GroupPaginationState{config.type, config, key, cursor, source.settings.icon,
+                                              source.settings.promptTemplate});
         }
-
-        ButtonGroup group;
-        group.id = groupId;
-        group.label = std::move(settings.label);
-        group.color = std::move(settings.color);
-        group.buttons = std::move(buttons);
-        group.triggers = std::move(settings.triggers);
-        group.triggerMatch = std::move(settings.triggerMatch);
-        group.sortOrder = std::move(settings.sortOrder);
-        group.collapsed = settings.collapsed;
-        if (cursor) group.hasMore = true;
-        group.totalCount = valueFor(page.totalCounts, key);
-        group.provider = config.type;
-        groups.emplace_back(std::move(group));
+        groupBuilds_.add(groups, key, std::move(source),
+                         [&](GroupSource built) { return groupOf(providerId, key, std::move(built)); });
     }
     DiscoveredGroups found;
     // Emplaced: a map made from a braced list would copy the groups.

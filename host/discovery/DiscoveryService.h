@@ -5,6 +5,7 @@
 #include "core/model/DiscoveryConfig.h"
 #include "core/model/ProviderConfig.h"
 #include "host/discovery/DiscoveredGroups.h"
+#include "host/discovery/GroupBuilds.h"
 #include "host/discovery/ProviderCalls.h"
 #include "host/discovery/ProviderWorker.h"
 #include "host/discovery/PushToolProvider.h"
@@ -125,7 +126,8 @@ public:
 private:
     ProviderWorker* worker(const std::string& type) const;
     std::shared_ptr<ToolProvider> provider(const std::string& type) const;
-    // Turns one entry's discovered page into its groups and records them in the tables.
+    // Turns one entry's discovered page into its groups and records them in the tables; a
+    // group found as the entry's page before had it is that page's group.
     DiscoveredGroups groupsOf(const ToolProvider& provider, const ProviderConfig& config, DiscoveryPage page);
     void forgetProviderGroups(const std::string& providerId);
     // Stores the group's entry back, unless it no longer is `expected`; returns whether it did.
@@ -135,6 +137,8 @@ private:
     std::map<std::string, std::unique_ptr<ProviderWorker>, std::less<>> workers_;
     std::map<std::string, ProviderRoute> providerRouting_;
     std::map<std::string, GroupPaginationState> paginationState_;
+    // The groups each entry's last page made, with what they were made from.
+    GroupBuilds groupBuilds_;
     // Counts the whole discoveries started; a run that is not the latest leaves the tables alone.
     std::uint64_t discoveriesStarted_ = 0;
     // Expires with the service; coroutines that resume after a provider call check it first.

@@ -1,7 +1,9 @@
-// The diff skips pages whose records are equal without encoding them. These cases change one
-// member anywhere on a page (the page's own settings, any entry, a group and its members) and
-// check that the change is found exactly as the comparison of the two whole trees finds it,
-// and that an unencodable number on a skipped page still stops the diff.
+// The diff skips pages whose records are equal without encoding them, and the diff of decks
+// that share their pages (diffSharing) reads no shared page and encodes only the changed
+// entries of a page. These cases change one member anywhere on a page (the page's own
+// settings, any entry, a group and its members, the list of entries) and check that both find
+// the change exactly as the comparison of the two whole trees finds it, and that an
+// unencodable number on a page they read still stops them.
 
 #include "core/services/ConfigDiffEngine.h"
 
@@ -95,6 +97,13 @@ const std::vector<Change>& changesAnywhereOnAPage() {
         {"last member silence timeout", [](Config& c) { member(c, 2).silenceTimeout = 2.0; }},
         {"member removed", [](Config& c) { group(c).buttons.pop_back(); }},
         {"last page last entry", [](Config& c) { c.pages.back().buttons.back().button()->label = "L3"; }},
+        {"entries swapped", [](Config& c) { std::swap(middle(c).buttons.at(0), middle(c).buttons.at(1)); }},
+        {"entry removed", [](Config& c) { middle(c).buttons.erase(middle(c).buttons.begin() + 1); }},
+        {"entry id renamed", [](Config& c) { entry(c, 0).id = "a2"; }},
+        {"entry id repeated", [](Config& c) { entry(c, 1).id = "a"; }},
+        {"page id renamed", [](Config& c) { middle(c).id = "centre"; }},
+        {"page added", [](Config& c) { c.pages.emplace_back(ConfigPage{.id = "extra"}); }},
+        {"page removed", [](Config& c) { c.pages.erase(c.pages.begin()); }},
     };
     return changes;
 }
@@ -120,6 +129,8 @@ TEST(ConfigDiffPagesTest, AChangeAnywhereOnAPageIsFoundAsInTheWholeTrees) {
         auto reverse = ConfigDiffEngine::diff(newConfig, oldConfig);
         ASSERT_TRUE(reverse);
         EXPECT_TRUE(reverse->hasTreeChanges());
+        EXPECT_EQ(ConfigDiffEngine::diffSharing(oldConfig, newConfig), diff);
+        EXPECT_EQ(ConfigDiffEngine::diffSharing(newConfig, oldConfig), reverse);
     }
 }
 
@@ -144,6 +155,12 @@ TEST(ConfigDiffPagesTest, InfiniteNumbersOnUnchangedPagesGiveNoDiff) {
 
         EXPECT_FALSE(ConfigDiffEngine::diff(oldConfig, newConfig));
         EXPECT_FALSE(ConfigDiffEngine::diff(oldConfig, oldConfig));
+
+        // The decks that share their pages read only the changed page, whose other entries
+        // and settings still count.
+        Config changedBeside = oldConfig;
+        entry(changedBeside, 1).label = "B2";
+        EXPECT_FALSE(ConfigDiffEngine::diffSharing(oldConfig, changedBeside));
     }
 }
 

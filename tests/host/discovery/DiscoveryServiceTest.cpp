@@ -314,6 +314,40 @@ TEST_F(DiscoveryServiceTest, RediscoveryReplacesTheEntriesOfOneProviderIdPrefix)
     EXPECT_EQ(log.messages("DiscoveryService"), std::vector<QString>{"Unknown provider type for re-discovery: nope"});
 }
 
+// A group found again from equal items and settings is the one handed out before (shared, so
+// the decks that show it compare it by pointer); one whose items, paging or settings changed is
+// built anew. Another entry of the same provider keeps its own groups.
+TEST_F(DiscoveryServiceTest, AGroupFoundAsBeforeIsHandedOutAgain) {
+    git->page = DiscoveryPage{{item("1", "a"), item("2", "b"), item("3", "c")}, {}, {}};
+    auto service = makeService();
+    ProviderConfig config = entry("git", "p");
+    const ProviderConfig other = entry("git", "q", "other");
+    const auto first = discoverAll(service, deck({config, other}));
+    const auto at = [](const DiscoveredGroups& groups, const std::string& page, std::size_t index) {
+        return &groups.at(page)[index];
+    };
+
+    git->page = DiscoveryPage{{item("1", "a"), item("2", "b", "changed"), item("3", "c")}, {}, {{"c", 7}}};
+    const auto second = rediscover(service, config);
+    EXPECT_EQ(at(second, "p", 0), at(first, "p", 0)) << "same items";
+    EXPECT_NE(at(second, "p", 1), at(first, "p", 1)) << "an item changed";
+    EXPECT_EQ(second.at("p")[1].group()->buttons[0].label, "changed");
+    EXPECT_NE(at(second, "p", 2), at(first, "p", 2)) << "the total changed";
+    EXPECT_EQ(second.at("p")[2].group()->totalCount, 7);
+
+    config.groupOrder = std::vector<std::string>{"a"};
+    GroupTypeConfig renamed;
+    renamed.label = "Renamed";
+    config.groups = std::map<std::string, GroupTypeConfig>{{"a", renamed}};
+    const auto third = rediscover(service, config);
+    ASSERT_EQ(third.at("p").size(), 1u);
+    EXPECT_NE(at(third, "p", 0), at(first, "p", 0)) << "its settings changed";
+    EXPECT_EQ(third.at("p")[0].group()->label, "Renamed");
+
+    git->page = DiscoveryPage{{item("1", "a"), item("2", "b"), item("3", "c")}, {}, {}};
+    EXPECT_EQ(at(rediscover(service, other), "q", 1), at(first, "q", 1)) << "the other entry kept its groups";
+}
+
 TEST(DiscoveryServicePush, PushProvidersAreTheEntriesOfPushCapableTypes) {
     auto push = std::make_shared<StubPushProvider>("live");
     auto plain = std::make_shared<StubProvider>("plain");
