@@ -37,18 +37,6 @@ struct LineSplice {
     int delta() const { return newEnd - oldEnd; }
 };
 
-// The number of bytes both texts end with, at most `most`.
-std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t most) {
-    constexpr std::size_t block = 4096;
-    std::size_t common = 0;
-    while (common + block <= most &&
-           std::memcmp(a.data() + a.size() - common - block, b.data() + b.size() - common - block, block) == 0) {
-        common += block;
-    }
-    while (common < most && a[a.size() - 1 - common] == b[b.size() - 1 - common]) ++common;
-    return common;
-}
-
 // The lines of `text`, a changed version of the indexed text, told from where the indexed
 // text's lines start: the lines before the change start where they did, the changed ones where
 // `changedStarts` says, the lines after it `shift` bytes from where they did.
