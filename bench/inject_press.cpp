@@ -16,12 +16,12 @@
 #include "host/actions/TabSwitchAction.h"
 #include "host/actions/TextInjectionService.h"
 #include "host/actions/TextInjector.h"
+#include "host/platform/clipboard/Clipboard.h"
 #include "host/platform/desktop/ScriptedSystemActions.h"
+#include "host/platform/keyboard/KeyEvents.h"
 #include "tests/host/support/simulated/SimulatedApplicationLauncher.h"
 #include "tests/host/support/simulated/SimulatedBrowserTabSwitching.h"
-#include "tests/host/support/simulated/SimulatedClipboard.h"
 #include "tests/host/support/simulated/SimulatedDesktopOpener.h"
-#include "tests/host/support/simulated/SimulatedKeyEvents.h"
 #include "tests/host/support/simulated/SimulatedNotifications.h"
 #include "tests/host/support/simulated/SimulatedScriptRunner.h"
 #include "tests/host/support/simulated/SimulatedShortcutRunner.h"
@@ -57,6 +57,33 @@ std::string lastInjectButton(const Config& deck) {
     std::exit(1);
 }
 
+// The desktop that takes the pastes: like a real one it keeps the clipboard's contents and
+// hands the key events on, and no history of them, so the thousands of presses of a run do not
+// grow the heap (the recording fakes of the tests do).
+class PastingKeyEvents final : public KeyEvents {
+public:
+    bool isTrusted() const override { return true; }
+    bool postsKeyWithoutBlocking(KeyCombination) override { return true; }
+    bool postKey(KeyCombination) override { return true; }
+    bool typeCharacter(const QString&) override { return true; }
+};
+
+class PastingClipboard final : public Clipboard {
+public:
+    ClipboardSnapshot snapshot() override { return contents_; }
+    bool write(const ClipboardSnapshot& contents) override { return write(contents, nullptr); }
+    bool write(const ClipboardSnapshot& contents, FetchNotice) override {
+        contents_ = contents;
+        ++changeCount_;
+        return true;
+    }
+    std::uint64_t changeCount() const override { return changeCount_; }
+
+private:
+    ClipboardSnapshot contents_;
+    std::uint64_t changeCount_ = 0;
+};
+
 // The press service over a simulated desktop, as the phone link's `onExecute`.
 class InjectLink {
 public:
@@ -82,9 +109,9 @@ private:
     bench::PhoneLink link_;
     QString buttonId_;
     SystemClock clock_;
-    SimulatedKeyEvents keys_;
-    SimulatedClipboard clipboard_;
-    SimulatedClipboard selection_;
+    PastingKeyEvents keys_;
+    PastingClipboard clipboard_;
+    PastingClipboard selection_;
     SimulatedWindowLayer windows_;
     KeyboardLane lane_{keys_};
     ClipboardInjector clipboardInjector_{clipboard_, selection_, windows_, lane_, clock_};
@@ -147,8 +174,8 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     // The server and the press service log every press; the log is not what is measured here.
     QLoggingCategory::setFilterRules(QStringLiteral("corvane.*=false"));
-    injectLink();
-    echoLink();
+    warmUp(injectLink().phones(), injectPress);
+    warmUp(echoLink().phones(), injectPress);
     return corvane::bench::runWithRatios(
         argc, argv,
         {{"inject_press_rtt_vs_ws_echo", "inject_press_rtt/iterations:250/manual_time",

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <ifaddrs.h>
 #include <sys/socket.h>
+#include <QtCore/QLoggingCategory>
 
 namespace {
 
@@ -47,6 +48,8 @@ BENCHMARK(BM_GetifaddrsWalk)->MinTime(1.0);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The host's own rules: its debug lines ("No firewall found") are written on request only.
+    QLoggingCategory::setFilterRules(QStringLiteral("corvane.*.debug=false"));
     return corvane::bench::runWithRatios(argc, argv,
                                          {{"network_diagnostics_vs_getifaddrs", "BM_NetworkDiagnostics/min_time:1.000",
                                            "BM_GetifaddrsWalk/min_time:1.000", 1.5}});

@@ -225,6 +225,30 @@ inline double percentile(std::vector<double> samples, double fraction) {
     return samples[std::min(index, samples.size() - 1)];
 }
 
+// One round: `count` phones send at once; the round trip of each is added to `samples`.
+inline void runRound(Phones& phones, int count, const std::function<QString()>& frame, std::vector<double>& samples) {
+    for (int index = 0; index < count; ++index) phones[static_cast<std::size_t>(index)]->send(frame());
+    std::vector<bool> done(static_cast<std::size_t>(count), false);
+    int remaining = count;
+    runUntil([&] {
+        for (int index = 0; index < count; ++index) {
+            const auto slot = static_cast<std::size_t>(index);
+            if (done[slot] || !phones[slot]->answered()) continue;
+            done[slot] = true;
+            samples.push_back(phones[slot]->elapsedSeconds());
+            --remaining;
+        }
+        return remaining == 0;
+    });
+}
+
+// An untimed round with every phone, so that what a link builds on its first request (the
+// deck's button index, the sockets' buffers) is not counted in the first measured round.
+inline void warmUp(Phones& phones, const std::function<QString()>& frame) {
+    std::vector<double> samples;
+    runRound(phones, static_cast<int>(phones.size()), frame, samples);
+}
+
 // Each iteration: `roundsPerIteration` rounds in which `count` phones send at once; the
 // iteration's time is the given percentile of all their round trips. `answered`, when given,
 // checks each answer's text and ends the benchmark with an error on a wrong one.
@@ -235,19 +259,7 @@ inline void runRounds(benchmark::State& state, Phones& phones, int count, double
     for (auto _ : state) {
         samples.clear();
         for (int round = 0; round < roundsPerIteration; ++round) {
-            for (int index = 0; index < count; ++index) phones[static_cast<std::size_t>(index)]->send(frame());
-            std::vector<bool> done(static_cast<std::size_t>(count), false);
-            int remaining = count;
-            runUntil([&] {
-                for (int index = 0; index < count; ++index) {
-                    const auto slot = static_cast<std::size_t>(index);
-                    if (done[slot] || !phones[slot]->answered()) continue;
-                    done[slot] = true;
-                    samples.push_back(phones[slot]->elapsedSeconds());
-                    --remaining;
-                }
-                return remaining == 0;
-            });
+            runRound(phones, count, frame, samples);
             if (answered) {
                 for (int index = 0; index < count; ++index) {
                     const QString& text = phones[static_cast<std::size_t>(index)]->last();

@@ -25,7 +25,7 @@ const yaml::Node* buildNode(yaml::DocumentBuilder& builder, const JSONValue& val
             std::vector<yaml::Pair> pairs;
             pairs.reserve(object.size());
             for (const auto& [key, member] : object) {
-                pairs.push_back({builder.scalar(key), buildNode(builder, member), false});
+                pairs.push_back({builder.scalar(key), buildNode(builder, member)});
             }
             return builder.mapping(pairs, pairs.empty() ? yaml::CollectionStyle::Flow : yaml::CollectionStyle::Block);
         }

@@ -101,7 +101,7 @@ private:
     const yaml::Node* mapping(const JSONObject& object) {
         std::vector<yaml::Pair> pairs;
         pairs.reserve(object.size());
-        for (const auto& [key, member] : object) pairs.push_back({text(key), node(member), false});
+        for (const auto& [key, member] : object) pairs.push_back({text(key), node(member)});
         return mapping(std::move(pairs));
     }
 
@@ -157,7 +157,7 @@ Result<Lines> serializedKey(std::string_view key, const JSONValue& value,
                             MultiLineTexts texts = MultiLineTexts::literalBlocks) {
     StyledTree tree(texts);
     const yaml::Node* valueNode = tree.node(value);
-    yaml::DocumentPtr document = tree.finish(tree.mapping({{tree.text(key), valueNode, false}}));
+    yaml::DocumentPtr document = tree.finish(tree.mapping({{tree.text(key), valueNode}}));
     auto written = yaml::emit(document->root(), {.sortKeys = true, .indent = 2, .verify = true});
     if (!written) {
         return std::unexpected(writeFailure("The value of " + quotedKey(key) +

@@ -254,13 +254,13 @@ void ConfigYAMLIndex::Builder::recordMapping(const KeyPath& path, const Key& key
 std::optional<int> ConfigYAMLIndex::Builder::lineCommentColumn(const yaml::Node& value, int keyLine) const {
     const std::string_view text = scanner_.body(keyLine);
     if (text.find('#') == std::string_view::npos) return std::nullopt;
-    const auto end = scanner_.marks().position(value.end());
-    if (!end || end->line != keyLine) return std::nullopt;
-    const auto offset = DeckLines::byteOffset(text, static_cast<std::size_t>(end->column));
-    if (!offset) return std::nullopt;
-    const std::size_t comment = text.find_first_not_of(" \t", *offset);
-    if (comment == std::string_view::npos || comment == *offset || text[comment] != '#') return std::nullopt;
-    return end->column;
+    // The lines are views into the text, whose first byte the value's end offset counts from.
+    const auto lineStart = static_cast<std::size_t>(text.data() - scanner_.lines().front().data());
+    if (value.endOffset() < lineStart || value.endOffset() > lineStart + text.size()) return std::nullopt;
+    const std::size_t offset = value.endOffset() - lineStart;
+    const std::size_t comment = text.find_first_not_of(" \t", offset);
+    if (comment == std::string_view::npos || comment == offset || text[comment] != '#') return std::nullopt;
+    return static_cast<int>(DeckLines::scalarCount(text.substr(0, offset)));
 }
 
 std::optional<int> ConfigYAMLIndex::Builder::lineOf(const yaml::Node* alias) const {

@@ -12,7 +12,8 @@ namespace corvane::yaml {
 static_assert(std::is_trivially_destructible_v<Node>);
 static_assert(std::is_trivially_destructible_v<Pair>);
 // A large deck's tree holds hundreds of thousands of nodes: keep them small.
-static_assert(sizeof(Node) <= 40);
+static_assert(sizeof(Node) <= 32);
+static_assert(sizeof(Pair) <= 16);
 
 namespace {
 

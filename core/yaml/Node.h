@@ -27,12 +27,11 @@ enum class CollectionStyle : std::uint8_t { Any, Block, Flow };
 
 class Node;
 
-// One key/value pair of a mapping. `merged` is true for pairs that came from a merge key
-// ("<<") rather than being written in the mapping itself.
+// One key/value pair of a mapping. Pairs that came from a merge key ("<<") are the nodes of
+// the mapping they were merged from.
 struct Pair {
     const Node* key = nullptr;
     const Node* value = nullptr;
-    bool merged = false;
 };
 
 // A node of a parsed (or built) YAML document. Nodes are immutable and owned by their
@@ -48,9 +47,12 @@ public:
     bool isSequence() const { return kind_ == NodeKind::Sequence; }
     bool isAlias() const { return kind_ == NodeKind::Alias; }
 
-    // Where the node starts and ends in the source (end is exclusive); zero marks for built nodes.
+    // Where the node starts in the source; a zero mark for built nodes.
     Mark start() const { return start_.mark(); }
-    Mark end() const { return end_.mark(); }
+    // The byte offset in the source where the node ends (exclusive); zero for built nodes. Only
+    // the start keeps its line and column: nothing reads them at the end, and a tree holds a node
+    // per scalar.
+    std::size_t endOffset() const { return endOffset_; }
 
     // The explicit tag as written, resolved to its full form ("!!str" gives
     // "tag:yaml.org,2002:str"); empty when the node has none.
@@ -167,7 +169,7 @@ private:
     void setMergedPairs(const MergedPairs& merged, std::size_t size);
     void setItems(std::span<const Node* const> items);
     void setStart(const Mark& mark) { start_ = CompactMark::of(mark); }
-    void setEnd(const Mark& mark) { end_ = CompactMark::of(mark); }
+    void setEndOffset(std::size_t offset) { endOffset_ = static_cast<std::uint32_t>(offset); }
 
     NodeKind kind_ = NodeKind::Scalar;
     ScalarStyle scalarStyle_ = ScalarStyle::Plain;
@@ -175,7 +177,7 @@ private:
     bool labelled_ : 1 = false;  // its Labels are in front of it
     bool merged_ : 1 = false;    // a mapping whose content is `merged`
     CompactMark start_;
-    CompactMark end_;
+    std::uint32_t endOffset_ = 0;
     std::uint32_t size_ = 0;
     Content content_;
 };

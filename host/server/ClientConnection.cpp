@@ -146,10 +146,10 @@ void ClientConnection::handshakeTimedOut() {
 }
 
 void ClientConnection::logSecurityEvent(std::string_view event) const {
-    log_.write(QtInfoMsg, event, source_,
-               QStringLiteral("[AUDIT] %1 - client: %2")
-                   .arg(QString::fromUtf8(event.data(), static_cast<qsizetype>(event.size())),
-                        id_.toString(QUuid::WithoutBraces).toUpper()));
+    log_.write(
+        QtInfoMsg, event, source_,
+        QStringLiteral("[AUDIT] %1 - client: %2")
+            .arg(QString::fromUtf8(event.data(), static_cast<qsizetype>(event.size())), QString::fromLatin1(idText_)));
 }
 
 bool ClientConnection::isSessionValid() const {

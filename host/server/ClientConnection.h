@@ -9,6 +9,7 @@
 #include "host/server/PreAuthenticationBudget.h"
 #include "host/server/RequestIDBook.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QUuid>
@@ -116,6 +117,8 @@ public:
     ~ClientConnection() override;
 
     const QUuid& id() const { return id_; }
+    // The id as audit lines show it: upper case, without braces.
+    const QByteArray& idText() const { return idText_; }
     // The peer's address, IPv4 addresses mapped into IPv6 written as IPv4.
     const QHostAddress& peerAddress() const { return peerAddress_; }
     // The peer's address as the log names it.
@@ -201,6 +204,7 @@ private:
     void sendAnswer(const std::expected<std::string, JSONWriteError>& text);
 
     QUuid id_ = QUuid::createUuid();
+    QByteArray idText_ = id_.toByteArray(QUuid::WithoutBraces).toUpper();
     Clock& clock_;
     PeerLog& log_;
     HeapRelease& heap_;

@@ -8,6 +8,12 @@ namespace {
 
 const QString otherSources = QStringLiteral("other sources");
 
+// Whether the log takes lines of this level; a line it would drop is neither formatted nor
+// counted.
+bool isWritten(QtMsgType level) {
+    return level == QtCriticalMsg ? lcWebSocketServer().isCriticalEnabled() : lcWebSocketServer().isInfoEnabled();
+}
+
 void writeLine(QtMsgType level, const QString& line) {
     if (level == QtCriticalMsg) {
         qCCritical(lcWebSocketServer, "%s", qUtf8Printable(line));
@@ -45,10 +51,12 @@ void PeerLog::critical(const QString& source, const char* format, ...) {
 }
 
 void PeerLog::writeFormatted(QtMsgType level, const QString& source, const char* format, va_list arguments) {
+    if (!isWritten(level)) return;
     write(level, format, source, QString::vasprintf(format, arguments));
 }
 
 void PeerLog::write(QtMsgType level, std::string_view kind, const QString& source, const QString& line) {
+    if (!isWritten(level)) return;
     if (!intervalEnd_) intervalEnd_ = clock_.schedule(interval, [this] { endInterval(); });
     Entry& entry = entryFor(kind, source);
     entry.level = level;

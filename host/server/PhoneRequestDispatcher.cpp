@@ -317,7 +317,7 @@ QCoro::Task<> PhoneRequestDispatcher::handleExecute(ClientMessage::Execute press
     }
     connection->stampActivity();
     server_.peerLog().info(connection->source(), "[AUDIT] Execute: %s - client: %s", buttonId.c_str(),
-                           qUtf8Printable(connection->id().toString(QUuid::WithoutBraces).toUpper()));
+                           connection->idText().constData());
     if (!server_.requestServices().onExecute) {
         connection->send(unavailable(buttonId, "Injection service not available"), requestID);
         co_return;

@@ -88,7 +88,7 @@ std::string addingFlowEntry(const yaml::Node& list, std::size_t position, std::s
         }
         return result.insert(open + 1, name);
     }
-    if (position == items.size()) return result.insert(items.back()->end().offset, ", " + std::string(name));
+    if (position == items.size()) return result.insert(items.back()->endOffset(), ", " + std::string(name));
     return result.insert(items[position]->start().offset, std::string(name) + ", ");
 }
 

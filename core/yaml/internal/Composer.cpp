@@ -159,7 +159,7 @@ bool Composer::onDocumentStart(const yaml_event_t& event) {
 
 bool Composer::onScalar(const yaml_event_t& event) {
     Node* node = newNode(NodeKind::Scalar, event, copyText(event.data.scalar.tag), copyText(event.data.scalar.anchor));
-    node->setEnd(marks_.convert(event.end_mark));
+    node->setEndOffset(marks_.byteOffset(event.end_mark.index));
     node->scalarStyle_ = scalarStyle(event.data.scalar.style);
     node->setText(scalarText(*node, event));
     if (!count(1, event.start_mark)) return false;
@@ -186,7 +186,7 @@ bool Composer::onAlias(const yaml_event_t& event) {
     if (!count(anchor.expandedSize, event.start_mark)) return false;
     if (!countRepeatedText(anchor.textSize, event.start_mark)) return false;
     Node* node = newNode(NodeKind::Alias, event, {}, found->first);
-    node->setEnd(marks_.convert(event.end_mark));
+    node->setEndOffset(marks_.byteOffset(event.end_mark.index));
     node->content_.target = anchor.node;
     attach(node, 0);
     return true;
@@ -228,7 +228,7 @@ bool Composer::onCollectionStart(const yaml_event_t& event, NodeKind kind) {
 Composer::Frame Composer::popFrame(const yaml_event_t& endEvent) {
     Frame frame = frames_.back();
     frames_.pop_back();
-    frame.node->setEnd(marks_.convert(endEvent.end_mark));
+    frame.node->setEndOffset(marks_.byteOffset(endEvent.end_mark.index));
     return frame;
 }
 
@@ -256,7 +256,7 @@ bool Composer::onMappingEnd(const yaml_event_t& event) {
     if (size > 0) {
         auto* pairs = static_cast<Pair*>(allocate(size * sizeof(Pair), alignof(Pair)));
         const Node* const* child = children_.data() + frame.firstChild;
-        for (std::size_t i = 0; i < size; ++i, child += 2) new (pairs + i) Pair{child[0], child[1], false};
+        for (std::size_t i = 0; i < size; ++i, child += 2) new (pairs + i) Pair{child[0], child[1]};
         frame.node->setPairs({pairs, size});
     }
     children_.resize(frame.firstChild);
@@ -457,7 +457,7 @@ bool Composer::expandMerges(Node& mapping) {
     for (std::size_t i = 0; i < expanded.size(); ++i) present.insert(i);
     for (const Node* source : sources) {
         for (const Pair& pair : source->pairs()) {
-            expanded.push_back({pair.key, pair.value, true});
+            expanded.push_back({pair.key, pair.value});
             if (!present.insert(expanded.size() - 1).second) expanded.pop_back();
         }
     }
@@ -475,7 +475,7 @@ Node* Composer::newNode(NodeKind kind, const yaml_event_t& event, std::string_vi
     const bool labelled = !tag.empty() || !anchor.empty();
     Node* node = Node::makeIn(allocate(Node::footprint(labelled), alignof(Node)), kind, tag, anchor);
     node->setStart(marks_.convert(event.start_mark));
-    node->end_ = node->start_;
+    node->endOffset_ = node->start_.offset;
     return node;
 }
 

@@ -28,14 +28,19 @@ constexpr std::array<std::pair<UCalendarDateFields, URelativeDateTimeUnit>, 7> r
 
 }  // namespace
 
-LocalTimeFormatter::LocalTimeFormatter(const LocaleSettings& settings) : settings_(settings) {
-    UErrorCode status = U_ZERO_ERROR;
-    relative_ = std::make_unique<icu::RelativeDateTimeFormatter>(
-        icu::Locale(settings_.locale.c_str()), nullptr, UDAT_STYLE_SHORT, UDISPCTX_CAPITALIZATION_NONE, status);
-    if (U_FAILURE(status)) relative_.reset();
-}
+LocalTimeFormatter::LocalTimeFormatter(const LocaleSettings& settings) : settings_(settings) {}
 
 LocalTimeFormatter::~LocalTimeFormatter() = default;
+
+const icu::RelativeDateTimeFormatter* LocalTimeFormatter::relativeFormatter() const {
+    std::call_once(relativeMade_, [this] {
+        UErrorCode status = U_ZERO_ERROR;
+        relative_ = std::make_unique<icu::RelativeDateTimeFormatter>(
+            icu::Locale(settings_.locale.c_str()), nullptr, UDAT_STYLE_SHORT, UDISPCTX_CAPITALIZATION_NONE, status);
+        if (U_FAILURE(status)) relative_.reset();
+    });
+    return relative_.get();
+}
 
 std::unique_ptr<icu::Calendar> LocalTimeFormatter::calendarAt(Clock::WallTime time) const {
     UErrorCode status = U_ZERO_ERROR;
@@ -49,7 +54,8 @@ std::unique_ptr<icu::Calendar> LocalTimeFormatter::calendarAt(Clock::WallTime ti
 
 std::string LocalTimeFormatter::relativeTime(Clock::WallTime date, Clock::WallTime now) const {
     const auto calendar = calendarAt(now);
-    if (!calendar || !relative_) return {};
+    const icu::RelativeDateTimeFormatter* relative = relativeFormatter();
+    if (!calendar || !relative) return {};
     UErrorCode status = U_ZERO_ERROR;
     // Counted from `now` towards `date`, unit by unit, as the calendar advances.
     std::pair<std::int32_t, URelativeDateTimeUnit> largest{0, UDAT_REL_UNIT_SECOND};
@@ -62,7 +68,7 @@ std::string LocalTimeFormatter::relativeTime(Clock::WallTime date, Clock::WallTi
         }
     }
     icu::UnicodeString text;
-    relative_->formatNumeric(largest.first, largest.second, text, status);
+    relative->formatNumeric(largest.first, largest.second, text, status);
     std::string result;
     if (U_SUCCESS(status)) text.toUTF8String(result);
     return result;

@@ -6,6 +6,7 @@
 #include <unicode/uversion.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 U_NAMESPACE_BEGIN
@@ -33,9 +34,13 @@ public:
 
 private:
     std::unique_ptr<icu::Calendar> calendarAt(Clock::WallTime time) const;
+    // Made at the first relative time: loading the locale's patterns takes several
+    // milliseconds, and most starts write none.
+    const icu::RelativeDateTimeFormatter* relativeFormatter() const;
 
     LocaleSettings settings_;
-    std::unique_ptr<icu::RelativeDateTimeFormatter> relative_;
+    mutable std::once_flag relativeMade_;
+    mutable std::unique_ptr<icu::RelativeDateTimeFormatter> relative_;
 };
 
 }  // namespace corvane

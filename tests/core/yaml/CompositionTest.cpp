@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,14 @@ std::ostream& operator<<(std::ostream& out, const PairView& pair) {
     return out << pair.key << "=" << pair.value << (pair.merged ? " (merged)" : "");
 }
 
-std::vector<PairView> view(std::span<const Pair> pairs) {
+// A mapping's pairs after merging; a pair is merged when its key is not one written in the mapping.
+std::vector<PairView> view(const Node& mapping) {
     std::vector<PairView> views;
-    for (const Pair& pair : pairs) {
+    const auto written = mapping.writtenPairs();
+    for (const Pair& pair : mapping.pairs()) {
+        const bool merged = std::ranges::none_of(written, [&](const Pair& own) { return own.key == pair.key; });
         views.push_back(
-            {std::string(pair.key->resolved().scalar()), std::string(pair.value->resolved().scalar()), pair.merged});
+            {std::string(pair.key->resolved().scalar()), std::string(pair.value->resolved().scalar()), merged});
     }
     return views;
 }
@@ -65,7 +69,7 @@ TEST(YAMLMergeKeys, ExpandAsTheMergeTypeDefines) {
         ASSERT_TRUE(document) << document.error().describe();
         const Node* mapping = (*document)->root().find("m");
         ASSERT_NE(mapping, nullptr);
-        EXPECT_EQ(view(mapping->pairs()), c.pairs);
+        EXPECT_EQ(view(*mapping), c.pairs);
     }
 }
 
@@ -84,7 +88,7 @@ TEST(YAMLMergeKeys, WrittenPairsKeepTheMergeKeyAndFindSeesMergedKeys) {
 TEST(YAMLMergeKeys, MergedMappingsBringTheirOwnMergedPairs) {
     auto document = parse("base: &base {a: 1}\nmid: &mid {<<: *base, m: 2}\ntop: {<<: *mid, t: 3}\n");
     ASSERT_TRUE(document) << document.error().describe();
-    EXPECT_EQ(view((*document)->root().find("top")->pairs()),
+    EXPECT_EQ(view(*(*document)->root().find("top")),
               (std::vector<PairView>{{"t", "3", false}, {"m", "2", true}, {"a", "1", true}}));
 }
 

@@ -159,13 +159,12 @@ std::vector<std::string> described(const Node& root) {
     std::vector<std::string> lines;
     for (const Node* node : nodesOf(root)) {
         const Mark start = node->start();
-        const Mark end = node->end();
+
         lines.push_back(std::to_string(static_cast<int>(node->kind())) + " '" + std::string(node->scalar()) + "' " +
                         std::to_string(static_cast<int>(node->scalarStyle())) + " " + std::string(node->tag()) + " &" +
                         std::string(node->anchor()) + " " + std::to_string(start.line) + ":" +
                         std::to_string(start.column) + "@" + std::to_string(start.offset) + "-" +
-                        std::to_string(end.line) + ":" + std::to_string(end.column) + "@" + std::to_string(end.offset) +
-                        " " + std::to_string(node->pairs().size()));
+                        std::to_string(node->endOffset()) + " " + std::to_string(node->pairs().size()));
     }
     return lines;
 }

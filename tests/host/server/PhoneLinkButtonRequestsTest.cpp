@@ -8,6 +8,9 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+
+#include <algorithm>
 
 namespace corvane::host_test {
 namespace {
@@ -146,7 +149,11 @@ TEST_F(PhoneLinkButtonRequestsTest, PressableIdsReachTheActionRunnerWithTheirRep
     executeOutcome = std::unexpected(ResultDetail{"window_not_found", "No window"});
     EXPECT_EQ(resultOf(ask(*phone, "client.execute", JSONObject{{"buttonId", "hello"}})),
               failure("hello", "window_not_found", "No window"));
-    EXPECT_TRUE(log.contains("[AUDIT] Execute: hello - client: "));
+    // The connection's id as audit lines show it: upper case, without braces.
+    const QRegularExpression auditLine(
+        QStringLiteral(R"(^\[AUDIT\] Execute: hello - client: [0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$)"));
+    EXPECT_TRUE(std::ranges::any_of(log.messages(QStringLiteral("WebSocketServer")),
+                                    [&](const QString& line) { return auditLine.match(line).hasMatch(); }));
 }
 
 TEST_F(PhoneLinkButtonRequestsTest, ADictationPressOfAVisibleButtonArchivesItsTextAndAFailedArchiveIsAWarning) {
