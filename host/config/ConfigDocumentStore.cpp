@@ -137,35 +137,47 @@ ConfigDocumentStore::PendingWrite ConfigDocumentStore::pendingWrite(std::shared_
                                                                     std::launch launch) {
     PendingWrite pending;
     pending.text_ = std::move(text);
-    const QString target = configFileForWrites();
-    // A chain of links too long to follow (or a loop): writing would replace one of its links.
-    if (FileSystem::symbolicLinkDestination(target)) {
-        std::promise<std::expected<FileSystem::PreparedFile, FileError>> refused;
-        refused.set_value(std::unexpected(FileError{FileError::Operation::replace, target, ELOOP}));
-        pending.prepared_ = refused.get_future();
-        return pending;
-    }
-    const QString folder = QFileInfo(target).path();
-    if (auto created = FileSystem::createDirectories(folder); !created) {
-        std::promise<std::expected<FileSystem::PreparedFile, FileError>> failed;
-        failed.set_value(std::unexpected(created.error()));
-        pending.prepared_ = failed.get_future();
-        return pending;
-    }
-    const QString temporary = folder + '/' + fromView(temporaryFileName);
+    // Where the text goes is found with the write, off the caller's thread: following the links
+    // and making sure of the folder take a few calls to the file system.
     if (launch == std::launch::deferred) {
-        pending.prepared_ = std::async(std::launch::deferred, [target, temporary, text = pending.text_] {
-            return FileSystem::prepareFile(target, temporary, *text, FileSystem::WriteMode::replaceExisting);
+        pending.prepared_ = std::async(std::launch::deferred, [documentPath = documentPath_, text = pending.text_] {
+            return prepareFile(documentPath, *text, std::nullopt);
         });
         return pending;
     }
-    pending.prepared_ =
-        writer_->run([target, temporary, text = pending.text_, spare = std::exchange(spare_, std::nullopt)]() mutable {
-            constexpr auto mode = FileSystem::WriteMode::replaceExisting;
-            if (!spare) return FileSystem::prepareFile(target, temporary, *text, mode);
-            return FileSystem::prepareFile(target, temporary, *text, mode, std::move(spare->file), *spare->bytes);
-        });
+    // The placing follows once the text is checked: the writer thread looks out for it.
+    pending.prepared_ = writer_->run(
+        [documentPath = documentPath_, text = pending.text_, spare = std::exchange(spare_, std::nullopt)]() mutable {
+            return prepareFile(documentPath, *text, std::move(spare));
+        },
+        WriterThread::Next::soon);
     return pending;
+}
+
+std::expected<FileSystem::PreparedFile, FileError> ConfigDocumentStore::prepareFile(const QString& documentPath,
+                                                                                    std::string_view text,
+                                                                                    std::optional<Spare> spare) {
+    const auto target = targetForWrites(documentPath, FileError::Operation::replace);
+    if (!target) return std::unexpected(target.error());
+    constexpr auto mode = FileSystem::WriteMode::replaceExisting;
+    const QString temporary = temporaryPathBeside(*target);
+    if (!spare) return FileSystem::prepareFile(*target, temporary, text, mode);
+    return FileSystem::prepareFile(*target, temporary, text, mode, std::move(spare->file), *spare->bytes);
+}
+
+std::expected<QString, FileError> ConfigDocumentStore::targetForWrites(const QString& documentPath,
+                                                                       FileError::Operation operation) {
+    const QString target = documentPathsOf(documentPath).back();
+    // A chain of links too long to follow (or a loop): writing would replace one of its links.
+    if (FileSystem::symbolicLinkDestination(target)) return std::unexpected(FileError{operation, target, ELOOP});
+    if (auto created = FileSystem::createDirectories(QFileInfo(target).path()); !created) {
+        return std::unexpected(created.error());
+    }
+    return target;
+}
+
+QString ConfigDocumentStore::temporaryPathBeside(const QString& target) {
+    return QFileInfo(target).path() + '/' + fromView(temporaryFileName);
 }
 
 std::expected<FileSystem::FileStatus, FileError> ConfigDocumentStore::writeReplacing(
@@ -180,7 +192,7 @@ std::expected<FileSystem::FileStatus, FileError> ConfigDocumentStore::writeRepla
 std::expected<ConfigDocumentStore::PlacedWrite, FileError> ConfigDocumentStore::placeReplacing(
     std::shared_ptr<const std::string> expected, PendingWrite pending,
     const std::optional<FileSystem::FileStatus>& expectedStatus) {
-    auto prepared = pending.prepared_.get();
+    auto prepared = WriterThread::awaitSoon(pending.prepared_);
     if (!prepared) return std::unexpected(prepared.error());
     const QString target = prepared->targetPath();
     std::optional<FileSystem::SpareFile> replaced;
@@ -192,6 +204,8 @@ std::expected<ConfigDocumentStore::PlacedWrite, FileError> ConfigDocumentStore::
     moveBaseline(*expected, std::move(pending.text_));
     return PlacedWrite{*written, std::move(durable)};
 }
+
+void ConfigDocumentStore::awaitDurable(std::future<void>& durable) { WriterThread::awaitSoon(durable); }
 
 FileSystem::ReplacedCheck ConfigDocumentStore::replacedCheck(std::string_view expected,
                                                              const std::optional<FileSystem::FileStatus>& status) {
@@ -219,8 +233,10 @@ QStringList ConfigDocumentStore::watchDirectories() const {
 
 QString ConfigDocumentStore::configFileForWrites() const { return documentPaths().back(); }
 
-QStringList ConfigDocumentStore::documentPaths() const {
-    QStringList paths{standardized(documentPath_)};
+QStringList ConfigDocumentStore::documentPaths() const { return documentPathsOf(documentPath_); }
+
+QStringList ConfigDocumentStore::documentPathsOf(const QString& documentPath) {
+    QStringList paths{standardized(documentPath)};
     for (int step = 0; step < maxLinkSteps; ++step) {
         const QString& path = paths.back();
         const std::optional<QString> destination = FileSystem::symbolicLinkDestination(path);
@@ -241,16 +257,11 @@ bool ConfigDocumentStore::concernsDocument(const QString& path, const QStringLis
 
 std::expected<FileSystem::FileStatus, FileError> ConfigDocumentStore::writeAtomically(
     std::string_view text, bool replacingExisting, const FileSystem::ReplacedCheck& mayReplace) const {
-    const QString target = configFileForWrites();
-    // A chain of links too long to follow (or a loop): writing would replace one of its links.
-    if (FileSystem::symbolicLinkDestination(target)) {
-        return std::unexpected(
-            FileError{replacingExisting ? FileError::Operation::replace : FileError::Operation::create, target, ELOOP});
-    }
-    const QString folder = QFileInfo(target).path();
-    if (auto created = FileSystem::createDirectories(folder); !created) return std::unexpected(created.error());
+    const auto target = targetForWrites(
+        documentPath_, replacingExisting ? FileError::Operation::replace : FileError::Operation::create);
+    if (!target) return std::unexpected(target.error());
     return FileSystem::writeAtomically(
-        target, folder + '/' + fromView(temporaryFileName), text,
+        *target, temporaryPathBeside(*target), text,
         replacingExisting ? FileSystem::WriteMode::replaceExisting : FileSystem::WriteMode::createNew, std::nullopt,
         mayReplace);
 }

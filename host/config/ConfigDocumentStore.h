@@ -127,6 +127,8 @@ public:
         FileSystem::FileStatus status;
         std::future<void> durable;
     };
+    // Until a placed write's `durable` is ready, which is within moments of the placing.
+    static void awaitDurable(std::future<void>& durable);
     // writeReplacing with the text written by `pending`, back as soon as the text has the
     // file's place: what needs no disk can be done while the folder is synced. The file it
     // replaces, which held `expected`, is kept for the next startWrite.
@@ -153,6 +155,16 @@ public:
     static bool concernsDocument(const QString& path, const QStringList& documentPaths);
 
 private:
+    static QStringList documentPathsOf(const QString& documentPath);
+    // The file writes of the document at `documentPath` go to, in a folder made if missing.
+    static std::expected<QString, FileError> targetForWrites(const QString& documentPath,
+                                                             FileError::Operation operation);
+    static QString temporaryPathBeside(const QString& target);
+    struct Spare;
+    // Writes and flushes `text` beside the document's file, into `spare` when there is one.
+    static std::expected<FileSystem::PreparedFile, FileError> prepareFile(const QString& documentPath,
+                                                                          std::string_view text,
+                                                                          std::optional<Spare> spare);
     // The text written on the writer thread (std::launch::async, into the spare when there is
     // one) or by writeReplacing (deferred).
     PendingWrite pendingWrite(std::shared_ptr<const std::string> text, std::launch launch);

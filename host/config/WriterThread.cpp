@@ -11,10 +11,11 @@ WriterThread::~WriterThread() {
     if (thread_.joinable()) thread_.join();
 }
 
-void WriterThread::enqueue(std::move_only_function<void()> work) {
+void WriterThread::enqueue(std::move_only_function<void()> work, Next next) {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(work));
+        queue_.push_back(Piece{std::move(work), next});
+        queued_.store(true, std::memory_order_release);
         if (!thread_.joinable()) thread_ = std::thread([this] { serve(); });
     }
     wake_.notify_one();
@@ -25,11 +26,20 @@ void WriterThread::serve() {
     while (true) {
         wake_.wait(lock, [this] { return ending_ || !queue_.empty(); });
         if (queue_.empty()) return;
-        std::move_only_function<void()> work = std::move(queue_.front());
+        Piece piece = std::move(queue_.front());
         queue_.pop_front();
+        queued_.store(!queue_.empty(), std::memory_order_relaxed);
         lock.unlock();
-        work();
+        piece.work();
+        if (piece.next == Next::soon) lookForMore();
         lock.lock();
+    }
+}
+
+void WriterThread::lookForMore() {
+    const auto until = std::chrono::steady_clock::now() + lookout;
+    while (!queued_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
     }
 }
 

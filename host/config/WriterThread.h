@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -15,8 +17,18 @@ namespace corvane {
 // given. Starting a thread for each deck write cost milliseconds on a busy machine, ahead of
 // the write on an edit's critical path; this one starts with the first piece of work and waits
 // for the next. Its destructor runs the work already given, then ends the thread.
+//
+// Waking a thread that sleeps costs a tenth of a millisecond or more on a virtual or busy
+// machine, as much as a third of a small edit's disk time: where the next step follows within
+// moments (the placing of a text just flushed, the end of a sync an edit waits for), each side
+// looks for it for a short while, yielding its core, before it sleeps.
 class WriterThread {
 public:
+    // When the next piece of work follows the one given: `soon` keeps the thread looking for it
+    // for up to `lookout` before it sleeps.
+    enum class Next { whenever, soon };
+    static constexpr std::chrono::microseconds lookout{2000};
+
     WriterThread() = default;
     ~WriterThread();
     WriterThread(const WriterThread&) = delete;
@@ -24,20 +36,39 @@ public:
 
     // Runs `work` after the work given before; its result (or exception) comes in the future.
     template <class Work>
-    std::future<std::invoke_result_t<Work>> run(Work work) {
+    std::future<std::invoke_result_t<Work>> run(Work work, Next next = Next::whenever) {
         std::packaged_task<std::invoke_result_t<Work>()> task(std::move(work));
         auto result = task.get_future();
-        enqueue([task = std::move(task)]() mutable { task(); });
+        enqueue([task = std::move(task)]() mutable { task(); }, next);
         return result;
     }
 
+    // The result of work given to the thread, looked for up to `lookout` before sleeping until
+    // it is there: for a caller that has nothing to do until then and expects it within moments.
+    template <class Result>
+    static Result awaitSoon(std::future<Result>& result) {
+        const auto until = std::chrono::steady_clock::now() + lookout;
+        while (result.wait_for(std::chrono::seconds(0)) == std::future_status::timeout &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::yield();
+        }
+        return result.get();
+    }
+
 private:
-    void enqueue(std::move_only_function<void()> work);
+    struct Piece {
+        std::move_only_function<void()> work;
+        Next next;
+    };
+
+    void enqueue(std::move_only_function<void()> work, Next next);
     void serve();
+    void lookForMore();
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::move_only_function<void()>> queue_;
+    std::deque<Piece> queue_;
+    std::atomic<bool> queued_ = false;
     bool ending_ = false;
     std::thread thread_;
 };

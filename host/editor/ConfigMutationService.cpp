@@ -340,7 +340,7 @@ std::expected<FileSystem::FileStatus, EditRejection> ConfigMutationService::writ
 }
 
 void ConfigMutationService::waitUntilDurable() {
-    if (durable_.valid()) durable_.get();
+    if (durable_.valid()) ConfigDocumentStore::awaitDurable(durable_);
 }
 
 void ConfigMutationService::logToleratedProblemsSoon(Config edited, Config before) {

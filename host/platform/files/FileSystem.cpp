@@ -540,13 +540,22 @@ std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, co
     const bool keepsBits = (spare.status_.st_mode & 07777) == bits;
     PreparedFile prepared(targetPath, temporaryPath, mode, std::move(spare.fd_));
     prepared.size_ = bytes.size();
+    // Only the bytes that differ are written: from the first difference on, and, when the text
+    // keeps its length, up to the last.
     const std::size_t shared = commonPrefix(spareBytes, bytes);
+    const std::size_t sharedEnd =
+        spareBytes.size() == bytes.size() ? commonSuffix(spareBytes.substr(shared), bytes.substr(shared)) : 0;
+    const std::string_view changed = bytes.substr(shared, bytes.size() - shared - sharedEnd);
     const int fd = prepared.fd_.get();
     // Its modification time is stamped even where no byte changed: it is a new text of the deck.
+    // With its bits kept, the flush is of the data (and the size), which is what must last
+    // before the file takes the deck's place: the time lasts with the sync of the folder that
+    // follows the placing. New bits are flushed with the data.
+    const auto flush = [&] { return keepsBits ? ::fdatasync(fd) : ::fsync(fd); };
     const bool written =
-        (keepsBits || ::fchmod(fd, bits) == 0) && writeAllAt(fd, bytes.substr(shared), static_cast<off_t>(shared)) &&
+        (keepsBits || ::fchmod(fd, bits) == 0) && writeAllAt(fd, changed, static_cast<off_t>(shared)) &&
         (spareBytes.size() <= bytes.size() || ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0) &&
-        ::futimens(fd, nullptr) == 0 && ::fstat(fd, &prepared.written_) == 0 && ::fsync(fd) == 0 &&
+        ::futimens(fd, nullptr) == 0 && ::fstat(fd, &prepared.written_) == 0 && flush() == 0 &&
         ::fstat(fd, &prepared.flushed_) == 0;
     if (!written) {
         prepared.discard();

@@ -56,5 +56,21 @@ TEST(WriterThreadTest, EndingRunsTheWorkAlreadyGiven) {
     EXPECT_EQ(last.get(), "written");
 }
 
+TEST(WriterThreadTest, WorkGivenWhileTheThreadLooksOutForItRunsAndTheThreadStillEnds) {
+    std::future<int> later;
+    std::future<int> last;
+    {
+        WriterThread writer;
+        std::future<int> first = writer.run([] { return 1; }, WriterThread::Next::soon);
+        EXPECT_EQ(WriterThread::awaitSoon(first), 1);
+        // Given while the thread looks out after the first piece, or after it slept.
+        later = writer.run([] { return 2; }, WriterThread::Next::soon);
+        EXPECT_EQ(WriterThread::awaitSoon(later), 2);
+        // Ending while the thread looks out for more.
+        last = writer.run([] { return 3; }, WriterThread::Next::soon);
+    }
+    EXPECT_EQ(last.get(), 3);
+}
+
 }  // namespace
 }  // namespace corvane

@@ -238,6 +238,13 @@ void writeKeepingSpare(const QString& deck, const QString& temporary, const std:
     EXPECT_EQ(placed->size, static_cast<std::int64_t>(text.size()));
 }
 
+// `text` with two bytes changed: one in its first block, one more than a block before its end.
+std::string changedWithin(std::string text) {
+    text[100] = 'w';
+    text[text.size() - 4500] = 'w';
+    return text;
+}
+
 TEST(FileSystemTest, TheFileAReplaceKeptTakesTheNextTextWhereItDiffersOnlyWhileUntouched) {
     TemporaryHome home;
     const QString deck = home.filePath("deck.yaml");
@@ -255,6 +262,7 @@ TEST(FileSystemTest, TheFileAReplaceKeptTakesTheNextTextWhereItDiffersOnlyWhileU
     } steps[] = {
         {"first write: a new file", start + "two\n", nullptr, false},
         {"same size", start + "six\n", nullptr, true},
+        {"same size, changed only within the spare's text", changedWithin(start + "two\n"), nullptr, true},
         {"longer", start + "six\nseven\n", nullptr, true},
         {"shorter", start.substr(0, 5000), nullptr, true},
         {"the same text", start.substr(0, 5000), nullptr, true},
