@@ -167,6 +167,16 @@ public:
         return iterator(slots_.insert(position.slot_, other.slots_[index]));
     }
 
+    // Refers to the element at `index` without keeping its value alive, so that isWatched
+    // can tell later whether a list holds that very element.
+    std::weak_ptr<const T> watch(size_type index) const { return slots_[index]; }
+    // Whether the element at `index` is the one `watched` referred to when it was taken; reads
+    // no element.
+    bool isWatched(size_type index, const std::weak_ptr<const T>& watched) const {
+        const Slot& slot = slots_[index];
+        return !slot.owner_before(watched) && !watched.owner_before(slot);
+    }
+
     // Appends the elements of `other`, sharing them with the lists that share them there.
     void append(CopyOnWriteList other) {
         slots_.insert(slots_.end(), std::make_move_iterator(other.slots_.begin()),

@@ -30,10 +30,10 @@ void DiscoveredGroupsCache::beginFullLoad(const DiscoveryConfig& block) {
     block_ = block;
 }
 
-Config DiscoveredGroupsCache::withGroups(const Config& deck, const DiscoveredGroups& newGroups) const {
+Config DiscoveredGroupsCache::withGroups(const Config& deck, const DiscoveredGroups& newGroups) {
     DiscoveredGroups changed = changedDiscoveryPages(groups_, newGroups);
     std::set<std::string> groupIds;
-    for (const DiscoveredGroups* groups : {&groups_, &newGroups}) {
+    for (const DiscoveredGroups* groups : {&std::as_const(groups_), &newGroups}) {
         for (const auto& [pageId, entries] : *groups) {
             if (!changed.contains(pageId)) continue;
             for (const ButtonItem& entry : entries) {
@@ -47,8 +47,9 @@ Config DiscoveredGroupsCache::withGroups(const Config& deck, const DiscoveredGro
     for (const auto& [pageId, entries] : newGroups) {
         if (!changed.contains(pageId) && std::ranges::any_of(entries, listed)) changed.emplace(pageId, entries);
     }
+    pageGroupIds_.follow(deck);
     Config working = deck;
-    DiscoveryGroupInjection::replace(groupIds, changed, working);
+    DiscoveryGroupInjection::replace(groupIds, changed, working, pageGroupIds_.placesOf(changed, groupIds));
     return working;
 }
 

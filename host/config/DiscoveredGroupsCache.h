@@ -3,6 +3,7 @@
 #include "core/model/Config.h"
 #include "core/model/DiscoveryConfig.h"
 #include "host/config/DiscoveryGroupInjection.h"
+#include "host/config/PageGroupIds.h"
 
 #include <cstdint>
 #include <optional>
@@ -36,8 +37,8 @@ public:
     void injectInto(Config& config) const { DiscoveryGroupInjection::inject(groups_, config); }
     // The deck with these groups in place of the cached ones. Entries shared with the cache
     // compare by pointer, and only the pages whose groups changed are written: the others stay
-    // shared with `deck`.
-    Config withGroups(const Config& deck, const DiscoveredGroups& newGroups) const;
+    // shared with `deck`, and of them only those not shared with the deck given last are read.
+    Config withGroups(const Config& deck, const DiscoveredGroups& newGroups);
     // Makes these the cached groups, as a complete set.
     void adopt(DiscoveredGroups groups) { groups_ = std::move(groups); }
 
@@ -53,6 +54,8 @@ private:
     DiscoveredGroups groups_;
     std::optional<DiscoveryConfig> block_;
     std::uint64_t runs_ = 0;
+    // The page and group ids of the deck given last.
+    PageGroupIds pageGroupIds_;
 };
 
 }  // namespace corvane

@@ -23,6 +23,19 @@ bool keepsEntries(const PageEntries& entries, const DiscoveredEntries& injected,
            std::equal(tail, entries.end(), injected.begin());
 }
 
+// Strips the listed groups from the page at `place` and appends the page's entries of
+// `groups`, writing the page only when that changes its entries.
+void replaceAt(std::size_t place, const std::set<std::string>& groupIds, const DiscoveredGroups& groups,
+               Config& config) {
+    static const DiscoveredEntries noEntries;
+    const auto found = groups.find(std::as_const(config.pages)[place].id);
+    const DiscoveredEntries& injected = found == groups.end() ? noEntries : found->second;
+    if (keepsEntries(std::as_const(config.pages)[place].buttons, injected, groupIds)) return;
+    PageEntries& entries = config.pages[place].buttons;
+    erase_if(entries, [&](const ButtonItem& entry) { return isListedGroup(entry, groupIds); });
+    entries.append(injected);
+}
+
 }  // namespace
 
 DiscoveredGroups injectedGroups(const Config& config) {
@@ -58,16 +71,12 @@ void strip(const std::set<std::string>& groupIds, Config& config) {
 }
 
 void replace(const std::set<std::string>& groupIds, const DiscoveredGroups& groups, Config& config) {
-    static const DiscoveredEntries noEntries;
-    const auto listed = [&](const ButtonItem& entry) { return isListedGroup(entry, groupIds); };
-    for (std::size_t index = 0; index < config.pages.size(); ++index) {
-        const auto found = groups.find(std::as_const(config.pages)[index].id);
-        const DiscoveredEntries& injected = found == groups.end() ? noEntries : found->second;
-        if (keepsEntries(std::as_const(config.pages)[index].buttons, injected, groupIds)) continue;
-        PageEntries& entries = config.pages[index].buttons;
-        erase_if(entries, listed);
-        entries.append(injected);
-    }
+    for (std::size_t place = 0; place < config.pages.size(); ++place) replaceAt(place, groupIds, groups, config);
+}
+
+void replace(const std::set<std::string>& groupIds, const DiscoveredGroups& groups, Config& config,
+             const std::vector<std::size_t>& places) {
+    for (const std::size_t place : places) replaceAt(place, groupIds, groups, config);
 }
 
 }  // namespace corvane::DiscoveryGroupInjection

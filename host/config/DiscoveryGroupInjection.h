@@ -32,6 +32,10 @@ void strip(const std::set<std::string>& groupIds, Config& config);
 // the other do. A page whose entries this leaves as they were is not written to, so it stays
 // shared with the deck's copies.
 void replace(const std::set<std::string>& groupIds, const DiscoveredGroups& groups, Config& config);
+// The same, reading and writing only the pages at these places: no other page of the deck may
+// show a listed group or be given entries.
+void replace(const std::set<std::string>& groupIds, const DiscoveredGroups& groups, Config& config,
+             const std::vector<std::size_t>& places);
 
 }  // namespace DiscoveryGroupInjection
 

@@ -1,4 +1,5 @@
 #include "host/config/DiscoveryGroupInjection.h"
+#include "host/config/PageGroupIds.h"
 #include "tests/host/config/TestDecks.h"
 
 #include <gtest/gtest.h>
@@ -107,11 +108,36 @@ TEST(DiscoveryGroupInjection, ReplacesAsStripAndInjectDoWritingOnlyThePagesThatC
         Config replaced = before;
         DiscoveryGroupInjection::replace(current.groupIds, current.groups, replaced);
         EXPECT_EQ(replaced, expected);
+        PageGroupIds pageGroupIds;
+        pageGroupIds.follow(before);
+        Config placed = before;
+        DiscoveryGroupInjection::replace(current.groupIds, current.groups, placed,
+                                         pageGroupIds.placesOf(current.groups, current.groupIds));
+        EXPECT_EQ(placed, expected) << "only at the places of the pages given entries or showing a listed group";
         for (std::size_t index = 0; index < before.pages.size(); ++index) {
             const bool unchanged = expected.pages[index] == before.pages[index];
             EXPECT_EQ(&std::as_const(replaced.pages)[index] == &before.pages[index], unchanged) << "page " << index;
         }
     }
+}
+
+// A page is read again when the deck followed holds another page at its place, and only then.
+TEST(PageGroupIds, ReadsAgainOnlyThePagesTheDeckDoesNotShare) {
+    using Places = std::vector<std::size_t>;
+    const Config first = deck({page("home", {button("a")}), page("work", {group("g1")})});
+    PageGroupIds pageGroupIds;
+    pageGroupIds.follow(first);
+    EXPECT_EQ(pageGroupIds.placesOf({}, {"g1"}), Places{1});
+    EXPECT_EQ(pageGroupIds.placesOf({{"home", {}}}, {"g2"}), Places{0});
+
+    Config second = first;
+    second.pages[0].buttons.push_back(group("g1", std::nullopt));
+    pageGroupIds.follow(second);
+    EXPECT_EQ(pageGroupIds.placesOf({}, {"g1"}), (Places{0, 1})) << "the written group with the id counts";
+
+    pageGroupIds.follow(deck({page("work", {})}));
+    EXPECT_TRUE(pageGroupIds.placesOf({}, {"g1"}).empty());
+    EXPECT_EQ(pageGroupIds.placesOf({{"work", {}}}, {}), Places{0});
 }
 
 }  // namespace
