@@ -549,8 +549,9 @@ std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, co
     const int fd = prepared.fd_.get();
     // Its modification time is stamped even where no byte changed: it is a new text of the deck.
     // With its bits kept, the flush is of the data (and the size), which is what must last
-    // before the file takes the deck's place: the time lasts with the sync of the folder that
-    // follows the placing. New bits are flushed with the data.
+    // before the file takes the deck's place. The time stamp need not outlive a crash (it may
+    // not, on some file systems): a host that starts again reads the file whole. New bits are
+    // flushed with the data.
     const auto flush = [&] { return keepsBits ? ::fdatasync(fd) : ::fsync(fd); };
     const bool written =
         (keepsBits || ::fchmod(fd, bits) == 0) && writeAllAt(fd, changed, static_cast<off_t>(shared)) &&
