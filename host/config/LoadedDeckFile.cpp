@@ -1,6 +1,7 @@
 #include "host/config/LoadedDeckFile.h"
 
 #include "core/yaml/Document.h"
+#include "host/platform/process/FreeHeap.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFutureWatcher>
@@ -24,7 +25,7 @@ void LoadedDeckFile::recordLoad(std::shared_ptr<const std::string> text, const F
 
 void LoadedDeckFile::releaseIndexing() {
     held_ = false;
-    if (unindexed_) keepLater(*std::exchange(unindexed_, std::nullopt));
+    if (unindexed_) keepLater(*std::exchange(unindexed_, std::nullopt), AfterIndexing::returnFreeHeap);
 }
 
 bool LoadedDeckFile::isCurrent(const ConfigDocumentStore& store, std::optional<FileSystem::ReadFile>& read) {
@@ -75,7 +76,7 @@ std::optional<Config> LoadedDeckFile::configuredFromKept(const Config& configure
     return working;
 }
 
-void LoadedDeckFile::keepLater(Unindexed unindexed) {
+void LoadedDeckFile::keepLater(Unindexed unindexed, AfterIndexing after) {
     // Indexing takes a while on a large deck: a worker does it.
     const int load = ++loads_;
     indexing_ = Indexing{
@@ -92,10 +93,13 @@ void LoadedDeckFile::keepLater(Unindexed unindexed) {
         }),
         .status = unindexed.status};
     auto* watcher = new QFutureWatcher<std::optional<KeptDeck>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, load] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, load, after] {
         watcher->deleteLater();
         // A later load keeps its own; an edit that waited for this one has taken it already.
         if (indexing_ && indexing_->load == load) adopt(*std::exchange(indexing_, std::nullopt));
+        // The load's text buffers, decoding and node tree are gone, and the worker's
+        // indexing temporaries too: what they took stays free in the heaps until given back.
+        if (after == AfterIndexing::returnFreeHeap) returnFreeHeapToSystem();
     });
     watcher->setFuture(indexing_->result);
 }

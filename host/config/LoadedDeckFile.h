@@ -64,8 +64,11 @@ private:
         yaml::DocumentPtr document;
         Config deck;
     };
+    // What follows an indexing: the start's (the one held until phones could connect) gives
+    // the memory its load freed back to the system; later loads leave the heap as it is.
+    enum class AfterIndexing { nothing, returnFreeHeap };
     // Indexes the load's text on a worker, which hands the kept deck back to this thread.
-    void keepLater(Unindexed load);
+    void keepLater(Unindexed load, AfterIndexing after = AfterIndexing::nothing);
 
     // The indexing under way, for the load it belongs to.
     struct Indexing {
