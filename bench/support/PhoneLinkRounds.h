@@ -243,7 +243,7 @@ inline void runRound(Phones& phones, int count, const std::function<QString()>& 
 }
 
 // An untimed round with every phone, so that what a link builds on its first request (the
-// deck's button index, the sockets' buffers) is not counted in the first measured round.
+// sockets' buffers) is not counted in the first measured round.
 inline void warmUp(Phones& phones, const std::function<QString()>& frame) {
     std::vector<double> samples;
     runRound(phones, static_cast<int>(phones.size()), frame, samples);

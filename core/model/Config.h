@@ -94,6 +94,8 @@ struct Config : DeckSettings<Config> {
     ConfigManifest buildManifest() const;
     // The same, with the pages' shown-button counts taken from `counts` where it has them.
     ConfigManifest buildManifest(const ShownButtonCounts& counts) const;
+    // The manifest's settings, without page headers.
+    ConfigManifest manifestSettings() const;
     // The whole deck as JSON for a phone: the codec encoding with the "ai" block's access
     // keys left out.
     JSONValue phoneJSON() const;

@@ -17,9 +17,7 @@ bool ConfigManifest::operator==(const ConfigManifest&) const = default;
 
 // ---- Building -----------------------------------------------------------------------------
 
-namespace {
-
-PageManifest pageHeader(const ConfigPage& page, std::size_t shownButtons) {
+PageManifest PageManifest::of(const ConfigPage& page, std::size_t shownButtons) {
     return PageManifest{
         .id = page.id,
         .label = page.label,
@@ -34,11 +32,19 @@ PageManifest pageHeader(const ConfigPage& page, std::size_t shownButtons) {
     };
 }
 
-}  // namespace
-
 ConfigManifest Config::buildManifest() const { return buildManifest(ShownButtonCounts{}); }
 
 ConfigManifest Config::buildManifest(const ShownButtonCounts& counts) const {
+    ConfigManifest manifest = manifestSettings();
+    manifest.pages.reserve(pages.size());
+    for (std::size_t index = 0; index < pages.size(); ++index) {
+        const ConfigPage& page = pages[index];
+        manifest.pages.push_back(PageManifest::of(page, counts.of(index, page)));
+    }
+    return manifest;
+}
+
+ConfigManifest Config::manifestSettings() const {
     ConfigManifest manifest;
     manifest.version = version;
     manifest.server = server;
@@ -54,8 +60,6 @@ ConfigManifest Config::buildManifest(const ShownButtonCounts& counts) const {
     manifest.vscode = vscode;
     manifest.spaces = spaces;
     manifest.sectionOrder = sectionOrder;
-    manifest.pages.reserve(pages.size());
-    for (const ConfigPage& page : pages) manifest.pages.push_back(pageHeader(page, counts.of(page)));
     return manifest;
 }
 

@@ -20,6 +20,7 @@
 #include "core/model/UIConfig.h"
 #include "core/model/VSCodeConfig.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -27,6 +28,8 @@
 #include <vector>
 
 namespace corvane {
+
+struct ConfigPage;
 
 // One page as the manifest lists it: the page's own settings, copied as written, and the
 // number of buttons the page shows.
@@ -45,6 +48,9 @@ struct PageManifest {
     std::int64_t buttonCount = 0;
 
     bool operator==(const PageManifest&) const = default;
+
+    // The header of `page`, showing `shownButtons` buttons.
+    static PageManifest of(const ConfigPage& page, std::size_t shownButtons);
 
     bool isVisible() const { return visible.value_or(true); }
     bool isEnabled() const { return enabled.value_or(true); }

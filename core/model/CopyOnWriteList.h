@@ -177,6 +177,12 @@ public:
         return !slot.owner_before(watched) && !watched.owner_before(slot);
     }
 
+    // Whether this list holds at `index` the very element `other` holds there (shared, not an
+    // equal copy); reads no element.
+    bool sharesElement(size_type index, const CopyOnWriteList& other) const {
+        return slots_[index] == other.slots_[index];
+    }
+
     // Appends the elements of `other`, sharing them with the lists that share them there.
     void append(CopyOnWriteList other) {
         slots_.insert(slots_.end(), std::make_move_iterator(other.slots_.begin()),

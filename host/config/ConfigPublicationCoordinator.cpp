@@ -171,6 +171,14 @@ void ConfigPublicationCoordinator::setBaseline(ConfigManifest manifest) {
     baselineDeck_.reset();
 }
 
+std::map<std::string, std::int64_t> ConfigPublicationCoordinator::advanceBaseline(const Config& deck) {
+    if (!manifestBaseline()) {
+        setBaseline(shownButtonCounts_.manifestOf(deck));
+        return manifestBaseline_->buttonCountChanges(std::nullopt);
+    }
+    return shownButtonCounts_.advance(*manifestBaseline_, deck);
+}
+
 void ConfigPublicationCoordinator::deliverManifest(const Config& deck, const QUuid& connection,
                                                    ConfigDeliveryTransport& transport) {
     setBaseline(shownButtonCounts_.manifestOf(deck));
@@ -186,10 +194,7 @@ void ConfigPublicationCoordinator::deliverFull(const Config& deck, const std::ve
 void ConfigPublicationCoordinator::deliverDiff(const ConfigDiff& diff, const Config& deck,
                                                const std::vector<ConfigRecipient>& recipients,
                                                ConfigDeliveryTransport& transport) {
-    ConfigManifest manifest = shownButtonCounts_.manifestOf(deck);
-    const ServerMessage message{
-        ServerMessage::ConfigDiff{diff.mergingPageButtonCounts(manifest.buttonCountChanges(manifestBaseline()))}};
-    setBaseline(std::move(manifest));
+    const ServerMessage message{ServerMessage::ConfigDiff{diff.mergingPageButtonCounts(advanceBaseline(deck))}};
     const bool manifestAffecting = diff.hasManifestAffectingChanges();
     if (manifestAffecting) deliverManifestUpdate(*manifestBaseline_, deck, recipients, transport);
     qCInfo(lcConfigPublication, "Broadcasting config diff to %ld clients: changes=%ld, manifestAffecting=%s",

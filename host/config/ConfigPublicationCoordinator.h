@@ -119,6 +119,9 @@ private:
                                                                 const std::optional<QUuid>& excluding = {});
 
     void setBaseline(ConfigManifest manifest);
+    // Makes `deck`'s manifest the baseline, building again only the headers of the pages it does
+    // not share with the baseline's deck; gives the pages whose button counts changed.
+    std::map<std::string, std::int64_t> advanceBaseline(const Config& deck);
     // The deck's manifest to one phone, as the new baseline.
     void deliverManifest(const Config& deck, const QUuid& connection, ConfigDeliveryTransport& transport);
     void deliverFull(const Config& deck, const std::vector<ConfigRecipient>& recipients,
@@ -146,6 +149,7 @@ private:
     // The baseline, or the deck it is to be built from once something needs it: an edit that no
     // other phone is to hear of keeps the deck (its pages shared) instead of diffing it and
     // building its manifest.
+    // When present, the baseline is the manifest of the deck whose counts are kept.
     mutable std::optional<ConfigManifest> manifestBaseline_;
     mutable std::optional<Config> baselineDeck_;
     mutable ShownButtonCounts shownButtonCounts_;

@@ -17,14 +17,18 @@ std::optional<Config> HostConfigState::installConfigured(Config config) {
 
 void HostConfigState::installEffective(Config config) {
     Q_EMIT effectiveWillChange(config);
-    effectiveButtons_.reset();  // it points into the deck replaced now
+    // The index views the pages, which a deck keeps in place when it moves.
+    if (effective_) {
+        effectiveButtons_->follow(*effective_, config);
+    } else {
+        effectiveButtons_.emplace(config);
+    }
     effective_ = std::move(config);
     Q_EMIT effectiveChanged();
 }
 
 std::optional<std::size_t> HostConfigState::effectivePageHoldingButton(std::string_view buttonId) const {
     if (!effective_) return std::nullopt;
-    if (!effectiveButtons_) effectiveButtons_.emplace(*effective_);
     return effectiveButtons_->pageHolding(buttonId);
 }
 

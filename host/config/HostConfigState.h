@@ -25,7 +25,7 @@ public:
 
     const std::optional<Config>& configured() const override { return configured_; }
     const std::optional<Config>& effective() const override { return effective_; }
-    // From an index of the effective deck, made on the first look-up after each install.
+    // From an index of the effective deck, which follows each install: a look-up never builds it.
     std::optional<std::size_t> effectivePageHoldingButton(std::string_view buttonId) const override;
 
     // Returns the deck it replaced, for a caller that compares the two.
@@ -41,7 +41,8 @@ Q_SIGNALS:
 private:
     std::optional<Config> configured_;
     std::optional<Config> effective_;
-    mutable std::optional<DeckButtonIndex> effectiveButtons_;
+    // Present whenever `effective_` is.
+    std::optional<DeckButtonIndex> effectiveButtons_;
 };
 
 }  // namespace corvane

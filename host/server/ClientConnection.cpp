@@ -209,8 +209,15 @@ std::optional<InboundClientMessage> ClientConnection::decodeRPCRequest(const QBy
     ++wireUsage_.inboundRPCFrames;
 
     std::optional<std::string> textID;
-    if (const JSONValue* id = object->find("id"); id && id->isString() && !id->asString().empty())
+    if (const JSONValue* id = object->find("id"); id && id->isString() && !id->asString().empty()) {
+        // The id is kept for a while after the answer: a long one is refused, and not repeated.
+        if (id->asString().size() > maxRequestIDBytes) {
+            sendRPCError(std::nullopt, -32600, "Request id too long", "request_id_too_long",
+                         "A request id holds at most " + std::to_string(maxRequestIDBytes) + " bytes");
+            return std::nullopt;
+        }
         textID = id->asString();
+    }
     auto envelope = decodeEnvelope(std::move(*parsed));
     if (!envelope) {
         sendRPCError(textID, -32600, "Invalid request", "invalid_request", envelope.error().describe());

@@ -108,6 +108,8 @@ public:
     static constexpr std::chrono::seconds sessionTimeout{3600};
     static constexpr std::chrono::seconds idleTimeout{300};
     static constexpr std::chrono::seconds completedRequestIDTTL{30};
+    // Longer request ids are refused: each is kept until `completedRequestIDTTL` after its answer.
+    static constexpr std::size_t maxRequestIDBytes = 256;
     // How long a connection the host closes may take to finish the closing handshake.
     static constexpr std::chrono::seconds closeGrace{5};
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -139,6 +140,51 @@ pages:
     EXPECT_EQ(before.buildManifest(counted), before.buildManifest());
     EXPECT_EQ(after.buildManifest(recounted), after.buildManifest());
     EXPECT_EQ(after.buildManifest(recounted).pages[1].buttonCount, 2);
+}
+
+// Advancing a kept manifest to a deck made from its own gives what building the new deck's
+// manifest whole and comparing the counts gives, whatever the new deck changed.
+TEST(ConfigManifestTest, AdvancingAKeptManifestEqualsBuildingItWhole) {
+    const Config before = deck(R"(version: 1
+grid: {columns: 3}
+pages:
+  - {id: one, buttons: [{id: a}, {id: b}]}
+  - {id: two, label: Two, buttons: [{id: c}]}
+  - {id: three, buttons: [{id: d}, {id: e, visible: false}]}
+)");
+    const std::vector<std::pair<std::string_view, void (*)(Config&)>> edits = {
+        {"nothing", [](Config&) {}},
+        {"a button added", [](Config& deck) { deck.pages[1].buttons.push_back(ButtonItem{ButtonConfig{.id = "x"}}); }},
+        {"a label", [](Config& deck) { deck.pages[2].label = "Three"; }},
+        {"a page hidden", [](Config& deck) { deck.pages[0].visible = false; }},
+        {"the settings", [](Config& deck) { deck.grid.columns = 5; }},
+        {"a page appended", [](Config& deck) { deck.pages.push_back(ConfigPage{.id = "four"}); }},
+        {"a page removed", [](Config& deck) { deck.pages.erase(deck.pages.begin()); }},
+        {"pages swapped",
+         [](Config& deck) {
+             ConfigPage first = deck.pages[0];
+             deck.pages.replace(0, deck.pages[2]);
+             deck.pages.replace(2, std::move(first));
+         }},
+        {"a page renamed", [](Config& deck) { deck.pages[1].id = "deux"; }},
+    };
+    for (const auto& [what, edit] : edits) {
+        SCOPED_TRACE(what);
+        Config after = before;
+        edit(after);
+        ShownButtonCounts counts(before, ShownButtonCounts{});
+        ConfigManifest manifest = before.buildManifest();
+        const auto changes = counts.advance(manifest, after);
+        EXPECT_EQ(manifest, after.buildManifest());
+        EXPECT_EQ(changes, after.buildManifest().buttonCountChanges(before.buildManifest()));
+
+        // The counts are the new deck's: the next deck is advanced to from there.
+        Config next = after;
+        next.pages[0].buttons.push_back(ButtonItem{ButtonConfig{.id = "y"}});
+        const auto nextChanges = counts.advance(manifest, next);
+        EXPECT_EQ(manifest, next.buildManifest());
+        EXPECT_EQ(nextChanges, next.buildManifest().buttonCountChanges(after.buildManifest()));
+    }
 }
 
 TEST(ConfigManifestTest, PageHeaderAccessors) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,33 @@ TEST(HostConfigStateTest, FindsThePageHoldingAButtonInTheDeckServedNow) {
     state.installEffective(deck({page("only", {button("c")})}));
     EXPECT_EQ(reading.effectivePageHoldingButton("a"), std::nullopt);
     EXPECT_EQ(reading.effectivePageHoldingButton("c"), 0u);
+}
+
+// Each install moves the index on from the deck before. Through live lists alone, a renamed
+// button, ids that two pages hold and a page more, every id stays where a walk finds it.
+TEST(HostConfigStateTest, TheButtonIndexFollowsEachInstall) {
+    Config served = deck({page("home", {button("a"), ButtonGroup{.id = "tools", .buttons = {button("b")}}}),
+                          page("two", {button("c")}), page("three", {button("d")}), page("four", {button("e")}),
+                          page("five", {button("f")})});
+    HostConfigState state;
+    state.installEffective(served);
+    const std::vector<std::pair<std::string, std::function<void(Config&)>>> changes = {
+        {"live lists", [](Config& d) { d.dockApps = std::vector<DockApp>{dockApp("files")}; }},
+        {"renamed", [](Config& d) { d.pages[1].buttons[0] = button("g"); }},
+        {"member renamed",
+         [](Config& d) { d.pages[0].buttons[1] = ButtonGroup{.id = "tools", .buttons = {button("h")}}; }},
+        {"held by a later page too", [](Config& d) { d.pages[4].buttons.push_back(button("a")); }},
+        {"the first holder lets go", [](Config& d) { d.pages[0].buttons.erase(d.pages[0].buttons.begin()); }},
+        {"held by an earlier page too", [](Config& d) { d.pages[2].buttons.push_back(button("f")); }},
+        {"the later holder lets go", [](Config& d) { d.pages[4].buttons.clear(); }},
+        {"a page more", [](Config& d) { d.pages.push_back(page("six", {button("x")})); }},
+    };
+    for (const auto& [step, change] : changes) {
+        change(served);
+        state.installEffective(served);
+        for (const std::string id : {"a", "b", "c", "d", "e", "f", "g", "h", "x", "tools"})
+            EXPECT_EQ(state.effectivePageHoldingButton(id), DeckButtonIndex::scan(served, id)) << step << ": " << id;
+    }
 }
 
 }  // namespace

@@ -108,6 +108,21 @@ TEST_F(PhoneLinkConnectionTest, FramesThatAreNoRequestsGetTheirErrorsOrNothing) 
     EXPECT_TRUE(phone->connected());
 }
 
+// An id as long as a frame would be kept for 30 s and sent back: it is refused before it is
+// kept, and the answer does not repeat it.
+TEST_F(PhoneLinkConnectionTest, ARequestIdOverTheLimitIsRefusedWithoutBeingRepeated) {
+    auto phone = pairedPhone();
+    phone->request("client.ping", std::nullopt, std::string(257, 'x'));
+    EXPECT_EQ(errorOf(phone->responseWithoutID()),
+              (JSONObject{{"code", -32600},
+                          {"message", "Request id too long"},
+                          {"data", JSONObject{{"domainCode", "request_id_too_long"},
+                                              {"details", "A request id holds at most 256 bytes"}}}}));
+    const std::string longest(256, 'y');
+    phone->request("client.ping", std::nullopt, longest);
+    EXPECT_EQ(resultOf(phone->response(longest)), (JSONObject{{"pong", true}}));
+}
+
 TEST_F(PhoneLinkConnectionTest, BinaryFramesAreReadLikeText) {
     auto phone = connectPhone();
     phone->sendBinary(R"({"jsonrpc":"2.0","id":"bin","method":"client.ping"})");

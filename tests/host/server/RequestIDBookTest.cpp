@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
 
 namespace corvane {
@@ -63,6 +65,27 @@ TEST_F(RequestIDBookTest, ThousandsOfFinishedIdsAgeOutInTheOrderTheyFinished) {
     EXPECT_EQ(request(id(19'999)), Registration::registered);
     book.finish(id(19'999), now);
     EXPECT_EQ(request(id(19'999)), Registration::duplicate);
+}
+
+// Bursts and lulls, so that the index grows and shrinks while ids still move from the old one
+// and ids age out of both: the book answers as a plain map of finishing times does.
+TEST_F(RequestIDBookTest, AnswersAsAMapOfFinishingTimesWhileItsIndexGrowsAndShrinks) {
+    std::mt19937 random(7);
+    std::map<std::string, RequestIDBook::Time> finishedAt;
+    const auto isKnown = [&](const std::string& id) {
+        const auto found = finishedAt.find(id);
+        return found != finishedAt.end() && now - found->second <= 30s;
+    };
+    for (int step = 0; step < 60'000; ++step) {
+        const bool burst = (step / 5000) % 2 == 0;
+        now += burst ? 1ms : 50ms;
+        const std::string id = "r" + std::to_string(random() % 40'000);
+        const Registration expected = isKnown(id) ? Registration::duplicate : Registration::registered;
+        ASSERT_EQ(request(id), expected) << "step " << step << ", id " << id;
+        if (expected == Registration::duplicate) continue;
+        book.finish(id, now);
+        finishedAt[id] = now;
+    }
 }
 
 TEST_F(RequestIDBookTest, AnIdFinishedTwiceIsKeptOnce) {
