@@ -2,10 +2,13 @@
 
 #include "core/codec/Record.h"
 
+#include <array>
 #include <atomic>
 #include <concepts>
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -119,11 +122,57 @@ private:
     Node* node_ = nullptr;
 };
 
+// Short texts that many records of a deck hold alike (an action's name, a color, a key
+// combination), shared by the fields decoded on this thread: a large deck holds tens of
+// thousands, which otherwise take an allocation each. Remembers a bounded number of recent
+// texts, each kept in one slot chosen by its hash; a text that finds another in its slot
+// takes the slot. Sharing is invisible to readers: a field changes its value through owned(),
+// which copies a shared one first.
+class SharedTexts {
+public:
+    static constexpr std::size_t longestShared = 48;
+
+    // The text, shared with the last equal one this thread made when it is short.
+    static SharedOptional<std::string> make(std::string text) {
+        if (text.size() > longestShared) return SharedOptional<std::string>(std::move(text));
+        thread_local std::array<SharedOptional<std::string>, slotCount> slots;
+        SharedOptional<std::string>& slot = slots[std::hash<std::string>{}(text) % slotCount];
+        if (!slot || *slot != text) slot = SharedOptional<std::string>(std::move(text));
+        return slot;
+    }
+
+private:
+    static constexpr std::size_t slotCount = 1024;
+};
+
 namespace codec {
 
 // An optional key kept in a SharedOptional member.
 template <class T, class M>
 constexpr OptionalField<T, M, SharedOptional<M>> optional(std::string_view key, SharedOptional<M> T::*member) {
+    return {key, member};
+}
+
+// An optional text kept in a SharedOptional member: short texts are shared (SharedTexts).
+template <class T>
+struct SharedTextField {
+    std::string_view key;
+    SharedOptional<std::string> T::*member;
+
+    template <class Source>
+    void decode(T& record, const Source* source, DecodeContext& context) const {
+        if (source == nullptr || source->isNull()) return;
+        DecodeContext::Step step(context, key);
+        record.*member = SharedTexts::make(ValueCoder<std::string>::decode(*source, context));
+    }
+
+    void encode(const T& record, JSONObject& out) const {
+        if (const auto& value = record.*member) out.append(std::string(key), ValueCoder<std::string>::encode(*value));
+    }
+};
+
+template <class T>
+constexpr SharedTextField<T> optional(std::string_view key, SharedOptional<std::string> T::*member) {
     return {key, member};
 }
 

@@ -10,6 +10,7 @@
 namespace corvane {
 namespace {
 
+using coding_test::decodedYAML;
 using coding_test::DecodeFailureCase;
 using coding_test::encodedKeys;
 using coding_test::expectJSONDecodeFailures;
@@ -136,6 +137,24 @@ TEST(ButtonConfigCoding, NullIsAbsentAndUnknownKeysAreDropped) {
     EXPECT_TRUE(button->isVisible());
     EXPECT_FALSE(button->animationRepeat.has_value());  // the key is "repeat", not the field's name
     EXPECT_EQ(jsonText(*button), R"({"id":"x","label":"","icon":""})");
+}
+
+TEST(ButtonConfigCoding, ButtonsDecodedAlikeShareShortTextsAndChangeTheirOwn) {
+    const std::string longPrompt(200, 'p');
+    const std::string text = "id: b\ncolor: \"#FF0000\"\naction: ai\nprompt: " + longPrompt + "\n";
+    auto first = decodedYAML<ButtonConfig>(text);
+    const auto second = decodedYAML<ButtonConfig>(text);
+    const auto fromPhone = fromJSON<ButtonConfig>(R"({"id":"b","color":"#FF0000"})").value();
+    EXPECT_TRUE(first.color.sharesWith(second.color));
+    EXPECT_TRUE(first.action.sharesWith(second.action));
+    EXPECT_TRUE(first.color.sharesWith(fromPhone.color));
+    EXPECT_FALSE(first.prompt.sharesWith(second.prompt)) << "long texts are each their own";
+    EXPECT_EQ(first, second);
+
+    first.color.owned() = "#00FF00";
+    EXPECT_EQ(second.color, "#FF0000") << "a change to one button's text leaves the others'";
+    EXPECT_EQ(fromPhone.color, "#FF0000");
+    EXPECT_EQ(first.color, "#00FF00");
 }
 
 TEST(ButtonConfigCoding, UnknownChoiceTextsAreKeptAndWrittenBack) {
