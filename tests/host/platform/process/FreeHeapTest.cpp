@@ -1,5 +1,7 @@
 #include "host/platform/process/FreeHeap.h"
 
+#include "tests/support/OwnAllocator.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,15 +11,6 @@
 #include <cstring>
 #include <fstream>
 #include <vector>
-
-// A sanitizer's allocator keeps a heap of its own, which the C library's trim does not reach.
-#if defined(__SANITIZE_ADDRESS__)
-#define CORVANE_OWN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-#define CORVANE_OWN_ALLOCATOR 1
-#endif
-#endif
 
 namespace corvane {
 namespace {

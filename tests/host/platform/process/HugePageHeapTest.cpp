@@ -1,5 +1,7 @@
 #include "host/platform/process/HugePageHeap.h"
 
+#include "tests/support/OwnAllocator.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,15 +9,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-// A sanitizer's allocator keeps a heap of its own, which the offer does not reach.
-#if defined(__SANITIZE_ADDRESS__)
-#define CORVANE_OWN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-#define CORVANE_OWN_ALLOCATOR 1
-#endif
-#endif
 
 namespace corvane {
 namespace {
