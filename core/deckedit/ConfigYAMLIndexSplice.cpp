@@ -263,7 +263,9 @@ std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::s
         small += '\n';
         small += standInPage(items[static_cast<std::size_t>(*tail)]);
     }
-    small += '\n';
+    // Lines taken up to the text's end end as the text does: a line break more would be one
+    // more line of the text block that ends the text where that keeps its final lines ("|+").
+    if (tail || nextKey) small += '\n';
     // Line l of the small document is line l + offset of the text (line 0 stands for the key).
     const int offset = start - 1;
 

@@ -29,13 +29,9 @@ bool isTextBlock(const yaml::Node& node) {
            (node.scalarStyle() == yaml::ScalarStyle::Literal || node.scalarStyle() == yaml::ScalarStyle::Folded);
 }
 
-// Whether the text ends with a text block whose value ends with a line break.
-bool endsWithBrokenTextBlock(std::string_view text) {
-    const auto document = yaml::parse(text);
-    if (!document) return true;  // kept as it is: the checked write reports it
-    const yaml::Node& last = lastWritten((*document)->root());
-    return isTextBlock(last) && last.scalar().ends_with('\n');
-}
+// A text block whose value ends with a line break: the final line break of the text is part of
+// its value when it ends the text.
+bool isBrokenTextBlock(const yaml::Node& node) { return isTextBlock(node) && node.scalar().ends_with('\n'); }
 
 // The block's header with the strip marker "-": after its "|" or ">", in place of a keep marker
 // "+". None when it strips already, or when the header cannot be read.
@@ -112,12 +108,27 @@ IndexedText FinalLineBreak::indexed(const yaml::Node& root) const {
 }
 
 std::string FinalLineBreak::restored(std::string edited) const {
-    const std::string_view terminatedTail = std::string_view(terminated_).substr(tailStart_);
-    if (edited.ends_with(terminatedTail)) {
-        edited.replace(edited.size() - terminatedTail.size(), terminatedTail.size(), originalTail_);
+    if (!edited.ends_with(lineBreak_)) return edited;
+    // Without a text block the break only ends the last line; the tail is that line.
+    if (edited.find_first_of("|>") == std::string::npos) {
+        edited.resize(edited.size() - lineBreak_.size());
         return edited;
     }
-    if (!edited.ends_with(lineBreak_) || endsWithBrokenTextBlock(edited)) return edited;
+    const auto document = yaml::parse(edited);
+    if (!document) return edited;  // kept as it is: the checked write reports it
+    const yaml::Node& last = lastWritten((*document)->root());
+    // The text block that ended the text ends it still: its own marker back, its break off. The
+    // same bytes at the end are not enough: the lines of another text block can end with them.
+    const std::string_view terminatedTail = std::string_view(terminated_).substr(tailStart_);
+    if (document_ && edited.ends_with(terminatedTail) && isTextBlock(last)) {
+        const std::size_t tailAt = edited.size() - terminatedTail.size();
+        if ((tailAt == 0 || edited[tailAt - 1] == '\n') && last.start().offset >= tailAt) {
+            edited.replace(tailAt, terminatedTail.size(), originalTail_);
+            return edited;
+        }
+    }
+    // A text block that ends the text now keeps the break its value ends with.
+    if (isBrokenTextBlock(last)) return edited;
     edited.resize(edited.size() - lineBreak_.size());
     return edited;
 }

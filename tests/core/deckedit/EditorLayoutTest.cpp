@@ -189,6 +189,13 @@ const std::vector<LayoutCase> layoutCases = {
      .deck = "blank_block.yaml",
      .operations = {EditOperation::move(button("first"), onPage("more", 1))},
      .expected = "blank_block.move_between.yaml"},
+    // The deck ends in a line of spaces that the moved text block's last line ends with: that
+    // line keeps its line break, which the block's value ends with.
+    {.name = "TextBlockEndingInALineOfSpacesMovedToTheEnd",
+     .deck = "spaces_end.yaml",
+     .operations = {EditOperation::move(button("first"), onPage("home", 1))},
+     .expected = "spaces_end.move_last.yaml",
+     .unterminated = "spaces_end.move_last.yaml"},
 
     // A comment right after the brackets of an empty list or mapping, without a space.
     {.name = "ButtonInsertedIntoAnEmptyListWithAGluedComment",

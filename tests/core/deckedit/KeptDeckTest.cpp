@@ -238,6 +238,48 @@ TEST(KeptDeck, WhatOnlyTheWholeTextCanTellIsLeftToIt) {
     }
 }
 
+// A text block that keeps its final line breaks ("|+") at the end of the text takes every line
+// up to the end into its value, a last line of spaces included: what the kept deck reads again
+// ends where the text ends.
+TEST(KeptDeck, ATextBlockKeepingItsFinalLinesAtTheEndIsFollowedAsTheWholeTextReadsIt) {
+    const std::string head = "version: 1\ngrid:\n  columns: 2\npages:\n  - id: a\n    buttons:\n";
+    const std::string kept = "      - id: k\n        prompt: |+\n          hello\n";
+    const std::string other = "      - id: o\n        label: O\n";
+    struct Case {
+        std::string text;
+        std::string saved;
+    };
+    const Case cases[] = {
+        // A label above the block retyped.
+        {head + other + kept, head + "      - id: o\n        label: P\n" + kept},
+        // The block's button moved to the end, past a line of spaces.
+        {head + kept + other + "           \n", head + other + "           \n" + kept},
+        // The same with a line of spaces after the block.
+        {head + kept + "          \n" + other, head + other + kept + "          \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        KeptDeck deck = keptDeckOf(c.text);
+        KeptDeck::Outcome outcome = deck.follow(std::make_shared<const std::string>(c.saved));
+        auto* edit = std::get_if<KeptDeck::Edit>(&outcome);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->deck, decodedDeck(c.saved));
+        EXPECT_TRUE(deck.indexed().index == indexOf(c.saved));
+        // An edit on the page that the block ends is followed the same way.
+        KeptDeck savedDeck = keptDeckOf(c.saved);
+        const std::vector<ConfigDocumentEdit> edits = {
+            ConfigDocumentEdit::client(EditOperation::update(button("o"), {{"label", EditFieldValue::text("Q")}}))};
+        const auto full = edited(c.saved, edits);
+        ASSERT_TRUE(full.has_value());
+        outcome = savedDeck.edit(edits);
+        edit = std::get_if<KeptDeck::Edit>(&outcome);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(savedDeck.text(), *full);
+        EXPECT_EQ(edit->deck, decodedDeck(*full));
+        EXPECT_TRUE(savedDeck.indexed().index == indexOf(*full));
+    }
+}
+
 // The text with a few lines changed as a person or a tool saving the file might change them:
 // a value retyped, a line removed, doubled, indented otherwise, or one of a few lines put in.
 std::string mutated(const std::string& text, std::mt19937& random) {
