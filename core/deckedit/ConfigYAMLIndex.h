@@ -273,15 +273,11 @@ private:
 
 // What following a changed text re-read (ConfigYAMLIndex::splice): the pages of the new text
 // from `firstPage` on, as many as `pages` holds, in place of `replacedPages` pages of the old
-// one, with the nodes they were read from; and the pages just before and after them, read
-// again as the context they need (absent where there is none), which must read as they were.
-// The nodes belong to `document`.
+// one, with the nodes they were read from. The nodes belong to `document`.
 struct SplicedPages {
     int firstPage = 0;
     int replacedPages = 0;
     std::vector<const yaml::Node*> pages;
-    const yaml::Node* head = nullptr;
-    const yaml::Node* tail = nullptr;
     yaml::DocumentPtr document;
 };
 

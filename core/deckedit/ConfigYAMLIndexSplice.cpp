@@ -6,8 +6,13 @@
 // What a page's entry in the index holds depends on its own lines and on the lines between the
 // dash lines of the pages before and after it (the comments it owns, where its range ends). So
 // the pages read again are those whose dash line lies right before the change up to the first
-// one at or after its end; the page before them ("head") and after them ("tail") are read too,
-// as the context those need, and must come out as they were.
+// one at or after its end, or up to the page before that one when a line between the change and
+// its dash line keeps the comments it owns from reaching into the change. Around them stand the
+// context they need: the page before them ("head") and the one after them ("tail"), which the
+// change leaves as they were. Of the head only a stand-in is read, of the tail only its dash
+// line: a page's entry does not depend on the lines of the page before it above the comments
+// it owns, nor on the lines after its range; and a YAML parser reads the same from the text
+// after the tail's dash line, which is unchanged, once it reads that line as the same page.
 
 #include "core/deckedit/ConfigYAMLIndex.h"
 
@@ -157,19 +162,36 @@ void shift(ConfigYAMLIndex::Mapping& mapping, int by) {
     }
 }
 
-// Whether the item of the small document, moved to the text's lines, is the page as the index
-// had it: same place, keys and layout (the ends of its ranges may differ, they depend on what
-// follows it there).
-bool sameStart(const Item& reread, const Item& before, int by) {
-    if (reread.id != before.id || reread.firstLine + by != before.firstLine || reread.dashColumn != before.dashColumn ||
-        reread.keyColumn != before.keyColumn || reread.isFlow != before.isFlow ||
-        reread.keys.size() != before.keys.size()) {
-        return false;
+// A page of the item's id and no buttons, at its dash's column: "- {id: "...", buttons: []}",
+// the id written as a double-quoted scalar with every character it cannot hold escaped.
+std::string standInPage(const Item& page) {
+    std::string text(static_cast<std::size_t>(page.dashColumn), ' ');
+    text += "- {id: \"";
+    for (const char c : page.id) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            static constexpr char digits[] = "0123456789abcdef";
+            text += "\\x";
+            text += digits[byte >> 4];
+            text += digits[byte & 0xf];
+        } else {
+            if (c == '"' || c == '\\') text += '\\';
+            text += c;
+        }
     }
-    for (std::size_t i = 0; i < reread.keys.size(); ++i) {
-        if (reread.keys[i].name != before.keys[i].name || reread.keys[i].line + by != before.keys[i].line) return false;
+    return text + "\", buttons: []}";
+}
+
+// Whether a line in [from, to) holds something other than spaces that is not a comment: as
+// such, whatever the lines around it become, it ends the run of blank and comment lines that
+// an item below it owns.
+bool endsOwnedLines(const ConfigYAMLIndex& index, int from, int to) {
+    for (int line = from; line < to; ++line) {
+        const std::string_view text = index.line(line);
+        const auto first = std::ranges::find_if_not(text, [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+        if (first != text.end() && *first != '#') return true;
     }
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -210,19 +232,36 @@ std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::s
         return static_cast<int>(std::ranges::lower_bound(items, line, {}, &Item::firstLine) - items.begin());
     };
     const int firstAffected = std::max(dashLinesAbove(splice.first) - 1, 0);
-    const int lastAffected = std::min(dashLinesAbove(splice.oldEnd), count - 1);
+    // The first page at or after the change's end is read again unless a line of its
+    // predecessor, after the change, keeps the comments and blank lines it owns from reaching
+    // into the change: then it only follows as context.
+    const int nextPage = dashLinesAbove(splice.oldEnd);
+    const bool nextPageKept =
+        nextPage < count && endsOwnedLines(*this, splice.oldEnd, items[static_cast<std::size_t>(nextPage)].firstLine);
+    const int lastAffected = nextPageKept ? nextPage - 1 : std::min(nextPage, count - 1);
     const std::optional<int> head = firstAffected > 0 ? std::optional(firstAffected - 1) : std::nullopt;
     const std::optional<int> tail = lastAffected + 1 < count ? std::optional(lastAffected + 1) : std::nullopt;
 
-    // The small document: the pages list's key line, then the text's lines from `start` to `end`.
-    const int start = head ? items[static_cast<std::size_t>(*head)].firstLine : keyLine + 1;
-    const int end = tail      ? items[static_cast<std::size_t>(*tail)].range.upperBound + delta
-                    : nextKey ? nextKey->line + delta + 1
-                              : changed.count();
+    // The small document: the pages list's key line, a stand-in for the head, the text's lines
+    // from the comments and blank lines the first page read again owns up to the tail's dash
+    // line, and a stand-in for the tail there. The head's stand-in, on the line above those
+    // lines, leaves the first page read again owning what it owns in the text; the tail's, at
+    // the tail's place, ends the last page read again where the tail's lines do.
+    const int start = head ? items[static_cast<std::size_t>(firstAffected)].ownedRange.lowerBound - 1 : keyLine + 1;
+    const int tailLine = tail ? items[static_cast<std::size_t>(*tail)].firstLine + delta : 0;
+    const int end = tail ? tailLine : nextKey ? nextKey->line + delta + 1 : changed.count();
     std::string small(line(keyLine));
-    for (int line = start; line < end; ++line) {
+    if (head) {
+        small += '\n';
+        small += standInPage(items[static_cast<std::size_t>(*head)]);
+    }
+    for (int line = head ? start + 1 : start; line < end; ++line) {
         small += '\n';
         small += changed.line(line);
+    }
+    if (tail) {
+        small += '\n';
+        small += standInPage(items[static_cast<std::size_t>(*tail)]);
     }
     small += '\n';
     // Line l of the small document is line l + offset of the text (line 0 stands for the key).
@@ -233,14 +272,20 @@ std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::s
     auto reread = build(small, (*document)->root());
     if (!reread || reread->holdsAliases_) return std::nullopt;
     const std::vector<Item>& rereadItems = reread->pages().items;
-    if (static_cast<int>(rereadItems.size()) < (head ? 1 : 0) + (tail ? 1 : 0)) return std::nullopt;
     const int rereadFirst = head ? 1 : 0;
     const int rereadEnd = static_cast<int>(rereadItems.size()) - (tail ? 1 : 0);
-    if (head && !sameStart(rereadItems.front(), items[static_cast<std::size_t>(*head)], offset)) return std::nullopt;
-    if (tail) {
-        Item shifted = items[static_cast<std::size_t>(*tail)];
-        shift(shifted, delta);
-        if (!sameStart(rereadItems.back(), shifted, offset)) return std::nullopt;
+    if (rereadEnd < rereadFirst) return std::nullopt;
+    // The first page read again, whose dash line lies above the change, owns what it owned.
+    if (head && (rereadEnd == rereadFirst ||
+                 rereadItems[static_cast<std::size_t>(rereadFirst)].ownedRange.lowerBound + offset !=
+                     items[static_cast<std::size_t>(firstAffected)].ownedRange.lowerBound)) {
+        return std::nullopt;
+    }
+    // The tail's stand-in must read as a page of its own, after the lines of the last page
+    // read again: the text's tail, which starts as the stand-in does, then reads as it did.
+    if (tail && (rereadItems.back().id != items[static_cast<std::size_t>(*tail)].id ||
+                 rereadItems.back().firstLine + offset != tailLine)) {
+        return std::nullopt;
     }
     const std::vector<TopLevelKey>& rereadKeys = reread->topLevelKeys_;
     if (!tail && nextKey && (rereadKeys.size() < 2 || rereadKeys[1].line + offset != nextKey->line + delta)) {
@@ -275,11 +320,9 @@ std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::s
     }
 
     // From here on the index becomes the new text's, and nothing fails.
-    SplicedPages result{firstAffected, lastAffected - firstAffected + 1, {}, nullptr, nullptr, *document};
+    SplicedPages result{firstAffected, lastAffected - firstAffected + 1, {}, *document};
     const auto pageNodes = result.document->root().find("pages")->items();
     for (int i = rereadFirst; i < rereadEnd; ++i) result.pages.push_back(pageNodes[static_cast<std::size_t>(i)]);
-    if (head) result.head = pageNodes.front();
-    if (tail) result.tail = pageNodes.back();
 
     changed.applyTo(lineStarts_);
     text_ = std::move(text);

@@ -46,14 +46,12 @@ private:
     }
 
     // The re-read pages in place of those they replace; a page read again as it was stays the
-    // one the deck shares. The pages around them, read as context, must read as they were.
+    // one the deck shares.
     void replacePages(const SplicedPages& splice) {
         const auto first = static_cast<std::size_t>(splice.firstPage);
         const auto replaced = static_cast<std::size_t>(splice.replacedPages);
         // Read through const access only: a write would give this list copies of shared pages.
         const ConfigPages& pages = pages_;
-        if (splice.head && !(decoded(*splice.head) == pages[first - 1])) throw NotFollowable{};
-        if (splice.tail && !(decoded(*splice.tail) == pages[first + replaced])) throw NotFollowable{};
 
         ConfigPages next;
         next.reserve(pages_.size() - replaced + splice.pages.size());

@@ -129,6 +129,8 @@ ConfigDocumentStore::PendingWrite::~PendingWrite() {
     if (prepared_.valid()) prepared_.wait();
 }
 
+void ConfigDocumentStore::expectWrite() { writer_->standBy(); }
+
 ConfigDocumentStore::PendingWrite ConfigDocumentStore::startWrite(std::shared_ptr<const std::string> text) {
     return pendingWrite(std::move(text), std::launch::async);
 }

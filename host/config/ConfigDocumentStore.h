@@ -112,6 +112,9 @@ public:
         std::shared_ptr<const std::string> text_;
         std::future<std::expected<FileSystem::PreparedFile, FileError>> prepared_;
     };
+    // Readies the writer thread for a startWrite that follows within moments, so that the
+    // thread is awake when the text comes.
+    void expectWrite();
     // Starts writing `text` for writeReplacing: into the file the last placeReplacing replaced,
     // where the texts differ, when that file is still as it was left.
     PendingWrite startWrite(std::shared_ptr<const std::string> text);

@@ -9,11 +9,13 @@
 #include "host/config/ConfigLogging.h"
 #include "host/external/SecretResolver.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -87,7 +89,8 @@ struct SecretReferences {
 // deck whose every button calls one service would otherwise log a line per button.
 class MissingSecrets {
 public:
-    explicit MissingSecrets(const SecretResolver& secrets) : secrets_(secrets) {}
+    using StoredNames = std::function<const std::vector<std::string>&()>;
+    explicit MissingSecrets(StoredNames stored) : storedNames_(std::move(stored)) {}
 
     // A REST button whose secrets count.
     void add(const ButtonConfig& button) {
@@ -95,7 +98,7 @@ public:
         for (std::string& name : referencedSecrets(button)) names.insert(std::move(name));
         if (names.empty()) return;
         // The store is asked once, and only when a button refers to a secret.
-        if (!stored_) stored_ = secrets_.listStoredSecretNames();
+        if (!stored_) stored_ = &storedNames_();
         for (const std::string& stored : *stored_) names.erase(stored);
         for (const std::string& name : names) {
             SecretReferences& references = missing_[name];
@@ -120,8 +123,8 @@ public:
     }
 
 private:
-    const SecretResolver& secrets_;
-    std::optional<std::vector<std::string>> stored_;
+    StoredNames storedNames_;
+    const std::vector<std::string>* stored_ = nullptr;
     std::map<std::string, SecretReferences> missing_;
 };
 
@@ -190,7 +193,7 @@ std::expected<Config, ConfigError> ConfigLoadValidator::decode(std::string_view 
 
 std::expected<void, ConfigError> ConfigLoadValidator::validate(const Config& config) const {
     if (auto checked = check(config); !checked) return checked;
-    logToleratedProblems(config);
+    logToleratedProblems(config, true);
     return {};
 }
 
@@ -223,10 +226,18 @@ void ConfigLoadValidator::logToleratedProblems(const Config& config, const Confi
         if (!unchanged.contains(&config.pages[index]))
             changed.pages.insertShared(changed.pages.end(), config.pages, index);
     }
-    if (!changed.pages.empty()) logToleratedProblems(changed);
+    if (!changed.pages.empty()) logToleratedProblems(changed, false);
 }
 
-void ConfigLoadValidator::logToleratedProblems(const Config& config) const {
+const std::vector<std::string>& ConfigLoadValidator::storedSecrets(bool ask) const {
+    const std::uint64_t changes = secrets_.storeChanges();
+    if (ask || !storedSecrets_ || storedSecrets_->storeChanges != changes) {
+        storedSecrets_ = StoredSecrets{secrets_.listStoredSecretNames(), changes};
+    }
+    return storedSecrets_->names;
+}
+
+void ConfigLoadValidator::logToleratedProblems(const Config& config, bool askTheStore) const {
     logOversized(config.browserTabs, ConfigLimits::maxBrowserTabs,
                  "UNEXPECTED: Config has %ld browser tabs after BrowserTabService limiting (max: %ld). This "
                  "indicates a bug in BrowserTabService.");
@@ -237,7 +248,7 @@ void ConfigLoadValidator::logToleratedProblems(const Config& config) const {
 
     // One walk over the buttons: long prompts are logged as they are met, the missing secrets
     // and the toggle buttons' problems after it, in that order.
-    MissingSecrets missing(secrets_);
+    MissingSecrets missing([&]() -> const std::vector<std::string>& { return storedSecrets(askTheStore); });
     std::vector<const ButtonConfig*> toggles;
     forEachShownButton(config, [&](const ButtonConfig& button) {
         logLongPrompt(button);

@@ -5,11 +5,13 @@
 #include "host/config/ConfigError.h"
 #include "host/config/DecodedConfigDocument.h"
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -42,15 +44,24 @@ public:
     // The last rule of validate(): the server port in 1024 … 65535.
     static bool acceptsPort(const Config& config);
     // Logs the tolerated problems of the pages of `config` that `before` does not share, as
-    // validate() logs them for a whole deck.
+    // validate() logs them for a whole deck. The secrets the store held at the last validate()
+    // count while no secret was saved or deleted through it since: asking the keyring after
+    // every edit took a tenth of the edit's time on the main thread.
     void logToleratedProblems(const Config& config, const Config& before) const;
 
 private:
     std::expected<DecodedConfigDocument, ConfigError> decodeParsed(
         std::expected<yaml::DocumentPtr, yaml::YAMLError> document) const;
-    void logToleratedProblems(const Config& config) const;
+    void logToleratedProblems(const Config& config, bool askTheStore) const;
+    // The names of the stored secrets, asked of the store when `ask` or when it changed since.
+    const std::vector<std::string>& storedSecrets(bool ask) const;
 
     const SecretResolver& secrets_;
+    struct StoredSecrets {
+        std::vector<std::string> names;
+        std::uint64_t storeChanges = 0;
+    };
+    mutable std::optional<StoredSecrets> storedSecrets_;
 };
 
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #include "host/config/WriterThread.h"
 
+#include <utility>
+
 namespace corvane {
 
 WriterThread::~WriterThread() {
@@ -11,20 +13,39 @@ WriterThread::~WriterThread() {
     if (thread_.joinable()) thread_.join();
 }
 
+void WriterThread::standBy() {
+    {
+        std::lock_guard lock(mutex_);
+        standingBy_ = true;
+        startIfNeeded();
+    }
+    wake_.notify_one();
+}
+
 void WriterThread::enqueue(std::move_only_function<void()> work, Next next) {
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(Piece{std::move(work), next});
         queued_.store(true, std::memory_order_release);
-        if (!thread_.joinable()) thread_ = std::thread([this] { serve(); });
+        startIfNeeded();
     }
     wake_.notify_one();
+}
+
+void WriterThread::startIfNeeded() {
+    if (!thread_.joinable()) thread_ = std::thread([this] { serve(); });
 }
 
 void WriterThread::serve() {
     std::unique_lock lock(mutex_);
     while (true) {
-        wake_.wait(lock, [this] { return ending_ || !queue_.empty(); });
+        wake_.wait(lock, [this] { return ending_ || standingBy_ || !queue_.empty(); });
+        if (std::exchange(standingBy_, false) && queue_.empty() && !ending_) {
+            lock.unlock();
+            lookForMore();
+            lock.lock();
+            continue;
+        }
         if (queue_.empty()) return;
         Piece piece = std::move(queue_.front());
         queue_.pop_front();
@@ -37,10 +58,7 @@ void WriterThread::serve() {
 }
 
 void WriterThread::lookForMore() {
-    const auto until = std::chrono::steady_clock::now() + lookout;
-    while (!queued_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
-        std::this_thread::yield();
-    }
+    lookOutFor([this] { return queued_.load(std::memory_order_acquire); });
 }
 
 }  // namespace corvane

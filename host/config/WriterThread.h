@@ -21,7 +21,9 @@ namespace corvane {
 // Waking a thread that sleeps costs a tenth of a millisecond or more on a virtual or busy
 // machine, as much as a third of a small edit's disk time: where the next step follows within
 // moments (the placing of a text just flushed, the end of a sync an edit waits for), each side
-// looks for it for a short while, yielding its core, before it sleeps.
+// looks for it for a short while, yielding its core, before it sleeps. Where work is known to
+// come within moments (an edit that has just arrived will write its text), the thread can be
+// woken ahead of it, so that its wake-up overlaps what the caller does until then.
 class WriterThread {
 public:
     // When the next piece of work follows the one given: `soon` keeps the thread looking for it
@@ -33,6 +35,10 @@ public:
     ~WriterThread();
     WriterThread(const WriterThread&) = delete;
     WriterThread& operator=(const WriterThread&) = delete;
+
+    // Wakes the thread to look out for work for up to `lookout`, as after a piece given with
+    // Next::soon: for a caller that is about to give it work.
+    void standBy();
 
     // Runs `work` after the work given before; its result (or exception) comes in the future.
     template <class Work>
@@ -47,11 +53,7 @@ public:
     // it is there: for a caller that has nothing to do until then and expects it within moments.
     template <class Result>
     static Result awaitSoon(std::future<Result>& result) {
-        const auto until = std::chrono::steady_clock::now() + lookout;
-        while (result.wait_for(std::chrono::seconds(0)) == std::future_status::timeout &&
-               std::chrono::steady_clock::now() < until) {
-            std::this_thread::yield();
-        }
+        lookOutFor([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         return result.get();
     }
 
@@ -61,7 +63,15 @@ private:
         Next next;
     };
 
+    // Yields the core until `found` holds or `lookout` has passed.
+    template <class Found>
+    static void lookOutFor(const Found& found) {
+        const auto until = std::chrono::steady_clock::now() + lookout;
+        while (!found() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    }
+
     void enqueue(std::move_only_function<void()> work, Next next);
+    void startIfNeeded();
     void serve();
     void lookForMore();
 
@@ -69,6 +79,7 @@ private:
     std::condition_variable wake_;
     std::deque<Piece> queue_;
     std::atomic<bool> queued_ = false;
+    bool standingBy_ = false;
     bool ending_ = false;
     std::thread thread_;
 };

@@ -69,6 +69,7 @@ void ConfigMutationService::configure(ConfigEditingCollaborators editing) { edit
 std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits(const ApplyEditsParams& params,
                                                                                  const std::optional<QUuid>& origin) {
     if (!editing_ || !state_.configured()) return std::unexpected(EditRejection::editingUnavailable());
+    store_.expectWrite();
     const auto start = clock_.monotonicNow();
     if (KeptDeckFile* kept = currentKeptDeck()) {
         if (auto done = applyKept(params, origin, *kept, start)) return std::move(*done);

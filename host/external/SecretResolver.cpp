@@ -98,6 +98,8 @@ std::vector<std::string> SecretResolver::listStoredSecretNames() const {
     return store_ ? store_->listStoredSecretNames() : std::vector<std::string>{};
 }
 
+std::uint64_t SecretResolver::storeChanges() const { return store_ ? store_->changes() : 0; }
+
 std::optional<std::string> SecretResolver::loadSecret(const std::string& name) const {
     return store_ ? store_->loadSecret(name) : std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <map>
 #include <optional>
@@ -52,6 +53,9 @@ public:
     // The names of the secrets in the store, sorted ascending by code point. A resolver
     // without a store reports none; an empty list also stands for a store that cannot be read.
     virtual std::vector<std::string> listStoredSecretNames() const;
+    // Counts the secrets saved or deleted through the store (SecretsStore::changes); always 0
+    // without a store.
+    virtual std::uint64_t storeChanges() const;
 
     // The text with every secret placeholder replaced by its stored value, then every
     // environment placeholder by its variable's value (so a secret's value may use "$env{…}",

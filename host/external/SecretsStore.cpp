@@ -31,6 +31,7 @@ std::optional<std::string> SecretsStore::loadSecret(std::string_view name) const
 }
 
 bool SecretsStore::saveSecret(std::string_view name, std::string_view value) {
+    ++changes_;
     const std::string account(name);
     if (!QByteArrayView(value).isValidUtf8()) {
         qCCritical(lcSecretsStore, "Failed to encode secret value for: %s", account.c_str());
@@ -45,6 +46,7 @@ bool SecretsStore::saveSecret(std::string_view name, std::string_view value) {
 }
 
 bool SecretsStore::deleteSecret(std::string_view name) {
+    ++changes_;
     const std::string account(name);
     if (auto removed = store_.remove(service_, name); !removed) {
         qCCritical(lcSecretsStore, "Failed to delete secret '%s': %d", account.c_str(), removed.error().code);

@@ -3,6 +3,7 @@
 #include "core/model/ProductInfo.h"
 #include "host/platform/secrets/SecretStore.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,9 +35,14 @@ public:
     // The keyring service the secrets are stored under.
     const std::string& service() const { return service_; }
 
+    // How many times a secret was saved or deleted through this store: a list of names taken
+    // while this stays the same lacks only what other programs changed in the keyring.
+    std::uint64_t changes() const { return changes_; }
+
 private:
     SecretStore& store_;
     std::string service_;
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace corvane

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace corvane {
@@ -24,15 +25,16 @@ const std::string onePage = deck("  - id: p1\n    buttons:\n      - id: b1\n    
 
 class StoredSecrets final : public SecretResolver {
 public:
-    explicit StoredSecrets(std::vector<std::string> names) : names_(std::move(names)) {}
+    explicit StoredSecrets(std::vector<std::string> names) : names(std::move(names)) {}
     std::vector<std::string> listStoredSecretNames() const override {
         ++listings;
-        return names_;
+        return names;
     }
-    mutable int listings = 0;
+    std::uint64_t storeChanges() const override { return changes; }
 
-private:
-    std::vector<std::string> names_;
+    std::vector<std::string> names;
+    std::uint64_t changes = 0;
+    mutable int listings = 0;
 };
 
 class ConfigLoadValidatorTest : public ::testing::Test {
@@ -279,6 +281,41 @@ TEST_F(ConfigLoadValidatorTest, ToleratedProblemsAreLoggedInOrderWithoutFailing)
     EXPECT_EQ(log.messages("ConfigService").front(),
               "UNEXPECTED: Config has 151 browser tabs after BrowserTabService limiting (max: 150). This indicates a "
               "bug in BrowserTabService.");
+}
+
+TEST_F(ConfigLoadValidatorTest, EditsCountTheSecretsOfTheLastLoadUntilOneIsSavedOrDeletedThroughTheStore) {
+    Config before = *validator.decode(onePage);
+    const auto referring = [](std::string id, std::string secret) {
+        ButtonConfig rest{.id = std::move(id)};
+        rest.action = "restApi";
+        rest.httpURL = "https://x/$secret{" + secret + "}";
+        return rest;
+    };
+    before.pages[0].buttons.push_back(referring("loaded", "stored"));
+    ASSERT_TRUE(validator.validate(before));
+    ASSERT_EQ(secrets.listings, 1);
+    const auto edited = [&](std::string id) {
+        Config deck = before;
+        deck.pages[0].buttons.push_back(referring(std::move(id), "added"));
+        return deck;
+    };
+
+    LogCapture log;
+    validator.logToleratedProblems(edited("first"), before);
+    EXPECT_EQ(secrets.listings, 1);
+    EXPECT_TRUE(log.contains("Button 'first' references $secret{added} but it is not in the keyring"));
+
+    // Saved through the store: the next edit asks it again.
+    secrets.names = {"added", "stored"};
+    ++secrets.changes;
+    log.clear();
+    validator.logToleratedProblems(edited("second"), before);
+    EXPECT_EQ(secrets.listings, 2);
+    EXPECT_FALSE(log.contains("not in the keyring"));
+
+    // A load asks it again too.
+    ASSERT_TRUE(validator.validate(before));
+    EXPECT_EQ(secrets.listings, 3);
 }
 
 TEST_F(ConfigLoadValidatorTest, WithoutAReadableStoreEveryReferencedSecretIsMissing) {

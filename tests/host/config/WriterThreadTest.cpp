@@ -72,5 +72,20 @@ TEST(WriterThreadTest, WorkGivenWhileTheThreadLooksOutForItRunsAndTheThreadStill
     EXPECT_EQ(last.get(), 3);
 }
 
+TEST(WriterThreadTest, AThreadWokenAheadOfWorkRunsItAndStillEnds) {
+    std::future<int> given;
+    {
+        WriterThread writer;
+        // Woken before it ever started, then given work while it looks out or after it slept.
+        writer.standBy();
+        given = writer.run([] { return 1; });
+        EXPECT_EQ(WriterThread::awaitSoon(given), 1);
+        // Ending while it stands by.
+        writer.standBy();
+    }
+    WriterThread idle;
+    idle.standBy();
+}
+
 }  // namespace
 }  // namespace corvane
