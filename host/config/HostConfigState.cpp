@@ -18,10 +18,13 @@ std::optional<Config> HostConfigState::installConfigured(Config config) {
 void HostConfigState::installEffective(Config config) {
     Q_EMIT effectiveWillChange(config);
     // The index views the pages, which a deck keeps in place when it moves.
-    if (effective_) {
+    if (effectiveButtons_) {
         effectiveButtons_->follow(*effective_, config);
-    } else {
-        effectiveButtons_.emplace(config);
+    } else if (!effective_) {
+        // The first deck comes with the start, before phones can connect: its index waits for
+        // the event loop, so serving does not wait for it.
+        QMetaObject::invokeMethod(
+            this, [this] { indexEffective(); }, Qt::QueuedConnection);
     }
     effective_ = std::move(config);
     Q_EMIT effectiveChanged();
@@ -29,7 +32,12 @@ void HostConfigState::installEffective(Config config) {
 
 std::optional<std::size_t> HostConfigState::effectivePageHoldingButton(std::string_view buttonId) const {
     if (!effective_) return std::nullopt;
+    indexEffective();
     return effectiveButtons_->pageHolding(buttonId);
+}
+
+void HostConfigState::indexEffective() const {
+    if (effective_ && !effectiveButtons_) effectiveButtons_.emplace(*effective_);
 }
 
 }  // namespace corvane

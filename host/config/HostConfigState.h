@@ -25,7 +25,8 @@ public:
 
     const std::optional<Config>& configured() const override { return configured_; }
     const std::optional<Config>& effective() const override { return effective_; }
-    // From an index of the effective deck, which follows each install: a look-up never builds it.
+    // From an index of the effective deck, which follows each install; only a look-up before
+    // the event loop has run since the first install builds it.
     std::optional<std::size_t> effectivePageHoldingButton(std::string_view buttonId) const override;
 
     // Returns the deck it replaced, for a caller that compares the two.
@@ -39,10 +40,13 @@ Q_SIGNALS:
     void effectiveChanged();
 
 private:
+    // Builds the effective deck's index if it has none yet.
+    void indexEffective() const;
+
     std::optional<Config> configured_;
     std::optional<Config> effective_;
-    // Present whenever `effective_` is.
-    std::optional<DeckButtonIndex> effectiveButtons_;
+    // Present from the first look-up or event-loop turn after the first install on.
+    mutable std::optional<DeckButtonIndex> effectiveButtons_;
 };
 
 }  // namespace corvane
