@@ -224,6 +224,11 @@ std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::s
     // Only changes inside the pages list, not touching its key line or the next top-level key.
     if (splice.first <= keyLine) return std::nullopt;
     if (nextKey && splice.oldEnd > nextKey->line) return std::nullopt;
+    // A settings mapping the index refuses keeps its refusal, whose sentence names its line.
+    const auto refusedBelow = [&](const auto& entry) {
+        return entry.second.keyLine > keyLine && std::holds_alternative<Mapping::Unsupported>(entry.second.layout);
+    };
+    if (delta != 0 && std::ranges::any_of(mappings_, refusedBelow)) return std::nullopt;
 
     // The pages read again: [firstAffected, lastAffected] of this index.
     const std::vector<Item>& items = pages().items;

@@ -229,6 +229,9 @@ TEST(KeptDeck, WhatOnlyTheWholeTextCanTellIsLeftToIt) {
              {SectionType::dock, {{"position", EditFieldValue::text("left")}}, [](Config deck) { return deck; }})},
         // The last page taken: the list's key line changes.
         {pagesDeck(1), ConfigDocumentEdit::client(EditOperation::delete_(page("page1")))},
+        // Lines added above settings that are refused with their line number.
+        {plain + "tabs:\n  safari:\n    <<: {title: true}\n",
+         ConfigDocumentEdit::client(EditOperation::insert(ButtonConfig{.id = "n"}, onPage("page1", 0)))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
