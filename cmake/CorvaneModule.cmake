@@ -1,17 +1,22 @@
-# corvane_module(<name> [FOLDER <folder>] [PUBLIC <targets...>] [PRIVATE <targets...>])
+# corvane_module(<name> [FOLDER <folder>] [PRECOMPILED <group> [OWN]] [PUBLIC <targets...>]
+#                [PRIVATE <targets...>])
 # Builds the sources of <folder> (default core/<name>), its internal/ folder included, into the
-# static library corvane_<name>; a main.cpp is a program's, not the library's. PUBLIC lists the
+# static library corvane_<name>, with the precompiled headers of <group> (default core, see
+# corvane_precompile_headers); a main.cpp is a program's, not the library's. PUBLIC lists the
 # modules and libraries that the folder's public headers include, PRIVATE those that only its
 # sources and internal headers include; the layering test checks both lists against the
 # includes. A folder without sources yet becomes an interface library, so later folders can
 # already depend on it.
 function(corvane_module name)
-  cmake_parse_arguments(ARG "" "FOLDER" "PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER" "PRECOMPILED;PUBLIC;PRIVATE" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "corvane_module(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}; list links under PUBLIC and PRIVATE")
   endif()
   if(NOT ARG_FOLDER)
     set(ARG_FOLDER core/${name})
+  endif()
+  if(NOT ARG_PRECOMPILED)
+    set(ARG_PRECOMPILED core)
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${ARG_FOLDER}/*.cpp")
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
@@ -19,6 +24,7 @@ function(corvane_module name)
     add_library(corvane_${name} STATIC ${sources})
     target_include_directories(corvane_${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(corvane_${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+    corvane_precompile_headers(corvane_${name} ${ARG_PRECOMPILED})
   else()
     add_library(corvane_${name} INTERFACE)
     target_include_directories(corvane_${name} INTERFACE "${PROJECT_SOURCE_DIR}")
@@ -49,7 +55,8 @@ endfunction()
 cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL corvane_write_module_table)
 
 # corvane_test_suite(<name> <dir> LABEL <label> DEPENDS <targets...>)
-# Builds tests/<dir>/*.cpp (recursively) into one GoogleTest program whose tests carry <label>.
+# Builds tests/<dir>/*.cpp (recursively) into one GoogleTest program whose tests carry <label>,
+# with the core tests' precompiled headers.
 # Tests run under the C locale with UTF-8, as on servers and in CI, whatever the developer's.
 function(corvane_test_suite name dir)
   cmake_parse_arguments(ARG "" "LABEL" "DEPENDS" ${ARGN})
@@ -61,6 +68,7 @@ function(corvane_test_suite name dir)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_compile_definitions(${name} PRIVATE CORVANE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  corvane_precompile_headers(${name} core_tests)
   # LC_ALL outranks LANG and every LC_ variable.
   corvane_add_gtest_program(${name} LABELS "${ARG_LABEL}" ENVIRONMENT_MODIFICATION "LC_ALL=set:C.UTF-8")
 endfunction()
