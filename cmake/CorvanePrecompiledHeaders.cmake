@@ -5,8 +5,10 @@
 # optimisation level, the sanitizers, position independence). The groups: the core's libraries,
 # the host's libraries (with the test doubles and the program), the core's tests, the host's
 # tests with their support. ccache caches precompiled headers only with the sloppiness that
-# scripts/lib/build.sh gives it.
-option(CORVANE_PRECOMPILED_HEADERS "Parse the common system headers once per group of targets" ON)
+# scripts/lib/build.sh gives it. clang loads the parts of a precompiled header that a unit uses;
+# GCC 12 restores all of it, and compiled these units more slowly with one than without, so only
+# clang builds use them.
+option(CORVANE_PRECOMPILED_HEADERS "Parse the common system headers once per group of targets (clang)" ON)
 
 set(corvane_pch_core
   <algorithm> <array> <chrono> <cstddef> <cstdint> <expected> <functional> <map> <memory> <optional> <set>
@@ -27,15 +29,13 @@ set(corvane_pch_host_tests ${corvane_pch_host} <gtest/gtest.h> <gmock/gmock.h> <
 # (GLib's and GStreamer's libraries add -pthread); the group's first other target makes those
 # that the rest of the group reuses.
 function(corvane_precompile_headers target group)
-  if(NOT CORVANE_PRECOMPILED_HEADERS)
+  if(NOT CORVANE_PRECOMPILED_HEADERS OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
   cmake_parse_arguments(ARG "OWN" "" "" ${ARGN})
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    # Without the headers' times in it, a precompiled header that ccache restores in another
-    # checkout, or after a fresh clone, still matches the headers.
-    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
-  endif()
+  # Without the headers' times in it, a precompiled header that ccache restores in another
+  # checkout, or after a fresh clone, still matches the headers.
+  target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
   get_property(owner GLOBAL PROPERTY CORVANE_PCH_OWNER_${group})
   if(owner AND NOT ARG_OWN)
     target_precompile_headers(${target} REUSE_FROM ${owner})

@@ -1,14 +1,17 @@
 # Shared by the build scripts; sourced from the checkout's root.
 
 # Compiler launcher arguments for cmake: ccache when it is installed, with paths taken relative
-# to this checkout so that other checkouts share the cache. ccache caches the compiles that use
-# precompiled headers only when it may overlook the macros and the time macros it cannot see
-# through them: the launcher tells it so, so that every later build of the folder does too.
+# to this checkout so that other checkouts share the cache. The launcher itself sets what every
+# later build of the folder needs: ccache caches the compiles that use precompiled headers only
+# when it may overlook the macros and time macros it cannot see through them, and in its depend
+# mode it learns a unit's headers from the compiler's dependency list instead of running the
+# preprocessor over every unit it has not seen (a second or so each, on a cold cache).
 corvane_launcher=()
 if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="$PWD"
-  corvane_launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache
-    "-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_SLOPPINESS=pch_defines,time_macros;ccache")
+  corvane_ccache_launcher="env;CCACHE_SLOPPINESS=pch_defines,time_macros;CCACHE_DEPEND=true;ccache"
+  corvane_launcher=(-DCMAKE_C_COMPILER_LAUNCHER="$corvane_ccache_launcher"
+    -DCMAKE_CXX_COMPILER_LAUNCHER="$corvane_ccache_launcher")
 fi
 
 # Unity builds: each target compiles its sources in batches of 16 per translation unit, which
