@@ -4,11 +4,15 @@
 # reuse that (REUSE_FROM), so a group's flags must not differ in what the compilers check (the
 # optimisation level, the sanitizers, position independence). The groups: the core's libraries,
 # the host's libraries (with the test doubles and the program), the core's tests, the host's
-# tests with their support. ccache caches precompiled headers only with the sloppiness that
-# scripts/lib/build.sh gives it. clang loads the parts of a precompiled header that a unit uses;
-# GCC 12 restores all of it, and compiled these units more slowly with one than without, so only
-# clang builds use them.
-option(CORVANE_PRECOMPILED_HEADERS "Parse the common system headers once per group of targets (clang)" ON)
+# tests with their support. clang loads the parts of a precompiled header that a unit uses and
+# compiles a unit of the sanitized build in about a sixth less time; GCC 12 restores all of it,
+# and compiled these units more slowly with one than without, so only clang builds use them.
+# clang writes the build folder's path into a precompiled header, so ccache finds what it cached
+# for one only in the same folder: CI, which builds in the same place every run, switches them
+# on (scripts/test --ci); checkouts in other places, developers' among them, share the cache
+# without them. ccache caches the units that use them only with the sloppiness that
+# scripts/lib/build.sh gives it.
+option(CORVANE_PRECOMPILED_HEADERS "Parse the common system headers once per group of targets (clang)" OFF)
 
 set(corvane_pch_core
   <algorithm> <array> <chrono> <cstddef> <cstdint> <expected> <functional> <map> <memory> <optional> <set>

@@ -36,7 +36,7 @@ if command -v llvm-symbolizer >/dev/null 2>&1; then
   corvane_symbolizer_env=(ASAN_SYMBOLIZER_PATH="$(command -v llvm-symbolizer)")
 fi
 
-# corvane_configure_sanitized <build-dir>
+# corvane_configure_sanitized <build-dir> [<cmake arguments>...]
 # One clang-19 build with AddressSanitizer and UndefinedBehaviorSanitizer that holds the core,
 # the host, every test and the libFuzzer targets (libFuzzer needs clang; clang 14 cannot compile
 # libstdc++ 12's std::expected). Optimised lightly: the sanitizers and the fuzzers run much
@@ -55,5 +55,6 @@ corvane_configure_sanitized() {
   CC=clang-19 CXX=clang++-19 cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="$flags" -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
     -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_FUZZ=ON -DCORVANE_TEST_PER_PROGRAM=ON \
-    -DCORVANE_BUILD_HOST="${CORVANE_SANITIZE_HOST:-ON}" "${corvane_werror[@]}" "${corvane_unity[@]}" "${corvane_launcher[@]}" >/dev/null
+    -DCORVANE_BUILD_HOST="${CORVANE_SANITIZE_HOST:-ON}" "${corvane_werror[@]}" "${corvane_unity[@]}" "${corvane_launcher[@]}" \
+    "${@:2}" >/dev/null
 }
