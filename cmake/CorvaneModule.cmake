@@ -1,7 +1,7 @@
 # corvane_module(<name> [FOLDER <folder>] [PRECOMPILED <group> [OWN]] [PUBLIC <targets...>]
 #                [PRIVATE <targets...>])
 # Builds the sources of <folder> (default core/<name>), its internal/ folder included, into the
-# static library corvane_<name>, with the precompiled headers of <group> (default core, see
+# static library corvane_<name>, with the precompiled headers of <group> if one is given (see
 # corvane_precompile_headers); a main.cpp is a program's, not the library's. PUBLIC lists the
 # modules and libraries that the folder's public headers include, PRIVATE those that only its
 # sources and internal headers include; the layering test checks both lists against the
@@ -15,16 +15,15 @@ function(corvane_module name)
   if(NOT ARG_FOLDER)
     set(ARG_FOLDER core/${name})
   endif()
-  if(NOT ARG_PRECOMPILED)
-    set(ARG_PRECOMPILED core)
-  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${ARG_FOLDER}/*.cpp")
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(sources)
     add_library(corvane_${name} STATIC ${sources})
     target_include_directories(corvane_${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(corvane_${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
-    corvane_precompile_headers(corvane_${name} ${ARG_PRECOMPILED})
+    if(ARG_PRECOMPILED)
+      corvane_precompile_headers(corvane_${name} ${ARG_PRECOMPILED})
+    endif()
   else()
     add_library(corvane_${name} INTERFACE)
     target_include_directories(corvane_${name} INTERFACE "${PROJECT_SOURCE_DIR}")
