@@ -25,12 +25,23 @@ DeckTextScanner::DeckTextScanner(std::string_view text)
     // last one.
     int next = 0;
     for (int line = textLineCount_ - 1; line >= 0; --line) {
-        if (!isSpacesOnly(line)) {
+        bool trails = false;
+        if (isSpacesOnly(line)) {
+            trails = leadingSpaces(line) > next;
+        } else {
+            trails = isTabIndentedTrivia(line);
             next = leadingSpaces(line);
-        } else if (leadingSpaces(line) > next) {
-            trailingSpaceLines_[static_cast<std::size_t>(line)] = true;
         }
+        trailingSpaceLines_[static_cast<std::size_t>(line)] = trails;
     }
+}
+
+bool DeckTextScanner::isTabIndentedTrivia(int line) const {
+    const std::string_view text = body(line);
+    const auto first = std::ranges::find_if(text, [](char c) { return c != ' '; });
+    if (first == text.end() || *first != '\t') return false;
+    const auto rest = std::ranges::find_if_not(first, text.end(), isSpaceTabOrCR);
+    return rest == text.end() || *rest == '#';
 }
 
 bool DeckTextScanner::isScalarContent(int line) const {

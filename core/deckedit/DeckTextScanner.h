@@ -33,7 +33,10 @@ public:
     // Whether the line holds only spaces, more of them than the next line that holds anything
     // else (or any at all when no such line follows). Such a line trails what stands above it:
     // left behind by an edit, it would become content of a text block that came to stand
-    // above it, so like scalar content it is never taken for a blank line.
+    // above it, so like scalar content it is never taken for a blank line. So does a blank or
+    // comment line indented with a tab: YAML reads one only as the end of a plain value above
+    // it (anywhere else a tab cannot start the line's next token), so left behind after a list's
+    // "[]" or a quoted value it would stop the text from parsing.
     bool isTrailingSpaces(int line) const;
 
     // The line as columns count it (line 0 without a byte-order mark).
@@ -84,6 +87,7 @@ public:
     int blockScalarLastLine(const Position& start, int parentIndent) const;
 
 private:
+    bool isTabIndentedTrivia(int line) const;
     void recordScalarContent(const yaml::Node& node, int parentIndent);
 
     std::vector<std::string_view> lines_;
