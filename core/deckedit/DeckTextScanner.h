@@ -53,6 +53,8 @@ public:
     // comment, or nothing, follows them on the line.
     std::optional<Position> contentStart(const Position& position) const;
 
+    // A line that holds a line break YAML reads besides its line feed (a lone carriage return,
+    // say) is none of blank, trivia, spaces only or a comment: YAML reads it as several lines.
     bool isBlank(int line) const;
     bool isTrivia(int line) const;
     bool isSpacesOnly(int line) const;

@@ -133,6 +133,11 @@ TEST(DeckTextScannerTest, ClassifiesLines) {
         // Indented with a tab: they trail what stands above them (below).
         {" \t ", false, false, std::nullopt, false, 1},
         {"\t# after a tab", false, false, std::nullopt, false, 0},
+        // YAML reads these as two lines: content, whatever they hold.
+        {"\r      ", false, false, std::nullopt, false, 0},
+        {"   \r\r", false, false, std::nullopt, false, 3},
+        {"  # note\xC2\x85  key: v", false, false, std::nullopt, false, 2},
+        {"  # note\xE2\x80\xA8", false, false, std::nullopt, false, 2},
         {"  key: v", false, false, std::nullopt, false, 2},
         {"  - id: a # c", false, false, std::nullopt, false, 2},
     };
