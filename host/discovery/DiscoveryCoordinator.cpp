@@ -180,14 +180,19 @@ QCoro::Task<> DiscoveryCoordinator::rescanPending() {
 
     // The providers run off the main thread; their groups are put in only once all have
     // answered, and only when no subscription or initialisation replaced what they were for.
+    // Every entry is asked at once: a provider works through its entries' calls in turn while
+    // the groups of those that have answered are built here.
     const std::uint64_t generation = generation_;
     QPointer<DiscoveryCoordinator> self(this);
-    std::vector<std::pair<std::string, DiscoveredGroups>> found;
+    std::vector<std::pair<std::string, QCoro::Task<std::optional<DiscoveredGroups>>>> rediscoveries;
     for (const std::string& providerId : providerIds) {
         auto entry = std::ranges::find_if(
             providerRegistry_, [&](const auto& subscribed) { return subscribed.config.resolvedId() == providerId; });
         if (entry == providerRegistry_.end()) continue;
-        auto rediscovery = service_.rediscoverProvider(entry->config);
+        rediscoveries.emplace_back(providerId, service_.rediscoverProvider(entry->config));
+    }
+    std::vector<std::pair<std::string, DiscoveredGroups>> found;
+    for (auto& [providerId, rediscovery] : rediscoveries) {
         std::optional<DiscoveredGroups> fresh = co_await std::move(rediscovery);
         if (!self || generation != generation_) co_return;
         // A whole discovery started meanwhile: it brings this provider's groups too.
