@@ -112,32 +112,38 @@ QCoro::Task<std::optional<DiscoveredGroups>> DiscoveryService::runDiscovery(Disc
     const std::uint64_t run = ++discoveriesStarted_;
     const std::weak_ptr<int> alive = lifetime_;
     logDuplicateProviderIds(config);
-    // Every provider starts at once; two entries of one provider queue on its thread.
-    std::vector<std::pair<const ProviderConfig*, QFuture<DiscoveryPage>>> started;
+    // Every provider starts at once; two entries of one provider queue on its thread. Each
+    // page comes with a copy that the entry's next discovery is compared with.
+    std::vector<std::pair<const ProviderConfig*, QFuture<RediscoveredPage>>> started;
     for (const ProviderConfig& entry : config.providers) {
         ProviderWorker* found = worker(entry.type);
         if (!found) {
             qCDebug(lcDiscovery, "Unknown provider type: %s", entry.type.c_str());
             continue;
         }
-        started.emplace_back(&entry, found->discover(entry));
+        started.emplace_back(&entry, found->discoverAgain(entry, nullptr));
     }
-    std::vector<DiscoveryPage> pages;
+    std::vector<RediscoveredPage> pages;
     for (std::size_t index = 0; index < started.size(); ++index) {
-        std::optional<DiscoveryPage> page = co_await calls_.wait(std::move(started[index].second));
+        std::optional<RediscoveredPage> page = co_await calls_.wait(std::move(started[index].second));
         if (alive.expired()) co_return std::nullopt;
-        pages.push_back(page ? std::move(*page) : DiscoveryPage{});
+        pages.push_back(page ? std::move(*page) : RediscoveredPage{});
     }
     if (run != discoveriesStarted_) co_return std::nullopt;
 
     paginationState_.clear();
     providerRouting_.clear();
+    entryDiscoveries_.clear();
     DiscoveredGroups result;
     std::set<std::string> providerIds;
     for (std::size_t index = 0; index < started.size(); ++index) {
         const ProviderConfig& entry = *started[index].first;
+        RediscoveredPage& page = pages[index];
         providerIds.insert(entry.resolvedId());
-        appendGroups(result, groupsOf(*provider(entry.type), entry, std::move(pages[index])));
+        DiscoveredGroups groups =
+            groupsOf(*provider(entry.type), entry, std::move(page.found).value_or(DiscoveryPage{}));
+        remember(entry, std::move(page.kept), groups);
+        appendGroups(result, std::move(groups));
     }
     groupBuilds_.keepOnly(providerIds);
     qCInfo(lcDiscovery, "Discovery complete: %ld buttons across %ld page(s)", buttonCount(result),
@@ -164,10 +170,21 @@ QCoro::Task<std::optional<DiscoveredGroups>> DiscoveryService::rediscoverProvide
     const std::uint64_t run = discoveriesStarted_;
     const std::weak_ptr<int> alive = lifetime_;
     const std::shared_ptr<ToolProvider> entryProvider = found->provider();
-    std::optional<DiscoveryPage> page = co_await calls_.wait(found->discover(config));
+    std::optional<RediscoveredPage> page = co_await calls_.wait(found->discoverAgain(config, lendLastPage(config)));
     if (alive.expired() || run != discoveriesStarted_) co_return std::nullopt;
     forgetProviderGroups(config.resolvedId());
-    co_return groupsOf(*entryProvider, config, page ? std::move(*page) : DiscoveryPage{});
+    if (!page) page.emplace();
+    if (!page->found) {
+        if (page->kept) {
+            if (auto same = groupsAgain(config, page->kept)) co_return std::move(*same);
+            page->found = *page->kept;
+        } else {
+            page->found.emplace();
+        }
+    }
+    DiscoveredGroups groups = groupsOf(*entryProvider, config, std::move(*page->found));
+    remember(config, std::move(page->kept), groups);
+    co_return groups;
 }
 
 void DiscoveryService::forgetProviderGroups(const std::string& providerId) {
@@ -224,6 +241,45 @@ DiscoveredGroups DiscoveryService::groupsOf(const ToolProvider& provider, const 
     // Emplaced: a map made from a braced list would copy the groups.
     if (!groups.empty()) found.emplace(*config.targetPage, std::move(groups));
     return found;
+}
+
+std::shared_ptr<const DiscoveryPage> DiscoveryService::lendLastPage(const ProviderConfig& config) {
+    const auto kept = entryDiscoveries_.find(config.resolvedId());
+    if (kept == entryDiscoveries_.end() || kept->second.config != config) return nullptr;
+    return std::move(kept->second.page);
+}
+
+void DiscoveryService::remember(const ProviderConfig& config, std::shared_ptr<const DiscoveryPage> page,
+                                const DiscoveredGroups& groups) {
+    const std::string& providerId = config.resolvedId();
+    if (!page || groups.empty()) {
+        entryDiscoveries_.erase(providerId);
+        return;
+    }
+    EntryDiscovery made{.config = config, .page = std::move(page), .groups = groups, .routes = {}, .paging = {}};
+    for (const auto& [pageId, entries] : groups) {
+        for (const ButtonItem& entry : entries) {
+            const std::string& groupId = entry.group()->id;
+            if (auto route = providerRouting_.find(groupId); route != providerRouting_.end()) {
+                made.routes.emplace_back(groupId, route->second);
+            }
+            if (auto paging = paginationState_.find(groupId); paging != paginationState_.end()) {
+                made.paging.emplace_back(groupId, paging->second);
+            }
+        }
+    }
+    entryDiscoveries_.insert_or_assign(providerId, std::move(made));
+}
+
+std::optional<DiscoveredGroups> DiscoveryService::groupsAgain(const ProviderConfig& config,
+                                                              std::shared_ptr<const DiscoveryPage> page) {
+    const auto kept = entryDiscoveries_.find(config.resolvedId());
+    if (kept == entryDiscoveries_.end() || kept->second.config != config) return std::nullopt;
+    EntryDiscovery& made = kept->second;
+    for (const auto& [groupId, route] : made.routes) providerRouting_.insert_or_assign(groupId, route);
+    for (const auto& [groupId, paging] : made.paging) paginationState_.insert_or_assign(groupId, paging);
+    made.page = std::move(page);
+    return made.groups;
 }
 
 bool DiscoveryService::storePaginationState(const std::string& groupId, const GroupPaginationState& expected,

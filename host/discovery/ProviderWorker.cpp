@@ -23,6 +23,16 @@ QFuture<DiscoveryPage> ProviderWorker::discover(ProviderConfig config) {
                              [provider = provider_, config = std::move(config)] { return provider->discover(config); });
 }
 
+QFuture<RediscoveredPage> ProviderWorker::discoverAgain(ProviderConfig config,
+                                                        std::shared_ptr<const DiscoveryPage> before) {
+    return QtConcurrent::run(&thread_, [provider = provider_, config = std::move(config), before = std::move(before)] {
+        DiscoveryPage page = provider->discover(config);
+        if (before && *before == page) return RediscoveredPage{std::nullopt, before};
+        auto kept = std::make_shared<const DiscoveryPage>(page);
+        return RediscoveredPage{std::move(page), std::move(kept)};
+    });
+}
+
 QFuture<DiscoveryPage> ProviderWorker::fetchMore(ProviderConfig config, std::string groupKey, std::string cursor,
                                                  std::int64_t limit) {
     return QtConcurrent::run(

@@ -14,6 +14,16 @@
 
 namespace corvane {
 
+// An entry's page discovered again, told apart on the provider's thread from the page the
+// entry's discovery found before.
+struct RediscoveredPage {
+    // The page found; absent when it equals the page before, and then dropped where it was made.
+    std::optional<DiscoveryPage> found;
+    // What the entry's next discovery is compared with: the page before when the two are
+    // equal, else a copy of the page found.
+    std::shared_ptr<const DiscoveryPage> kept;
+};
+
 // Runs one provider's discover, fetchMore and fetchChildren on a thread of its own, one call
 // at a time and in the order they were asked for, so a provider never runs two of them at
 // once and may keep what one call found for the next (as the paging caches do). Each call gets
@@ -34,6 +44,11 @@ public:
     const std::shared_ptr<ToolProvider>& provider() const { return provider_; }
 
     QFuture<DiscoveryPage> discover(ProviderConfig config);
+    // Discovers the entry and compares what it finds with `before` (absent: nothing to compare
+    // with) on the provider's thread. The call owns `before`: a page that replaces it frees it
+    // there too, so a provider whose pages stay as they were costs the main thread no copy,
+    // comparison or freeing of its items.
+    QFuture<RediscoveredPage> discoverAgain(ProviderConfig config, std::shared_ptr<const DiscoveryPage> before);
     QFuture<DiscoveryPage> fetchMore(ProviderConfig config, std::string groupKey, std::string cursor,
                                      std::int64_t limit);
     QFuture<DiscoveryPage> fetchChildren(ProviderConfig config, std::string groupKey, std::string itemId,
