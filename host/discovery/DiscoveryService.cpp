@@ -114,7 +114,7 @@ QCoro::Task<std::optional<DiscoveredGroups>> DiscoveryService::runDiscovery(Disc
     logDuplicateProviderIds(config);
     // Every provider starts at once; two entries of one provider queue on its thread. Each
     // page comes with a copy that the entry's next discovery is compared with.
-    std::vector<std::pair<const ProviderConfig*, QFuture<RediscoveredPage>>> started;
+    std::vector<std::pair<const ProviderConfig*, ProviderCall<RediscoveredPage>>> started;
     for (const ProviderConfig& entry : config.providers) {
         ProviderWorker* found = worker(entry.type);
         if (!found) {

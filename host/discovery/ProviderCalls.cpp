@@ -28,7 +28,7 @@ void ProviderCalls::finished(std::uint64_t id) {
     Waiter waiter = std::move(found->second);
     waiting_.erase(found);
     // The watcher is still sending the signal this answers.
-    waiter.watcher.release()->deleteLater();
+    if (waiter.watcher) waiter.watcher.release()->deleteLater();
     waiter.coroutine.resume();
 }
 

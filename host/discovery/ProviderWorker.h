@@ -2,9 +2,9 @@
 
 #include "core/model/ProviderConfig.h"
 #include "host/discovery/DiscoveryPage.h"
+#include "host/discovery/ProviderCall.h"
 #include "host/discovery/ToolProvider.h"
 
-#include <QtCore/QFuture>
 #include <QtCore/QThreadPool>
 
 #include <cstdint>
@@ -27,11 +27,12 @@ struct RediscoveredPage {
 // Runs one provider's discover, fetchMore and fetchChildren on a thread of its own, one call
 // at a time and in the order they were asked for, so a provider never runs two of them at
 // once and may keep what one call found for the next (as the paging caches do). Each call gets
-// its own copies of its arguments; its page comes back by value through the future, to be
-// awaited on the main thread. Calls of different providers run side by side.
+// its own copies of its arguments; its page comes back by value, handed to the main thread in
+// one queued event, to be awaited there. A call that throws answers nothing. Calls of
+// different providers run side by side.
 //
-// Made and used on the main thread. Destroying it drops the calls not yet started (their
-// futures never finish) and waits for the one running, which each provider bounds in time.
+// Made and used on the main thread. Destroying it drops the calls not yet started (they never
+// answer) and waits for the one running, which each provider bounds in time.
 class ProviderWorker {
 public:
     explicit ProviderWorker(std::shared_ptr<ToolProvider> provider);
@@ -43,18 +44,22 @@ public:
     // constants that any thread may read.
     const std::shared_ptr<ToolProvider>& provider() const { return provider_; }
 
-    QFuture<DiscoveryPage> discover(ProviderConfig config);
+    ProviderCall<DiscoveryPage> discover(ProviderConfig config);
     // Discovers the entry and compares what it finds with `before` (absent: nothing to compare
     // with) on the provider's thread. The call owns `before`: a page that replaces it frees it
     // there too, so a provider whose pages stay as they were costs the main thread no copy,
     // comparison or freeing of its items.
-    QFuture<RediscoveredPage> discoverAgain(ProviderConfig config, std::shared_ptr<const DiscoveryPage> before);
-    QFuture<DiscoveryPage> fetchMore(ProviderConfig config, std::string groupKey, std::string cursor,
-                                     std::int64_t limit);
-    QFuture<DiscoveryPage> fetchChildren(ProviderConfig config, std::string groupKey, std::string itemId,
-                                         std::optional<std::string> cursor, std::int64_t limit);
+    ProviderCall<RediscoveredPage> discoverAgain(ProviderConfig config, std::shared_ptr<const DiscoveryPage> before);
+    ProviderCall<DiscoveryPage> fetchMore(ProviderConfig config, std::string groupKey, std::string cursor,
+                                          std::int64_t limit);
+    ProviderCall<DiscoveryPage> fetchChildren(ProviderConfig config, std::string groupKey, std::string itemId,
+                                              std::optional<std::string> cursor, std::int64_t limit);
 
 private:
+    // Runs `work` on the provider's thread and answers with what it returns.
+    template <class Result, class Work>
+    ProviderCall<Result> run(Work work);
+
     std::shared_ptr<ToolProvider> provider_;
     // At most one thread: the provider's calls queue here.
     QThreadPool thread_;
