@@ -184,16 +184,20 @@ QCoro::Task<> DiscoveryCoordinator::rescanPending() {
     // the groups of those that have answered are built here.
     const std::uint64_t generation = generation_;
     QPointer<DiscoveryCoordinator> self(this);
-    std::vector<std::pair<std::string, QCoro::Task<std::optional<DiscoveredGroups>>>> rediscoveries;
+    std::vector<std::string> asked;
+    std::vector<ProviderConfig> entries;
     for (const std::string& providerId : providerIds) {
         auto entry = std::ranges::find_if(
             providerRegistry_, [&](const auto& subscribed) { return subscribed.config.resolvedId() == providerId; });
         if (entry == providerRegistry_.end()) continue;
-        rediscoveries.emplace_back(providerId, service_.rediscoverProvider(entry->config));
+        asked.push_back(providerId);
+        entries.push_back(entry->config);
     }
+    auto rediscoveries = service_.rediscoverProviders(std::move(entries));
     std::vector<std::pair<std::string, DiscoveredGroups>> found;
-    for (auto& [providerId, rediscovery] : rediscoveries) {
-        std::optional<DiscoveredGroups> fresh = co_await std::move(rediscovery);
+    for (std::size_t index = 0; index < asked.size(); ++index) {
+        const std::string& providerId = asked[index];
+        std::optional<DiscoveredGroups> fresh = co_await std::move(rediscoveries[index]);
         if (!self || generation != generation_) co_return;
         // A whole discovery started meanwhile: it brings this provider's groups too.
         if (!fresh) co_return;

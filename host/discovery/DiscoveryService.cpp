@@ -46,6 +46,13 @@ void logDuplicateProviderIds(const DiscoveryConfig& config) {
                repeated.c_str());
 }
 
+// Erases the entries of the provider's groups: their ids, which begin with the provider id and
+// "-", sort together, before those that begin with the provider id and ".".
+template <class Value>
+void eraseProviderGroups(std::map<std::string, Value>& table, const std::string& providerId) {
+    table.erase(table.lower_bound(providerId + '-'), table.lower_bound(providerId + '.'));
+}
+
 template <class Value>
 std::optional<Value> valueFor(const std::map<std::string, Value>& map, const std::string& key) {
     auto found = map.find(key);
@@ -121,7 +128,7 @@ QCoro::Task<std::optional<DiscoveredGroups>> DiscoveryService::runDiscovery(Disc
             qCDebug(lcDiscovery, "Unknown provider type: %s", entry.type.c_str());
             continue;
         }
-        started.emplace_back(&entry, found->discoverAgain(entry, nullptr));
+        started.emplace_back(&entry, std::move(found->discoverAgain({{entry, nullptr}}).front()));
     }
     std::vector<RediscoveredPage> pages;
     for (std::size_t index = 0; index < started.size(); ++index) {
@@ -162,15 +169,45 @@ std::vector<DiscoveryService::PushProviderEntry> DiscoveryService::pushProviders
 }
 
 QCoro::Task<std::optional<DiscoveredGroups>> DiscoveryService::rediscoverProvider(ProviderConfig config) {
-    ProviderWorker* found = worker(config.type);
-    if (!found) {
+    auto rediscoveries = rediscoverProviders({std::move(config)});
+    co_return co_await std::move(rediscoveries.front());
+}
+
+std::vector<QCoro::Task<std::optional<DiscoveredGroups>>> DiscoveryService::rediscoverProviders(
+    std::vector<ProviderConfig> configs) {
+    // Each provider's entries, with their places among `configs`.
+    std::map<ProviderWorker*, std::pair<std::vector<EntryPage>, std::vector<std::size_t>>> byWorker;
+    for (std::size_t index = 0; index < configs.size(); ++index) {
+        if (ProviderWorker* found = worker(configs[index].type)) {
+            auto& [entries, places] = byWorker[found];
+            entries.push_back({configs[index], lendLastPage(configs[index])});
+            places.push_back(index);
+        }
+    }
+    std::vector<std::optional<ProviderCall<RediscoveredPage>>> calls(configs.size());
+    for (auto& [found, asked] : byWorker) {
+        auto& [entries, places] = asked;
+        std::vector<ProviderCall<RediscoveredPage>> made = found->discoverAgain(std::move(entries));
+        for (std::size_t index = 0; index < places.size(); ++index) calls[places[index]] = std::move(made[index]);
+    }
+    std::vector<QCoro::Task<std::optional<DiscoveredGroups>>> rediscoveries;
+    rediscoveries.reserve(configs.size());
+    for (std::size_t index = 0; index < configs.size(); ++index) {
+        rediscoveries.push_back(groupsRediscovered(std::move(configs[index]), std::move(calls[index])));
+    }
+    return rediscoveries;
+}
+
+QCoro::Task<std::optional<DiscoveredGroups>> DiscoveryService::groupsRediscovered(
+    ProviderConfig config, std::optional<ProviderCall<RediscoveredPage>> call) {
+    if (!call) {
         qCDebug(lcDiscovery, "Unknown provider type for re-discovery: %s", config.type.c_str());
         co_return DiscoveredGroups{};
     }
     const std::uint64_t run = discoveriesStarted_;
     const std::weak_ptr<int> alive = lifetime_;
-    const std::shared_ptr<ToolProvider> entryProvider = found->provider();
-    std::optional<RediscoveredPage> page = co_await calls_.wait(found->discoverAgain(config, lendLastPage(config)));
+    const std::shared_ptr<ToolProvider> entryProvider = provider(config.type);
+    std::optional<RediscoveredPage> page = co_await calls_.wait(std::move(*call));
     if (alive.expired() || run != discoveriesStarted_) co_return std::nullopt;
     forgetProviderGroups(config.resolvedId());
     if (!page) page.emplace();
@@ -188,10 +225,8 @@ QCoro::Task<std::optional<DiscoveredGroups>> DiscoveryService::rediscoverProvide
 }
 
 void DiscoveryService::forgetProviderGroups(const std::string& providerId) {
-    std::erase_if(paginationState_,
-                  [&](const auto& entry) { return DiscoveryIds::belongsToProvider(entry.first, providerId); });
-    std::erase_if(providerRouting_,
-                  [&](const auto& entry) { return DiscoveryIds::belongsToProvider(entry.first, providerId); });
+    eraseProviderGroups(paginationState_, providerId);
+    eraseProviderGroups(providerRouting_, providerId);
 }
 
 DiscoveredGroups DiscoveryService::groupsOf(const ToolProvider& provider, const ProviderConfig& config,

@@ -102,6 +102,9 @@ public:
     // Discovers one entry again and replaces the table entries of its provider id with what it
     // found. Absent when a whole discovery started meanwhile or the service is gone.
     QCoro::Task<std::optional<DiscoveredGroups>> rediscoverProvider(ProviderConfig config);
+    // Discovers each entry again as rediscoverProvider does, all at once: a provider's entries
+    // are handed to its thread together, in this order. One task per entry, in this order.
+    std::vector<QCoro::Task<std::optional<DiscoveredGroups>>> rediscoverProviders(std::vector<ProviderConfig> configs);
 
     // The next page of a discovered group from its stored cursor; absent when the group has
     // no paging entry or its provider is not registered. The stored cursor moves on only if
@@ -129,6 +132,9 @@ private:
     // Turns one entry's discovered page into its groups and records them in the tables; a
     // group found as the entry's page before had it is that page's group.
     DiscoveredGroups groupsOf(const ToolProvider& provider, const ProviderConfig& config, DiscoveryPage page);
+    // The rediscovery of one entry once its call (absent for an unknown provider) has answered.
+    QCoro::Task<std::optional<DiscoveredGroups>> groupsRediscovered(ProviderConfig config,
+                                                                    std::optional<ProviderCall<RediscoveredPage>> call);
     void forgetProviderGroups(const std::string& providerId);
     // The page the entry's last discovery found, lent to its next call; absent when that
     // discovery was for another entry of the provider id or made no groups.

@@ -14,18 +14,33 @@ ProviderWorker::~ProviderWorker() {
     thread_.waitForDone();
 }
 
+namespace {
+
+// Answers the call with what `work` returns; a provider that throws has found nothing, and the
+// host goes on.
+template <class Result, class Work>
+void answerWith(const ProviderCall<Result>& call, Work&& work) {
+    std::optional<Result> result;
+    try {
+        result = work();
+    } catch (...) {
+    }
+    call.answer(std::move(result));
+}
+
+RediscoveredPage rediscover(ToolProvider& provider, const EntryPage& entry) {
+    DiscoveryPage page = provider.discover(entry.config);
+    if (entry.before && *entry.before == page) return RediscoveredPage{std::nullopt, entry.before};
+    auto kept = std::make_shared<const DiscoveryPage>(page);
+    return RediscoveredPage{std::move(page), std::move(kept)};
+}
+
+}  // namespace
+
 template <class Result, class Work>
 ProviderCall<Result> ProviderWorker::run(Work work) {
     ProviderCall<Result> call;
-    thread_.start([call, work = std::move(work)] {
-        std::optional<Result> result;
-        try {
-            result = work();
-        } catch (...) {
-            // A provider that throws has found nothing; the host goes on.
-        }
-        call.answer(std::move(result));
-    });
+    thread_.start([call, work = std::move(work)] { answerWith(call, work); });
     return call;
 }
 
@@ -36,14 +51,14 @@ ProviderCall<DiscoveryPage> ProviderWorker::discover(ProviderConfig config) {
         [provider = provider_, config = std::move(config)] { return provider->discover(config); });
 }
 
-ProviderCall<RediscoveredPage> ProviderWorker::discoverAgain(ProviderConfig config,
-                                                             std::shared_ptr<const DiscoveryPage> before) {
-    return run<RediscoveredPage>([provider = provider_, config = std::move(config), before = std::move(before)] {
-        DiscoveryPage page = provider->discover(config);
-        if (before && *before == page) return RediscoveredPage{std::nullopt, before};
-        auto kept = std::make_shared<const DiscoveryPage>(page);
-        return RediscoveredPage{std::move(page), std::move(kept)};
+std::vector<ProviderCall<RediscoveredPage>> ProviderWorker::discoverAgain(std::vector<EntryPage> entries) {
+    std::vector<ProviderCall<RediscoveredPage>> calls(entries.size());
+    thread_.start([provider = provider_, entries = std::move(entries), calls] {
+        for (std::size_t index = 0; index < entries.size(); ++index) {
+            answerWith(calls[index], [&] { return rediscover(*provider, entries[index]); });
+        }
     });
+    return calls;
 }
 
 ProviderCall<DiscoveryPage> ProviderWorker::fetchMore(ProviderConfig config, std::string groupKey, std::string cursor,

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -22,6 +23,12 @@ struct RediscoveredPage {
     // What the entry's next discovery is compared with: the page before when the two are
     // equal, else a copy of the page found.
     std::shared_ptr<const DiscoveryPage> kept;
+};
+
+// An entry to discover again, with the page its discovery found before, if any.
+struct EntryPage {
+    ProviderConfig config;
+    std::shared_ptr<const DiscoveryPage> before;
 };
 
 // Runs one provider's discover, fetchMore and fetchChildren on a thread of its own, one call
@@ -45,11 +52,13 @@ public:
     const std::shared_ptr<ToolProvider>& provider() const { return provider_; }
 
     ProviderCall<DiscoveryPage> discover(ProviderConfig config);
-    // Discovers the entry and compares what it finds with `before` (absent: nothing to compare
-    // with) on the provider's thread. The call owns `before`: a page that replaces it frees it
-    // there too, so a provider whose pages stay as they were costs the main thread no copy,
-    // comparison or freeing of its items.
-    ProviderCall<RediscoveredPage> discoverAgain(ProviderConfig config, std::shared_ptr<const DiscoveryPage> before);
+    // Discovers each entry in turn, as one call, and compares what it finds with the entry's
+    // page before (absent: nothing to compare with) on the provider's thread; each entry's
+    // answer is handed over as soon as it is in. The call owns the pages before: one that a new
+    // page replaces is freed there too, so a provider whose pages stay as they were costs the
+    // main thread no copy, comparison or freeing of its items, and its entries cost it one
+    // hand-over to the provider's thread.
+    std::vector<ProviderCall<RediscoveredPage>> discoverAgain(std::vector<EntryPage> entries);
     ProviderCall<DiscoveryPage> fetchMore(ProviderConfig config, std::string groupKey, std::string cursor,
                                           std::int64_t limit);
     ProviderCall<DiscoveryPage> fetchChildren(ProviderConfig config, std::string groupKey, std::string itemId,
