@@ -5,8 +5,8 @@
 #include "host/discovery/DiscoveryIds.h"
 #include "host/discovery/GroupOrder.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QThreadPool>
 
 #include <algorithm>
 #include <iterator>
@@ -81,10 +81,11 @@ ButtonGroup groupOf(const std::string& providerId, const std::string& key, Group
 
 // Runs the provider's action on a pool thread, with its own copies of everything it reads.
 // (A plain function: GCC 12 miscompiles lambda captures initialised inside a coroutine.)
-QFuture<ActionResult> executeOnWorker(std::shared_ptr<ToolProvider> provider, std::string actionId,
-                                      std::string groupKey, std::optional<std::string> itemId,
-                                      std::optional<ActionContext> context) {
-    return QtConcurrent::run(
+ProviderCall<ActionResult> executeOnWorker(std::shared_ptr<ToolProvider> provider, std::string actionId,
+                                           std::string groupKey, std::optional<std::string> itemId,
+                                           std::optional<ActionContext> context) {
+    return ProviderCall<ActionResult>::run(
+        *QThreadPool::globalInstance(),
         [provider = std::move(provider), actionId = std::move(actionId), groupKey = std::move(groupKey),
          itemId = std::move(itemId),
          context = std::move(context)] { return provider->execute(actionId, groupKey, itemId, context); });

@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
+#include <QtCore/QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,26 @@ template <class Result>
 class ProviderCall {
 public:
     ProviderCall() = default;
+
+    // Runs `work` on `pool` and answers with what it returns.
+    template <class Work>
+    static ProviderCall run(QThreadPool& pool, Work work) {
+        ProviderCall call;
+        pool.start([call, work = std::move(work)] { call.answerFrom(work); });
+        return call;
+    }
+
+    // On the running thread: answers with what `work` returns; a `work` that throws has found
+    // nothing, and the host goes on.
+    template <class Work>
+    void answerFrom(Work&& work) const {
+        std::optional<Result> result;
+        try {
+            result = work();
+        } catch (...) {
+        }
+        answer(std::move(result));
+    }
 
     // On the running thread: keeps the answer (nothing for a call that failed) and posts the
     // main thread's follow-up.

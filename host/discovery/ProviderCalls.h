@@ -2,10 +2,6 @@
 
 #include "host/discovery/ProviderCall.h"
 
-#include <QtCore/QFuture>
-#include <QtCore/QFutureWatcher>
-#include <QtCore/QObject>
-
 #include <coroutine>
 #include <cstdint>
 #include <map>
@@ -16,18 +12,15 @@
 namespace corvane {
 
 // The provider calls that the discovery service's coroutines wait for, on the main thread. A
-// coroutine resumes with the call's result once its future has finished or, for a call run by a
-// provider's worker, once the call's answer has been handed over. When the calls are
-// released (the service is going away), every coroutine still waiting resumes at once with
-// nothing, and so does one that starts waiting later: a waiting coroutine never outlives the
-// service, even when its call was dropped unstarted (it never finishes) or the event loop ends
-// before it delivers the result.
+// coroutine resumes with the call's result once the call's answer has been handed over. When
+// the calls are released (the service is going away), every coroutine still waiting resumes at
+// once with nothing, and so does one that starts waiting later: a waiting coroutine never
+// outlives the service, even when its call was dropped unstarted (it never answers) or the
+// event loop ends before it hands the answer over.
 class ProviderCalls {
 public:
     template <class Result>
     class Awaiter;
-    template <class Result>
-    class CallAwaiter;
 
     ProviderCalls() = default;
     // Releases the calls still waited for.
@@ -38,12 +31,8 @@ public:
     // `co_await` gives the call's result, or nothing once released (or when the call ended
     // without one).
     template <class Result>
-    Awaiter<Result> wait(QFuture<Result> call) {
+    Awaiter<Result> wait(ProviderCall<Result> call) {
         return Awaiter<Result>(*this, std::move(call));
-    }
-    template <class Result>
-    CallAwaiter<Result> wait(ProviderCall<Result> call) {
-        return CallAwaiter<Result>(*this, std::move(call));
     }
 
     // Resumes every waiting coroutine with nothing, before returning; later waits do not wait.
@@ -51,8 +40,6 @@ public:
 
 private:
     struct Waiter {
-        // Watches the call's future, if it has one; deleted before the coroutine is resumed.
-        std::unique_ptr<QObject> watcher;
         std::coroutine_handle<> coroutine;
         // The awaiter's flag, in the waiting coroutine's frame.
         bool* released = nullptr;
@@ -71,37 +58,7 @@ private:
 template <class Result>
 class ProviderCalls::Awaiter {
 public:
-    Awaiter(ProviderCalls& calls, QFuture<Result> call) : calls_(calls), call_(std::move(call)) {}
-
-    bool await_ready() {
-        released_ = calls_.released_;
-        return released_ || call_.isFinished();
-    }
-
-    void await_suspend(std::coroutine_handle<> coroutine) {
-        auto watcher = std::make_unique<QFutureWatcher<Result>>();
-        QFutureWatcher<Result>* watching = watcher.get();
-        const std::uint64_t id = calls_.add({std::move(watcher), coroutine, &released_});
-        QObject::connect(watching, &QFutureWatcherBase::finished, [calls = &calls_, id] { calls->finished(id); });
-        watching->setFuture(call_);
-    }
-
-    // Reads nothing of the calls: released, they may be gone by now.
-    std::optional<Result> await_resume() {
-        if (released_ || call_.isCanceled() || call_.resultCount() == 0) return std::nullopt;
-        return call_.takeResult();
-    }
-
-private:
-    ProviderCalls& calls_;
-    QFuture<Result> call_;
-    bool released_ = false;
-};
-
-template <class Result>
-class ProviderCalls::CallAwaiter {
-public:
-    CallAwaiter(ProviderCalls& calls, ProviderCall<Result> call) : calls_(calls), call_(std::move(call)) {}
+    Awaiter(ProviderCalls& calls, ProviderCall<Result> call) : calls_(calls), call_(std::move(call)) {}
 
     bool await_ready() {
         released_ = calls_.released_;
@@ -109,7 +66,7 @@ public:
     }
 
     void await_suspend(std::coroutine_handle<> coroutine) {
-        const std::uint64_t id = calls_.add({nullptr, coroutine, &released_});
+        const std::uint64_t id = calls_.add({coroutine, &released_});
         call_.whenAnswered([calls = &calls_, id, alive = std::weak_ptr<int>(calls_.lifetime_)] {
             if (!alive.expired()) calls->finished(id);
         });

@@ -16,18 +16,6 @@ ProviderWorker::~ProviderWorker() {
 
 namespace {
 
-// Answers the call with what `work` returns; a provider that throws has found nothing, and the
-// host goes on.
-template <class Result, class Work>
-void answerWith(const ProviderCall<Result>& call, Work&& work) {
-    std::optional<Result> result;
-    try {
-        result = work();
-    } catch (...) {
-    }
-    call.answer(std::move(result));
-}
-
 RediscoveredPage rediscover(ToolProvider& provider, const EntryPage& entry) {
     DiscoveryPage page = provider.discover(entry.config);
     if (entry.before && *entry.before == page) return RediscoveredPage{std::nullopt, entry.before};
@@ -37,25 +25,18 @@ RediscoveredPage rediscover(ToolProvider& provider, const EntryPage& entry) {
 
 }  // namespace
 
-template <class Result, class Work>
-ProviderCall<Result> ProviderWorker::run(Work work) {
-    ProviderCall<Result> call;
-    thread_.start([call, work = std::move(work)] { answerWith(call, work); });
-    return call;
-}
-
 // The lambdas hold the provider too, so a call that outlives the registry still has it.
 
 ProviderCall<DiscoveryPage> ProviderWorker::discover(ProviderConfig config) {
-    return run<DiscoveryPage>(
-        [provider = provider_, config = std::move(config)] { return provider->discover(config); });
+    return ProviderCall<DiscoveryPage>::run(
+        thread_, [provider = provider_, config = std::move(config)] { return provider->discover(config); });
 }
 
 std::vector<ProviderCall<RediscoveredPage>> ProviderWorker::discoverAgain(std::vector<EntryPage> entries) {
     std::vector<ProviderCall<RediscoveredPage>> calls(entries.size());
     thread_.start([provider = provider_, entries = std::move(entries), calls] {
         for (std::size_t index = 0; index < entries.size(); ++index) {
-            answerWith(calls[index], [&] { return rediscover(*provider, entries[index]); });
+            calls[index].answerFrom([&] { return rediscover(*provider, entries[index]); });
         }
     });
     return calls;
@@ -63,17 +44,18 @@ std::vector<ProviderCall<RediscoveredPage>> ProviderWorker::discoverAgain(std::v
 
 ProviderCall<DiscoveryPage> ProviderWorker::fetchMore(ProviderConfig config, std::string groupKey, std::string cursor,
                                                       std::int64_t limit) {
-    return run<DiscoveryPage>([provider = provider_, config = std::move(config), groupKey = std::move(groupKey),
-                               cursor = std::move(cursor),
-                               limit] { return provider->fetchMore(config, groupKey, cursor, limit); });
+    return ProviderCall<DiscoveryPage>::run(
+        thread_, [provider = provider_, config = std::move(config), groupKey = std::move(groupKey),
+                  cursor = std::move(cursor), limit] { return provider->fetchMore(config, groupKey, cursor, limit); });
 }
 
 ProviderCall<DiscoveryPage> ProviderWorker::fetchChildren(ProviderConfig config, std::string groupKey,
                                                           std::string itemId, std::optional<std::string> cursor,
                                                           std::int64_t limit) {
-    return run<DiscoveryPage>([provider = provider_, config = std::move(config), groupKey = std::move(groupKey),
-                               itemId = std::move(itemId), cursor = std::move(cursor),
-                               limit] { return provider->fetchChildren(config, groupKey, itemId, cursor, limit); });
+    return ProviderCall<DiscoveryPage>::run(
+        thread_, [provider = provider_, config = std::move(config), groupKey = std::move(groupKey),
+                  itemId = std::move(itemId), cursor = std::move(cursor),
+                  limit] { return provider->fetchChildren(config, groupKey, itemId, cursor, limit); });
 }
 
 }  // namespace corvane

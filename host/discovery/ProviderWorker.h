@@ -65,10 +65,6 @@ public:
                                               std::optional<std::string> cursor, std::int64_t limit);
 
 private:
-    // Runs `work` on the provider's thread and answers with what it returns.
-    template <class Result, class Work>
-    ProviderCall<Result> run(Work work);
-
     std::shared_ptr<ToolProvider> provider_;
     // At most one thread: the provider's calls queue here.
     QThreadPool thread_;

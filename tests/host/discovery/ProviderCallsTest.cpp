@@ -6,7 +6,7 @@
 #include "tests/host/support/EventLoop.h"
 
 #include <gtest/gtest.h>
-#include <QtCore/QPromise>
+#include <QtCore/QCoreApplication>
 
 #include <memory>
 #include <optional>
@@ -15,7 +15,7 @@
 namespace corvane {
 namespace {
 
-QCoro::Task<std::optional<int>> awaitCall(ProviderCalls& calls, QFuture<int> call) {
+QCoro::Task<std::optional<int>> awaitAnswer(ProviderCalls& calls, ProviderCall<int> call) {
     co_return co_await calls.wait(std::move(call));
 }
 
@@ -23,45 +23,25 @@ using Outcome = std::optional<std::optional<int>>;
 // A wait that ended with nothing.
 const Outcome nothing(std::in_place, std::nullopt);
 
-TEST(ProviderCallsTest, AWaitEndsWithTheCallsResult) {
-    ProviderCalls calls;
-    QPromise<int> call;
-    call.start();
-    Outcome outcome;
-    host_test::keepResult(awaitCall(calls, call.future()), outcome);
-    EXPECT_FALSE(outcome);
-    call.addResult(7);
-    call.finish();
-    ASSERT_TRUE(host_test::waitUntil([&] { return outcome.has_value(); }));
-    EXPECT_EQ(*outcome, 7);
-}
-
 TEST(ProviderCallsTest, ReleasingEndsEveryWaitAtOnceWithNothing) {
     auto calls = std::make_unique<ProviderCalls>();
-    QPromise<int> neverFinished;
-    QPromise<int> finishedUndelivered;
-    neverFinished.start();
-    finishedUndelivered.start();
+    ProviderCall<int> neverAnswered;
+    ProviderCall<int> answeredUndelivered;
     Outcome first;
     Outcome second;
-    host_test::keepResult(awaitCall(*calls, neverFinished.future()), first);
-    host_test::keepResult(awaitCall(*calls, finishedUndelivered.future()), second);
-    // Finished, but the event loop has not told the waiting coroutine yet.
-    finishedUndelivered.addResult(1);
-    finishedUndelivered.finish();
+    host_test::keepResult(awaitAnswer(*calls, neverAnswered), first);
+    host_test::keepResult(awaitAnswer(*calls, answeredUndelivered), second);
+    // Answered, but the event loop has not handed the answer over yet.
+    answeredUndelivered.answer(1);
 
     calls->release();
     EXPECT_EQ(first, nothing);
     EXPECT_EQ(second, nothing);
 
     Outcome later;
-    host_test::keepResult(awaitCall(*calls, neverFinished.future()), later);
+    host_test::keepResult(awaitAnswer(*calls, neverAnswered), later);
     EXPECT_EQ(later, nothing) << "a wait after the release does not wait";
     calls.reset();
-}
-
-QCoro::Task<std::optional<int>> awaitAnswer(ProviderCalls& calls, ProviderCall<int> call) {
-    co_return co_await calls.wait(std::move(call));
 }
 
 // A worker's call hands its answer over in one event: a wait ends with it, whether it came
