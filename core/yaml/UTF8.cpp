@@ -1,5 +1,8 @@
 #include "core/yaml/UTF8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace corvane::UTF8 {
 
 int sequenceLength(std::string_view text, std::size_t offset) {
@@ -35,6 +38,25 @@ int sequenceLength(std::string_view text, std::size_t offset) {
         if (at >= text.size() || byte(at) < low || byte(at) > high) return -k;
     }
     return trailing + 1;
+}
+
+bool isWellFormed(std::string_view text) {
+    constexpr std::uint64_t highBits = 0x8080808080808080ULL;
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        std::uint64_t word = 0;
+        if (text.size() - offset >= sizeof word) {
+            std::memcpy(&word, text.data() + offset, sizeof word);
+            if ((word & highBits) == 0) {
+                offset += sizeof word;
+                continue;
+            }
+        }
+        const int length = sequenceLength(text, offset);
+        if (length < 0) return false;
+        offset += static_cast<std::size_t>(length);
+    }
+    return true;
 }
 
 char32_t decode(std::string_view text, std::size_t& offset) {

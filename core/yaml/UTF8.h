@@ -21,6 +21,10 @@ inline std::size_t byteOrderMarkLength(std::string_view text) {
 // ill-formed, the negated length of their maximal ill-formed subpart.
 int sequenceLength(std::string_view text, std::size_t offset);
 
+// Whether every sequence of `text` is well-formed. Runs of ASCII, most of a deck, are
+// checked a word at a time.
+bool isWellFormed(std::string_view text);
+
 // The scalar at `offset`, moving `offset` past it; an ill-formed subpart reads as U+FFFD.
 char32_t decode(std::string_view text, std::size_t& offset);
 

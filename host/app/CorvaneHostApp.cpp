@@ -20,10 +20,11 @@ QString counted(std::size_t count, const char* noun) {
     return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun), count == 1 ? "" : "s");
 }
 
-QString deckSummary(const Config& config) {
-    return QStringLiteral("%1 on %2")
-        .arg(counted(config.shownButtonCount(), "button"), counted(config.pages.size(), "page"));
+QString deckSummary(const Config& config, std::size_t shownButtons) {
+    return QStringLiteral("%1 on %2").arg(counted(shownButtons, "button"), counted(config.pages.size(), "page"));
 }
+
+QString deckSummary(const Config& config) { return deckSummary(config, config.shownButtonCount()); }
 
 // A press as the phone hears of it: success, or the failure's code and sentence.
 QCoro::Task<std::expected<void, ResultDetail>> runPress(TextInjectionService& service, std::string buttonId,
@@ -114,8 +115,7 @@ CorvaneHostApp::~CorvaneHostApp() {
 void CorvaneHostApp::start(const QStringList& arguments) {
     qCInfo(lcApp, "Corvane Host launched");
     phoneLink_.reportKeyringError();
-    // The deck editor's index of the first deck is built once phones can connect.
-    configService_.holdDeckIndexing();
+    holdIndexing();
     configService_.start(arguments);
 }
 
@@ -132,13 +132,15 @@ void CorvaneHostApp::handleInitialSetup() {
         const std::string sentence =
             configService_.error() ? configService_.error()->errorDescription() : std::string();
         terminal_(QStringLiteral("Deck not loaded: %1").arg(QString::fromStdString(sentence)));
-        configService_.releaseDeckIndexing();
+        releaseIndexing();
         awaitFirstDeck();
         Q_EMIT initialSetupFinished();
         return;
     }
-    terminal_(QStringLiteral("Deck loaded: %1").arg(deckSummary(*config)));
-    qCInfo(lcApp, "Initial setup with %ld buttons", static_cast<long>(config->shownButtonCount()));
+    // Counting walks every page of a large deck: once.
+    const std::size_t shownButtons = config->shownButtonCount();
+    terminal_(QStringLiteral("Deck loaded: %1").arg(deckSummary(*config, shownButtons)));
+    qCInfo(lcApp, "Initial setup with %ld buttons", static_cast<long>(shownButtons));
     // The first effective deck, the live sections and the configuration-change handler.
     deckWiring_.start();
     installServerCallbacks();
@@ -161,6 +163,17 @@ void CorvaneHostApp::handleInitialSetup() {
     Q_EMIT initialSetupFinished();
 }
 
+// Built once phones can connect.
+void CorvaneHostApp::holdIndexing() {
+    configService_.holdDeckIndexing();
+    configState_.holdIndexing();
+}
+
+void CorvaneHostApp::releaseIndexing() {
+    configService_.releaseDeckIndexing();
+    configState_.releaseIndexing();
+}
+
 // Said once the listener has its port, not when it was asked for it: a port that is taken
 // fails instead, and the server reports that itself. Either way the start has ended, and the
 // deck editor's index follows.
@@ -168,14 +181,14 @@ void CorvaneHostApp::reportServerStart(std::uint16_t port) {
     const WebSocketServer& server = phoneLink_.server();
     serverFailure_ = connect(&server, &WebSocketServer::errorChanged, this, [this] {
         disconnect(serverFailure_);
-        configService_.releaseDeckIndexing();
+        releaseIndexing();
     });
     serverStart_ = connect(&server, &WebSocketServer::runningChanged, this, [this, &server, port] {
         if (!server.isRunning()) return;
         disconnect(serverStart_);
         disconnect(serverFailure_);
         qCInfo(lcApp, "WebSocket server started on port %hu", port);
-        configService_.releaseDeckIndexing();
+        releaseIndexing();
     });
 }
 

@@ -119,6 +119,10 @@ private:
     void handleInitialSetup();
     void awaitFirstDeck();
     void reportServerStart(std::uint16_t port);
+    // The first deck's indexes (the deck editor's, the served deck's buttons) wait until the
+    // start has ended.
+    void holdIndexing();
+    void releaseIndexing();
     void reportError();
     void installServerCallbacks();
     void installDesktopCallbacks();

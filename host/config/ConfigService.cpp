@@ -144,13 +144,13 @@ std::expected<void, ConfigService::Failure> ConfigService::install(std::shared_p
     if (auto valid = configLoadValidator_.validate(working); !valid) return std::unexpected(Failure(valid.error()));
 
     store_.recordLoaded(text);
-    logInvalidIcons(working);
+    const std::size_t shownButtons = logInvalidIcons(working);
     working = populateAppIcons(std::move(working));
     std::move(liveLists).putInto(working);
     loadedFile_.recordLoad(std::move(text), status, std::move(decoded), discovery);
     state_.installConfigured(std::move(working));
     setError(std::nullopt);
-    qCInfo(lcConfigService, "Loaded config with %ld buttons", static_cast<long>(config()->shownButtonCount()));
+    qCInfo(lcConfigService, "Loaded config with %ld buttons", static_cast<long>(shownButtons));
 
     if (options.suppressBroadcast) {
         qCDebug(lcConfigService, "loadConfig: Suppressing onConfigChanged callback");
@@ -280,9 +280,11 @@ void ConfigService::injectDiscoveredContent(Config& config, const std::optional<
     }
 }
 
-void ConfigService::logInvalidIcons(const Config& config) const {
+std::size_t ConfigService::logInvalidIcons(const Config& config) const {
+    std::size_t shown = 0;
     for (const ConfigPage& page : config.pages) {
-        ShownButtons::any(page, [](const ButtonConfig& button) {
+        ShownButtons::any(page, [&shown](const ButtonConfig& button) {
+            ++shown;
             if (!button.isValidIcon()) {
                 qCCritical(lcConfigService, "Button '%s' has invalid SF Symbol icon '%s'. Falling back to %s.",
                            button.id.c_str(), button.icon.c_str(), std::string(ButtonConfig::fallbackIcon).c_str());
@@ -290,6 +292,7 @@ void ConfigService::logInvalidIcons(const Config& config) const {
             return false;
         });
     }
+    return shown;
 }
 
 std::expected<void, ConfigError> ConfigService::reloadSuppressingBroadcast() {

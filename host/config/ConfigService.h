@@ -253,7 +253,9 @@ private:
     void announceChange(const std::optional<Config>& previous, ChangeOrigin origin);
     void setError(std::optional<ConfigError> error);
     void reportSetupFailure(const Failure& failure);
-    void logInvalidIcons(const Config& config) const;
+    // Logs the shown buttons whose icon is no symbol, and returns how many buttons are shown:
+    // a load counts them in the same walk.
+    std::size_t logInvalidIcons(const Config& config) const;
 
     HostConfigState& state_;
     const ApplicationIcons& applicationIcons_;

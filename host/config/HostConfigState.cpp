@@ -20,11 +20,10 @@ void HostConfigState::installEffective(Config config) {
     // The index views the pages, which a deck keeps in place when it moves.
     if (effectiveButtons_) {
         effectiveButtons_->follow(*effective_, config);
-    } else if (!effective_) {
+    } else if (!effective_ && !indexingHeld_) {
         // The first deck comes with the start, before phones can connect: its index waits for
         // the event loop, so serving does not wait for it.
-        QMetaObject::invokeMethod(
-            this, [this] { indexEffective(); }, Qt::QueuedConnection);
+        indexEffectiveLater();
     }
     effective_ = std::move(config);
     Q_EMIT effectiveChanged();
@@ -34,6 +33,16 @@ std::optional<std::size_t> HostConfigState::effectivePageHoldingButton(std::stri
     if (!effective_) return std::nullopt;
     indexEffective();
     return effectiveButtons_->pageHolding(buttonId);
+}
+
+void HostConfigState::releaseIndexing() {
+    if (!std::exchange(indexingHeld_, false)) return;
+    if (effective_ && !effectiveButtons_) indexEffectiveLater();
+}
+
+void HostConfigState::indexEffectiveLater() {
+    QMetaObject::invokeMethod(
+        this, [this] { indexEffective(); }, Qt::QueuedConnection);
 }
 
 void HostConfigState::indexEffective() const {

@@ -33,6 +33,12 @@ public:
     std::optional<Config> installConfigured(Config config);
     void installEffective(Config config);
 
+    // While held, the first deck's index waits (a look-up still builds it): the start has
+    // better things to do before phones can connect. Released, it follows on the next turn
+    // of the event loop.
+    void holdIndexing() { indexingHeld_ = true; }
+    void releaseIndexing();
+
 Q_SIGNALS:
     void configuredWillChange(const corvane::Config& newValue);
     void configuredChanged();
@@ -42,11 +48,15 @@ Q_SIGNALS:
 private:
     // Builds the effective deck's index if it has none yet.
     void indexEffective() const;
+    // Builds it on the next turn of the event loop.
+    void indexEffectiveLater();
 
     std::optional<Config> configured_;
     std::optional<Config> effective_;
-    // Present from the first look-up or event-loop turn after the first install on.
+    // Present from the first look-up, or the event-loop turn after the first install (or after
+    // the indexing was released), on.
     mutable std::optional<DeckButtonIndex> effectiveButtons_;
+    bool indexingHeld_ = false;
 };
 
 }  // namespace corvane

@@ -1,8 +1,8 @@
 #include "host/platform/files/FileSystem.h"
 
 #include "core/model/CommonPrefix.h"
+#include "core/yaml/UTF8.h"
 
-#include <QtCore/QByteArrayView>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -308,7 +308,7 @@ std::expected<std::string, FileError> readText(const QString& path) {
 
     std::string text;
     if (!readAll(file.get(), status, text)) return failure(FileError::Operation::read, path);
-    if (!QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8()) {
+    if (!UTF8::isWellFormed(text)) {
         return failure(FileError::Operation::read, path, EILSEQ);
     }
     return text;
@@ -325,7 +325,7 @@ std::expected<ReadFile, FileError> readTextAndStatus(const QString& path) {
     if (!readAll(file.get(), before, read.text)) return failure(FileError::Operation::read, path);
     struct stat after {};
     if (::fstat(file.get(), &after) != 0) return failure(FileError::Operation::read, path);
-    if (!QByteArrayView(read.text.data(), static_cast<qsizetype>(read.text.size())).isValidUtf8()) {
+    if (!UTF8::isWellFormed(read.text)) {
         return failure(FileError::Operation::read, path, EILSEQ);
     }
     read.status = statusOf(after);

@@ -7,6 +7,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace corvane {
@@ -25,11 +26,25 @@ std::optional<QByteArray> stampOf(const QString& file, int size) {
            path.toPercentEncoding();
 }
 
+bool isBase64Digit(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// Whether `text` is padded base64 throughout.
+bool isBase64(QByteArrayView text) {
+    if (text.size() % 4 != 0) return false;
+    const qsizetype padding = text.endsWith("==") ? 2 : text.endsWith('=') ? 1 : 0;
+    return std::all_of(text.begin(), text.end() - padding, isBase64Digit);
+}
+
 // Whether `text` is base64 of a whole PNG image: its signature first, its end chunk last.
+// Only those ends are decoded: a start draws every launch button's icon from here.
 bool isEncodedPNG(const QByteArray& text) {
-    const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-    return decoded && decoded.decoded.startsWith("\x89PNG\r\n\x1a\n") &&
-           decoded.decoded.endsWith("IEND\xae\x42\x60\x82");
+    constexpr qsizetype endLength = 16;  // whole base64 groups holding the last 8 bytes
+    if (text.size() < 2 * endLength || !isBase64(text)) return false;
+    const QByteArray head = QByteArray::fromBase64(text.first(endLength));
+    const QByteArray tail = QByteArray::fromBase64(text.last(endLength));
+    return head.startsWith("\x89PNG\r\n\x1a\n") && tail.endsWith("IEND\xae\x42\x60\x82");
 }
 
 }  // namespace

@@ -32,6 +32,24 @@ TEST(UTF8, ReadsWellFormedSequencesAndOneReplacementPerIllFormedPart) {
     }
 }
 
+// Well-formed texts long enough to be checked a word at a time, with what breaks them at
+// either end of a word and across one.
+TEST(UTF8, TellsWhetherAWholeTextIsWellFormed) {
+    const std::string ascii = "pages:\n  - id: p1\n    label: Deploy\n";
+    const std::string mixed = ascii + "    label: \xF0\x9F\x9A\x80 Launch \xC3\xA9t\xC3\xA9\n" + ascii;
+    EXPECT_TRUE(UTF8::isWellFormed(""));
+    EXPECT_TRUE(UTF8::isWellFormed(ascii));
+    EXPECT_TRUE(UTF8::isWellFormed(mixed));
+    EXPECT_TRUE(UTF8::isWellFormed("\xF4\x8F\xBF\xBF"));
+    for (const std::string bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xF0\x9F\x98"}) {
+        for (std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{7}, ascii.size(), mixed.size()}) {
+            std::string text = mixed;
+            text.insert(at, bad);
+            EXPECT_FALSE(UTF8::isWellFormed(text)) << "at " << at;
+        }
+    }
+}
+
 TEST(UTF8, WritesWhatItReads) {
     for (char32_t scalar : {U'a', U'é', U'€', U'\uFFFF', U'\U0001F600', U'\U0010FFFF'}) {
         std::string text;

@@ -74,6 +74,15 @@ TEST_F(IconCacheOnDiskTest, ADamagedEntryAFailedDrawingAndAnUnwritableFolderAreD
     EXPECT_EQ(icon(cache), drawing);
     EXPECT_EQ(icon(cache), drawing);
     EXPECT_EQ(draws, 2) << "the damaged entry was replaced";
+    // A byte in the middle of the image text that base64 has no digit for.
+    ASSERT_TRUE(entry.open(QIODevice::ReadWrite));
+    const QByteArray contents = entry.readAll();
+    ASSERT_TRUE(entry.seek(contents.indexOf('\n') + 1 + (contents.size() - contents.indexOf('\n')) / 2));
+    ASSERT_EQ(entry.write("!"), 1);
+    entry.close();
+    EXPECT_EQ(icon(cache), drawing);
+    EXPECT_EQ(icon(cache), drawing);
+    EXPECT_EQ(draws, 3) << "the damaged entry was replaced";
 
     const auto none = [&] {
         ++draws;
@@ -83,12 +92,12 @@ TEST_F(IconCacheOnDiskTest, ADamagedEntryAFailedDrawingAndAnUnwritableFolderAreD
     ASSERT_TRUE(QFile::copy(file, other));
     EXPECT_FALSE(cache.icon(other, 48, none));
     EXPECT_FALSE(cache.icon(other, 48, none));
-    EXPECT_EQ(draws, 4) << "a failure is not kept";
+    EXPECT_EQ(draws, 5) << "a failure is not kept";
 
     IconCache unwritable(file + QStringLiteral("/icons"));  // below a file
     EXPECT_EQ(icon(unwritable), drawing);
     EXPECT_EQ(icon(unwritable), drawing);
-    EXPECT_EQ(draws, 6);
+    EXPECT_EQ(draws, 7);
     EXPECT_FALSE(
         cache.icon(root.filePath(QStringLiteral("missing.png")), 48, [] { return std::optional<std::string>(); }));
 }
