@@ -1,6 +1,7 @@
 // The structural editor on a large deck: one field update, and one move of a button across
 // pages, each against libyaml's bare event parse of the same text. As in a full checked write,
-// the editor gets the text's node tree already parsed; a move parses the text once more inside.
+// the editor gets the text's node tree already parsed; a move indexes the text without the
+// moved item by following the text's index, parsing the page it left.
 // Then the same edits on the deck a checked write keeps between edits, which follows them
 // from its index and decodes only the pages around them.
 

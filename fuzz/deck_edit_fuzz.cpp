@@ -4,7 +4,8 @@
 // the deck that the applier and the edits' stated effects give, or the editor must refuse the
 // batch; a text that means another deck aborts. The deck kept between edits (KeptDeck) runs the
 // same batch and must decide as the whole text does: the same text, deck and refusal, and its
-// id counts must pass exactly the decks that full validation passes.
+// id counts must pass exactly the decks that full validation passes. The editor, which follows
+// the index of each text a batch makes, must give what it gives when it parses each anew.
 //
 // Input: the deck text up to the first NUL byte (YAML text holds none), then the bytes that
 // choose the batch. A deck alone, as the seeds from the test fixtures are, chooses its batch
@@ -22,6 +23,7 @@
 #include "core/deckedit/ConfigYAMLIndex.h"
 #include "core/deckedit/DeckIds.h"
 #include "core/deckedit/KeptDeck.h"
+#include "core/deckedit/TextIndexing.h"
 #include "core/editing/ButtonFieldDescriptors.h"
 #include "core/editing/ChromeRowFieldDescriptors.h"
 #include "core/editing/EditOperation.h"
@@ -410,6 +412,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto edits = documentEdits(operations, *deck);
     if (!edits || !passesTheRules(operations, *deck)) return 0;
     auto edited = ConfigYAMLEditor().applying(*edits, text, (*document)->root());
+    FullIndexing full;
+    const auto reference = ConfigYAMLEditor().applying(*edits, text, (*document)->root(), full);
+    if (!(edited == reference)) {
+        fail("following the index of each text gives another result than parsing it anew", text,
+             edited ? *edited : edited.error().describe());
+    }
     // Applied one operation at a time, as the checked write proves the text; a refusal there
     // refuses the batch.
     auto expected = intendedDeck(*edits, *deck);

@@ -77,13 +77,19 @@ EditRejection ConfigYAMLEditor::Failure::asRejection() const {
 
 std::expected<std::string, ConfigYAMLEditor::Failure> ConfigYAMLEditor::applying(
     const std::vector<ConfigDocumentEdit>& edits, std::string_view text, const yaml::Node& root) const {
+    SplicingIndexing indexing;
+    return applying(edits, text, root, indexing);
+}
+
+std::expected<std::string, ConfigYAMLEditor::Failure> ConfigYAMLEditor::applying(
+    const std::vector<ConfigDocumentEdit>& edits, std::string_view text, const yaml::Node& root,
+    TextIndexing& indexing) const {
     if (edits.empty()) return std::string(text);
     try {
         const StructuralEditSteps steps;
         const std::optional<FinalLineBreak> missingBreak = FinalLineBreak::missingFrom(text, root);
         IndexedText indexed =
             missingBreak ? missingBreak->indexed(root) : orFailure(IndexedText::make(std::string(text), root));
-        FullIndexing indexing;
         EditRun run(indexed, indexing);
         for (const ConfigDocumentEdit& edit : edits) run.apply(steps, edit);
         std::string edited = run.takeText();

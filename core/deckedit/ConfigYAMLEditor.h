@@ -45,11 +45,16 @@ public:
     };
 
     // The text with the edits applied in order, each to the text the ones before it left.
-    // `root` is the node tree parsed from `text`, so the first edit needs no parse. No edits
-    // give the text back unchanged, without reading it. The first failure ends the run and no
-    // part of the result is returned.
+    // `root` is the node tree parsed from `text`, so the first edit needs no parse; the texts
+    // that later edits (and a move, without its item) work on are indexed by following the
+    // index of the text before them (SplicingIndexing). No edits give the text back unchanged,
+    // without reading it. The first failure ends the run and no part of the result is returned.
     std::expected<std::string, Failure> applying(const std::vector<ConfigDocumentEdit>& edits, std::string_view text,
                                                  const yaml::Node& root) const;
+    // The same with those texts indexed by `indexing` (FullIndexing parses each anew: the
+    // reference the followed indexes are checked against).
+    std::expected<std::string, Failure> applying(const std::vector<ConfigDocumentEdit>& edits, std::string_view text,
+                                                 const yaml::Node& root, TextIndexing& indexing) const;
 
     // The same in place, on a text that ends with a line break and is indexed already: each
     // changed text is indexed by `indexing` into `text`, which ends as the edited text with

@@ -12,6 +12,16 @@ namespace {
 
 bool isSpaceTabOrCR(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+// Whether the line holds a line break that YAML reads and the lines here are not split at: a
+// carriage return that does not end the line, or a next line, line or paragraph separator.
+// YAML reads such a line as two or more (the second a block scalar's content, say), so it is
+// never taken for a blank, spaces-only or comment line.
+bool holdsInnerBreak(std::string_view text) {
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    return text.find('\r') != std::string_view::npos || text.find("\xC2\x85") != std::string_view::npos ||
+           text.find("\xE2\x80\xA8") != std::string_view::npos || text.find("\xE2\x80\xA9") != std::string_view::npos;
+}
+
 }  // namespace
 
 DeckTextScanner::DeckTextScanner(std::string_view text)
@@ -25,12 +35,23 @@ DeckTextScanner::DeckTextScanner(std::string_view text)
     // last one.
     int next = 0;
     for (int line = textLineCount_ - 1; line >= 0; --line) {
-        if (!isSpacesOnly(line)) {
+        bool trails = false;
+        if (isSpacesOnly(line)) {
+            trails = leadingSpaces(line) > next;
+        } else {
+            trails = isTabIndentedTrivia(line);
             next = leadingSpaces(line);
-        } else if (leadingSpaces(line) > next) {
-            trailingSpaceLines_[static_cast<std::size_t>(line)] = true;
         }
+        trailingSpaceLines_[static_cast<std::size_t>(line)] = trails;
     }
+}
+
+bool DeckTextScanner::isTabIndentedTrivia(int line) const {
+    const std::string_view text = body(line);
+    const auto first = std::ranges::find_if(text, [](char c) { return c != ' '; });
+    if (first == text.end() || *first != '\t') return false;
+    const auto rest = std::ranges::find_if_not(first, text.end(), isSpaceTabOrCR);
+    return rest == text.end() || *rest == '#';
 }
 
 bool DeckTextScanner::isScalarContent(int line) const {
@@ -83,25 +104,30 @@ std::optional<Position> DeckTextScanner::contentStart(const Position& position) 
 
 bool DeckTextScanner::isBlank(int line) const {
     if (isScalarContent(line) || isTrailingSpaces(line)) return false;
-    return std::ranges::all_of(body(line), isSpaceTabOrCR);
+    const std::string_view text = body(line);
+    return std::ranges::all_of(text, isSpaceTabOrCR) && !holdsInnerBreak(text);
 }
 
 bool DeckTextScanner::isTrivia(int line) const {
     if (isScalarContent(line) || isTrailingSpaces(line)) return false;
     const std::string_view text = body(line);
     const auto first = std::ranges::find_if_not(text, isSpaceTabOrCR);
-    return first == text.end() || *first == '#';
+    return (first == text.end() || *first == '#') && !holdsInnerBreak(text);
 }
 
 bool DeckTextScanner::isSpacesOnly(int line) const {
-    return std::ranges::all_of(body(line), [](char c) { return c == ' ' || c == '\r'; });
+    const std::string_view text = body(line);
+    return std::ranges::all_of(text, [](char c) { return c == ' ' || c == '\r'; }) && !holdsInnerBreak(text);
 }
 
 std::optional<int> DeckTextScanner::commentColumn(int line) const {
     if (isScalarContent(line)) return std::nullopt;
     const std::string_view text = body(line);
     const int spaces = leadingSpaces(line);
-    if (static_cast<std::size_t>(spaces) < text.size() && text[static_cast<std::size_t>(spaces)] == '#') return spaces;
+    if (static_cast<std::size_t>(spaces) < text.size() && text[static_cast<std::size_t>(spaces)] == '#' &&
+        !holdsInnerBreak(text)) {
+        return spaces;
+    }
     return std::nullopt;
 }
 

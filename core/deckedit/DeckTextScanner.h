@@ -33,7 +33,10 @@ public:
     // Whether the line holds only spaces, more of them than the next line that holds anything
     // else (or any at all when no such line follows). Such a line trails what stands above it:
     // left behind by an edit, it would become content of a text block that came to stand
-    // above it, so like scalar content it is never taken for a blank line.
+    // above it, so like scalar content it is never taken for a blank line. So does a blank or
+    // comment line indented with a tab: YAML reads one only as the end of a plain value above
+    // it (anywhere else a tab cannot start the line's next token), so left behind after a list's
+    // "[]" or a quoted value it would stop the text from parsing.
     bool isTrailingSpaces(int line) const;
 
     // The line as columns count it (line 0 without a byte-order mark).
@@ -50,6 +53,8 @@ public:
     // comment, or nothing, follows them on the line.
     std::optional<Position> contentStart(const Position& position) const;
 
+    // A line that holds a line break YAML reads besides its line feed (a lone carriage return,
+    // say) is none of blank, trivia, spaces only or a comment: YAML reads it as several lines.
     bool isBlank(int line) const;
     bool isTrivia(int line) const;
     bool isSpacesOnly(int line) const;
@@ -84,6 +89,7 @@ public:
     int blockScalarLastLine(const Position& start, int parentIndent) const;
 
 private:
+    bool isTabIndentedTrivia(int line) const;
     void recordScalarContent(const yaml::Node& node, int parentIndent);
 
     std::vector<std::string_view> lines_;

@@ -26,4 +26,12 @@ public:
     void reindex(IndexedText& indexed, std::string text) override;
 };
 
+// Follows the index of the text an edit changed inside the pages list (ConfigYAMLIndex::splice,
+// which then gives what a full build of the text gives) and so parses the pages around the
+// change alone; parses and indexes the text anew where only that can tell.
+class SplicingIndexing final : public TextIndexing {
+public:
+    void reindex(IndexedText& indexed, std::string text) override;
+};
+
 }  // namespace corvane

@@ -11,9 +11,9 @@ class ServerEditRequests final : public EditRequestHandling {
 public:
     explicit ServerEditRequests(EditRequestAdapter& adapter) : adapter_(adapter) {}
 
-    std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
-                                                              const QUuid& origin) override {
-        return adapter_.applyEdits(params, origin);
+    std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params, const QUuid& origin,
+                                                              const ResultPreparation& prepare) override {
+        return adapter_.applyEdits(params, origin, prepare);
     }
     QCoro::Task<std::expected<EditPickerDataResult, EditRejection>> pickerData() override {
         return adapter_.pickerData();

@@ -68,11 +68,17 @@ void ConfigMutationService::configure(ConfigEditingCollaborators editing) { edit
 
 std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits(const ApplyEditsParams& params,
                                                                                  const std::optional<QUuid>& origin) {
+    return applyEdits(params, origin, {});
+}
+
+std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits(const ApplyEditsParams& params,
+                                                                                 const std::optional<QUuid>& origin,
+                                                                                 const ResultPreparation& prepare) {
     if (!editing_ || !state_.configured()) return std::unexpected(EditRejection::editingUnavailable());
     store_.expectWrite();
     const auto start = clock_.monotonicNow();
     if (KeptDeckFile* kept = currentKeptDeck()) {
-        if (auto done = applyKept(params, origin, *kept, start)) return std::move(*done);
+        if (auto done = applyKept(params, origin, *kept, start, prepare)) return std::move(*done);
     }
 
     // Read before the reload only, which is the first thing that replaces it.
@@ -99,7 +105,7 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits
     if (!written) return std::unexpected(written.error());
     qCInfo(lcConfigMutationService, "checked write editId=%s elapsedMs=%lld", params.editId.c_str(),
            static_cast<long long>(milliseconds(start)));
-    return reloadAndPublish(params, origin, Written{std::move(text), *written, std::move(*document)});
+    return reloadAndPublish(params, origin, Written{std::move(text), *written, std::move(*document)}, prepare);
 }
 
 KeptDeckFile* ConfigMutationService::currentKeptDeck() {
@@ -115,8 +121,8 @@ KeptDeckFile* ConfigMutationService::currentKeptDeck() {
 }
 
 std::optional<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationService::applyKept(
-    const ApplyEditsParams& params, const std::optional<QUuid>& origin, KeptDeckFile& kept,
-    Clock::MonotonicTime start) {
+    const ApplyEditsParams& params, const std::optional<QUuid>& origin, KeptDeckFile& kept, Clock::MonotonicTime start,
+    const ResultPreparation& prepare) {
     const Config& configured = *state_.configured();
     const Config& original = kept.deck.deck();
     auto edits = documentEdits(params, original);
@@ -156,7 +162,7 @@ std::optional<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationServ
     if (!**written) return unchangedResult(configured);
     qCInfo(lcConfigMutationService, "checked write editId=%s elapsedMs=%lld", params.editId.c_str(),
            static_cast<long long>(milliseconds(start)));
-    return reloadAndPublish(params, origin, std::nullopt);
+    return reloadAndPublish(params, origin, std::nullopt, prepare);
 }
 
 std::optional<std::expected<bool, EditRejection>> ConfigMutationService::verifyAndWriteKept(
@@ -211,7 +217,8 @@ std::expected<void, EditRejection> ConfigMutationService::snapshot(const std::op
 }
 
 std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::reloadAndPublish(
-    const ApplyEditsParams& params, const std::optional<QUuid>& origin, std::optional<Written> verified) {
+    const ApplyEditsParams& params, const std::optional<QUuid>& origin, std::optional<Written> verified,
+    const ResultPreparation& prepare) {
     // The deck written is installed and the answer made while its folder is synced; it is sent
     // and published only once the write is lasting.
     const auto durable = qScopeGuard([this] { waitUntilDurable(); });
@@ -231,6 +238,7 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::reloadAndP
     ApplyEditsResult result{.changed = true,
                             .pages = changedPages(previous, effective),
                             .manifest = shownButtonCounts_.manifestOf(effective)};
+    if (prepare) prepare(result);
     waitUntilDurable();
     editing_->publisher.publishEdit(previous, effective, origin);
     qCDebug(lcConfigMutationService, "Applied %zu edit operation(s) for edit %s", params.operations.size(),

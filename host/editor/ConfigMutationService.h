@@ -70,6 +70,13 @@ public:
     // instead of a publication; absent, every phone gets it.
     std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
                                                               const std::optional<QUuid>& origin) override;
+    // Given the result of an edit that changed the deck while its write is made lasting (the
+    // folder synced), before anything is published: what needs no disk, such as the answer's
+    // text, is made meanwhile. The result returned afterwards is the same.
+    using ResultPreparation = std::function<void(const ApplyEditsResult& result)>;
+    std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
+                                                              const std::optional<QUuid>& origin,
+                                                              const ResultPreparation& prepare);
 
     // ---- Quick updates
 
@@ -129,7 +136,8 @@ private:
     std::optional<std::expected<ApplyEditsResult, EditRejection>> applyKept(const ApplyEditsParams& params,
                                                                             const std::optional<QUuid>& origin,
                                                                             KeptDeckFile& kept,
-                                                                            Clock::MonotonicTime start);
+                                                                            Clock::MonotonicTime start,
+                                                                            const ResultPreparation& prepare);
     // Verifies the kept deck's edit and writes it; none where only the whole text can tell.
     // `operated`: the kept deck's pages with the client's operations applied.
     // `pending` is the edited text on its way to disk.
@@ -168,7 +176,8 @@ private:
     // the answer.
     std::expected<ApplyEditsResult, EditRejection> reloadAndPublish(const ApplyEditsParams& params,
                                                                     const std::optional<QUuid>& origin,
-                                                                    std::optional<Written> verified);
+                                                                    std::optional<Written> verified,
+                                                                    const ResultPreparation& prepare);
     // The reduced checked write of one quick update; the elapsed milliseconds when it wrote.
     std::expected<std::optional<std::int64_t>, EditRejection> writeChecked(const EditOperation& operation,
                                                                            const DiscoveredGroups& injectedGroups);

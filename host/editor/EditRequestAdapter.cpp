@@ -13,14 +13,15 @@ EditRequestAdapter::EditRequestAdapter(ConfigMutationService& mutationService, E
       pickerData_(pickerData),
       editingAllowed_(editingAllowed) {}
 
-EditRequestAdapter::Outcome EditRequestAdapter::applyEdits(const ApplyEditsParams& params, const QUuid& origin) {
+EditRequestAdapter::Outcome EditRequestAdapter::applyEdits(const ApplyEditsParams& params, const QUuid& origin,
+                                                           const ResultPreparation& prepare) {
     if (!editingAllowed_) return std::unexpected(EditRejection::editingUnavailable());
     if (auto recorded = resultCache_.outcome(params.editId)) {
         qCInfo(lcEditRequestAdapter, "Replaying the recorded outcome of edit %s", params.editId.c_str());
         return std::move(*recorded);
     }
     // The checked write refuses only with edit rejections, so every outcome is recorded as it is.
-    Outcome outcome = mutationService_.applyEdits(params, origin);
+    Outcome outcome = mutationService_.applyEdits(params, origin, prepare);
     resultCache_.record(outcome, params.editId);
     return outcome;
 }

@@ -10,6 +10,7 @@
 #include <QtCore/QUuid>
 
 #include <expected>
+#include <functional>
 
 namespace corvane {
 
@@ -28,8 +29,12 @@ public:
     EditRequestAdapter(ConfigMutationService& mutationService, EditResultCache& resultCache,
                        EditPickerDataProviding& pickerData, bool editingAllowed);
 
+    // Given the result of a new batch that changed the deck while its write becomes lasting
+    // (ConfigMutationService::applyEdits).
+    using ResultPreparation = std::function<void(const ApplyEditsResult& result)>;
+
     // `origin` is the requesting connection.
-    Outcome applyEdits(const ApplyEditsParams& params, const QUuid& origin);
+    Outcome applyEdits(const ApplyEditsParams& params, const QUuid& origin, const ResultPreparation& prepare = {});
     QCoro::Task<std::expected<EditPickerDataResult, EditRejection>> pickerData();
 
     bool editingAllowed() const { return editingAllowed_; }

@@ -263,11 +263,19 @@ void ClientConnection::sendRPCResult(const std::string& requestID, JSONObject re
 }
 
 bool ClientConnection::trySendRPCResult(const std::string& requestID, JSONObject result) {
-    const auto text = toJSONText(RPCResponse::withResult(requestID, JSONValue(std::move(result))));
+    const auto text = rpcResultText(requestID, std::move(result));
     if (!text) return false;
-    sendAnswer(text);
+    sendRPCResultText(*text);
     return true;
 }
+
+std::optional<std::string> ClientConnection::rpcResultText(const std::string& requestID, JSONObject result) {
+    auto text = toJSONText(RPCResponse::withResult(requestID, JSONValue(std::move(result))));
+    if (!text) return std::nullopt;
+    return std::move(*text);
+}
+
+void ClientConnection::sendRPCResultText(const std::string& text) { sendAnswer(text); }
 
 void ClientConnection::sendRPCError(const std::optional<std::string>& requestID, std::int64_t code,
                                     std::string_view message, std::string_view domainCode, std::string_view details) {
@@ -345,6 +353,14 @@ void ClientConnection::sendData(const std::expected<std::string, JSONWriteError>
 }
 
 void ClientConnection::sendAnswer(const std::expected<std::string, JSONWriteError>& text) {
+    if (!text) {
+        sendData(text);
+        return;
+    }
+    sendAnswer(*text);
+}
+
+void ClientConnection::sendAnswer(const std::string& text) {
     sendData(text);
     // The socket would write it once the event loop comes round again, after whatever work the
     // request left queued: the phone waiting for the answer gets it now.

@@ -180,6 +180,10 @@ public:
     // The same, but a result that cannot be written as JSON (a non-finite number in it) is
     // neither sent nor logged: false tells the caller to answer otherwise.
     bool trySendRPCResult(const std::string& requestID, JSONObject result);
+    // The text of the result frame trySendRPCResult sends, made ahead of sending it by
+    // sendRPCResultText; none when the result cannot be written as JSON.
+    static std::optional<std::string> rpcResultText(const std::string& requestID, JSONObject result);
+    void sendRPCResultText(const std::string& text);
     // "data" holds the domain code and, when not empty, the details.
     void sendRPCError(const std::optional<std::string>& requestID, std::int64_t code, std::string_view message,
                       std::string_view domainCode, std::string_view details = {});
@@ -204,6 +208,7 @@ private:
     void sendData(const std::expected<std::string, JSONWriteError>& text);
     // The same for the answer to a request, written to the socket right away.
     void sendAnswer(const std::expected<std::string, JSONWriteError>& text);
+    void sendAnswer(const std::string& text);
 
     QUuid id_ = QUuid::createUuid();
     QByteArray idText_ = id_.toByteArray(QUuid::WithoutBraces).toUpper();

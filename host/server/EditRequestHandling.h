@@ -9,6 +9,7 @@
 #include <QtCore/QUuid>
 
 #include <expected>
+#include <functional>
 
 namespace corvane {
 
@@ -18,8 +19,12 @@ public:
     virtual ~EditRequestHandling() = default;
     // Returns at once: the recorded outcome of a repeated edit id, "editing_unavailable" when
     // editing is not allowed, otherwise the outcome of the checked edit pipeline.
+    // `prepare` is given the result of a batch that changed the deck while the write is made
+    // lasting, so that the answer is made meanwhile; the outcome returns the same result.
+    using ResultPreparation = std::function<void(const ApplyEditsResult& result)>;
     virtual std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
-                                                                      const QUuid& origin) = 0;
+                                                                      const QUuid& origin,
+                                                                      const ResultPreparation& prepare) = 0;
     // The lists the phone's pickers offer, or "editing_unavailable".
     virtual QCoro::Task<std::expected<EditPickerDataResult, EditRejection>> pickerData() = 0;
 };

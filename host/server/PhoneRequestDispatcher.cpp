@@ -203,7 +203,7 @@ QCoro::Task<> PhoneRequestDispatcher::handleMessage(ClientMessage message, QPoin
         case Type::mediaCancelTransfer: handleMedia(phone, message, requestID); break;
         case Type::applyEdits:
             phone.stampActivity();
-            sendEditResponse(phone, applyEdits(std::get<ApplyEditsParams>(payload), phone.id()), requestID);
+            applyEditsAndAnswer(phone, std::get<ApplyEditsParams>(payload), requestID);
             break;
         case Type::editPickerData: {
             auto picker = handleEditPickerData(connection, requestID);
@@ -539,11 +539,25 @@ QCoro::Task<> PhoneRequestDispatcher::handleExecuteAction(ClientMessage::Execute
 
 // ---- Edit requests
 
-std::expected<ApplyEditsResult, EditRejection> PhoneRequestDispatcher::applyEdits(const ApplyEditsParams& params,
-                                                                                  const QUuid& origin) {
+void PhoneRequestDispatcher::applyEditsAndAnswer(ClientConnection& connection, const ApplyEditsParams& params,
+                                                 const std::string& requestID) {
     auto* adapter = server_.requestServices().editRequestAdapter;
-    if (!adapter) return std::unexpected(EditRejection::editingUnavailable());
-    return adapter->applyEdits(params, origin);
+    if (!adapter) {
+        connection.sendRPCError(requestID, rpcError(EditRejection::editingUnavailable()));
+        return;
+    }
+    // The answer to an edit that changed the deck is written while the write is made lasting,
+    // and sent once it is.
+    std::optional<std::string> answer;
+    const auto outcome = adapter->applyEdits(params, connection.id(), [&](const ApplyEditsResult& result) {
+        JSONValue value = codec::encodeJSON(result);
+        if (value.isObject()) answer = ClientConnection::rpcResultText(requestID, std::move(value.asObject()));
+    });
+    if (outcome && answer) {
+        connection.sendRPCResultText(*answer);
+        return;
+    }
+    sendEditResponse(connection, outcome, requestID);
 }
 
 QCoro::Task<> PhoneRequestDispatcher::handleEditPickerData(QPointer<ClientConnection> connection,

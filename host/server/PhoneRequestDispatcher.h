@@ -69,7 +69,9 @@ private:
                                         std::string requestID);
     QCoro::Task<> handleExecuteAction(ClientMessage::ExecuteAction request, QPointer<ClientConnection> connection,
                                       std::string requestID);
-    std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params, const QUuid& origin);
+    // Answers the edit batch: the result, or the refusal as error -32030.
+    void applyEditsAndAnswer(ClientConnection& connection, const ApplyEditsParams& params,
+                             const std::string& requestID);
     QCoro::Task<> handleEditPickerData(QPointer<ClientConnection> connection, std::string requestID);
     // One response frame: the outcome's value as the result, or the refusal as error -32030.
     template <class Value>

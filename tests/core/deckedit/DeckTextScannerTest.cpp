@@ -128,10 +128,16 @@ TEST(DeckTextScannerTest, ClassifiesLines) {
         {"", true, true, std::nullopt, true, 0},
         {"   ", true, true, std::nullopt, true, 3},
         {"  \r", true, true, std::nullopt, true, 2},
-        {" \t ", true, true, std::nullopt, false, 1},
         {"  # note", false, true, 2, false, 2},
         {"#", false, true, 0, false, 0},
-        {"\t# after a tab", false, true, std::nullopt, false, 0},
+        // Indented with a tab: they trail what stands above them (below).
+        {" \t ", false, false, std::nullopt, false, 1},
+        {"\t# after a tab", false, false, std::nullopt, false, 0},
+        // YAML reads these as two lines: content, whatever they hold.
+        {"\r      ", false, false, std::nullopt, false, 0},
+        {"   \r\r", false, false, std::nullopt, false, 3},
+        {"  # note\xC2\x85  key: v", false, false, std::nullopt, false, 2},
+        {"  # note\xE2\x80\xA8", false, false, std::nullopt, false, 2},
         {"  key: v", false, false, std::nullopt, false, 2},
         {"  - id: a # c", false, false, std::nullopt, false, 2},
     };
@@ -197,6 +203,28 @@ TEST(DeckTextScannerTest, LinesOfSpacesDeeperThanWhatFollowsTrailWhatStandsAbove
     EXPECT_EQ(scanner.ownedStart(5, 2, 2), 5);
     EXPECT_EQ(scanner.ownedStart(7, 2, 6), 6);
     EXPECT_EQ(scanner.lastItemEnd(7, 2, 9), 9);
+}
+
+TEST(DeckTextScannerTest, BlankAndCommentLinesIndentedWithATabTrailWhatStandsAbove) {
+    const DeckTextScanner scanner = scannerOf(
+        "a:\n"             // 0
+        "  b: 1\n"         // 1
+        "   \t\n"          // 2: shallower than line 4, trails b all the same
+        "\n"               // 3
+        "    c: 2\n"       // 4
+        "     \t# note\n"  // 5: a comment after a tab trails c
+        "  d: 3\n"         // 6
+        "   \tmore\n");    // 7: content, as it was
+    for (int line : {2, 5}) {
+        EXPECT_TRUE(scanner.isTrailingSpaces(line)) << line;
+        EXPECT_FALSE(scanner.isBlank(line)) << line;
+        EXPECT_FALSE(scanner.isTrivia(line)) << line;
+        EXPECT_EQ(scanner.commentColumn(line), std::nullopt) << line;
+    }
+    for (int line : {3, 7}) EXPECT_FALSE(scanner.isTrailingSpaces(line)) << line;
+    EXPECT_TRUE(scanner.isBlank(3));
+    EXPECT_EQ(scanner.contentEnd(1, 4), 3);  // the tab line stays with b, the empty line does not
+    EXPECT_EQ(scanner.contentEnd(4, 6), 6);
 }
 
 TEST(DeckTextScannerTest, DocumentEndIsTheNextMarkerLine) {

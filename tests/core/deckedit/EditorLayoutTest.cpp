@@ -1,10 +1,11 @@
 // The layouts where an edit could write another deck than intended: a deck without a final line
 // break, comments indented deeper than their key, anchors, aliases and merge keys, text blocks
 // with a tag or an anchor, an empty label, a comment at the end of a value's line, lines of
-// spaces deeper than their key, comments glued to an empty list's brackets. Each case runs
-// on its deck with LF and CR LF line ends, with and without a final line break, and either writes
-// exactly the expected text (which decodes to the deck the edits intend) or is refused with a
-// sentence that names the line.
+// spaces deeper than their key, blank and comment lines indented with a tab, lines that YAML
+// reads as two, comments glued to an empty list's brackets. Each case runs on its deck with LF
+// and CR LF line ends, with and without a final line break, and either writes exactly the
+// expected text (which decodes to the deck the edits intend) or is refused with a sentence that
+// names the line.
 
 #include "EditorTestSupport.h"
 
@@ -196,6 +197,26 @@ const std::vector<LayoutCase> layoutCases = {
      .operations = {EditOperation::move(button("first"), onPage("home", 1))},
      .expected = "spaces_end.move_last.yaml",
      .unterminated = "spaces_end.move_last.yaml"},
+    // A blank or comment line indented with a tab ends the plain value above it, and goes where
+    // that value goes: after a list's "[]" it would not parse.
+    {.name = "OnlyButtonBeforeALineOfSpacesAndATabDeleted",
+     .deck = "tab_end.yaml",
+     .operations = {EditOperation::delete_(button("only"))},
+     .expected = "tab_end.delete_only.yaml"},
+    {.name = "OnlyButtonBeforeACommentAfterATabDeleted",
+     .deck = "tab_end.yaml",
+     .operations = {EditOperation::delete_(button("note"))},
+     .expected = "tab_end.delete_note.yaml"},
+    {.name = "OnlyButtonBeforeALineOfSpacesAndATabMovedToAnotherPage",
+     .deck = "tab_end.yaml",
+     .operations = {EditOperation::move(button("only"), onPage("work", 0))},
+     .expected = "tab_end.move_only.yaml"},
+    // A line that YAML reads as two: a lone carriage return starts the spaces a text block
+    // holds. It stays with the block.
+    {.name = "TextBlockOfALineWithALoneCarriageReturnMovedUp",
+     .deck = "lone_break.yaml",
+     .operations = {EditOperation::move(button("blank"), onPage("home", 0))},
+     .expected = "lone_break.move_up.yaml"},
 
     // A comment right after the brackets of an empty list or mapping, without a space.
     {.name = "ButtonInsertedIntoAnEmptyListWithAGluedComment",

@@ -1,12 +1,14 @@
 #pragma once
 
 // Helpers of the structural editor's tests: fixture texts, line-ending variants, and running
-// the editor over a text the way the checked write does (with the text's parsed root).
+// the editor over a text the way the checked write does (with the text's parsed root), checked
+// against the editor that parses every text it works on anew.
 
 #include "core/deckedit/ConfigDocumentEdit.h"
 #include "core/deckedit/ConfigEditExpanding.h"
 #include "core/deckedit/ConfigYAMLEditor.h"
 #include "core/deckedit/ConfigYAMLIndex.h"
+#include "core/deckedit/TextIndexing.h"
 #include "core/editing/EditOperation.h"
 #include "core/editing/EditOperationApplier.h"
 #include "core/model/Config.h"
@@ -63,7 +65,14 @@ inline std::expected<std::string, ConfigYAMLEditor::Failure> edited(const std::s
         ADD_FAILURE() << "test deck does not parse: " << document.error().describe();
         return std::unexpected(ConfigYAMLEditor::Failure{ConfigYAMLEditError::unparseable("test input")});
     }
-    return ConfigYAMLEditor().applying(edits, text, (*document)->root());
+    auto result = ConfigYAMLEditor().applying(edits, text, (*document)->root());
+    // The texts an edit works on after the first are indexed by following the index before
+    // them: a full parse of each must give the same.
+    FullIndexing full;
+    const auto reference = ConfigYAMLEditor().applying(edits, text, (*document)->root(), full);
+    EXPECT_TRUE(result == reference) << "followed: " << (result ? *result : result.error().describe())
+                                     << "\nparsed anew: " << (reference ? *reference : reference.error().describe());
+    return result;
 }
 
 inline std::expected<std::string, ConfigYAMLEditor::Failure> edited(const std::string& text,

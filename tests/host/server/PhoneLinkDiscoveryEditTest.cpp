@@ -42,16 +42,23 @@ public:
 
 class FakeEditor final : public EditRequestHandling {
 public:
-    std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
-                                                              const QUuid& origin) override {
+    std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params, const QUuid& origin,
+                                                              const ResultPreparation& prepare) override {
         origins.push_back(origin);
         if (params.editId == "refused") return std::unexpected(EditRejection::checkFailed(std::nullopt));
         if (params.editId == "missing")
             return std::unexpected(EditRejection::targetMissing(EditItemKind::button, "b9"));
+        if (params.editId == "changed") {
+            ApplyEditsResult result{true, {page("home", {button("b1")})}, ConfigManifest{}};
+            prepare(result);
+            return result;
+        }
         if (params.editId == "unwritable") {
             ButtonConfig timed = button("timed");
             timed.silenceTimeout = std::numeric_limits<double>::quiet_NaN();
-            return ApplyEditsResult{true, {page("home", {timed})}, ConfigManifest{}};
+            ApplyEditsResult result{true, {page("home", {timed})}, ConfigManifest{}};
+            prepare(result);
+            return result;
         }
         return ApplyEditsResult{false, {}, ConfigManifest{}};
     }
@@ -125,6 +132,12 @@ TEST_F(PhoneLinkDiscoveryEditTest, EditOutcomesBecomeTheResultOrARefusalError) {
     EXPECT_EQ(*applied.find("changed"), JSONValue(false));
     ASSERT_EQ(editor.origins.size(), 1u);
     EXPECT_EQ(editor.origins[0], server->configRecipients().at(0).id);
+    // A change's answer is written while the write is made lasting.
+    const JSONObject changed =
+        resultOf(ask(*phone, "client.apply_edits", JSONObject{{"editId", "changed"}, {"operations", JSONArray{}}}));
+    EXPECT_EQ(*changed.find("changed"), JSONValue(true));
+    ASSERT_EQ(changed.find("pages")->asArray().size(), 1u);
+    EXPECT_EQ(*changed.find("pages")->asArray()[0].find("id"), JSONValue("home"));
 
     const auto refusal = [&](std::string editId) {
         return errorOf(
