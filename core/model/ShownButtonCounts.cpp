@@ -19,6 +19,12 @@ ShownButtonCounts::ShownButtonCounts(const Config& deck, const ShownButtonCounts
             counts_.push_back(earlier.counts_[index]);
             continue;
         }
+        // A page in place of one with its id was replaced, not moved: it is counted without
+        // indexing every earlier page to look for it.
+        if (index < earlierPages.size() && earlierPages[index].id == page.id) {
+            counts_.push_back(page.shownButtonCount());
+            continue;
+        }
         if (earlierIndexes.empty()) {
             earlierIndexes.reserve(earlierPages.size());
             for (std::size_t at = 0; at < earlierPages.size(); ++at) earlierIndexes.emplace(&earlierPages[at], at);

@@ -180,15 +180,24 @@ QCoro::Task<> DiscoveryCoordinator::rescanPending() {
 
     // The providers run off the main thread; their groups are put in only once all have
     // answered, and only when no subscription or initialisation replaced what they were for.
+    // Every entry is asked at once: a provider works through its entries' calls in turn while
+    // the groups of those that have answered are built here.
     const std::uint64_t generation = generation_;
     QPointer<DiscoveryCoordinator> self(this);
-    std::vector<std::pair<std::string, DiscoveredGroups>> found;
+    std::vector<std::string> asked;
+    std::vector<ProviderConfig> entries;
     for (const std::string& providerId : providerIds) {
         auto entry = std::ranges::find_if(
             providerRegistry_, [&](const auto& subscribed) { return subscribed.config.resolvedId() == providerId; });
         if (entry == providerRegistry_.end()) continue;
-        auto rediscovery = service_.rediscoverProvider(entry->config);
-        std::optional<DiscoveredGroups> fresh = co_await std::move(rediscovery);
+        asked.push_back(providerId);
+        entries.push_back(entry->config);
+    }
+    auto rediscoveries = service_.rediscoverProviders(std::move(entries));
+    std::vector<std::pair<std::string, DiscoveredGroups>> found;
+    for (std::size_t index = 0; index < asked.size(); ++index) {
+        const std::string& providerId = asked[index];
+        std::optional<DiscoveredGroups> fresh = co_await std::move(rediscoveries[index]);
         if (!self || generation != generation_) co_return;
         // A whole discovery started meanwhile: it brings this provider's groups too.
         if (!fresh) co_return;

@@ -18,6 +18,8 @@ struct DiscoveryPage {
     std::map<std::string, std::string> cursors{};
     // Group key → the group's total number of items, where the provider knows it.
     std::map<std::string, std::int64_t> totalCounts{};
+
+    bool operator==(const DiscoveryPage&) const = default;
 };
 
 }  // namespace corvane

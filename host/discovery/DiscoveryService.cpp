@@ -5,8 +5,8 @@
 #include "host/discovery/DiscoveryIds.h"
 #include "host/discovery/GroupOrder.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QThreadPool>
 
 #include <algorithm>
 #include <iterator>
@@ -46,6 +46,13 @@ void logDuplicateProviderIds(const DiscoveryConfig& config) {
                repeated.c_str());
 }
 
+// Erases the entries of the provider's groups: their ids, which begin with the provider id and
+// "-", sort together, before those that begin with the provider id and ".".
+template <class Value>
+void eraseProviderGroups(std::map<std::string, Value>& table, const std::string& providerId) {
+    table.erase(table.lower_bound(providerId + '-'), table.lower_bound(providerId + '.'));
+}
+
 template <class Value>
 std::optional<Value> valueFor(const std::map<std::string, Value>& map, const std::string& key) {
     auto found = map.find(key);
@@ -74,10 +81,11 @@ ButtonGroup groupOf(const std::string& providerId, const std::string& key, Group
 
 // Runs the provider's action on a pool thread, with its own copies of everything it reads.
 // (A plain function: GCC 12 miscompiles lambda captures initialised inside a coroutine.)
-QFuture<ActionResult> executeOnWorker(std::shared_ptr<ToolProvider> provider, std::string actionId,
-                                      std::string groupKey, std::optional<std::string> itemId,
-                                      std::optional<ActionContext> context) {
-    return QtConcurrent::run(
+ProviderCall<ActionResult> executeOnWorker(std::shared_ptr<ToolProvider> provider, std::string actionId,
+                                           std::string groupKey, std::optional<std::string> itemId,
+                                           std::optional<ActionContext> context) {
+    return ProviderCall<ActionResult>::run(
+        *QThreadPool::globalInstance(),
         [provider = std::move(provider), actionId = std::move(actionId), groupKey = std::move(groupKey),
          itemId = std::move(itemId),
          context = std::move(context)] { return provider->execute(actionId, groupKey, itemId, context); });
@@ -112,32 +120,38 @@ QCoro::Task<std::optional<DiscoveredGroups>> DiscoveryService::runDiscovery(Disc
     const std::uint64_t run = ++discoveriesStarted_;
     const std::weak_ptr<int> alive = lifetime_;
     logDuplicateProviderIds(config);
-    // Every provider starts at once; two entries of one provider queue on its thread.
-    std::vector<std::pair<const ProviderConfig*, QFuture<DiscoveryPage>>> started;
+    // Every provider starts at once; two entries of one provider queue on its thread. Each
+    // page comes with a copy that the entry's next discovery is compared with.
+    std::vector<std::pair<const ProviderConfig*, ProviderCall<RediscoveredPage>>> started;
     for (const ProviderConfig& entry : config.providers) {
         ProviderWorker* found = worker(entry.type);
         if (!found) {
             qCDebug(lcDiscovery, "Unknown provider type: %s", entry.type.c_str());
             continue;
         }
-        started.emplace_back(&entry, found->discover(entry));
+        started.emplace_back(&entry, std::move(found->discoverAgain({{entry, nullptr}}).front()));
     }
-    std::vector<DiscoveryPage> pages;
+    std::vector<RediscoveredPage> pages;
     for (std::size_t index = 0; index < started.size(); ++index) {
-        std::optional<DiscoveryPage> page = co_await calls_.wait(std::move(started[index].second));
+        std::optional<RediscoveredPage> page = co_await calls_.wait(std::move(started[index].second));
         if (alive.expired()) co_return std::nullopt;
-        pages.push_back(page ? std::move(*page) : DiscoveryPage{});
+        pages.push_back(page ? std::move(*page) : RediscoveredPage{});
     }
     if (run != discoveriesStarted_) co_return std::nullopt;
 
     paginationState_.clear();
     providerRouting_.clear();
+    entryDiscoveries_.clear();
     DiscoveredGroups result;
     std::set<std::string> providerIds;
     for (std::size_t index = 0; index < started.size(); ++index) {
         const ProviderConfig& entry = *started[index].first;
+        RediscoveredPage& page = pages[index];
         providerIds.insert(entry.resolvedId());
-        appendGroups(result, groupsOf(*provider(entry.type), entry, std::move(pages[index])));
+        DiscoveredGroups groups =
+            groupsOf(*provider(entry.type), entry, std::move(page.found).value_or(DiscoveryPage{}));
+        remember(entry, std::move(page.kept), groups);
+        appendGroups(result, std::move(groups));
     }
     groupBuilds_.keepOnly(providerIds);
     qCInfo(lcDiscovery, "Discovery complete: %ld buttons across %ld page(s)", buttonCount(result),
@@ -156,25 +170,64 @@ std::vector<DiscoveryService::PushProviderEntry> DiscoveryService::pushProviders
 }
 
 QCoro::Task<std::optional<DiscoveredGroups>> DiscoveryService::rediscoverProvider(ProviderConfig config) {
-    ProviderWorker* found = worker(config.type);
-    if (!found) {
+    auto rediscoveries = rediscoverProviders({std::move(config)});
+    co_return co_await std::move(rediscoveries.front());
+}
+
+std::vector<QCoro::Task<std::optional<DiscoveredGroups>>> DiscoveryService::rediscoverProviders(
+    std::vector<ProviderConfig> configs) {
+    // Each provider's entries, with their places among `configs`.
+    std::map<ProviderWorker*, std::pair<std::vector<EntryPage>, std::vector<std::size_t>>> byWorker;
+    for (std::size_t index = 0; index < configs.size(); ++index) {
+        if (ProviderWorker* found = worker(configs[index].type)) {
+            auto& [entries, places] = byWorker[found];
+            entries.push_back({configs[index], lendLastPage(configs[index])});
+            places.push_back(index);
+        }
+    }
+    std::vector<std::optional<ProviderCall<RediscoveredPage>>> calls(configs.size());
+    for (auto& [found, asked] : byWorker) {
+        auto& [entries, places] = asked;
+        std::vector<ProviderCall<RediscoveredPage>> made = found->discoverAgain(std::move(entries));
+        for (std::size_t index = 0; index < places.size(); ++index) calls[places[index]] = std::move(made[index]);
+    }
+    std::vector<QCoro::Task<std::optional<DiscoveredGroups>>> rediscoveries;
+    rediscoveries.reserve(configs.size());
+    for (std::size_t index = 0; index < configs.size(); ++index) {
+        rediscoveries.push_back(groupsRediscovered(std::move(configs[index]), std::move(calls[index])));
+    }
+    return rediscoveries;
+}
+
+QCoro::Task<std::optional<DiscoveredGroups>> DiscoveryService::groupsRediscovered(
+    ProviderConfig config, std::optional<ProviderCall<RediscoveredPage>> call) {
+    if (!call) {
         qCDebug(lcDiscovery, "Unknown provider type for re-discovery: %s", config.type.c_str());
         co_return DiscoveredGroups{};
     }
     const std::uint64_t run = discoveriesStarted_;
     const std::weak_ptr<int> alive = lifetime_;
-    const std::shared_ptr<ToolProvider> entryProvider = found->provider();
-    std::optional<DiscoveryPage> page = co_await calls_.wait(found->discover(config));
+    const std::shared_ptr<ToolProvider> entryProvider = provider(config.type);
+    std::optional<RediscoveredPage> page = co_await calls_.wait(std::move(*call));
     if (alive.expired() || run != discoveriesStarted_) co_return std::nullopt;
     forgetProviderGroups(config.resolvedId());
-    co_return groupsOf(*entryProvider, config, page ? std::move(*page) : DiscoveryPage{});
+    if (!page) page.emplace();
+    if (!page->found) {
+        if (page->kept) {
+            if (auto same = groupsAgain(config, page->kept)) co_return std::move(*same);
+            page->found = *page->kept;
+        } else {
+            page->found.emplace();
+        }
+    }
+    DiscoveredGroups groups = groupsOf(*entryProvider, config, std::move(*page->found));
+    remember(config, std::move(page->kept), groups);
+    co_return groups;
 }
 
 void DiscoveryService::forgetProviderGroups(const std::string& providerId) {
-    std::erase_if(paginationState_,
-                  [&](const auto& entry) { return DiscoveryIds::belongsToProvider(entry.first, providerId); });
-    std::erase_if(providerRouting_,
-                  [&](const auto& entry) { return DiscoveryIds::belongsToProvider(entry.first, providerId); });
+    eraseProviderGroups(paginationState_, providerId);
+    eraseProviderGroups(providerRouting_, providerId);
 }
 
 DiscoveredGroups DiscoveryService::groupsOf(const ToolProvider& provider, const ProviderConfig& config,
@@ -224,6 +277,45 @@ DiscoveredGroups DiscoveryService::groupsOf(const ToolProvider& provider, const 
     // Emplaced: a map made from a braced list would copy the groups.
     if (!groups.empty()) found.emplace(*config.targetPage, std::move(groups));
     return found;
+}
+
+std::shared_ptr<const DiscoveryPage> DiscoveryService::lendLastPage(const ProviderConfig& config) {
+    const auto kept = entryDiscoveries_.find(config.resolvedId());
+    if (kept == entryDiscoveries_.end() || kept->second.config != config) return nullptr;
+    return std::move(kept->second.page);
+}
+
+void DiscoveryService::remember(const ProviderConfig& config, std::shared_ptr<const DiscoveryPage> page,
+                                const DiscoveredGroups& groups) {
+    const std::string& providerId = config.resolvedId();
+    if (!page || groups.empty()) {
+        entryDiscoveries_.erase(providerId);
+        return;
+    }
+    EntryDiscovery made{.config = config, .page = std::move(page), .groups = groups, .routes = {}, .paging = {}};
+    for (const auto& [pageId, entries] : groups) {
+        for (const ButtonItem& entry : entries) {
+            const std::string& groupId = entry.group()->id;
+            if (auto route = providerRouting_.find(groupId); route != providerRouting_.end()) {
+                made.routes.emplace_back(groupId, route->second);
+            }
+            if (auto paging = paginationState_.find(groupId); paging != paginationState_.end()) {
+                made.paging.emplace_back(groupId, paging->second);
+            }
+        }
+    }
+    entryDiscoveries_.insert_or_assign(providerId, std::move(made));
+}
+
+std::optional<DiscoveredGroups> DiscoveryService::groupsAgain(const ProviderConfig& config,
+                                                              std::shared_ptr<const DiscoveryPage> page) {
+    const auto kept = entryDiscoveries_.find(config.resolvedId());
+    if (kept == entryDiscoveries_.end() || kept->second.config != config) return std::nullopt;
+    EntryDiscovery& made = kept->second;
+    for (const auto& [groupId, route] : made.routes) providerRouting_.insert_or_assign(groupId, route);
+    for (const auto& [groupId, paging] : made.paging) paginationState_.insert_or_assign(groupId, paging);
+    made.page = std::move(page);
+    return made.groups;
 }
 
 bool DiscoveryService::storePaginationState(const std::string& groupId, const GroupPaginationState& expected,

@@ -102,6 +102,9 @@ public:
     // Discovers one entry again and replaces the table entries of its provider id with what it
     // found. Absent when a whole discovery started meanwhile or the service is gone.
     QCoro::Task<std::optional<DiscoveredGroups>> rediscoverProvider(ProviderConfig config);
+    // Discovers each entry again as rediscoverProvider does, all at once: a provider's entries
+    // are handed to its thread together, in this order. One task per entry, in this order.
+    std::vector<QCoro::Task<std::optional<DiscoveredGroups>>> rediscoverProviders(std::vector<ProviderConfig> configs);
 
     // The next page of a discovered group from its stored cursor; absent when the group has
     // no paging entry or its provider is not registered. The stored cursor moves on only if
@@ -129,7 +132,21 @@ private:
     // Turns one entry's discovered page into its groups and records them in the tables; a
     // group found as the entry's page before had it is that page's group.
     DiscoveredGroups groupsOf(const ToolProvider& provider, const ProviderConfig& config, DiscoveryPage page);
+    // The rediscovery of one entry once its call (absent for an unknown provider) has answered.
+    QCoro::Task<std::optional<DiscoveredGroups>> groupsRediscovered(ProviderConfig config,
+                                                                    std::optional<ProviderCall<RediscoveredPage>> call);
     void forgetProviderGroups(const std::string& providerId);
+    // The page the entry's last discovery found, lent to its next call; absent when that
+    // discovery was for another entry of the provider id or made no groups.
+    std::shared_ptr<const DiscoveryPage> lendLastPage(const ProviderConfig& config);
+    // Keeps what the entry's discovery made of `page`: its groups and their table entries.
+    void remember(const ProviderConfig& config, std::shared_ptr<const DiscoveryPage> page,
+                  const DiscoveredGroups& groups);
+    // For a page equal to the one the entry's last discovery found: puts back the table
+    // entries that discovery made, keeps `page` for the next, and gives the groups it made.
+    // Absent when nothing is kept for the entry.
+    std::optional<DiscoveredGroups> groupsAgain(const ProviderConfig& config,
+                                                std::shared_ptr<const DiscoveryPage> page);
     // Stores the group's entry back, unless it no longer is `expected`; returns whether it did.
     bool storePaginationState(const std::string& groupId, const GroupPaginationState& expected,
                               GroupPaginationState state);
@@ -139,6 +156,19 @@ private:
     std::map<std::string, GroupPaginationState> paginationState_;
     // The groups each entry's last page made, with what they were made from.
     GroupBuilds groupBuilds_;
+    // What an entry's last discovery made, so that a page found again as it was is not made
+    // into groups again.
+    struct EntryDiscovery {
+        ProviderConfig config;
+        // Lent to the entry's call while it runs.
+        std::shared_ptr<const DiscoveryPage> page;
+        DiscoveredGroups groups;
+        // The table entries of its groups.
+        std::vector<std::pair<std::string, ProviderRoute>> routes;
+        std::vector<std::pair<std::string, GroupPaginationState>> paging;
+    };
+    // Provider id → what its entry's last discovery made.
+    std::map<std::string, EntryDiscovery> entryDiscoveries_;
     // Counts the whole discoveries started; a run that is not the latest leaves the tables alone.
     std::uint64_t discoveriesStarted_ = 0;
     // Expires with the service; coroutines that resume after a provider call check it first.

@@ -10,7 +10,6 @@ void ProviderCalls::release() {
     while (!waiting_.empty()) {
         Waiter waiter = std::move(waiting_.begin()->second);
         waiting_.erase(waiting_.begin());
-        waiter.watcher.reset();
         *waiter.released = true;
         waiter.coroutine.resume();
     }
@@ -27,8 +26,6 @@ void ProviderCalls::finished(std::uint64_t id) {
     if (found == waiting_.end()) return;
     Waiter waiter = std::move(found->second);
     waiting_.erase(found);
-    // The watcher is still sending the signal this answers.
-    waiter.watcher.release()->deleteLater();
     waiter.coroutine.resume();
 }
 

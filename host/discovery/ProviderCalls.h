@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QtCore/QFuture>
-#include <QtCore/QFutureWatcher>
-#include <QtCore/QObject>
+#include "host/discovery/ProviderCall.h"
 
 #include <coroutine>
 #include <cstdint>
@@ -14,11 +12,11 @@
 namespace corvane {
 
 // The provider calls that the discovery service's coroutines wait for, on the main thread. A
-// coroutine resumes with the call's result once its future has finished. When the calls are
-// released (the service is going away), every coroutine still waiting resumes at once with
-// nothing, and so does one that starts waiting later: a waiting coroutine never outlives the
-// service, even when its call was dropped unstarted (its future never finishes) or the event
-// loop ends before it delivers the result.
+// coroutine resumes with the call's result once the call's answer has been handed over. When
+// the calls are released (the service is going away), every coroutine still waiting resumes at
+// once with nothing, and so does one that starts waiting later: a waiting coroutine never
+// outlives the service, even when its call was dropped unstarted (it never answers) or the
+// event loop ends before it hands the answer over.
 class ProviderCalls {
 public:
     template <class Result>
@@ -33,7 +31,7 @@ public:
     // `co_await` gives the call's result, or nothing once released (or when the call ended
     // without one).
     template <class Result>
-    Awaiter<Result> wait(QFuture<Result> call) {
+    Awaiter<Result> wait(ProviderCall<Result> call) {
         return Awaiter<Result>(*this, std::move(call));
     }
 
@@ -42,8 +40,6 @@ public:
 
 private:
     struct Waiter {
-        // Watches the call's future; deleted before the coroutine is resumed.
-        std::unique_ptr<QObject> watcher;
         std::coroutine_handle<> coroutine;
         // The awaiter's flag, in the waiting coroutine's frame.
         bool* released = nullptr;
@@ -55,35 +51,36 @@ private:
     bool released_ = false;
     std::uint64_t nextId_ = 0;
     std::map<std::uint64_t, Waiter> waiting_;
+    // Expires with the calls, for the answers still on their way.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>();
 };
 
 template <class Result>
 class ProviderCalls::Awaiter {
 public:
-    Awaiter(ProviderCalls& calls, QFuture<Result> call) : calls_(calls), call_(std::move(call)) {}
+    Awaiter(ProviderCalls& calls, ProviderCall<Result> call) : calls_(calls), call_(std::move(call)) {}
 
     bool await_ready() {
         released_ = calls_.released_;
-        return released_ || call_.isFinished();
+        return released_ || call_.answered();
     }
 
     void await_suspend(std::coroutine_handle<> coroutine) {
-        auto watcher = std::make_unique<QFutureWatcher<Result>>();
-        QFutureWatcher<Result>* watching = watcher.get();
-        const std::uint64_t id = calls_.add({std::move(watcher), coroutine, &released_});
-        QObject::connect(watching, &QFutureWatcherBase::finished, [calls = &calls_, id] { calls->finished(id); });
-        watching->setFuture(call_);
+        const std::uint64_t id = calls_.add({coroutine, &released_});
+        call_.whenAnswered([calls = &calls_, id, alive = std::weak_ptr<int>(calls_.lifetime_)] {
+            if (!alive.expired()) calls->finished(id);
+        });
     }
 
     // Reads nothing of the calls: released, they may be gone by now.
     std::optional<Result> await_resume() {
-        if (released_ || call_.isCanceled() || call_.resultCount() == 0) return std::nullopt;
-        return call_.takeResult();
+        if (released_) return std::nullopt;
+        return call_.take();
     }
 
 private:
     ProviderCalls& calls_;
-    QFuture<Result> call_;
+    ProviderCall<Result> call_;
     bool released_ = false;
 };
 

@@ -138,6 +138,7 @@ TEST(PageGroupIds, ReadsAgainOnlyThePagesTheDeckDoesNotShare) {
     pageGroupIds.follow(deck({page("work", {})}));
     EXPECT_TRUE(pageGroupIds.placesOf({}, {"g1"}).empty());
     EXPECT_EQ(pageGroupIds.placesOf({{"work", {}}}, {}), Places{0});
+    EXPECT_TRUE(pageGroupIds.placesOf({{"home", {}}}, {}).empty()) << "the page replaced at its place";
 }
 
 }  // namespace

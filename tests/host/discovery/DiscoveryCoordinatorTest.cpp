@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <utility>
 
@@ -80,6 +81,30 @@ TEST_F(DiscoveryCoordinatorTest, SignalsWithinTheDebounceGiveOneRescanAfterTheLa
     EXPECT_EQ(alpha->discoverCalls.size(), 2u);
     EXPECT_EQ(beta->discoverCalls.size(), 1u);
     EXPECT_TRUE(log.contains("Flushing changes for 2 provider(s): alpha, beta"));
+}
+
+// A re-scan asks every signalling entry at once: one provider's answer is not waited for
+// before another's call starts.
+TEST_F(DiscoveryCoordinatorTest, ARescanAsksEveryEntryAtOnce) {
+    start(DiscoveryConfig{{entry("alpha", "home"), entry("beta", "home")}});
+    std::promise<void> betaAsked;
+    std::shared_future<void> betaStarted = betaAsked.get_future().share();
+    bool alphaSawBeta = false;
+    alpha->discoverPage = [&](const ProviderConfig&) {
+        alphaSawBeta = betaStarted.wait_for(host_test::desktopWaitBound) == std::future_status::ready;
+        return DiscoveryPage{{item("2", "a")}};
+    };
+    beta->discoverPage = [&](const ProviderConfig&) {
+        betaAsked.set_value();
+        return DiscoveryPage{{item("1", "b")}};
+    };
+
+    alpha->signal();
+    beta->signal();
+    advance(500ms);
+    EXPECT_TRUE(alphaSawBeta);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(entryIds(changes[0], "home"), (Strings{"alpha-a", "beta-b"}));
 }
 
 TEST_F(DiscoveryCoordinatorTest, ARescanThatChangesNothingCallsNoOne) {

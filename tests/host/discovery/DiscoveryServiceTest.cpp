@@ -348,6 +348,40 @@ TEST_F(DiscoveryServiceTest, AGroupFoundAsBeforeIsHandedOutAgain) {
     EXPECT_EQ(at(rediscover(service, other), "q", 1), at(first, "q", 1)) << "the other entry kept its groups";
 }
 
+// A rediscovery that finds an entry's page as it was hands out the groups it made of it before
+// and leaves the tables as making them again would: its paging back at the page's cursors,
+// and the routes of ids it shares a prefix with gone. Another entry with the same id, or the
+// same entry with other settings, makes its groups again.
+TEST_F(DiscoveryServiceTest, APageFoundAsBeforeGivesBackWhatItMadeBefore) {
+    git->page = DiscoveryPage{{item("1", "a"), item("2", "b")}, {{"a", "c1"}}, {}};
+    git->more = [](const std::string&, const std::string&) {
+        return DiscoveryPage{{item("3", "a")}, {{"a", "c2"}}, {}};
+    };
+    auto service = makeService();
+    ProviderConfig config = entry("git", "p");
+    const auto first = discoverAll(service, deck({config, entry("git", "q", "git-docs")}));
+    ASSERT_TRUE(fetchMore(service, "git-a"));
+    ASSERT_EQ(service.paginationState().at("git-a").cursor, "c2");
+
+    const auto again = rediscover(service, config);
+    ASSERT_EQ(again.size(), 1u);
+    ASSERT_EQ(again.at("p").size(), 2u);
+    EXPECT_EQ(&again.at("p")[0], &first.at("p")[0]);
+    EXPECT_EQ(&again.at("p")[1], &first.at("p")[1]);
+    EXPECT_EQ(service.paginationState().at("git-a").cursor, "c1");
+    Strings routed;
+    for (const auto& [groupId, route] : service.providerRouting()) routed.push_back(groupId);
+    EXPECT_EQ(routed, (Strings{"git-a", "git-b"}));
+    EXPECT_EQ(entryIds(rediscover(service, entry("git", "q", "git-docs")), "q"), (Strings{"git-docs-a", "git-docs-b"}));
+    EXPECT_EQ(service.providerRouting().size(), 4u);
+
+    EXPECT_EQ(entryIds(rediscover(service, entry("git", "r")), "r"), (Strings{"git-a", "git-b"}))
+        << "another entry with the id";
+    config.groupOrder = std::vector<std::string>{"b"};
+    EXPECT_EQ(entryIds(rediscover(service, config), "p"), Strings{"git-b"}) << "the entry's settings changed";
+    EXPECT_FALSE(service.paginationState().contains("git-a"));
+}
+
 TEST(DiscoveryServicePush, PushProvidersAreTheEntriesOfPushCapableTypes) {
     auto push = std::make_shared<StubPushProvider>("live");
     auto plain = std::make_shared<StubProvider>("plain");

@@ -6,15 +6,16 @@
 #include "tests/host/support/EventLoop.h"
 
 #include <gtest/gtest.h>
-#include <QtCore/QPromise>
+#include <QtCore/QCoreApplication>
 
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace corvane {
 namespace {
 
-QCoro::Task<std::optional<int>> awaitCall(ProviderCalls& calls, QFuture<int> call) {
+QCoro::Task<std::optional<int>> awaitAnswer(ProviderCalls& calls, ProviderCall<int> call) {
     co_return co_await calls.wait(std::move(call));
 }
 
@@ -22,41 +23,63 @@ using Outcome = std::optional<std::optional<int>>;
 // A wait that ended with nothing.
 const Outcome nothing(std::in_place, std::nullopt);
 
-TEST(ProviderCallsTest, AWaitEndsWithTheCallsResult) {
-    ProviderCalls calls;
-    QPromise<int> call;
-    call.start();
-    Outcome outcome;
-    host_test::keepResult(awaitCall(calls, call.future()), outcome);
-    EXPECT_FALSE(outcome);
-    call.addResult(7);
-    call.finish();
-    ASSERT_TRUE(host_test::waitUntil([&] { return outcome.has_value(); }));
-    EXPECT_EQ(*outcome, 7);
-}
-
 TEST(ProviderCallsTest, ReleasingEndsEveryWaitAtOnceWithNothing) {
     auto calls = std::make_unique<ProviderCalls>();
-    QPromise<int> neverFinished;
-    QPromise<int> finishedUndelivered;
-    neverFinished.start();
-    finishedUndelivered.start();
+    ProviderCall<int> neverAnswered;
+    ProviderCall<int> answeredUndelivered;
     Outcome first;
     Outcome second;
-    host_test::keepResult(awaitCall(*calls, neverFinished.future()), first);
-    host_test::keepResult(awaitCall(*calls, finishedUndelivered.future()), second);
-    // Finished, but the event loop has not told the waiting coroutine yet.
-    finishedUndelivered.addResult(1);
-    finishedUndelivered.finish();
+    host_test::keepResult(awaitAnswer(*calls, neverAnswered), first);
+    host_test::keepResult(awaitAnswer(*calls, answeredUndelivered), second);
+    // Answered, but the event loop has not handed the answer over yet.
+    answeredUndelivered.answer(1);
 
     calls->release();
     EXPECT_EQ(first, nothing);
     EXPECT_EQ(second, nothing);
 
     Outcome later;
-    host_test::keepResult(awaitCall(*calls, neverFinished.future()), later);
+    host_test::keepResult(awaitAnswer(*calls, neverAnswered), later);
     EXPECT_EQ(later, nothing) << "a wait after the release does not wait";
     calls.reset();
+}
+
+// A worker's call hands its answer over in one event: a wait ends with it, whether it came
+// before the wait began or from another thread while it waited; a failed call gives nothing.
+TEST(ProviderCallsTest, AWaitOnAWorkersCallEndsWithItsAnswer) {
+    ProviderCalls calls;
+    ProviderCall<int> early;
+    early.answer(3);
+    Outcome first;
+    host_test::keepResult(awaitAnswer(calls, early), first);
+    EXPECT_EQ(first, 3) << "answered before the wait";
+
+    ProviderCall<int> late;
+    Outcome second;
+    host_test::keepResult(awaitAnswer(calls, late), second);
+    std::thread([late] { late.answer(5); }).join();
+    EXPECT_FALSE(second) << "the answer waits for the event loop";
+    ASSERT_TRUE(host_test::waitUntil([&] { return second.has_value(); }));
+    EXPECT_EQ(*second, 5);
+
+    ProviderCall<int> failed;
+    Outcome third;
+    host_test::keepResult(awaitAnswer(calls, failed), third);
+    failed.answer(std::nullopt);
+    ASSERT_TRUE(host_test::waitUntil([&] { return third.has_value(); }));
+    EXPECT_EQ(third, nothing);
+}
+
+TEST(ProviderCallsTest, AnAnswerAfterTheCallsAreGoneChangesNothing) {
+    auto calls = std::make_unique<ProviderCalls>();
+    ProviderCall<int> call;
+    Outcome outcome;
+    host_test::keepResult(awaitAnswer(*calls, call), outcome);
+    calls.reset();
+    EXPECT_EQ(outcome, nothing) << "released with the calls";
+    call.answer(1);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(outcome, nothing);
 }
 
 }  // namespace
