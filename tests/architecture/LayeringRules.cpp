@@ -51,6 +51,7 @@ constexpr Library libraries[] = {
     {"sqlite3.h", "SQLite::SQLite3"},
     {"libsecret/", "PkgConfig::LIBSECRET"},
     {"qrencode.h", "PkgConfig::QRENCODE"},
+    {"jpeglib.h", "PkgConfig::LIBJPEG"},
     {"avahi-", "PkgConfig::AVAHI_CLIENT"},
     {"gst/", "corvane_gstreamer_headers"},
     {"pulse/", "corvane_pulse_headers"},
