@@ -11,7 +11,9 @@ namespace corvane {
 
 // A window's pixels as the screen shows them.
 struct GrabbedWindow {
-    // In device pixels.
+    // In device pixels. In 32-bit RGB the byte above the colours may hold anything, as X
+    // servers leave it (Qt's own window grabs do the same): Qt reads such pixels as opaque
+    // where it draws, scales or converts them, and the JPEG encoder never reads that byte.
     QImage image;
     // Device pixels per point on the window's screen.
     double devicePixelRatio = 1.0;

@@ -157,13 +157,9 @@ struct X11WindowGrabber::SharedMemory {
         const bool read = XShmGetImage(display, window, &image, 0, 0, AllPlanes);
         image.data = nullptr;  // not XDestroyImage's to free
         if (!read) return std::nullopt;
+        // The server leaves the byte above the colours as it likes, and so does the image (see
+        // GrabbedWindow): filling it would be one more pass over every pixel.
         auto* bits = reinterpret_cast<uchar*>(memory->info.shmaddr);
-        // The server leaves the byte above the colours as it likes; 32-bit RGB wants it full.
-        for (int row = 0; row < image.height; ++row) {
-            auto* pixel =
-                reinterpret_cast<std::uint32_t*>(bits + static_cast<std::ptrdiff_t>(row) * image.bytes_per_line);
-            for (int column = 0; column < image.width; ++column) pixel[column] |= 0xff000000u;
-        }
         return QImage(bits, image.width, image.height, image.bytes_per_line, QImage::Format_RGB32, &releaseSegment,
                       new std::shared_ptr<Segment>(memory));
     }
