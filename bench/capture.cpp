@@ -89,8 +89,10 @@ void scale_encode(benchmark::State& state) {
     }
 }
 
-BENCHMARK(scale_encode)->MinTime(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(capture)->MinTime(2)->Unit(benchmark::kMillisecond);
+// Both run for two seconds of the clock: most of a capture's work is on other threads and in
+// the X server, where the calling thread's processor time would not see it.
+BENCHMARK(scale_encode)->MinTime(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(capture)->MinTime(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 bool waitUntil(const std::function<bool()>& condition) {
     QDeadlineTimer deadline(10000);
@@ -130,6 +132,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     shown.pixels = grabbed->image;
-    return corvane::bench::runWithRatios(
-        argc, argv, {{"capture_vs_scale_encode", "capture/min_time:2.000", "scale_encode/min_time:2.000", 1.3}});
+    return corvane::bench::runWithRatios(argc, argv,
+                                         {{"capture_vs_scale_encode", "capture/min_time:2.000/real_time",
+                                           "scale_encode/min_time:2.000/real_time", 1.3}});
 }

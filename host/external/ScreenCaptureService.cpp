@@ -1,13 +1,13 @@
 #include "host/external/ScreenCaptureService.h"
 
+#include "host/external/ScreenshotEncoder.h"
 #include "host/platform/windows/WindowGrabber.h"
 #include "host/platform/windows/WindowLayer.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QtCore/QBuffer>
 #include <QtCore/QLoggingCategory>
-#include <QtGui/QImageWriter>
+#include <QtCore/QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -47,19 +47,6 @@ std::string applicationName(const DesktopWindow& window) {
     return "unknown";
 }
 
-// Runs on a worker thread with its own copy of the pixels.
-QByteArray scaledJpeg(const QImage& pixels, QSize size, double quality) {
-    const QImage scaled =
-        pixels.size() == size ? pixels : pixels.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(std::clamp(static_cast<int>(std::lround(quality * 100)), 0, 100));
-    if (!writer.write(scaled)) return {};
-    return bytes;
-}
-
 }  // namespace
 
 ScreenCaptureService::ScreenCaptureService(WindowLayer& windows, WindowGrabber& grabber)
@@ -93,14 +80,16 @@ QCoro::Task<std::expected<Screenshot, ScreenCaptureError>> ScreenCaptureService:
     }
     const double scale = grabbed->devicePixelRatio > 0 ? grabbed->devicePixelRatio : 1.0;
     const QSize size = capturePixelSize(QSizeF(grabbed->image.size()) / scale, scale, maxDimension);
-    QFuture<QByteArray> encoding = QtConcurrent::run(&encoders_, &scaledJpeg, grabbed->image, size, jpegQuality);
-    const QByteArray jpeg = co_await encoding;
-    if (jpeg.isEmpty())
+    const int quality = static_cast<int>(std::lround(std::clamp(jpegQuality, 0.0, 1.0) * 100));
+    QFuture<std::vector<std::uint8_t>> encoding =
+        QtConcurrent::run(QThreadPool::globalInstance(), &ScreenshotEncoder::scaledJpeg, grabbed->image, size, quality);
+    std::vector<std::uint8_t> jpeg = co_await encoding;
+    if (jpeg.empty())
         co_return std::unexpected(ScreenCaptureError::captureFailed("Failed to encode screenshot as JPEG"));
 
     qCInfo(lcScreenCapture, "Captured screenshot: %lld bytes (%dx%d JPEG)", static_cast<long long>(jpeg.size()),
            size.width(), size.height());
-    co_return Screenshot{{jpeg.begin(), jpeg.end()}, mediaType};
+    co_return Screenshot{std::move(jpeg), mediaType};
 }
 
 QSize ScreenCaptureService::capturePixelSize(QSizeF pointSize, double scaleFactor, double maxDimension) {

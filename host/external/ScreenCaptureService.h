@@ -3,7 +3,6 @@
 #include "host/external/ScreenCapturing.h"
 
 #include <QtCore/QSize>
-#include <QtCore/QThreadPool>
 
 namespace corvane {
 
@@ -12,7 +11,7 @@ class WindowLayer;
 
 // Screenshots of the front application's main window: the largest of its standard windows
 // (shown, of the normal type, not hidden), grabbed from the display, scaled down to the
-// longest side asked for and encoded as JPEG on a worker thread. Nothing is kept between
+// longest side asked for and encoded as JPEG on Qt's global pool. Nothing is kept between
 // captures. Used from the main thread.
 class ScreenCaptureService final : public ScreenCapturing {
 public:
@@ -31,9 +30,6 @@ public:
 private:
     WindowLayer& windows_;
     WindowGrabber& grabber_;
-    // Encoding runs apart from Qt's global pool, so that smooth scaling can share its work
-    // out to that pool (it keeps to one thread when called from one of the pool's own).
-    QThreadPool encoders_;
 };
 
 }  // namespace corvane

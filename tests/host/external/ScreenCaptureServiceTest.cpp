@@ -115,6 +115,23 @@ TEST_F(ScreenCaptureServiceTest, ScalesByTheScreensDevicePixelRatio) {
     EXPECT_EQ(decoded(*smaller).size(), QSize(400, 300));
 }
 
+TEST_F(ScreenCaptureServiceTest, TheByteAboveTheColoursMayHoldAnything) {
+    // As an X server leaves it: scaled or not, the colours come through unchanged.
+    QImage cleared(1600, 1200, QImage::Format_RGB32);
+    cleared.fill(0x00336699u);
+    grabber.setPixels(editor, {cleared, 1.0});
+    for (const double maxDimension : {1600.0, 800.0}) {
+        SCOPED_TRACE(maxDimension);
+        const auto screenshot = capture(maxDimension);
+        ASSERT_TRUE(screenshot);
+        const QImage image = decoded(*screenshot);
+        ASSERT_EQ(image.width(), maxDimension);
+        const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+        EXPECT_LE(std::abs(centre.red() - 0x33) + std::abs(centre.green() - 0x66) + std::abs(centre.blue() - 0x99), 6)
+            << centre.name().toStdString();
+    }
+}
+
 TEST_F(ScreenCaptureServiceTest, QualityChangesTheEncoding) {
     QImage noisy = filled(800, 600, Qt::white);
     for (int y = 0; y < 600; ++y)
