@@ -62,6 +62,8 @@ private:
         const QImage source(pixels_.constScanLine(stripe.sourceTop), pixels_.width(), stripe.sourceRows,
                             pixels_.bytesPerLine(), pixels_.format());
         QImage scaled = source.scaled(size_.width(), stripe.rows, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Qt scales pixels with alpha premultiplied, and other 32-bit orders as they are.
+        if (scaled.format() != QImage::Format_RGB32) scaled = std::move(scaled).convertToFormat(QImage::Format_RGB32);
         {
             std::lock_guard lock(mutex_);
             scaled_[index] = std::move(scaled);
@@ -104,9 +106,8 @@ private:
 std::vector<std::uint8_t> ScreenshotEncoder::scaledJpeg(const QImage& pixels, QSize size, int quality) {
     if (pixels.isNull() || size.isEmpty()) return {};
     if (pixels.size() == size) return JpegEncoder::encode(pixels, quality);
-    // Qt's smooth scaling keeps 32-bit RGB as it is; the encoder reads nothing else.
-    const bool striped =
-        pixels.format() == QImage::Format_RGB32 && size.width() <= pixels.width() && size.height() <= pixels.height();
+    // Rows of 32-bit pixels can be cut apart as they lie (no colour table goes with them).
+    const bool striped = pixels.depth() == 32 && size.width() <= pixels.width() && size.height() <= pixels.height();
     if (!striped)
         return JpegEncoder::encode(pixels.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), quality);
     const std::vector<Stripe> cuts = stripesOf(pixels.height(), size.height());

@@ -114,6 +114,8 @@ TEST(ScreenshotEncoderTest, AnyFormatAndSize) {
     const Case cases[] = {
         {QImage::Format_RGB32, {800, 600}, {800, 600}},  // not scaled at all
         {QImage::Format_ARGB32_Premultiplied, {800, 600}, {400, 300}},
+        {QImage::Format_ARGB32, {1600, 1200}, {1536, 1152}},  // as Wayland's screencopy gives it
+        {QImage::Format_RGBX8888, {800, 600}, {400, 300}},
         {QImage::Format_RGB888, {640, 480}, {320, 240}},
         {QImage::Format_RGB32, {3000, 20}, {1536, 10}},
         {QImage::Format_RGB32, {20, 3000}, {10, 1536}},
