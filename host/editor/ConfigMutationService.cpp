@@ -75,7 +75,6 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits
                                                                                  const std::optional<QUuid>& origin,
                                                                                  const ResultPreparation& prepare) {
     if (!editing_ || !state_.configured()) return std::unexpected(EditRejection::editingUnavailable());
-    store_.expectWrite();
     const auto start = clock_.monotonicNow();
     if (KeptDeckFile* kept = currentKeptDeck()) {
         if (auto done = applyKept(params, origin, *kept, start, prepare)) return std::move(*done);
