@@ -1,8 +1,8 @@
 #include "host/actions/KeystrokeParser.h"
 
 #include <QtCore/QString>
-#include <QtCore/QStringList>
 
+#include <algorithm>
 #include <vector>
 
 namespace corvane::KeystrokeParser {
@@ -115,20 +115,38 @@ std::optional<std::uint64_t> modifierFlag(std::string_view name) {
 
 namespace {
 
-// Blanks and tabs around a part go; line breaks stay.
-std::string trimmed(const QString& part) {
-    qsizetype begin = 0;
-    qsizetype end = part.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(part[begin])) ++begin;
-    while (end > begin && blank(part[end - 1])) --end;
-    return part.mid(begin, end - begin).toStdString();
+// Lower-cased as Qt lowers text. Every key and modifier name is ASCII, and so is nearly every
+// combination: those are lowered byte by byte, without a trip through UTF-16.
+std::string lowered(std::string_view text) {
+    const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return result;
 }
 
+// Blanks and tabs around a part go; line breaks stay.
+std::string trimmed(std::string_view part) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!part.empty() && blank(part.front())) part.remove_prefix(1);
+    while (!part.empty() && blank(part.back())) part.remove_suffix(1);
+    return std::string(part);
+}
+
+// The parts between the '+' signs, lower-cased and trimmed; empty ones are left out before
+// trimming, so a part of blanks stays as an empty name.
 std::vector<std::string> parts(std::string_view combination) {
-    const QString lowered = QString::fromUtf8(combination.data(), static_cast<qsizetype>(combination.size())).toLower();
+    const std::string text = lowered(combination);
     std::vector<std::string> result;
-    for (const QString& piece : lowered.split(QLatin1Char('+'), Qt::SkipEmptyParts)) result.push_back(trimmed(piece));
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        const std::size_t plus = rest.find('+');
+        const std::string_view piece = rest.substr(0, plus);
+        if (!piece.empty()) result.push_back(trimmed(piece));
+        if (plus == std::string_view::npos) break;
+        rest.remove_prefix(plus + 1);
+    }
     return result;
 }
 

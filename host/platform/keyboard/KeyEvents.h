@@ -98,8 +98,9 @@ public:
     virtual bool postsKeyWithoutBlocking(KeyCombination) { return false; }
 
     // Posts the combination as postKey() does, without blocking the calling thread: the task
-    // ends once the route has handled its events. Called only where postsKeyWithoutBlocking()
-    // holds; by default postKey() posts it.
+    // ends once the route has taken its events (a route that handles a connection's events in
+    // order need not be waited for). Called only where postsKeyWithoutBlocking() holds; by
+    // default postKey() posts it.
     virtual QCoro::Task<bool> postKeyWithoutBlocking(KeyCombination combination) { co_return postKey(combination); }
 };
 

@@ -195,7 +195,11 @@ QCoro::Task<bool> VirtualKeyboardKeyEvents::postKeyWithoutBlocking(KeyCombinatio
     const auto place = VirtualKeymap::keyForKeyCode(combination.keyCode);
     if (!place) co_return false;
     sendPress(*place, modifierMask(combination.flags));
-    // The combination counts once the compositor has handled it.
+    // The compositor handles a connection's requests in order, and the keyboard already has its
+    // layout: the combination counts once its requests have left, with no wait for the
+    // compositor's answer. Whatever the compositor says meanwhile (an error, a withdrawn
+    // keyboard) is read before the next post. Only requests still queued are waited for.
+    if (display_->sendAll()) co_return true;
     co_return co_await display_->roundtripOnEventLoop();
 }
 

@@ -23,9 +23,10 @@ class WaylandDisplay;
 // compositor has handled the events. Typed characters go in batches, each ended by one such
 // wait: the compositor handles the keys, and the layouts sent between them, in the order they
 // were sent, so no pause between characters is needed. A batch whose characters all have keys
-// in the layout the compositor already has, and a key combination once the compositor has the
-// layout, can also be sent from the event loop's thread, waiting there for the compositor
-// without blocking. A compositor that stops offering the
+// in the layout the compositor already has can also be sent from the event loop's thread,
+// waiting there for the compositor without blocking; so can a key combination once the
+// compositor has the layout, which needs no wait at all once its requests have left (the next
+// post reads what the compositor said meanwhile). A compositor that stops offering the
 // protocol, or a lost connection, makes the next post connect again.
 class VirtualKeyboardKeyEvents final : public KeyEvents {
 public:

@@ -9,6 +9,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <coroutine>
 #include <cstdlib>
 #include <memory>
@@ -131,6 +132,13 @@ bool WaylandDisplay::flush() {
     return connected();
 }
 
+bool WaylandDisplay::sendAll() {
+    if (!connected()) return false;
+    if (wl_display_flush(display_) >= 0) return true;
+    if (errno != EAGAIN) fail();
+    return false;
+}
+
 bool WaylandDisplay::roundtrip() {
     if (!connected()) return false;
     bool done = false;
@@ -147,6 +155,8 @@ QCoro::Task<bool> WaylandDisplay::roundtripOnEventLoop() {
     bool done = false;
     wl_callback* callback = wl_display_sync(display_);
     wl_callback_add_listener(callback, &syncListener, &done);
+    // The requests leave before the wait is set up: the compositor works on them meanwhile.
+    flush();
     QSocketNotifier readable(wl_display_get_fd(display_), QSocketNotifier::Read);
     const QDeadlineTimer deadline(answerTimeLimit);
     // Each pass sends what is still queued and handles what has arrived.

@@ -71,6 +71,9 @@ public:
     bool dispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds timeLimit = answerTimeLimit);
     // Sends the queued requests without waiting.
     bool flush();
+    // Sends the queued requests without waiting; true only once all of them have left (false
+    // too when the socket's buffer is full, and the rest is still queued).
+    bool sendAll();
     // Reads the events that have arrived and handles them, without waiting; false when the
     // connection failed.
     bool dispatchAvailable();

@@ -67,6 +67,8 @@ TEST(KeystrokeParserTest, RefusalsNameTheirReason) {
         {"hyper+nokey", "unknown key 'nokey'"},
         {"cmd+F13", "unknown key 'f13'"},
         {"cmd+\nk", "unknown key '\nk'"},
+        // Beyond ASCII, letters are lowered as Qt lowers them.
+        {"CMD+\u00C9", "unknown key '\u00E9'"},
     };
     for (const auto& [text, why] : cases) {
         SCOPED_TRACE(text);

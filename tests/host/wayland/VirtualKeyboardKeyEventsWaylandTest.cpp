@@ -127,10 +127,13 @@ TEST(VirtualKeyboardKeyEventsWaylandTest, CombinationsArriveWithTheirModifiers) 
     const KeyCombination ctrlShiftK{.keyCode = 40, .flags = ModifierFlag::control | ModifierFlag::shift};
     EXPECT_FALSE(keys.postsKeyWithoutBlocking(ctrlShiftK));
     ASSERT_TRUE(keys.postKey(ctrlShiftK));
-    // Then every combination's key is in it: they leave from the event loop, in order.
+    // Then every combination's key is in it: they leave from the event loop, in order, and a
+    // post is done once its requests have left, without waiting for the compositor's answer.
     const KeyCombination altF5{.keyCode = 96, .flags = ModifierFlag::option};
     ASSERT_TRUE(keys.postsKeyWithoutBlocking(altF5));
-    ASSERT_TRUE(host_test::run(keys.postKeyWithoutBlocking(altF5)));
+    QCoro::Task<bool> posted = keys.postKeyWithoutBlocking(altF5);
+    ASSERT_TRUE(posted.isReady());
+    ASSERT_TRUE(host_test::run(std::move(posted)));
     ASSERT_TRUE(keys.postKey({.keyCode = 0, .flags = 0}));
     ASSERT_TRUE(host_test::run(keys.postKeyWithoutBlocking({.keyCode = 11, .flags = 0})));
     // A key with no modifier types into the field; the combinations arrive as shortcuts.
