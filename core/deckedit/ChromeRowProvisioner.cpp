@@ -8,7 +8,9 @@
 #include "core/model/VSCodeConfig.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace corvane {
 
@@ -29,8 +31,24 @@ const std::vector<std::string>& ChromeRowProvisioner::chromeKeys() {
     return keys;
 }
 
+bool ChromeRowProvisioner::changesPages(const EditOperation& operation) {
+    return std::visit(
+        [](const auto& step) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(step)>, EditOperation::Insert>) {
+                return step.item.kind() == EditItemKind::page;
+            } else {
+                return step.target.kind == EditItemKind::page;
+            }
+        },
+        operation.value);
+}
+
 std::expected<std::vector<ConfigDocumentEdit>, EditRejection> ChromeRowProvisioner::expansions(
     const std::vector<EditOperation>& operations, const Config& deck) const {
+    // Only an operation on a page changes which pages there are and what rows they list: a
+    // batch without one leaves every page's rows as they are, so when the deck lists no missing
+    // row now, the batch's pages list none either, and the batch need not be applied to tell.
+    if (std::ranges::none_of(operations, changesPages) && missingKinds(deck.pages, deck).empty()) return {};
     auto pages = EditOperationApplier::apply(operations, deck.pages);
     if (!pages) return {};
     const std::vector<SectionType> missing = missingKinds(*pages, deck);

@@ -51,6 +51,8 @@ public:
 
 private:
     static std::set<SectionType> enabledKinds(const Config& deck);
+    // Whether the operation inserts, changes, moves or deletes a page.
+    static bool changesPages(const EditOperation& operation);
 };
 
 }  // namespace corvane

@@ -129,8 +129,6 @@ ConfigDocumentStore::PendingWrite::~PendingWrite() {
     if (prepared_.valid()) prepared_.wait();
 }
 
-void ConfigDocumentStore::expectWrite() { writer_->standBy(); }
-
 ConfigDocumentStore::PendingWrite ConfigDocumentStore::startWrite(std::shared_ptr<const std::string> text) {
     return pendingWrite(std::move(text), std::launch::async);
 }
@@ -147,12 +145,10 @@ ConfigDocumentStore::PendingWrite ConfigDocumentStore::pendingWrite(std::shared_
         });
         return pending;
     }
-    // The placing follows once the text is checked: the writer thread looks out for it.
     pending.prepared_ = writer_->run(
         [documentPath = documentPath_, text = pending.text_, spare = std::exchange(spare_, std::nullopt)]() mutable {
             return prepareFile(documentPath, *text, std::move(spare));
-        },
-        WriterThread::Next::soon);
+        });
     return pending;
 }
 
@@ -194,20 +190,40 @@ std::expected<FileSystem::FileStatus, FileError> ConfigDocumentStore::writeRepla
 std::expected<ConfigDocumentStore::PlacedWrite, FileError> ConfigDocumentStore::placeReplacing(
     std::shared_ptr<const std::string> expected, PendingWrite pending,
     const std::optional<FileSystem::FileStatus>& expectedStatus) {
-    auto prepared = WriterThread::awaitSoon(pending.prepared_);
-    if (!prepared) return std::unexpected(prepared.error());
-    const QString target = prepared->targetPath();
-    std::optional<FileSystem::SpareFile> replaced;
-    auto written = FileSystem::placeFile(std::move(*prepared), replacedCheck(*expected, expectedStatus),
-                                         FileSystem::FolderSync::byCaller, &replaced);
-    if (!written) return std::unexpected(written.error());
-    std::future<void> durable = writer_->run([target] { FileSystem::syncFolderOf(target); });
-    if (replaced) spare_ = Spare{std::move(*replaced), expected};
+    // The writer thread places the text as soon as it has flushed it (usually the text is
+    // checked before its flush ends), and goes straight on to sync the folder. Handing either
+    // step back and forth between threads cost a wake-up each, and a thread that shares its core
+    // with the caller waits until the caller sleeps.
+    struct Placed {
+        std::expected<FileSystem::FileStatus, FileError> status;
+        std::optional<FileSystem::SpareFile> replaced;
+    };
+    std::promise<Placed> placing;
+    std::future<Placed> placed = placing.get_future();
+    std::future<void> durable =
+        writer_->run([prepared = std::move(pending.prepared_), check = replacedCheck(*expected, expectedStatus),
+                      expected, placing = std::move(placing)]() mutable {
+            auto file = prepared.get();
+            if (!file) {
+                placing.set_value(Placed{std::unexpected(file.error()), std::nullopt});
+                return;
+            }
+            const QString target = file->targetPath();
+            Placed result;
+            result.status =
+                FileSystem::placeFile(std::move(*file), check, FileSystem::FolderSync::byCaller, &result.replaced);
+            const bool done = result.status.has_value();
+            placing.set_value(std::move(result));
+            if (done) FileSystem::syncFolderOf(target);
+        });
+    Placed result = placed.get();
+    if (!result.status) return std::unexpected(result.status.error());
+    if (result.replaced) spare_ = Spare{std::move(*result.replaced), expected};
     moveBaseline(*expected, std::move(pending.text_));
-    return PlacedWrite{*written, std::move(durable)};
+    return PlacedWrite{*result.status, std::move(durable)};
 }
 
-void ConfigDocumentStore::awaitDurable(std::future<void>& durable) { WriterThread::awaitSoon(durable); }
+void ConfigDocumentStore::awaitDurable(std::future<void>& durable) { durable.get(); }
 
 FileSystem::ReplacedCheck ConfigDocumentStore::replacedCheck(std::string_view expected,
                                                              const std::optional<FileSystem::FileStatus>& status) {

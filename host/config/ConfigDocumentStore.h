@@ -112,9 +112,6 @@ public:
         std::shared_ptr<const std::string> text_;
         std::future<std::expected<FileSystem::PreparedFile, FileError>> prepared_;
     };
-    // Readies the writer thread for a startWrite that follows within moments, so that the
-    // thread is awake when the text comes.
-    void expectWrite();
     // Starts writing `text` for writeReplacing: into the file the last placeReplacing replaced,
     // where the texts differ, when that file is still as it was left.
     PendingWrite startWrite(std::shared_ptr<const std::string> text);
@@ -132,9 +129,10 @@ public:
     };
     // Until a placed write's `durable` is ready, which is within moments of the placing.
     static void awaitDurable(std::future<void>& durable);
-    // writeReplacing with the text written by `pending`, back as soon as the text has the
-    // file's place: what needs no disk can be done while the folder is synced. The file it
-    // replaces, which held `expected`, is kept for the next startWrite.
+    // writeReplacing with the text written by `pending`, placed on the writer thread as soon as
+    // it is flushed, and back as soon as it has the file's place: what needs no disk can be done
+    // while the folder is synced. The file it replaces, which held `expected`, is kept for the
+    // next startWrite.
     std::expected<PlacedWrite, FileError> placeReplacing(
         std::shared_ptr<const std::string> expected, PendingWrite pending,
         const std::optional<FileSystem::FileStatus>& expectedStatus = std::nullopt);

@@ -246,8 +246,11 @@ bool ConfigService::installKept() {
     store_.recordLoaded(loadedFile_.kept()->deck.sharedText());
     state_.installConfigured(std::move(*working));
     setError(std::nullopt);
-    // Counting the buttons again would walk every page for a change of a few.
-    qCInfo(lcConfigService, "Loaded config with %zu changed of %zu pages", changedPages, config()->pages.size());
+    // Counting the buttons again would walk every page for a change of a few. Logged once the
+    // event loop is free: after an edit's answer.
+    QTimer::singleShot(0, this, [changedPages, pages = config()->pages.size()] {
+        qCInfo(lcConfigService, "Loaded config with %zu changed of %zu pages", changedPages, pages);
+    });
     qCDebug(lcConfigService, "loadConfig: Suppressing onConfigChanged callback");
     return true;
 }

@@ -17,6 +17,7 @@
 #include "host/editor/EditorLogging.h"
 
 #include <QtCore/QScopeGuard>
+#include <QtCore/QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -75,7 +76,6 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits
                                                                                  const std::optional<QUuid>& origin,
                                                                                  const ResultPreparation& prepare) {
     if (!editing_ || !state_.configured()) return std::unexpected(EditRejection::editingUnavailable());
-    store_.expectWrite();
     const auto start = clock_.monotonicNow();
     if (KeptDeckFile* kept = currentKeptDeck()) {
         if (auto done = applyKept(params, origin, *kept, start, prepare)) return std::move(*done);
@@ -103,8 +103,7 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits
     auto text = std::make_shared<const std::string>(std::move(*edited));
     auto written = writeText(latest->text, store_.startWrite(text));
     if (!written) return std::unexpected(written.error());
-    qCInfo(lcConfigMutationService, "checked write editId=%s elapsedMs=%lld", params.editId.c_str(),
-           static_cast<long long>(milliseconds(start)));
+    logCheckedWriteSoon(params.editId, milliseconds(start));
     return reloadAndPublish(params, origin, Written{std::move(text), *written, std::move(*document)}, prepare);
 }
 
@@ -160,8 +159,7 @@ std::optional<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationServ
     if (!written) return std::nullopt;
     if (!*written) return std::unexpected(written->error());
     if (!**written) return unchangedResult(configured);
-    qCInfo(lcConfigMutationService, "checked write editId=%s elapsedMs=%lld", params.editId.c_str(),
-           static_cast<long long>(milliseconds(start)));
+    logCheckedWriteSoon(params.editId, milliseconds(start));
     return reloadAndPublish(params, origin, std::nullopt, prepare);
 }
 
@@ -350,6 +348,14 @@ std::expected<FileSystem::FileStatus, EditRejection> ConfigMutationService::writ
 
 void ConfigMutationService::waitUntilDurable() {
     if (durable_.valid()) ConfigDocumentStore::awaitDurable(durable_);
+}
+
+void ConfigMutationService::logCheckedWriteSoon(const std::string& editId, std::int64_t elapsedMs) {
+    // Written once the event loop is free: the log's file and terminal cost the answer nothing.
+    QTimer::singleShot(0, [editId, elapsedMs] {
+        qCInfo(lcConfigMutationService, "checked write editId=%s elapsedMs=%lld", editId.c_str(),
+               static_cast<long long>(elapsedMs));
+    });
 }
 
 void ConfigMutationService::logToleratedProblemsSoon(Config edited, Config before) {

@@ -21,8 +21,15 @@ EditRequestAdapter::Outcome EditRequestAdapter::applyEdits(const ApplyEditsParam
         return std::move(*recorded);
     }
     // The checked write refuses only with edit rejections, so every outcome is recorded as it is.
-    Outcome outcome = mutationService_.applyEdits(params, origin, prepare);
-    resultCache_.record(outcome, params.editId);
+    // A batch that changed the deck is recorded while its write becomes lasting, so that the
+    // copy does not hold up its answer.
+    bool recorded = false;
+    Outcome outcome = mutationService_.applyEdits(params, origin, [&](const ApplyEditsResult& result) {
+        resultCache_.record(result, params.editId);
+        recorded = true;
+        if (prepare) prepare(result);
+    });
+    if (!recorded) resultCache_.record(outcome, params.editId);
     return outcome;
 }
 

@@ -12,12 +12,36 @@
 #include "core/yaml/Parser.h"
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string_view>
 
 namespace corvane {
 
 namespace {
 
 std::string kindText(EditItemKind kind) { return std::string(codec::rawText(kind)); }
+
+bool isWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// The value of a key written as one plain word on the key's own line ("action: launch"), which
+// any YAML reader reads as that word; none for every other way of writing it.
+std::optional<std::string_view> plainWordValue(const ConfigYAMLIndex::Key& key, const EditedLines& lines) {
+    if (key.range != LineRange{key.line, key.line + 1} || key.lineCommentColumn) return std::nullopt;
+    std::string_view line = lines[key.line];
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    if (static_cast<std::size_t>(key.column) > line.size()) return std::nullopt;
+    std::string_view rest = line.substr(static_cast<std::size_t>(key.column));
+    const std::string_view name = key.name;
+    if (!rest.starts_with(name) || !rest.substr(name.size()).starts_with(": ")) return std::nullopt;
+    rest.remove_prefix(name.size() + 1);
+    rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+    if (rest.empty() || std::isalpha(static_cast<unsigned char>(rest.front())) == 0 ||
+        !std::ranges::all_of(rest, isWordCharacter)) {
+        return std::nullopt;
+    }
+    return rest;
+}
 
 }  // namespace
 
@@ -94,6 +118,7 @@ ButtonAction ItemFieldUpdate::action(const Item& item, const Fields& fields, con
 }
 
 std::optional<std::string> ItemFieldUpdate::scalarText(const Key& key, const EditedLines& lines) const {
+    if (const auto word = plainWordValue(key, lines)) return std::string(*word);
     EditedLines::Lines block = lines.copy(key.range);
     // Blank the "- " of a dash line, then read the key as a mapping of its own.
     const std::size_t dashPrefix = UpdatedItem::prefix(block.front(), key.column).size();

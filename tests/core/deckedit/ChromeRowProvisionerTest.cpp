@@ -126,6 +126,19 @@ TEST(ChromeRowProvisionerTest, BatchesThatNeedNoBlockYieldNoEdits) {
     for (const Case& c : cases) EXPECT_TRUE(expansions(c.operations, deck).empty()) << c.name;
 }
 
+// A batch that touches no page leaves the rows the pages list as they are: it brings a block only
+// when a page already lists a row whose block is missing.
+TEST(ChromeRowProvisionerTest, ABatchWithoutPageEditsAddsOnlyBlocksThePagesAlreadyLack) {
+    std::string withButton = deckText;
+    withButton.replace(withButton.find("  - id: work\n    buttons: []\n"), 29,
+                       "  - id: work\n    buttons:\n      - id: b\n        label: B\n");
+    const EditOperation relabel = EditOperation::update(button("b"), {{"label", EditFieldValue::text("C")}});
+    EXPECT_TRUE(expansions({relabel}, decodedDeck(withButton)).empty());
+    std::string listsTabs = withButton;
+    listsTabs.replace(listsTabs.find("chrome: false"), 13, "chrome: [tabs]");
+    EXPECT_EQ(insertedKeys(expansions({relabel}, decodedDeck(listsTabs))), std::vector<std::string>{"tabs"});
+}
+
 TEST(ChromeRowProvisionerTest, MissingKindsComeInRowOrderFromListedRowsOnly) {
     Config deck = decodedDeck(deckText);
     deck.pages[0].chrome = PageChrome(true);

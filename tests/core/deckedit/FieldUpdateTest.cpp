@@ -149,6 +149,36 @@ TEST(FieldUpdate, ChecksFieldsAgainstTheTableOfTheButtonsAction) {
     EXPECT_EQ(removedAction.asRejection(), EditRejection::unknownField("keystroke", EditItemKind::button, "copy"));
 }
 
+// However the button's own action is written, it reads as a YAML reader reads it: only a
+// keystroke button takes a "keystroke" field.
+TEST(FieldUpdate, ReadsTheButtonsOwnActionHoweverItIsWritten) {
+    struct Case {
+        std::string item;
+        bool keystroke;
+    };
+    const std::vector<Case> cases{
+        {"- id: b\n        action: keystroke\n", true},
+        {"- id: b\n        action:   keystroke\n", true},
+        {"- action: keystroke\n        id: b\n", true},
+        {"- id: b\n        action: keystroke  # typed\n", true},
+        {"- id: b\n        action: \"keystroke\"\n", true},
+        {"- id: b\n        action: !!str keystroke\n", true},
+        {"- id: b\n        action: >-\n          keystroke\n", true},
+        {"- id: b\n        action: keystroke2\n", false},
+        {"- id: b\n        action: key stroke\n", false},
+        {"- id: b\n        action: Keystroke\n", false},
+    };
+    for (const Case& c : cases) {
+        const std::string deck = "pages:\n  - id: p\n    buttons:\n      " + c.item;
+        const auto result = edited(deck, update(button("b"), {{"keystroke", EditFieldValue::text("cmd+k")}}));
+        EXPECT_EQ(result.has_value(), c.keystroke) << c.item;
+        if (!c.keystroke && !result) {
+            EXPECT_EQ(result.error().asRejection(), EditRejection::unknownField("keystroke", EditItemKind::button, "b"))
+                << c.item;
+        }
+    }
+}
+
 struct RefusalCase {
     std::string name;
     EditOperation operation;

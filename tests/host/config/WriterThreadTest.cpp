@@ -56,35 +56,17 @@ TEST(WriterThreadTest, EndingRunsTheWorkAlreadyGiven) {
     EXPECT_EQ(last.get(), "written");
 }
 
-TEST(WriterThreadTest, WorkGivenWhileTheThreadLooksOutForItRunsAndTheThreadStillEnds) {
-    std::future<int> later;
+TEST(WriterThreadTest, WorkGivenAfterTheThreadSleptRunsAndAnUnusedThreadEnds) {
     std::future<int> last;
     {
         WriterThread writer;
-        std::future<int> first = writer.run([] { return 1; }, WriterThread::Next::soon);
-        EXPECT_EQ(WriterThread::awaitSoon(first), 1);
-        // Given while the thread looks out after the first piece, or after it slept.
-        later = writer.run([] { return 2; }, WriterThread::Next::soon);
-        EXPECT_EQ(WriterThread::awaitSoon(later), 2);
-        // Ending while the thread looks out for more.
-        last = writer.run([] { return 3; }, WriterThread::Next::soon);
+        EXPECT_EQ(writer.run([] { return 1; }).get(), 1);
+        // Given once the thread sleeps again, and while it ends.
+        EXPECT_EQ(writer.run([] { return 2; }).get(), 2);
+        last = writer.run([] { return 3; });
     }
     EXPECT_EQ(last.get(), 3);
-}
-
-TEST(WriterThreadTest, AThreadWokenAheadOfWorkRunsItAndStillEnds) {
-    std::future<int> given;
-    {
-        WriterThread writer;
-        // Woken before it ever started, then given work while it looks out or after it slept.
-        writer.standBy();
-        given = writer.run([] { return 1; });
-        EXPECT_EQ(WriterThread::awaitSoon(given), 1);
-        // Ending while it stands by.
-        writer.standBy();
-    }
-    WriterThread idle;
-    idle.standBy();
+    WriterThread unused;
 }
 
 }  // namespace
