@@ -184,11 +184,11 @@ private:
     // Waits until the last text written is on disk for good: nothing is answered or published
     // before.
     void waitUntilDurable();
+    // The log line of an edit's checked write, logged after its answer.
+    static void logCheckedWriteSoon(const std::string& editId, std::int64_t elapsedMs);
     // Logs the problems a load tolerates that the edit's changed pages have, once the event loop
     // comes round again: after the answer, since asking the keyring which secrets it holds can
     // take longer than the whole edit. A log still waiting is written first.
-    // The log line of an edit's checked write, logged after its answer.
-    static void logCheckedWriteSoon(const std::string& editId, std::int64_t elapsedMs);
     void logToleratedProblemsSoon(Config edited, Config before);
     void logPendingProblems();
     std::int64_t milliseconds(Clock::MonotonicTime since) const;
