@@ -3,9 +3,9 @@
 // through, then the deck editor writes it into the text. The edited text must decode to exactly
 // the deck that the applier and the edits' stated effects give, or the editor must refuse the
 // batch; a text that means another deck aborts. The deck kept between edits (KeptDeck) runs the
-// same batch and must decide as the whole text does: the same text, deck and refusal, and its
-// id counts must pass exactly the decks that full validation passes. The editor, which follows
-// the index of each text a batch makes, must give what it gives when it parses each anew.
+// same batch and must decide as the whole text does: the same text, index, deck and refusal, and
+// its id counts must pass exactly the decks that full validation passes. The editor, which
+// follows the index of each text a batch makes, must give what it gives when it parses each anew.
 //
 // Input: the deck text up to the first NUL byte (YAML text holds none), then the bytes that
 // choose the batch. A deck alone, as the seeds from the test fixtures are, chooses its batch
@@ -304,6 +304,10 @@ void compareKeptDeck(std::string_view text, const yaml::Node& root, const Config
         auto decoded = codec::decodeYAML<Config>((*document)->root());
         if (!decoded) fail("the kept deck followed a text that does not decode", text, wholeText);
         if (edit->deck != *decoded) fail("the kept deck decoded another deck than the text", text, wholeText);
+        auto index = ConfigYAMLIndex::build(*edited, (*document)->root());
+        if (!index || !(kept->indexed().index == *index)) {
+            fail("the kept deck's index of the edited text is not the text's", text, wholeText);
+        }
         const bool wholePasses = passesValidation(*decoded) && expected && *decoded == *expected;
         const bool keptPasses = expected && edit->deck == *expected && kept->passesIdRules(*edit, {});
         if (keptPasses != wholePasses) fail("the kept deck's verification decides otherwise", text, wholeText);
@@ -323,6 +327,9 @@ std::string savedFromOutside(std::string_view text, FuzzedDataProvider& choices)
                                                       "  - id: newpage\n    label: New",
                                                       "    label: Relabelled",
                                                       "        # a comment",
+                                                      "      # between buttons",
+                                                      "            - id: member\n              label: Member",
+                                                      "        prompt: |\n          text\n\n          # inside",
                                                       "",
                                                       "      - id: p1b1",
                                                       "        label: &anchor A",

@@ -26,6 +26,12 @@
 namespace corvane {
 
 struct SplicedPages;
+struct SplicedButtons;
+using Spliced = std::variant<SplicedPages, SplicedButtons>;
+
+namespace index_splicing {
+struct NewLines;
+}
 
 // The map the deck editor works from: where every top-level key, page, section, button and
 // settings mapping of the deck text sits, with the comment and blank lines each one owns.
@@ -196,8 +202,9 @@ public:
     // was and the result is none: a text with aliases or a byte-order mark, a change that
     // touches the pages list's key line or what follows the list, a change that makes the
     // pages around it read otherwise, a layout the index refuses, an id the changed pages
-    // share with others.
-    std::optional<SplicedPages> splice(std::shared_ptr<const std::string> text);
+    // share with others. A change inside one buttons list is followed by reading only the
+    // buttons around it again, where that reads as the whole text does.
+    std::optional<Spliced> splice(std::shared_ptr<const std::string> text);
 
     // The indexed text.
     const std::string& text() const { return *text_; }
@@ -251,6 +258,11 @@ private:
     // The first nested list of the pages from `page` on, in build order; the number of lists
     // when none of those pages has one.
     std::size_t firstCollectionFrom(std::size_t page) const;
+    // Follows a change that lies inside one buttons list, between its key line and a button
+    // that the change leaves as it was (see ConfigYAMLIndexButtonSplice.cpp); none where only
+    // reading the pages around it can tell, and the index is then as it was.
+    std::optional<SplicedButtons> spliceButtons(const std::shared_ptr<const std::string>& text,
+                                                const index_splicing::NewLines& changed, int pagesKeyLine);
     // Both indexes keep the items of each id at the same places.
     bool sameItemSlots(const ConfigYAMLIndex& other) const;
     // The id of the item kept at `slot`.
@@ -278,6 +290,19 @@ struct SplicedPages {
     int firstPage = 0;
     int replacedPages = 0;
     std::vector<const yaml::Node*> pages;
+    yaml::DocumentPtr document;
+};
+
+// What following a change inside one buttons list re-read: the entries of the new text from
+// `firstButton` on, as many as `buttons` holds, in place of `replacedButtons` entries of the old
+// one, in the buttons list of page `page` or, when `section` is set, of the section that is
+// entry `section` of that page's list. The nodes belong to `document`.
+struct SplicedButtons {
+    int page = 0;
+    std::optional<int> section;
+    int firstButton = 0;
+    int replacedButtons = 0;
+    std::vector<const yaml::Node*> buttons;
     yaml::DocumentPtr document;
 };
 

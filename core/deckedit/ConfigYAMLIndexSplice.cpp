@@ -16,185 +16,16 @@
 
 #include "core/deckedit/ConfigYAMLIndex.h"
 
+#include "core/deckedit/internal/IndexSplicing.h"
 #include "core/model/CommonPrefix.h"
 #include "core/yaml/Parser.h"
 #include "core/yaml/UTF8.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 namespace corvane {
-
-namespace {
-
-using Item = ConfigYAMLIndex::Item;
-using Key = ConfigYAMLIndex::Key;
-using Collection = ConfigYAMLIndex::Collection;
-
-// Old lines [first, oldEnd) became new lines [first, newEnd).
-struct LineSplice {
-    int first = 0;
-    int oldEnd = 0;
-    int newEnd = 0;
-
-    int delta() const { return newEnd - oldEnd; }
-};
-
-// The lines of `text`, a changed version of the indexed text, told from where the indexed
-// text's lines start: the lines before the change start where they did, the changed ones where
-// `changedStarts` says, the lines after it `shift` bytes from where they did.
-struct NewLines {
-    std::string_view text;
-    const std::vector<std::uint32_t>& oldStarts;
-    LineSplice splice;
-    std::vector<std::uint32_t> changedStarts;
-    std::ptrdiff_t shift = 0;
-
-    int count() const { return static_cast<int>(oldStarts.size()) + splice.delta(); }
-
-    std::size_t start(int line) const {
-        if (line < splice.first) return oldStarts[static_cast<std::size_t>(line)];
-        if (line < splice.newEnd) return changedStarts[static_cast<std::size_t>(line - splice.first)];
-        return static_cast<std::size_t>(
-            static_cast<std::ptrdiff_t>(oldStarts[static_cast<std::size_t>(line - splice.delta())]) + shift);
-    }
-
-    std::string_view line(int line) const {
-        const std::size_t begin = start(line);
-        const std::size_t end = line + 1 < count() ? start(line + 1) - 1 : text.size();
-        return text.substr(begin, end - begin);
-    }
-
-    // Makes `starts`, where the indexed text's lines start, those of the new text.
-    void applyTo(std::vector<std::uint32_t>& starts) const {
-        const auto first = starts.begin() + splice.first;
-        starts.erase(first, starts.begin() + splice.oldEnd);
-        starts.insert(first, changedStarts.begin(), changedStarts.end());
-        const auto moved = starts.begin() + splice.newEnd;
-        const auto by = static_cast<std::uint32_t>(shift < 0 ? -shift : shift);
-        if (shift > 0) std::for_each(moved, starts.end(), [by](std::uint32_t& start) { start += by; });
-        if (shift < 0) std::for_each(moved, starts.end(), [by](std::uint32_t& start) { start -= by; });
-    }
-};
-
-// The lines of `text` that replace old lines from `first` on, up to the lines both texts end
-// with; `common` is the number of bytes both texts start with.
-NewLines newLines(std::string_view oldText, const std::vector<std::uint32_t>& oldStarts, std::string_view text,
-                  std::size_t common) {
-    const auto lineCount = static_cast<int>(oldStarts.size());
-    // The first line that differs: the last one starting at or before the first differing byte.
-    const int first = static_cast<int>(std::ranges::upper_bound(oldStarts, common) - oldStarts.begin()) - 1;
-    const std::size_t firstOffset = oldStarts[static_cast<std::size_t>(first)];
-
-    // The old lines that lie wholly in the bytes both texts end with (not reaching into the
-    // first differing line) are kept.
-    const std::size_t suffixStart =
-        oldText.size() - commonSuffix(oldText, text, std::min(oldText.size(), text.size()) - firstOffset);
-    int oldEnd =
-        static_cast<int>(std::lower_bound(oldStarts.begin() + first, oldStarts.end(), suffixStart) - oldStarts.begin());
-    const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(oldText.size());
-    // A line that starts right where the common end starts is kept only where the new text
-    // breaks the line before it there too.
-    const auto newOffset = [&](int line) {
-        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(oldStarts[static_cast<std::size_t>(line)]) + shift);
-    };
-    if (oldEnd < lineCount && oldStarts[static_cast<std::size_t>(oldEnd)] == suffixStart &&
-        (newOffset(oldEnd) == 0 || text[newOffset(oldEnd) - 1] != '\n')) {
-        ++oldEnd;
-    }
-    const int kept = lineCount - oldEnd;
-
-    NewLines result{text, oldStarts, {}, {}, shift};
-    // The changed lines run up to the line feed before the first kept line, or to the end.
-    const std::size_t changedEnd = kept > 0 ? newOffset(oldEnd) - 1 : text.size();
-    if (kept == 0 || changedEnd + 1 > firstOffset) {
-        std::size_t start = firstOffset;
-        while (true) {
-            result.changedStarts.push_back(static_cast<std::uint32_t>(start));
-            const std::size_t lineFeed = text.find('\n', start);
-            if (lineFeed == std::string_view::npos || lineFeed >= changedEnd) break;
-            start = lineFeed + 1;
-        }
-    }
-    result.splice = {first, oldEnd, first + static_cast<int>(result.changedStarts.size())};
-    return result;
-}
-
-void shift(LineRange& range, int by) {
-    range.lowerBound += by;
-    range.upperBound += by;
-}
-
-void shift(OptionalIndex& line, int by) {
-    if (line) line = *line + by;
-}
-
-void shift(Key& key, int by) {
-    key.line += by;
-    shift(key.range, by);
-    shift(key.readAt, by);
-}
-
-void shift(Item& item, int by) {
-    item.firstLine += by;
-    shift(item.range, by);
-    shift(item.ownedRange, by);
-    for (Key& key : item.keys) shift(key, by);
-    shift(item.sharing.keysReadAt, by);
-    shift(item.sharing.insideReadAt, by);
-    shift(item.sharing.readsAt, by);
-}
-
-void shift(Collection& collection, int by) {
-    collection.keyLine += by;
-    shift(collection.readAt, by);
-    for (Item& item : collection.items) shift(item, by);
-}
-
-void shift(ConfigYAMLIndex::Mapping& mapping, int by) {
-    mapping.keyLine += by;
-    if (auto* block = std::get_if<ConfigYAMLIndex::Mapping::Block>(&mapping.layout)) {
-        for (Key& key : block->keys) shift(key, by);
-    } else if (auto* flow = std::get_if<ConfigYAMLIndex::Mapping::Flow>(&mapping.layout)) {
-        flow->line += by;
-    }
-}
-
-// A page of the item's id and no buttons, at its dash's column: "- {id: "...", buttons: []}",
-// the id written as a double-quoted scalar with every character it cannot hold escaped.
-std::string standInPage(const Item& page) {
-    std::string text(static_cast<std::size_t>(page.dashColumn), ' ');
-    text += "- {id: \"";
-    for (const char c : page.id) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            static constexpr char digits[] = "0123456789abcdef";
-            text += "\\x";
-            text += digits[byte >> 4];
-            text += digits[byte & 0xf];
-        } else {
-            if (c == '"' || c == '\\') text += '\\';
-            text += c;
-        }
-    }
-    return text + "\", buttons: []}";
-}
-
-// Whether a line in [from, to) holds something other than spaces that is not a comment: as
-// such, whatever the lines around it become, it ends the run of blank and comment lines that
-// an item below it owns.
-bool endsOwnedLines(const ConfigYAMLIndex& index, int from, int to) {
-    for (int line = from; line < to; ++line) {
-        const std::string_view text = index.line(line);
-        const auto first = std::ranges::find_if_not(text, [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
-        if (first != text.end() && *first != '#') return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 // The first nested list of the pages from `page` on, in build order; the number of lists when
 // none of them has one.
@@ -207,7 +38,8 @@ std::size_t ConfigYAMLIndex::firstCollectionFrom(std::size_t page) const {
     return collections_.size();
 }
 
-std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::string> text) {
+std::optional<Spliced> ConfigYAMLIndex::splice(std::shared_ptr<const std::string> text) {
+    using namespace index_splicing;
     if (holdsAliases_ || collections_.empty() || pages().isEmptyFlow || pages().items.empty()) return std::nullopt;
     if (UTF8::byteOrderMarkLength(line(0)) > 0 || text->size() > maxTextSize) return std::nullopt;
     const std::size_t common = commonPrefix(*text_, *text);
@@ -229,13 +61,12 @@ std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::s
         return entry.second.keyLine > keyLine && std::holds_alternative<Mapping::Unsupported>(entry.second.layout);
     };
     if (delta != 0 && std::ranges::any_of(mappings_, refusedBelow)) return std::nullopt;
+    if (auto buttons = spliceButtons(text, changed, keyLine)) return std::move(*buttons);
 
     // The pages read again: [firstAffected, lastAffected] of this index.
     const std::vector<Item>& items = pages().items;
     const auto count = static_cast<int>(items.size());
-    const auto dashLinesAbove = [&](int line) {
-        return static_cast<int>(std::ranges::lower_bound(items, line, {}, &Item::firstLine) - items.begin());
-    };
+    const auto dashLinesAbove = [&](int line) { return index_splicing::dashLinesAbove(items, line); };
     const int firstAffected = std::max(dashLinesAbove(splice.first) - 1, 0);
     // The first page at or after the change's end is read again unless a line of its
     // predecessor, after the change, keeps the comments and blank lines it owns from reaching
@@ -258,7 +89,7 @@ std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::s
     std::string small(line(keyLine));
     if (head) {
         small += '\n';
-        small += standInPage(items[static_cast<std::size_t>(*head)]);
+        small += standIn(items[static_cast<std::size_t>(*head)]);
     }
     for (int line = head ? start + 1 : start; line < end; ++line) {
         small += '\n';
@@ -266,7 +97,7 @@ std::optional<SplicedPages> ConfigYAMLIndex::splice(std::shared_ptr<const std::s
     }
     if (tail) {
         small += '\n';
-        small += standInPage(items[static_cast<std::size_t>(*tail)]);
+        small += standIn(items[static_cast<std::size_t>(*tail)]);
     }
     // Lines taken up to the text's end end as the text does: a line break more would be one
     // more line of the text block that ends the text where that keeps its final lines ("|+").

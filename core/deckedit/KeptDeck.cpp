@@ -4,6 +4,7 @@
 #include "core/deckedit/DeckTextBuffers.h"
 #include "core/deckedit/TextIndexing.h"
 
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 
@@ -14,7 +15,7 @@ namespace {
 struct NotFollowable {};
 
 // Follows each text from the index of the one before it, and keeps the pages of the deck that
-// the text decodes to in step: only the pages the index read again are decoded.
+// the text decodes to in step: only the pages or buttons the index read again are decoded.
 class FollowingIndexing final : public TextIndexing {
 public:
     FollowingIndexing(ConfigPages pages, KeptDeck::EditedText onEditedText)
@@ -33,16 +34,86 @@ public:
     void follow(IndexedText& indexed, std::shared_ptr<const std::string> text) {
         auto splice = indexed.index.splice(std::move(text));
         if (!splice) throw NotFollowable{};
-        replacePages(*splice);
+        if (const auto* buttons = std::get_if<SplicedButtons>(&*splice)) {
+            replaceButtons(*buttons);
+        } else {
+            replacePages(std::get<SplicedPages>(*splice));
+        }
     }
 
     const ConfigPages& pages() const { return pages_; }
 
 private:
-    static ConfigPage decoded(const yaml::Node& node) {
-        auto page = codec::decodeYAML<ConfigPage>(node);
-        if (!page) throw NotFollowable{};
-        return std::move(*page);
+    template <class Value>
+    static Value decoded(const yaml::Node& node) {
+        auto value = codec::decodeYAML<Value>(node);
+        if (!value) throw NotFollowable{};
+        return std::move(*value);
+    }
+
+    // `list` with the re-read values in place of those they replace.
+    template <class List, class Value>
+    static List withReplaced(const List& list, const SplicedButtons& splice) {
+        const auto first = static_cast<std::size_t>(splice.firstButton);
+        const auto end = first + static_cast<std::size_t>(splice.replacedButtons);
+        if (end > list.size()) throw NotFollowable{};
+        List next;
+        next.reserve(list.size() - (end - first) + splice.buttons.size());
+        const auto keep = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                if constexpr (std::is_same_v<List, PageEntries>) {
+                    next.insertShared(next.end(), list, i);
+                } else {
+                    next.push_back(list[i]);
+                }
+            }
+        };
+        keep(0, first);
+        for (const yaml::Node* node : splice.buttons) next.push_back(decoded<Value>(*node));
+        keep(end, list.size());
+        return next;
+    }
+
+    // The page with the re-read buttons in place of those they replace: its other entries and
+    // every other page stay the ones the deck shares.
+    void replaceButtons(const SplicedButtons& splice) {
+        const auto at = static_cast<std::size_t>(splice.page);
+        // Read through const access only: a write would give these lists copies of shared values.
+        const ConfigPages& pages = pages_;
+        if (at >= pages.size()) throw NotFollowable{};
+        const ConfigPage& kept = pages[at];
+
+        ConfigPage page = kept;
+        if (!splice.section) {
+            page.buttons = withReplaced<PageEntries, ButtonItem>(kept.buttons, splice);
+        } else {
+            const auto entry = static_cast<std::size_t>(*splice.section);
+            if (entry >= kept.buttons.size() || !kept.buttons[entry].group()) throw NotFollowable{};
+            ButtonGroup group = *kept.buttons[entry].group();
+            group.buttons = withReplaced<std::vector<ButtonConfig>, ButtonConfig>(group.buttons, splice);
+            PageEntries entries;
+            entries.reserve(kept.buttons.size());
+            for (std::size_t i = 0; i < kept.buttons.size(); ++i) {
+                if (i == entry) {
+                    entries.push_back(ButtonItem(std::move(group)));
+                } else {
+                    entries.insertShared(entries.end(), kept.buttons, i);
+                }
+            }
+            page.buttons = std::move(entries);
+        }
+        if (page == kept) return;
+
+        ConfigPages next;
+        next.reserve(pages.size());
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            if (i == at) {
+                next.push_back(std::move(page));
+            } else {
+                next.insertShared(next.end(), pages_, i);
+            }
+        }
+        pages_ = std::move(next);
     }
 
     // The re-read pages in place of those they replace; a page read again as it was stays the
@@ -57,7 +128,7 @@ private:
         next.reserve(pages_.size() - replaced + splice.pages.size());
         for (std::size_t i = 0; i < first; ++i) next.insertShared(next.end(), pages_, i);
         for (std::size_t i = 0; i < splice.pages.size(); ++i) {
-            ConfigPage page = decoded(*splice.pages[i]);
+            ConfigPage page = decoded<ConfigPage>(*splice.pages[i]);
             if (i < replaced && page == pages[first + i]) {
                 next.insertShared(next.end(), pages_, first + i);
             } else {

@@ -20,8 +20,9 @@ namespace corvane {
 // The deck that a checked write keeps between edits: the deck file's text, its index, the
 // deck decoded from it and the ids of its items. Edits are carried into the text as the
 // structural editor always does, but what follows them costs what they change: the index
-// follows each changed text in place (ConfigYAMLIndex::splice), only the pages around a change
-// are read and decoded again, and ids are counted again for the pages that changed only.
+// follows each changed text in place (ConfigYAMLIndex::splice), only the buttons around a change
+// inside one buttons list (else the pages around it) are read and decoded again, and ids are
+// counted again for the pages that changed only.
 //
 // Where that cannot follow the edits exactly (a text that holds aliases or does not end with a
 // line break, a change outside the pages list, a layout the index refuses, pages that do not

@@ -283,6 +283,139 @@ TEST(KeptDeck, ATextBlockKeepingItsFinalLinesAtTheEndIsFollowedAsTheWholeTextRea
     }
 }
 
+// A deck whose first page lists buttons around a section, with comments between them.
+std::string listsDeck() {
+    return "version: 1\ngrid:\n  columns: 2\npages:\n"
+           "  - id: a\n    label: A\n    buttons:\n"
+           "      # The first\n      - id: a1\n        label: One\n"
+           "      - id: a2\n        label: Two  # kept short\n"
+           "      - group:\n          id: g\n          label: G\n          buttons:\n"
+           "            - id: g1\n              label: G1\n"
+           "            - id: g2\n              label: G2\n\n"
+           "            - id: g3\n              label: G3\n"
+           "      - id: a3\n        label: Three\n        prompt: |\n          Say\n\n          # not a comment\n"
+           "      - id: a4\n        label: Four\n"
+           "    sortOrder: alpha\n"
+           "  - id: b\n    buttons:\n      - id: b1\n        label: B1\n"
+           "dock:\n  position: top\n";
+}
+
+std::string withChange(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) throw std::runtime_error("not in the deck: " + from);
+    return text.replace(at, from.size(), to);
+}
+
+// A change inside one buttons list reads only the buttons around it again and decodes only
+// those, the page's other entries staying the kept deck's own; anything else is read page by
+// page. Either way the index and the deck are those of the whole new text.
+TEST(KeptDeck, AChangeInsideOneButtonsListReadsOnlyTheButtonsAroundIt) {
+    enum class Read { buttons, pages, none };
+    struct Reading {
+        Read read;
+        // For `buttons`: the section entry, the first button read again and how many it replaces.
+        std::optional<int> section = std::nullopt;
+        int first = 0;
+        int replaced = 0;
+    };
+    const auto buttons = [](int first, int replaced) { return Reading{Read::buttons, std::nullopt, first, replaced}; };
+    const auto members = [](int first, int replaced) { return Reading{Read::buttons, 2, first, replaced}; };
+    const Reading pages{Read::pages};
+    const Reading none{Read::none};
+    struct Case {
+        const char* what;
+        std::string from;
+        std::string to;
+        Reading reading;
+        // A second change, made after the first.
+        std::string thenFrom = {};
+        std::string thenTo = {};
+    };
+    const std::string a1 = "      - id: a1\n        label: One\n";
+    const std::string a2 = "      - id: a2\n        label: Two  # kept short\n";
+    const std::string a4 = "      - id: a4\n        label: Four\n";
+    const std::string block = "label: Two  # kept short\n        prompt: |\n          Hi\n";
+    const Case cases[] = {
+        {"a middle button's label", "label: Two  #", "label: Deux  #", buttons(1, 1)},
+        {"the first button's label", "label: One", "label: Un", buttons(0, 1)},
+        {"the label of the button after the section", "label: Three", "label: Trois", buttons(3, 1)},
+        {"the comment above the first button", "# The first", "# The very first", buttons(0, 1)},
+        {"a comment put above a button it then owns", a2, "      # Second\n" + a2, buttons(0, 2)},
+        {"a button put in", a2, "      - id: new\n        label: New\n" + a2, buttons(0, 1)},
+        {"a button taken out", a2, "", buttons(0, 2)},
+        {"two buttons swapped", a1 + a2, a2 + a1, buttons(0, 2)},
+        {"a key put in with its text block", "label: Two  # kept short\n", block, buttons(1, 1)},
+        // A blank line the section after it may own.
+        {"a text block put in, a blank line after it", "label: Two  # kept short\n", block + "\n", pages},
+        {"a section member's label", "label: G2", "label: Gee", members(1, 1)},
+        {"a blank line put in between members", "label: G1\n", "label: G1\n\n", members(0, 2)},
+        {"a member put in a section", "            - id: g2\n",
+         "            - id: gn\n              label: GN\n            - id: g2\n", members(0, 1)},
+        // Lines the last member owned.
+        {"a blank line between members taken out", "label: G2\n\n", "label: G2\n", pages},
+        // Around the lists' ends and outside them, the pages are read again.
+        {"the last button's label", "label: Four", "label: Quatre", pages},
+        {"the last member's label", "label: G3", "label: Gee", pages},
+        {"the section's own label", "label: G\n", "label: Gee\n", pages},
+        {"the page's own key", "label: A\n", "label: Eh\n", pages},
+        {"the page's key after its buttons", "sortOrder: alpha", "sortOrder: deck", pages},
+        {"a button moved to another page", a4, "", pages, "        label: B1\n", "        label: B1\n" + a4},
+        {"a button moved across the section", a2, "", pages, "      - id: a3\n", a2 + "      - id: a3\n"},
+        {"a button indented into the one before it", a2, "        - id: a2\n          label: Two  # kept short\n",
+         none},
+        {"a button's id taken by another", "id: a2\n", "id: a3\n", none},
+        {"a button's id used elsewhere", "id: a2\n", "id: b1\n", none},
+        {"a button that is no longer one", "      - id: a2\n", "      - a2\n", none},
+    };
+    for (const std::string lineEnding : {"\n", "\r\n"}) {
+        const std::string text = withLineEnding(listsDeck(), lineEnding);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (lineEnding == "\n" ? " LF" : " CRLF"));
+            std::string saved = withChange(text, withLineEnding(c.from, lineEnding), withLineEnding(c.to, lineEnding));
+            if (!c.thenFrom.empty()) {
+                saved = withChange(saved, withLineEnding(c.thenFrom, lineEnding), withLineEnding(c.thenTo, lineEnding));
+            }
+
+            auto index = indexOf(text);
+            const auto spliced = index.splice(std::make_shared<const std::string>(saved));
+            const auto* reread = spliced ? std::get_if<SplicedButtons>(&*spliced) : nullptr;
+            switch (c.reading.read) {
+                case Read::buttons:
+                    ASSERT_NE(reread, nullptr);
+                    EXPECT_EQ(reread->page, 0);
+                    EXPECT_EQ(reread->section, c.reading.section);
+                    EXPECT_EQ(reread->firstButton, c.reading.first);
+                    EXPECT_EQ(reread->replacedButtons, c.reading.replaced);
+                    break;
+                case Read::pages: EXPECT_TRUE(spliced && std::holds_alternative<SplicedPages>(*spliced)); break;
+                case Read::none: EXPECT_FALSE(spliced.has_value()); break;
+            }
+            if (spliced) {
+                EXPECT_TRUE(index == indexOf(saved));
+            } else {
+                EXPECT_EQ(index.text(), text);
+            }
+
+            KeptDeck kept = keptDeckOf(text);
+            KeptDeck::Outcome outcome = kept.follow(std::make_shared<const std::string>(saved));
+            const auto* edit = std::get_if<KeptDeck::Edit>(&outcome);
+            if (c.reading.read == Read::none) {
+                EXPECT_TRUE(std::holds_alternative<KeptDeck::Unfollowed>(outcome));
+                continue;
+            }
+            ASSERT_NE(edit, nullptr);
+            ASSERT_EQ(edit->deck, decodedDeck(saved));
+            // The entries of the page that were not read again are the kept deck's own.
+            if (c.reading.read == Read::buttons) {
+                const PageEntries& keptEntries = kept.deck().pages[0].buttons;
+                const PageEntries& entries = edit->deck.pages[0].buttons;
+                EXPECT_EQ(&entries[entries.size() - 1], &keptEntries[keptEntries.size() - 1]);
+                EXPECT_EQ(&edit->deck.pages[1], &kept.deck().pages[1]);
+            }
+        }
+    }
+}
+
 // The text with a few lines changed as a person or a tool saving the file might change them:
 // a value retyped, a line removed, doubled, indented otherwise, or one of a few lines put in.
 std::string mutated(const std::string& text, std::mt19937& random) {
