@@ -2,7 +2,8 @@
 // generated 1000-page deck (about 5.6 MB) unless said otherwise, against libyaml's bare event
 // parse of the same deck in the same run:
 // - a phone's label edit ("client.apply_edits" over a real WebSocket) until its answer arrives;
-//   on a 10-page deck against the round trip of a bare QtWebSockets echo;
+//   on a 10-page deck against the round trip of a bare QtWebSockets echo, both taken after
+//   the machine rested (the edits come after the hosts have idled, so the rounds do too);
 // - an outside save (written to a temporary file and renamed over the deck, as editors save) of
 //   a one-label change until the diff reaches a phone, less the file watcher's fixed delay;
 // - a start again (after a first one) until the host logs that its phone link serves, in the
@@ -124,7 +125,12 @@ void phone_edit_host(benchmark::State& state) { runEdits(state, largeHost(), "p5
 void phone_edit_host_small(benchmark::State& state) { runEdits(state, smallHost(), "p5-b1"); }
 
 // A bare QtWebSockets echo and a client, for the round trip of a frame of an edit's size.
-void ws_echo(benchmark::State& state) {
+// `afterRest`: each round comes, as each of the edits does, after the machine rested 100 ms
+// (its cores and caches as cold as they are for an edit); otherwise rounds follow each other.
+// On a virtual machine a rested round costs several times one that follows another (0.17-0.19
+// against 0.04-0.06 ms here): a ratio means something only when both sides run alike, so an
+// edit is set against rested rounds, and the rounds that follow each other are shown beside.
+void wsEcho(benchmark::State& state, bool afterRest) {
     QWebSocketServer server(QStringLiteral("echo"), QWebSocketServer::NonSecureMode);
     server.listen(QHostAddress::LocalHost, 0);
     QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
@@ -140,6 +146,7 @@ void ws_echo(benchmark::State& state) {
     waitUntil([&] { return client.state() == QAbstractSocket::ConnectedState; });
     waitUntilHostsIdle();
     for (auto _ : state) {
+        if (afterRest) serveEventsFor(100);
         const QString frame = labelEdit("p5-b1");
         const long expected = received + 1;
         QElapsedTimer clock;
@@ -149,6 +156,9 @@ void ws_echo(benchmark::State& state) {
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) * 1e-9);
     }
 }
+
+void ws_echo(benchmark::State& state) { wsEcho(state, false); }
+void ws_echo_after_rest(benchmark::State& state) { wsEcho(state, true); }
 
 // The deck text with the label of one button replaced.
 std::string relabelled(const std::string& text, const std::string& buttonId, const std::string& label) {
@@ -271,6 +281,7 @@ BENCHMARK(startup_cpu)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillise
 BENCHMARK(startup_wall)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(phone_edit_host_small)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(ws_echo)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(ws_echo_after_rest)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(durable_write)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(durable_write_small)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
@@ -304,7 +315,7 @@ int main(int argc, char** argv) {
                                      {{"phone_edit_host_vs_libyaml", "phone_edit_host/iterations:20/manual_time",
                                        "libyaml_events/min_time:2.000", 0.25},
                                       {"phone_edit_host_small_ms", "phone_edit_host_small/iterations:200/manual_time",
-                                       "ws_echo/iterations:200/manual_time", 20},
+                                       "ws_echo_after_rest/iterations:50/manual_time", 20},
                                       {"outside_save_to_diff_vs_libyaml", "outside_save/iterations:10/manual_time",
                                        "libyaml_events/min_time:2.000", 1.5}},
                                      {{"startup_vs_libyaml", "startup_cpu/iterations:3/manual_time", "vs_libyaml", 3}});
