@@ -1,5 +1,6 @@
 #include "core/deckedit/internal/SharedNodes.h"
 
+#include <string_view>
 #include <unordered_set>
 
 namespace corvane {
@@ -29,42 +30,54 @@ bool holdsAlias(const yaml::Node& node) {
 SharedNodes::SharedNodes(const yaml::Node& root) {
     if (!holdsAlias(root)) return;
     std::vector<const yaml::Node*> aliases;
-    collect(root, nullptr, aliases);
+    std::vector<const yaml::Node*> anchored;
+    collect(root, nullptr, aliases, anchored);
+    for (const yaml::Node* alias : aliases) share(alias, alias->target());
+    // An anchor whose name a later anchor takes again is read by no alias after that one, yet
+    // putting it after that one makes the aliases below read it: it counts as read by every
+    // alias of its name.
+    std::unordered_map<std::string_view, const yaml::Node*> aliasOfName;
+    for (const yaml::Node* alias : aliases) aliasOfName.try_emplace(alias->anchor(), alias);
+    for (const yaml::Node* node : anchored) {
+        const auto alias = aliasOfName.find(node->anchor());
+        if (alias != aliasOfName.end() && !targets_.contains(node)) share(alias->second, node);
+    }
+}
 
+void SharedNodes::share(const yaml::Node* alias, const yaml::Node* target) {
     const auto parent = [&](const yaml::Node* node) {
         const auto found = parents_.find(node);
         return found == parents_.end() ? nullptr : found->second;
     };
-    for (const yaml::Node* alias : aliases) {
-        const yaml::Node* target = alias->target();
-        targets_.try_emplace(target, alias);
-        // The nodes between the target and the nearest node around both are read from outside
-        // themselves; those between the alias and that node read outside themselves.
-        std::unordered_set<const yaml::Node*> aroundAlias;
-        for (const yaml::Node* node = alias; node; node = parent(node)) aroundAlias.insert(node);
-        const yaml::Node* common = target;
-        for (; common && !aroundAlias.contains(common); common = parent(common)) readInside_.try_emplace(common, alias);
-        for (const yaml::Node* node = alias; node && node != common; node = parent(node)) {
-            readOutside_.try_emplace(node, alias);
-        }
+    targets_.try_emplace(target, alias);
+    // The nodes between the target and the nearest node around both are read from outside
+    // themselves; those between the alias and that node read outside themselves.
+    std::unordered_set<const yaml::Node*> aroundAlias;
+    for (const yaml::Node* node = alias; node; node = parent(node)) aroundAlias.insert(node);
+    const yaml::Node* common = target;
+    for (; common && !aroundAlias.contains(common); common = parent(common)) readInside_.try_emplace(common, alias);
+    for (const yaml::Node* node = alias; node && node != common; node = parent(node)) {
+        readOutside_.try_emplace(node, alias);
     }
 }
 
-void SharedNodes::collect(const yaml::Node& node, const yaml::Node* parent, std::vector<const yaml::Node*>& aliases) {
+void SharedNodes::collect(const yaml::Node& node, const yaml::Node* parent, std::vector<const yaml::Node*>& aliases,
+                          std::vector<const yaml::Node*>& anchored) {
     parents_.emplace(&node, parent);
     switch (node.kind()) {
-        case yaml::NodeKind::Alias: aliases.push_back(&node); break;
+        case yaml::NodeKind::Alias: aliases.push_back(&node); return;
         case yaml::NodeKind::Mapping:
             for (const yaml::Pair& pair : node.writtenPairs()) {
-                collect(*pair.key, &node, aliases);
-                collect(*pair.value, &node, aliases);
+                collect(*pair.key, &node, aliases, anchored);
+                collect(*pair.value, &node, aliases, anchored);
             }
             break;
         case yaml::NodeKind::Sequence:
-            for (const yaml::Node* item : node.items()) collect(*item, &node, aliases);
+            for (const yaml::Node* item : node.items()) collect(*item, &node, aliases, anchored);
             break;
         case yaml::NodeKind::Scalar: break;
     }
+    if (!node.anchor().empty()) anchored.push_back(&node);
 }
 
 const yaml::Node* SharedNodes::readingAround(const yaml::Node& node) const {

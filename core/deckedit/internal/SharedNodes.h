@@ -29,9 +29,12 @@ public:
     const yaml::Node* readingOutside(const yaml::Node& node) const;
 
 private:
-    // Records the parents of `node` and the nodes under it, and the aliases among them in
-    // document order.
-    void collect(const yaml::Node& node, const yaml::Node* parent, std::vector<const yaml::Node*>& aliases);
+    // Records the parents of `node` and the nodes under it, and the aliases and the anchored
+    // nodes among them in document order.
+    void collect(const yaml::Node& node, const yaml::Node* parent, std::vector<const yaml::Node*>& aliases,
+                 std::vector<const yaml::Node*>& anchored);
+    // Marks what `alias` reading `target` shares.
+    void share(const yaml::Node* alias, const yaml::Node* target);
     // The alias recorded for `node` in `marks`, or nullptr.
     static const yaml::Node* find(const std::unordered_map<const yaml::Node*, const yaml::Node*>& marks,
                                   const yaml::Node& node);

@@ -134,6 +134,13 @@ const std::vector<LayoutCase> layoutCases = {
      .operations = {update(button("again"), "label", EditFieldValue::text("Again"))},
      .expected = "scalar_anchor.set_alias.yaml"},
 
+    // An anchor whose name a later one takes again: put after it, it would be the one read.
+    {.name = "MoveOfAnAnchorWhoseNameIsTakenAgain",
+     .deck = "renamed_anchor.yaml",
+     .operations = {EditOperation::move(button("first"), onPage("home", 2))},
+     .refusal = "The button 'first' (line 7) holds an anchor that line 12 refers to; change it in buttons.yaml on "
+                "your computer."},
+
     // An aliased section order.
     {.name = "RowProvisionedIntoAnAliasedSectionOrder",
      .deck = "aliased_section_order.yaml",
