@@ -133,6 +133,12 @@ void ConfigYAMLIndex::Builder::build(const yaml::Node& root, ConfigYAMLIndex& in
     scanner_.collectScalarContent(root, -1);
     if (scanner_.holdsAliases()) shared_.emplace(root);
     if (!root.isMapping()) throw ConfigYAMLEditError::unparseable("The deck has no top-level keys.");
+    if (const auto marker = scanner_.innerDocumentMarkerLine()) {
+        throw ConfigYAMLEditError::unsupportedLayout(
+            "A document marker ('---' or '...') at line " + lineNumber(*marker) +
+            " follows a line break that is not a line feed (a lone carriage return, U+0085, U+2028 or U+2029); "
+            "end the line there with a line feed to edit it.");
+    }
     const Position rootPosition = position(root, [] { return std::string("The top-level mapping"); });
     if (character(contentPosition(rootPosition)) == U'{') {
         throw ConfigYAMLEditError::unsupportedLayout("The top-level mapping is written in flow style.");

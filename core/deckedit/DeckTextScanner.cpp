@@ -22,6 +22,15 @@ bool holdsInnerBreak(std::string_view text) {
            text.find("\xE2\x80\xA8") != std::string_view::npos || text.find("\xE2\x80\xA9") != std::string_view::npos;
 }
 
+// Whether a line of YAML that starts with `text` starts with a document marker: "---" or "..."
+// followed by a space, a tab, a line break or nothing.
+bool startsDocumentMarker(std::string_view text) {
+    if (!text.starts_with("---") && !text.starts_with("...")) return false;
+    const std::string_view rest = text.substr(3);
+    return rest.empty() || rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\r' ||
+           rest.starts_with("\xC2\x85") || rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9");
+}
+
 }  // namespace
 
 DeckTextScanner::DeckTextScanner(std::string_view text)
@@ -166,13 +175,29 @@ int DeckTextScanner::lastItemEnd(int line, int column, int end) const {
 
 int DeckTextScanner::documentEnd(int line) const {
     for (int candidate = line + 1; candidate < lineCount(); ++candidate) {
-        std::string_view text = body(candidate);
-        if (text.ends_with('\r')) text.remove_suffix(1);
-        if (text == "---" || text == "..." || text.starts_with("--- ") || text.starts_with("... ")) {
-            return candidate;
-        }
+        if (startsDocumentMarker(body(candidate))) return candidate;
     }
     return lineCount();
+}
+
+std::optional<int> DeckTextScanner::innerDocumentMarkerLine() const {
+    // Each start's byte offset is counted on from the one before it on the same line, so a line
+    // of many breaks is read once.
+    std::optional<Position> previous;
+    std::size_t offset = 0;
+    for (const Position& start : marks_.innerLineStarts()) {
+        const std::string_view text = body(start.line);
+        const bool sameLine = previous && previous->line == start.line;
+        const std::size_t from = sameLine ? offset : 0;
+        const int columns = sameLine ? start.column - previous->column : start.column;
+        const auto found = DeckLines::byteOffset(text.substr(from), static_cast<std::size_t>(std::max(columns, 0)));
+        previous.reset();
+        if (!found) continue;
+        offset = from + *found;
+        previous = start;
+        if (startsDocumentMarker(text.substr(offset))) return start.line;
+    }
+    return std::nullopt;
 }
 
 // List items and flow collections -----------------------------------------------------------

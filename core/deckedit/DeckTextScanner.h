@@ -72,6 +72,10 @@ public:
     int lastItemEnd(int line, int column, int end) const;
     // The first document marker line ("---", "...") after `line`, or the number of lines.
     int documentEnd(int line) const;
+    // The first line that holds a document marker ("---", "...") where YAML starts a line inside
+    // it, after a lone carriage return, U+0085, U+2028 or U+2029: YAML ends or starts a document
+    // there, which these lines do not show. None when no line does.
+    std::optional<int> innerDocumentMarkerLine() const;
 
     // The column of the "- " that introduces a list item starting at `position`; refused with
     // "{what} (line {line}) does not start with '- ' on its first line." when there is none.

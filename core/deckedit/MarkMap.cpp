@@ -83,6 +83,13 @@ bool MarkMap::beginsInsideTextLine(const yaml::Mark& mark) const {
     return std::ranges::binary_search(innerStarts_, mark.line - 1, {}, &InnerStart::parserLine);
 }
 
+std::vector<Position> MarkMap::innerLineStarts() const {
+    std::vector<Position> starts;
+    starts.reserve(innerStarts_.size());
+    for (const InnerStart& inner : innerStarts_) starts.push_back(inner.position);
+    return starts;
+}
+
 std::vector<Position> MarkMap::starts() const {
     std::vector<Position> starts;
     starts.reserve(parserLineCount_);

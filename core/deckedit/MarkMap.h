@@ -39,6 +39,9 @@ public:
     // NEL, LS or PS: the editor's lines and columns do not describe what is written there.
     bool beginsInsideTextLine(const yaml::Mark& mark) const;
 
+    // Where the lines of the YAML layer that begin inside a text line begin, in order.
+    std::vector<Position> innerLineStarts() const;
+
 private:
     struct InnerStart {
         // Index of the YAML layer's line that begins here.

@@ -228,12 +228,41 @@ TEST(DeckTextScannerTest, BlankAndCommentLinesIndentedWithATabTrailWhatStandsAbo
 }
 
 TEST(DeckTextScannerTest, DocumentEndIsTheNextMarkerLine) {
-    const DeckTextScanner scanner = scannerOf("a: 1\n---x\n...x\n---  \n--- # c\r\n...\r\n... \n");
+    const DeckTextScanner scanner =
+        scannerOf("a: 1\n---x\n...x\n---  \n--- # c\r\n...\r\n... \n...\t\n---\rb\n...\xE2\x80\xA8\n");
     EXPECT_EQ(scanner.documentEnd(0), 3);  // "---x" and "...x" are no markers
     EXPECT_EQ(scanner.documentEnd(3), 4);  // "--- # c" with its CR LF
     EXPECT_EQ(scanner.documentEnd(4), 5);
     EXPECT_EQ(scanner.documentEnd(5), 6);
-    EXPECT_EQ(scanner.documentEnd(6), 8);
+    EXPECT_EQ(scanner.documentEnd(6), 7);  // a tab after the marker
+    EXPECT_EQ(scanner.documentEnd(7), 8);  // a lone carriage return
+    EXPECT_EQ(scanner.documentEnd(8), 9);  // a line separator
+    EXPECT_EQ(scanner.documentEnd(9), 11);
+}
+
+TEST(DeckTextScannerTest, FindsADocumentMarkerWhereYAMLStartsALineInsideOne) {
+    struct Case {
+        std::string text;
+        std::optional<int> line;
+    };
+    const std::vector<Case> cases = {
+        {"a: 1\n  \r...\n", 1},
+        {"a: 1\r---\n", 0},
+        {"a: 1\n# c\xC2\x85--- x\n", 1},
+        {"a\xE2\x80\xA8...\t\n", 0},
+        {"a\xE2\x80\xA9...\r\n", 0},
+        {"a: 1\n\r...", 1},
+        {"\xC3\xBC\r\rb\r...\xE2\x80\xA8", 0},  // several breaks on a line, after a two-byte scalar
+        {"\xEF\xBB\xBF\r...\n", 0},             // after a byte-order mark
+        {"a: 1\r...x\n", std::nullopt},
+        {"a: 1\r ...\n", std::nullopt},
+        {"a: 1\r--\n", std::nullopt},
+        {"a: 1\n...\n", std::nullopt},  // a line of its own: the document end finds it
+        {"a: 1\r\n---\r\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scannerOf(c.text).innerDocumentMarkerLine(), c.line) << c.text;
+    }
 }
 
 TEST(DeckTextScannerTest, DashColumnNeedsADashAndSpacesOnTheItemsFirstLine) {

@@ -2,10 +2,10 @@
 // break, comments indented deeper than their key, anchors, aliases and merge keys, text blocks
 // with a tag or an anchor, an empty label, a comment at the end of a value's line, lines of
 // spaces deeper than their key, blank and comment lines indented with a tab, lines that YAML
-// reads as two, comments glued to an empty list's brackets. Each case runs on its deck with LF
-// and CR LF line ends, with and without a final line break, and either writes exactly the
-// expected text (which decodes to the deck the edits intend) or is refused with a sentence that
-// names the line.
+// reads as two (the second a document marker among them), a document marker followed by a tab,
+// comments glued to an empty list's brackets. Each case runs on its deck with LF and CR LF line
+// ends, with and without a final line break, and either writes exactly the expected text (which
+// decodes to the deck the edits intend) or is refused with a sentence that names the line.
 
 #include "EditorTestSupport.h"
 
@@ -224,6 +224,18 @@ const std::vector<LayoutCase> layoutCases = {
      .deck = "lone_break.yaml",
      .operations = {EditOperation::move(button("blank"), onPage("home", 0))},
      .expected = "lone_break.move_up.yaml"},
+    // Or a document end marker: the editor's lines do not show where YAML ends the deck.
+    {.name = "ButtonBeforeADocumentEndAfterALoneCarriageReturnMoved",
+     .deck = "lone_break_end.yaml",
+     .operations = {EditOperation::move(button("last"), onPage("home", 0))},
+     .refusal = "A document marker ('---' or '...') at line 14 follows a line break that is not a line feed (a lone "
+                "carriage return, U+0085, U+2028 or U+2029); end the line there with a line feed to edit it."},
+
+    // A document end marker followed by a tab ends the deck as one followed by a space does.
+    {.name = "ButtonBeforeADocumentEndWithATabMovedUp",
+     .deck = "tab_marker.yaml",
+     .operations = {EditOperation::move(button("last"), onPage("home", 0))},
+     .expected = "tab_marker.move_up.yaml"},
 
     // A comment right after the brackets of an empty list or mapping, without a space.
     {.name = "ButtonInsertedIntoAnEmptyListWithAGluedComment",
