@@ -29,6 +29,8 @@ public:
     // Whether a page, section or button has the id.
     bool holds(std::string_view id) const;
     bool holdsPage(std::string_view id) const { return count(pages_, id) > 0; }
+    // How many buttons have the id.
+    int buttonsWithId(std::string_view id) const { return count(buttons_, id); }
 
     // Whether validation of `deck`, whose pages these ids are, with the groups injected, passes
     // the rules it checks on ids and pages: the deck's version, at least one page, no empty

@@ -213,6 +213,19 @@ void KeptDeck::restore() {
     }
 }
 
+std::optional<std::size_t> KeptDeck::pageOfOnlyButton(std::string_view id) const {
+    if (ids_.buttonsWithId(id) != 1) return std::nullopt;
+    const ConfigYAMLIndex& index = indexed_.index;
+    const ConfigYAMLIndex::Item* item = index.item(EditItemKind::button, id);
+    if (item && item->parent.kind == ConfigYAMLIndex::Parent::Kind::section) {
+        item = index.item(EditItemKind::section, item->parent.id);
+    }
+    if (!item || item->parent.kind != ConfigYAMLIndex::Parent::Kind::page) return std::nullopt;
+    const ConfigYAMLIndex::Item* page = index.item(EditItemKind::page, item->parent.id);
+    if (!page) return std::nullopt;
+    return static_cast<std::size_t>(page->index);
+}
+
 void KeptDeck::countChangedPages(const Config& deck, bool forward) {
     const ConfigPages& kept = deck_.pages;
     const ConfigPages& edited = deck.pages;

@@ -8,10 +8,13 @@
 #include "core/model/Config.h"
 #include "core/yaml/Node.h"
 
+#include <cstddef>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -41,6 +44,10 @@ public:
     // The deck the text decodes to, as of the last commit.
     const Config& deck() const { return deck_; }
     const DeckIds& ids() const { return ids_; }
+    // The page of the kept deck that holds the only button with that id, as the index places
+    // it; none where the deck holds no such button or more than one. While an edit is under way
+    // the index is the edited text's, which may have moved it: a guess to check.
+    std::optional<std::size_t> pageOfOnlyButton(std::string_view id) const;
 
     // Edits followed to their end: the deck the edited text decodes to, which shares every
     // page the edits left alone with the kept deck.

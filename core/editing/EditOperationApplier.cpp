@@ -17,6 +17,7 @@ namespace corvane {
 namespace {
 
 using Pages = ConfigPages;
+using Guess = EditOperationApplier::ButtonPageGuess;
 using Step = std::expected<void, EditRejection>;
 template <class T>
 using Result = std::expected<T, EditRejection>;
@@ -64,21 +65,34 @@ struct ButtonLocation {
     std::optional<std::size_t> member;
 };
 
-Result<ButtonLocation> locateButton(const std::string& id, const Pages& pages) {
-    for (std::size_t page = 0; page < pages.size(); ++page) {
-        const auto& entries = pages[page].buttons;
-        for (std::size_t item = 0; item < entries.size(); ++item) {
-            if (const ButtonConfig* button = entries[item].button()) {
-                if (button->id == id) return ButtonLocation{page, item, std::nullopt};
-                continue;
-            }
-            const ButtonGroup& group = *entries[item].group();
-            for (std::size_t member = 0; member < group.buttons.size(); ++member) {
-                if (group.buttons[member].id != id) continue;
-                if (group.provider) return refuse(EditRejection::injectedReadOnly(id));
-                return ButtonLocation{page, item, member};
-            }
+// The button on `page`, where it is.
+std::optional<Result<ButtonLocation>> buttonOnPage(const std::string& id, const Pages& pages, std::size_t page) {
+    const auto& entries = pages[page].buttons;
+    for (std::size_t item = 0; item < entries.size(); ++item) {
+        if (const ButtonConfig* button = entries[item].button()) {
+            if (button->id == id) return ButtonLocation{page, item, std::nullopt};
+            continue;
         }
+        const ButtonGroup& group = *entries[item].group();
+        for (std::size_t member = 0; member < group.buttons.size(); ++member) {
+            if (group.buttons[member].id != id) continue;
+            if (group.provider) return refuse(EditRejection::injectedReadOnly(id));
+            return ButtonLocation{page, item, member};
+        }
+    }
+    return std::nullopt;
+}
+
+// The first button with that id in page order; on the guessed page first, which holds the
+// only one when it holds one.
+Result<ButtonLocation> locateButton(const std::string& id, const Pages& pages, const Guess* guess = nullptr) {
+    if (guess && *guess) {
+        if (const std::optional<std::size_t> page = (*guess)(id); page && *page < pages.size()) {
+            if (auto found = buttonOnPage(id, pages, *page)) return std::move(*found);
+        }
+    }
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        if (auto found = buttonOnPage(id, pages, page)) return std::move(*found);
     }
     return refuse(EditRejection::targetMissing(EditItemKind::button, id));
 }
@@ -128,7 +142,7 @@ bool isWithin(std::int64_t index, std::size_t count) {
 
 // ---- Taking items out and putting them in
 
-Result<EditItem> remove(const EditTarget& target, Pages& pages) {
+Result<EditItem> remove(const EditTarget& target, Pages& pages, const Guess* guess) {
     switch (target.kind) {
         case EditItemKind::page: {
             auto index = pageIndex(target.id, pages);
@@ -146,7 +160,7 @@ Result<EditItem> remove(const EditTarget& target, Pages& pages) {
             return item;
         }
         case EditItemKind::button: {
-            auto location = locateButton(target.id, pages);
+            auto location = locateButton(target.id, pages, guess);
             if (!location) return refuse(std::move(location.error()));
             auto& entries = pages[location->page].buttons;
             EditItem item(std::move(buttonAt(*location, pages)));
@@ -265,8 +279,8 @@ Step updateSection(const std::string& id, const FieldUpdate::Changes& fields, Pa
     return {};
 }
 
-Step updateButton(const std::string& id, const FieldUpdate::Changes& fields, Pages& pages) {
-    auto location = locateButton(id, pages);
+Step updateButton(const std::string& id, const FieldUpdate::Changes& fields, Pages& pages, const Guess* guess) {
+    auto location = locateButton(id, pages, guess);
     if (!location) return refuse(std::move(location.error()));
     ButtonConfig& stored = buttonAt(*location, pages);
     ButtonAction action = actionAfterUpdate(fields, stored.resolvedAction());
@@ -280,11 +294,11 @@ Step updateButton(const std::string& id, const FieldUpdate::Changes& fields, Pag
     return {};
 }
 
-Step update(const EditTarget& target, const FieldUpdate::Changes& fields, Pages& pages) {
+Step update(const EditTarget& target, const FieldUpdate::Changes& fields, Pages& pages, const Guess* guess) {
     switch (target.kind) {
         case EditItemKind::page: return updatePage(target.id, fields, pages);
         case EditItemKind::section: return updateSection(target.id, fields, pages);
-        case EditItemKind::button: return updateButton(target.id, fields, pages);
+        case EditItemKind::button: return updateButton(target.id, fields, pages, guess);
         case EditItemKind::chromeRow: break;
     }
     // Chrome-row settings live in the deck's settings blocks; the deck editor's expansions
@@ -294,38 +308,45 @@ Step update(const EditTarget& target, const FieldUpdate::Changes& fields, Pages&
 
 // ---- One operation
 
-Step applyOne(const EditOperation& operation, Pages& pages) {
+// `guess` only where `pages` are still the caller's.
+Step applyOne(const EditOperation& operation, Pages& pages, const Guess* guess) {
     struct Apply {
         Pages& pages;
+        const Guess* guess;
         Step operator()(const EditOperation::Insert& insert) const {
             if (auto check = IdentityRules::refuseHostDerivedValues(insert.item); !check) return check;
             return place(insert.item, insert.destination, pages);
         }
         Step operator()(const EditOperation::Update& update) const {
-            return corvane::update(update.target, update.fields, pages);
+            return corvane::update(update.target, update.fields, pages, guess);
         }
         Step operator()(const EditOperation::Move& move) const {
-            auto item = remove(move.target, pages);
+            auto item = remove(move.target, pages, guess);
             if (!item) return refuse(std::move(item.error()));
             // The destination index counts positions on the list without the moved item.
             return place(std::move(*item), move.destination, pages);
         }
         Step operator()(const EditOperation::Delete& deletion) const {
-            auto item = remove(deletion.target, pages);
+            auto item = remove(deletion.target, pages, guess);
             if (!item) return refuse(std::move(item.error()));
             return {};
         }
     };
-    return std::visit(Apply{pages}, operation.value);
+    return std::visit(Apply{pages, guess}, operation.value);
 }
 
 }  // namespace
 
 std::expected<ConfigPages, EditRejection> EditOperationApplier::apply(const std::vector<EditOperation>& operations,
-                                                                      const ConfigPages& pages) {
+                                                                      const ConfigPages& pages,
+                                                                      const ButtonPageGuess& guess) {
     Pages working = pages;
-    for (const EditOperation& operation : operations) {
-        if (auto step = applyOne(operation, working); !step) return std::unexpected(std::move(step.error()));
+    for (std::size_t at = 0; at < operations.size(); ++at) {
+        // Later operations see pages the earlier ones changed, which the guess does not know.
+        const Guess* pagesGuess = at == 0 ? &guess : nullptr;
+        if (auto step = applyOne(operations[at], working, pagesGuess); !step) {
+            return std::unexpected(std::move(step.error()));
+        }
     }
     return working;
 }

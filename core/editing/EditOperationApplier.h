@@ -6,7 +6,11 @@
 #include "core/editing/FieldDescriptor.h"
 #include "core/model/ConfigPage.h"
 
+#include <cstddef>
 #include <expected>
+#include <functional>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -23,9 +27,15 @@ namespace corvane {
 struct EditOperationApplier {
     EditOperationApplier() = delete;
 
+    // Where the first operation's button may be: the index of a page of `pages` that holds the
+    // only button with that id, when the caller knows one (on a large deck, looking through
+    // every page for it is most of what an update costs). A guess the applier checks: a button
+    // that is not on the page it names is looked for on every page.
+    using ButtonPageGuess = std::function<std::optional<std::size_t>(std::string_view buttonId)>;
+
     // The new page list, or the first refusal.
     static std::expected<ConfigPages, EditRejection> apply(const std::vector<EditOperation>& operations,
-                                                           const ConfigPages& pages);
+                                                           const ConfigPages& pages, const ButtonPageGuess& guess = {});
 
     // Whether a value fits a field's kind and numeric range; a removal fits every field. The
     // read-only and metadata-name rules of an update are not part of it.

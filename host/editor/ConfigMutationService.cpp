@@ -54,6 +54,11 @@ std::vector<std::string> dockBundleIDs(const std::optional<Config>& effective) {
 
 ConfigError asConfigError(const EditRejection& rejection) { return ConfigError::parseError(rejection.message); }
 
+// Where the kept deck's index places a button, for the applier to look there first.
+EditOperationApplier::ButtonPageGuess buttonPageGuess(const KeptDeck& deck) {
+    return [&deck](std::string_view id) { return deck.pageOfOnlyButton(id); };
+}
+
 }  // namespace
 
 ConfigMutationService::ConfigMutationService(ConfigDocumentStore& store, HostConfigState& state,
@@ -144,7 +149,7 @@ std::optional<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationServ
         if (pending) kept.deck.restore();
         return std::unexpected(std::move(rejection));
     };
-    auto result = EditOperationApplier::apply(params.operations, original.pages);
+    auto result = EditOperationApplier::apply(params.operations, original.pages, buttonPageGuess(kept.deck));
     if (!result) return refuse(result.error());
     if (auto refused = ruleRejection(params, configured, original, *result, &kept.deck)) return refuse(*refused);
 
@@ -498,7 +503,7 @@ std::expected<std::optional<std::int64_t>, EditRejection> ConfigMutationService:
     const auto start = clock_.monotonicNow();
     const std::vector<ConfigDocumentEdit> edits{ConfigDocumentEdit::client(operation)};
     if (KeptDeckFile* kept = currentKeptDeck()) {
-        auto applied = EditOperationApplier::apply({operation}, kept->deck.deck().pages);
+        auto applied = EditOperationApplier::apply({operation}, kept->deck.deck().pages, buttonPageGuess(kept->deck));
         if (!applied) return std::unexpected(applied.error());
         KeptDeck::Outcome outcome = kept->deck.edit(edits);
         if (const auto* failure = std::get_if<ConfigYAMLEditor::Failure>(&outcome)) {

@@ -459,6 +459,19 @@ std::string mutated(const std::string& text, std::mt19937& random) {
 
 // Texts saved from outside, followed or left to the whole text: what the kept deck follows is
 // what parsing, indexing and decoding the whole new text gives.
+// The page of a button, for the applier to look there first: a page's own button and a group
+// member; none for an id that no button has.
+TEST(KeptDeck, TheIndexPlacesAButtonOnItsPage) {
+    const KeptDeck kept = keptDeckOf(pagesDeck(4));
+    EXPECT_EQ(kept.pageOfOnlyButton("p1b1"), 0U);
+    EXPECT_EQ(kept.pageOfOnlyButton("p2b2"), 1U);
+    EXPECT_EQ(kept.pageOfOnlyButton("p3m1"), 2U);
+    EXPECT_EQ(kept.pageOfOnlyButton("p4b1"), 3U);
+    EXPECT_EQ(kept.pageOfOnlyButton("page2"), std::nullopt);
+    EXPECT_EQ(kept.pageOfOnlyButton("g3"), std::nullopt);
+    EXPECT_EQ(kept.pageOfOnlyButton("missing"), std::nullopt);
+}
+
 TEST(KeptDeck, TextsSavedFromOutsideGiveWhatTheWholeTextGivesOrAreLeftToIt) {
     Counts counts;
     std::vector<std::string> decks = {pagesDeck(12), withLineEnding(pagesDeck(6), "\r\n")};

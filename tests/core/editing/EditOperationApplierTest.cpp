@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -253,6 +255,34 @@ TEST_F(ApplierTest, SectionAndPageUpdatesStayInPlace) {
     EXPECT_EQ(result[1].chrome, PageChrome({SectionType::dock}));
     EXPECT_EQ(refused({EditOperation::update(pageTarget("work"), {{"buttons", Value::strings({})}})}),
               EditRejection::unknownField("buttons", EditItemKind::page, "work"));
+}
+
+// A guess of the page that holds the only button with an id is checked where it points, and a
+// wrong one costs only the walk: every guess gives what no guess gives. The later operations of
+// a batch, which see pages the first one changed, are never guessed for.
+TEST_F(ApplierTest, AGuessedPageGivesWhatTheWalkGives) {
+    const std::vector<std::vector<EditOperation>> batches{
+        {EditOperation::update(buttonTarget("b"), {{"label", Value::text("x")}})},
+        {EditOperation::update(buttonTarget("s2a"), {{"label", Value::text("x")}})},
+        {EditOperation::delete_(buttonTarget("s1b"))},
+        {EditOperation::move(buttonTarget("w"), onPage("home", 0))},
+        {EditOperation::update(buttonTarget("g1"), {{"label", Value::text("x")}})},
+        {EditOperation::delete_(buttonTarget("missing"))},
+        {EditOperation::move(buttonTarget("a"), onPage("work", 0)), EditOperation::delete_(buttonTarget("a"))},
+    };
+    const std::vector<std::optional<std::size_t>> guesses{std::nullopt, 0, 1, 2, 3, 99};
+    for (const auto& batch : batches) {
+        const auto unguessed = EditOperationApplier::apply(batch, pages);
+        int asked = 0;
+        for (const std::optional<std::size_t>& guess : guesses) {
+            const auto guessed = EditOperationApplier::apply(batch, pages, [&](std::string_view) {
+                ++asked;
+                return guess;
+            });
+            EXPECT_EQ(guessed, unguessed) << "guessing page " << guess.value_or(-1);
+        }
+        EXPECT_EQ(asked, static_cast<int>(guesses.size())) << "one guess per batch, for its first operation";
+    }
 }
 
 }  // namespace
