@@ -5,6 +5,7 @@
 #include "host/server/ConnectionAdmission.h"
 #include "host/server/PeerAddress.h"
 #include "host/server/WebPageOrigin.h"
+#include "tests/host/attack/LoopbackListeners.h"
 #include "tests/host/attack/PairingUnderChurn.h"
 #include "tests/host/server/PhoneLinkFixture.h"
 #include "tests/host/support/LogCapture.h"
