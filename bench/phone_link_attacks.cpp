@@ -4,11 +4,15 @@
 //   closed, against a bare QtWebSockets echo of the same frame without a flood;
 // - the process's peak resident memory while ten connections, from ten addresses, each send a
 //   frame announcing 1 GiB and stream its payload, against its idle size. Its ratio line is
-//   printed from the memory figures, not from times.
+//   printed from the memory figures, not from times;
+// - how many of 15 pairings from a new address fail while one address connects and closes at
+//   its window's limit, four addresses hold every place they can and one phone is paired, over a
+//   simulated clock that moves 7 s between pairings (target 0). A count, printed as a ratio line.
 // The attackers run on threads of their own.
 
 #include "bench/support/PhoneLinkRounds.h"
 #include "bench/support/Ratio.h"
+#include "tests/host/attack/PairingUnderChurn.h"
 #include "tests/host/support/RawWebSocketClient.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +26,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -209,9 +214,71 @@ void rss_peak_under_big_frames_mb(benchmark::State& state) {
     state.counters["sent_mb"] = static_cast<double>(counts.bytes) / (1024 * 1024);
 }
 
+// The phone link over a simulated clock, with no phone.
+class ChurnLink {
+public:
+    ChurnLink()
+        : userDefaults_(folder_.filePath("settings.ini"), QSettings::IniFormat),
+          server_(configState_,
+                  {
+                      .clock = clock_,
+                      .random = random_,
+                      .keychain = keychain_,
+                      .userDefaults = userDefaults_,
+                      .diagnostics = diagnostics_,
+                      .listeners = QtTcpListener::factory(QHostAddress::LocalHost),
+                      .pathMonitors = [](NetworkPathMonitor::Handler) { return nullptr; },
+                  },
+                  {}) {
+        configState_.installConfigured(smallDeckConfig());
+        configState_.installEffective(smallDeckConfig());
+        server_.start(freePort());
+        runUntil([&] { return server_.isRunning() || server_.error(); });
+    }
+    WebSocketServer& server() { return server_; }
+    SimulatedClock& clock() { return clock_; }
+
+private:
+    QTemporaryDir folder_;
+    SimulatedClock clock_;
+    SystemRandomSource random_;
+    SimulatedSecretStore keyring_;
+    KeychainHelper keychain_{keyring_};
+    QSettings userDefaults_;
+    SimulatedNetworkInterfaceSource interfaces_;
+    NoApplicationFirewall firewall_;
+    NetworkDiagnostics diagnostics_{interfaces_, firewall_, [] { return ApplicationFirewall::Listener{}; }};
+    HostConfigState configState_;
+    WebSocketServer server_;
+};
+
+std::optional<int> pairingsRefused;
+
+void pairing_refused_under_churn(benchmark::State& state) {
+    host_test::ChurnOutcome outcome;
+    for (auto _ : state) {
+        ChurnLink link;
+        QElapsedTimer timer;
+        timer.start();
+        outcome = host_test::pairUnderChurn(
+            link.server(), link.clock(),
+            {.paired = QHostAddress(QStringLiteral("127.0.0.1")),
+             .churner = QHostAddress(QStringLiteral("127.0.0.2")),
+             .squatters = {QHostAddress(QStringLiteral("127.0.0.3")), QHostAddress(QStringLiteral("127.0.0.4")),
+                           QHostAddress(QStringLiteral("127.0.0.5")), QHostAddress(QStringLiteral("127.0.0.6"))},
+             .newcomer = QHostAddress(QStringLiteral("127.0.0.7"))});
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) * 1e-9);
+        pairingsRefused = std::max(pairingsRefused.value_or(0), outcome.refused);
+    }
+    for (const std::string& failure : outcome.failures) std::fprintf(stderr, "pairing %s\n", failure.c_str());
+    state.counters["refused"] = outcome.refused;
+    state.counters["churned"] = outcome.churned;
+}
+
 BENCHMARK(ping_under_preauth_flood_p99)->UseManualTime()->Iterations(roundIterations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ws_echo_p99)->UseManualTime()->Iterations(roundIterations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(rss_peak_under_big_frames_mb)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(pairing_refused_under_churn)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -225,6 +292,7 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"ping_p99_under_preauth_flood_vs_ws_echo", "ping_under_preauth_flood_p99/iterations:250/manual_time",
           "ws_echo_p99/iterations:250/manual_time", 3}});
+    if (pairingsRefused) corvane::bench::printRatio("pairing_refused_under_churn", *pairingsRefused, 0);
     if (bigFrameFigures.idleKiB == 0) return status;
     corvane::bench::printRatio(
         "rss_peak_under_big_frames_vs_idle",

@@ -1,5 +1,7 @@
 #include "host/config/TranscriptionHistories.h"
 
+#include "core/codec/Coding.h"
+#include "core/codec/JSONText.h"
 #include "host/config/ConfigLogging.h"
 #include "host/config/HostConfigState.h"
 #include "host/config/ShownButtons.h"
@@ -23,6 +25,26 @@ ConfigPage* firstPageShowing(Config& config, const std::string& buttonId) {
 }
 
 }  // namespace
+
+std::size_t TranscriptionHistories::keepNewestThatFit(std::vector<TranscriptionEntry>& entries,
+                                                      const std::string& buttonId) {
+    const std::size_t read = entries.size();
+    std::size_t used = 0;
+    std::size_t kept = 0;
+    for (; kept < read; ++kept) {
+        const auto text = toJSONText(codec::encodeJSON(entries[kept]));
+        // With the comma that separates it from the next.
+        const std::size_t size = text ? text->size() + 1 : 0;
+        if (used + size > maxHistoryBytes) break;
+        used += size;
+    }
+    if (kept == read) return read;
+    entries.resize(kept);
+    qCInfo(lcConfigService,
+           "Sending the newest %ld of %ld transcriptions for '%s': all of them would not fit one message",
+           static_cast<long>(kept), static_cast<long>(read), buttonId.c_str());
+    return read;
+}
 
 TranscriptionHistories::TranscriptionHistories(HostConfigState& state, TranscriptionFiles files)
     : state_(state), files_(std::move(files)) {}
@@ -48,11 +70,11 @@ void TranscriptionHistories::attach(const DiscoveryConfig& discovery, Config& co
             continue;
         }
         TranscriptionFiles::History history = files_.readHistory(buttonId);
+        const std::size_t read = keepNewestThatFit(history.entries, buttonId);
         if (!history.folderExists) {
             qCInfo(lcConfigService, "No transcriptions directory for '%s'", buttonId.c_str());
         } else {
-            qCInfo(lcConfigService, "Loaded %ld transcriptions for '%s'", static_cast<long>(history.entries.size()),
-                   buttonId.c_str());
+            qCInfo(lcConfigService, "Loaded %ld transcriptions for '%s'", static_cast<long>(read), buttonId.c_str());
         }
         if (!page->transcriptions) page->transcriptions.emplace();
         page->transcriptions->push_back({buttonId, source.accentColor, std::move(history.entries)});
@@ -98,6 +120,7 @@ std::optional<TranscriptionData> TranscriptionHistories::reloadTranscriptionData
         }
     }
     TranscriptionData data{buttonId, accentColor, files_.readHistory(buttonId).entries};
+    const std::size_t read = keepNewestThatFit(data.entries, buttonId);
     // Only the pages showing the button are written; the others stay shared with the deck replaced.
     for (std::size_t index = 0; index < working.pages.size(); ++index) {
         const auto& shownOnPage = std::as_const(working.pages)[index].transcriptions;
@@ -109,8 +132,7 @@ std::optional<TranscriptionData> TranscriptionHistories::reloadTranscriptionData
         }
     }
     state_.installConfigured(std::move(working));
-    qCInfo(lcConfigService, "Reloaded %ld transcriptions for '%s'", static_cast<long>(data.entries.size()),
-           buttonId.c_str());
+    qCInfo(lcConfigService, "Reloaded %ld transcriptions for '%s'", static_cast<long>(read), buttonId.c_str());
     return data;
 }
 

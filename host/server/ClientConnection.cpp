@@ -9,6 +9,7 @@
 #include "host/server/PeerAddress.h"
 #include "host/server/PeerLog.h"
 #include "host/server/ServerLogging.h"
+#include "host/server/WebPageOrigin.h"
 
 #include <QtCore/QTimer>
 #include <QtWebSockets/QWebSocket>
@@ -40,6 +41,25 @@ void ClientConnection::start(Handlers handlers) {
         qCDebug(lcWebSocketServer, "Client connection cancelled");
         signalDisconnect();
     });
+    // Connected before the WebSocket server takes the socket, so the request's origin is seen
+    // before the server answers it.
+    connect(socket_, &QTcpSocket::readyRead, this, &ClientConnection::checkHandshakeOrigin);
+}
+
+void ClientConnection::checkHandshakeOrigin() {
+    if (originChecked_ || webSocket_ || !socket_) return;
+    const QByteArray buffered = socket_->peek(handshakeBufferBytes);
+    const qsizetype end = buffered.indexOf("\r\n\r\n");
+    if (end < 0) return;
+    originChecked_ = true;
+    const auto origin = webPageOrigin(QByteArrayView(buffered).first(end));
+    if (!origin) return;
+    handshakeDeadline_.reset();
+    // Nothing more is read: the WebSocket server finds no request to answer.
+    socket_->pause();
+    socket_->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    socket_->disconnectFromHost();
+    if (handlers_.onWebPageRefused) handlers_.onWebPageRefused(*origin);
 }
 
 bool ClientConnection::isUpgradeOf(const QWebSocket& webSocket) const {
@@ -53,11 +73,11 @@ void ClientConnection::upgrade(QWebSocket* webSocket) {
     webSocket_ = webSocket;
     webSocket_->setParent(this);
     // Set before the first frame is read: the WebSocket reads none until control returns to
-    // the event loop.
-    webSocket_->setMaxAllowedIncomingFrameSize(maxTransportMessageBytes);
-    webSocket_->setMaxAllowedIncomingMessageSize(maxTransportMessageBytes);
-    // Until it authenticates, the connection buffers no more than it may send.
-    if (socket_) socket_->setReadBufferSize(PreAuthenticationBudget::maxBytes);
+    // the event loop. Until it authenticates, the connection buffers no more than it may send,
+    // and a frame announcing more ends it at once instead of waiting for bytes that the buffer
+    // has no room for.
+    setIncomingLimits();
+    if (socket_) socket_->setReadBufferSize(unauthenticatedBufferBytes);
     connect(webSocket_, &QWebSocket::textMessageReceived, this,
             [this](const QString& message) { handleFrame(message.toUtf8()); });
     connect(webSocket_, &QWebSocket::binaryMessageReceived, this, &ClientConnection::handleFrame);
@@ -128,12 +148,25 @@ void ClientConnection::endSoon(int closeCode, QString reason) {
 }
 
 void ClientConnection::setAuthenticated(bool authenticated) {
+    const bool first = authenticated && !authenticatedOnce_;
     if (authenticated && !isAuthenticated_) {
         // A session that ends later starts a window of its own.
         preAuthenticationBudget_.reset();
         if (socket_) socket_->setReadBufferSize(authenticatedBufferBytes);
     }
     isAuthenticated_ = authenticated;
+    if (first) {
+        authenticatedOnce_ = true;
+        setIncomingLimits();
+    }
+}
+
+void ClientConnection::setIncomingLimits() {
+    if (!webSocket_) return;
+    // Once a connection has authenticated, its buffer and its limits stay as large.
+    const std::uint64_t limit = authenticatedOnce_ ? maxTransportMessageBytes : PreAuthenticationBudget::maxBytes;
+    webSocket_->setMaxAllowedIncomingFrameSize(limit);
+    webSocket_->setMaxAllowedIncomingMessageSize(limit);
 }
 
 void ClientConnection::handshakeTimedOut() {

@@ -61,7 +61,8 @@ private:
 //
 // What a peer can make the connection hold is bounded: the handshake's bytes, a frame and a
 // message (4 MiB), what it may send before it authenticates (PreAuthenticationBudget, and no
-// more buffered than that), and what waits to be sent to it. When more than 4 MiB wait, the
+// more buffered than that: a frame or message announcing more than the budget closes the
+// connection at once with 1009), and what waits to be sent to it. When more than 4 MiB wait, the
 // connection stops reading until half of it has gone; when the queue stays over the bound for
 // 10 s, or reaches 16 MiB, the connection is closed with the policy code (1008).
 class ClientConnection final : public QObject {
@@ -80,6 +81,9 @@ public:
         std::function<void(InboundClientMessage message)> onMessage;
         std::function<void()> onDisconnect;
         std::function<void()> onReady;
+        // The upgrade request came from a web page (its "Origin" given) and was refused with
+        // 403 before the handshake; the connection ends as a connection that closes does.
+        std::function<void(const QByteArray& origin)> onWebPageRefused;
     };
 
     using RequestRegistrationResult = RequestIDBook::Registration;
@@ -96,6 +100,8 @@ public:
     static constexpr std::uint64_t maxTransportMessageBytes = 4'194'304;
     // What the handshake may buffer; a phone's takes well under 1 KiB.
     static constexpr qint64 handshakeBufferBytes = 16 * 1024;
+    // Room for one frame of the largest size allowed before authenticating, with its header.
+    static constexpr qint64 unauthenticatedBufferBytes = static_cast<qint64>(PreAuthenticationBudget::maxBytes) + 14;
     // Room for one frame of the largest size with its header.
     static constexpr qint64 authenticatedBufferBytes = static_cast<qint64>(maxTransportMessageBytes) + 14;
     // Above this many bytes waiting to be sent the connection stops reading; below half of it
@@ -155,6 +161,9 @@ public:
     bool isSessionValid() const;
     // True the first time only: then the protocol hello is due.
     bool markProtocolHelloSentIfNeeded() { return !std::exchange(protocolHelloSent_, true); }
+    // The order in which the connections were admitted: a larger number came later.
+    std::uint64_t admissionOrder() const { return admissionOrder_; }
+    void setAdmissionOrder(std::uint64_t order) { admissionOrder_ = order; }
     // Holds a call that ends with the connection (its authentication deadline).
     void holdDeadline(std::unique_ptr<ScheduledCall> deadline) { deadline_ = std::move(deadline); }
 
@@ -200,6 +209,10 @@ private:
     // has returned (a send may run while the server walks its connections).
     void endSoon(int closeCode, QString reason);
     void handshakeTimedOut();
+    // Refuses an upgrade request that a web page made, once its header block is buffered.
+    void checkHandshakeOrigin();
+    // The largest frame and message the peer may send now.
+    void setIncomingLimits();
     void checkOutgoingQueue();
     void outgoingBytesWritten();
     std::optional<InboundClientMessage> decodeRPCRequest(const QByteArray& frame);
@@ -221,6 +234,9 @@ private:
     quint16 peerPort_ = 0;
     QWebSocket* webSocket_ = nullptr;
     bool ending_ = false;
+    bool originChecked_ = false;
+    bool authenticatedOnce_ = false;
+    std::uint64_t admissionOrder_ = 0;
     std::unique_ptr<ScheduledCall> handshakeDeadline_;
     std::unique_ptr<ScheduledCall> deadline_;
     std::unique_ptr<ScheduledCall> congestionDeadline_;

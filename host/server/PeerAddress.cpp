@@ -11,6 +11,14 @@ QHostAddress normalizedPeerAddress(const QHostAddress& address) {
     return address;
 }
 
+QString admissionSource(const QHostAddress& address) {
+    const QHostAddress normalized = normalizedPeerAddress(address);
+    if (normalized.protocol() != QAbstractSocket::IPv6Protocol) return normalized.toString();
+    Q_IPV6ADDR bytes = normalized.toIPv6Address();
+    for (int index = 8; index < 16; ++index) bytes[index] = 0;
+    return QHostAddress(bytes).toString() + QStringLiteral("/64");
+}
+
 QHostAddress peerAddressOf(qintptr descriptor) {
     sockaddr_storage storage{};
     socklen_t length = sizeof storage;

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <utility>
+#include <vector>
 
 namespace corvane {
 
@@ -21,6 +23,7 @@ PhoneConnections::PhoneConnections(ClientConnection::Services services, Events e
       services_(services),
       events_(std::move(events)),
       admission_(services_.clock),
+      webPageRefusals_(services_.clock),
       webSocketServer_(
           std::make_unique<QWebSocketServer>(QStringLiteral("Corvane Host"), QWebSocketServer::NonSecureMode)) {
     webSocketServer_->setHandshakeTimeout(services_.handshakeTimeout);
@@ -39,8 +42,9 @@ PhoneConnections::~PhoneConnections() {
 void PhoneConnections::accept(qintptr descriptor) {
     const QHostAddress address = peerAddressOf(descriptor);
     const QString source = address.toString();
+    const QString admissionKey = admissionSource(address);
     PeerLog& log = services_.log;
-    switch (admission_.admit(connections_.size(), unauthenticatedConnectionsFrom(address))) {
+    switch (admission_.admit(admissionKey, occupancyFor(admissionKey))) {
         case ConnectionAdmission::Decision::tooManyConnections:
             log.critical(source, "[AUDIT] Connection rejected: max connections (%ld) reached",
                          static_cast<long>(ConnectionAdmission::maxConcurrentConnections));
@@ -48,13 +52,15 @@ void PhoneConnections::accept(qintptr descriptor) {
             return;
         case ConnectionAdmission::Decision::tooManyFromAddress:
             log.critical(source, "[AUDIT] Connection rejected: %ld connections from %s have not authenticated",
-                         static_cast<long>(ConnectionAdmission::maxUnauthenticatedPerAddress), qUtf8Printable(source));
+                         static_cast<long>(ConnectionAdmission::maxUnauthenticatedPerAddress),
+                         qUtf8Printable(admissionKey));
             refused_.refuse(descriptor);
             return;
         case ConnectionAdmission::Decision::rateLimited:
             log.critical(source, "[AUDIT] Connection rejected: rate limit exceeded");
             refused_.refuse(descriptor);
             return;
+        case ConnectionAdmission::Decision::admittedInPlaceOfAnother: makeRoom(); break;
         case ConnectionAdmission::Decision::admitted: break;
     }
     // The WebSocket server owns the socket from the hand-over on.
@@ -68,6 +74,7 @@ void PhoneConnections::accept(qintptr descriptor) {
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
     auto* connection = new ClientConnection(socket, services_, this);
+    connection->setAdmissionOrder(++admissions_);
     const QUuid id = connection->id();
     connections_.emplace(id, connection);
     refreshAuthenticatedCount();
@@ -83,6 +90,7 @@ void PhoneConnections::accept(qintptr descriptor) {
             [this, id] {
                 if (ClientConnection* phone = find(id)) events_.ready(*phone);
             },
+        .onWebPageRefused = [this, id](const QByteArray& origin) { webPageRefused(id, origin); },
     });
     connection->holdDeadline(
         services_.clock.schedule(authenticationDeadline, [this, id] { closeUnauthenticated(id); }));
@@ -145,10 +153,55 @@ ClientConnection* PhoneConnections::find(const QUuid& id) const {
     return found == connections_.end() ? nullptr : found->second;
 }
 
-std::size_t PhoneConnections::unauthenticatedConnectionsFrom(const QHostAddress& address) const {
-    return static_cast<std::size_t>(std::ranges::count_if(connections_, [&](const auto& entry) {
-        return !entry.second->isAuthenticated() && entry.second->peerAddress() == address;
-    }));
+ConnectionAdmission::Occupancy PhoneConnections::occupancyFor(const QString& source) const {
+    ConnectionAdmission::Occupancy occupancy{.open = connections_.size()};
+    std::map<QString, std::size_t> unauthenticated;
+    for (const auto& [id, connection] : connections_) {
+        if (connection->isAuthenticated()) {
+            ++occupancy.authenticated;
+            continue;
+        }
+        const std::size_t held = ++unauthenticated[admissionSource(connection->peerAddress())];
+        occupancy.mostUnauthenticatedFromOneSource = std::max(occupancy.mostUnauthenticatedFromOneSource, held);
+    }
+    if (const auto own = unauthenticated.find(source); own != unauthenticated.end())
+        occupancy.unauthenticatedFromSource = own->second;
+    return occupancy;
+}
+
+void PhoneConnections::makeRoom() {
+    std::map<QString, std::vector<ClientConnection*>> unauthenticated;
+    for (const auto& [id, connection] : connections_) {
+        if (!connection->isAuthenticated())
+            unauthenticated[admissionSource(connection->peerAddress())].push_back(connection);
+    }
+    const auto most =
+        std::ranges::max_element(unauthenticated, {}, [](const auto& entry) { return entry.second.size(); });
+    if (most == unauthenticated.end()) return;
+    ClientConnection* oldest = *std::ranges::min_element(most->second, {}, &ClientConnection::admissionOrder);
+    const QUuid id = oldest->id();
+    oldest->logSecurityEvent("Connection closed: its place went to a connection from another address");
+    // "Try again later".
+    oldest->close(1013, QStringLiteral("Place needed by another address"));
+    handleDisconnect(id);
+}
+
+void PhoneConnections::webPageRefused(const QUuid& id, const QByteArray& origin) {
+    ClientConnection* connection = find(id);
+    if (!connection) return;
+    const auto unlogged = webPageRefusals_.refused(connection->source());
+    if (!unlogged) return;
+    if (*unlogged == 0) {
+        services_.log.critical(connection->source(),
+                               "[AUDIT] Connection refused before its handshake: a web page (Origin: %s) from %s",
+                               origin.constData(), qUtf8Printable(connection->source()));
+    } else {
+        services_.log.critical(
+            connection->source(),
+            "[AUDIT] Connection refused before its handshake: a web page (Origin: %s) from %s; %ld more refused "
+            "since the last such line",
+            origin.constData(), qUtf8Printable(connection->source()), *unlogged);
+    }
 }
 
 void PhoneConnections::refreshAuthenticatedCount() {

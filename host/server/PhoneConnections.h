@@ -3,6 +3,7 @@
 #include "host/server/ClientConnection.h"
 #include "host/server/ConnectionAdmission.h"
 #include "host/server/RefusedConnections.h"
+#include "host/server/WebPageOrigin.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QUuid>
@@ -19,10 +20,12 @@ class QWebSocketServer;
 namespace corvane {
 
 // The table of open phone connections. A connection is admitted before anything is read from
-// it (ConnectionAdmission), or refused and closed shortly after (RefusedConnections); an
-// admitted one goes through its WebSocket handshake, must authenticate within 60 s of
-// connecting or is closed, and leaves the table when it ends. Counts the authenticated ones.
-// Main thread only.
+// it (ConnectionAdmission), or refused and closed shortly after (RefusedConnections); when all
+// places are taken, a newcomer may take the place of the oldest unauthenticated connection of
+// the source that holds the most. An admitted connection goes through its WebSocket handshake
+// (refused with 403 when a web page asks for it), must authenticate within 60 s of connecting
+// or is closed, and leaves the table when it ends. Counts the authenticated ones. Main thread
+// only.
 class PhoneConnections final : public QObject {
     Q_OBJECT
 public:
@@ -60,12 +63,17 @@ private:
     void webSocketsConnected();
     void handleDisconnect(const QUuid& id);
     void closeUnauthenticated(const QUuid& id);
-    std::size_t unauthenticatedConnectionsFrom(const QHostAddress& address) const;
+    ConnectionAdmission::Occupancy occupancyFor(const QString& source) const;
+    // Closes the oldest unauthenticated connection of the source that holds the most.
+    void makeRoom();
+    void webPageRefused(const QUuid& id, const QByteArray& origin);
 
     ClientConnection::Services services_;
     Events events_;
     ConnectionAdmission admission_;
     RefusedConnections refused_;
+    RefusalBursts webPageRefusals_;
+    std::uint64_t admissions_ = 0;
     std::unique_ptr<QWebSocketServer> webSocketServer_;
     std::map<QUuid, ClientConnection*> connections_;
     int authenticatedCount_ = 0;

@@ -17,6 +17,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QTcpServer>
 
 #include <algorithm>
 #include <cstdio>
@@ -320,6 +321,61 @@ TEST_F(PhoneLinkUnderAttackTest, ANewPhonePairsWhileOneAddressSquats) {
     EXPECT_TRUE(witnessAnswers());
     squatters.clear();
     expectRecovery("squatting");
+}
+
+// Whether this machine has an IPv6 loopback (the host then listens on ::1 too).
+bool hasIPv6Loopback() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHostIPv6, 0);
+}
+
+TEST_F(PhoneLinkUnderAttackTest, NewPhonesPairWhileAddressesChurnSquatAndWebPagesKnock) {
+    // Three addresses hold every place they can and never answer the challenge; ::1 is one of
+    // them where the machine has it.
+    std::vector<QHostAddress> squatting{loopback(2), loopback(3)};
+    if (hasIPv6Loopback()) {
+        squatting.push_back(QHostAddress::LocalHostIPv6);
+    } else {
+        std::printf("no IPv6 loopback: ::1 left out\n");
+        squatting.push_back(loopback(4));
+    }
+    std::vector<std::unique_ptr<RawWebSocketClient>> squatters;
+    for (const QHostAddress& source : squatting) {
+        for (int place = 0; place < 3; ++place) {
+            squatters.push_back(std::make_unique<RawWebSocketClient>(source));
+            ASSERT_TRUE(squatters.back()->connectTo(port_));
+            EXPECT_TRUE(squatters.back()->waitForUpgrade());
+        }
+    }
+    // Another connects and closes until its window is used up.
+    int churned = 0;
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        RawWebSocketClient churn(loopback(5));
+        if (churn.connectTo(port_) && churn.waitForUpgrade()) {
+            ++churned;
+            continue;
+        }
+        if (churned >= 20) break;
+        // The host had not yet seen its earlier connections end.
+        processEventsFor(300ms);
+    }
+    EXPECT_EQ(churned, 20);
+    // A web page in a browser is refused before its handshake.
+    RawWebSocketClient page(loopback(6));
+    page.setExtraHeaders("Origin: http://192.168.1.20\r\n");
+    page.startConnecting(port_);
+    EXPECT_TRUE(waitUntil([&] { return page.isClosed(); }));
+    EXPECT_TRUE(page.handshakeStatus().startsWith("HTTP/1.1 403"));
+    // New phones still pair, one after the other.
+    for (int pairing = 0; pairing < 5; ++pairing) {
+        RawWebSocketClient newcomer(loopback(7));
+        ASSERT_TRUE(newcomer.connectTo(port_));
+        ASSERT_TRUE(newcomer.waitForUpgrade()) << "pairing " << pairing;
+        EXPECT_TRUE(newcomer.authenticate(std::string(pairingCode))) << "pairing " << pairing;
+    }
+    EXPECT_TRUE(witnessAnswers());
+    squatters.clear();
+    expectRecovery("churn and squatting");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // corvane_phone_link_host: the host's phone link alone, in a process of its own, for the tests
-// that attack it and measure what it holds. It serves a small deck on 127.0.0.1 over the real
-// clock in test mode (the test pairing code), prints "port <n>" once it listens, writes its log
-// to standard error and runs until it is terminated. Built with AddressSanitizer, it notes its
-// live heap every millisecond in the file CORVANE_LIVE_HEAP_FIGURES names (see LiveHeapFigures.h).
+// that attack it and measure what it holds. It serves a small deck on 127.0.0.1 (and ::1 where
+// the machine has it) over the real clock in test mode (the test pairing code), prints
+// "port <n>" once it listens, writes its log to standard error and runs until it is terminated. Built with
+// AddressSanitizer, it notes its live heap every millisecond in the file CORVANE_LIVE_HEAP_FIGURES names (see
+// LiveHeapFigures.h).
 
 #include "core/model/Config.h"
 #include "host/config/ConfigPublicationCoordinator.h"
@@ -15,6 +16,7 @@
 #include "host/platform/time/SystemClock.h"
 #include "host/server/NetworkDiagnostics.h"
 #include "host/server/WebSocketServer.h"
+#include "tests/host/attack/LoopbackListeners.h"
 #include "tests/host/support/FreePort.h"
 #include "tests/host/support/LiveHeapFigures.h"
 #include "tests/host/support/simulated/SimulatedNetworkInterfaceSource.h"
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
                                .keychain = keychain,
                                .userDefaults = userDefaults,
                                .diagnostics = diagnostics,
-                               .listeners = QtTcpListener::factory(QHostAddress::LocalHost),
+                               .listeners = host_test::LoopbackListeners::factory(),
                                .pathMonitors = [](NetworkPathMonitor::Handler) { return nullptr; },
                            },
                            {.launchArguments = {QStringLiteral("--test-mode")}});

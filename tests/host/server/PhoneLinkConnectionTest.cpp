@@ -140,6 +140,50 @@ TEST_F(PhoneLinkConnectionTest, AFrameOverAMillionBytesIsDroppedAndTheConnection
     EXPECT_EQ(std::ranges::count(phone->frameKinds(), "response"), 2);  // the authentication and "limit"
 }
 
+// Frames the host cannot read as requests are dropped without an answer, as bytes that are not
+// JSON and objects without "jsonrpc" are; the connection stays and is answered afterwards.
+TEST_F(PhoneLinkConnectionTest, HostileFramesAreDroppedAndTheConnectionStays) {
+    auto phone = pairedPhone();
+    QByteArray deep = R"({"jsonrpc":"2.0","id":"deep","method":"client.ping","params":)";
+    for (int level = 0; level < 129; ++level) deep += R"({"a":)";
+    deep += "1" + QByteArray(129, '}') + "}";
+    const QByteArray frames[] = {
+        deep,
+        R"({"jsonrpc":"2.0","id":"big","method":"client.ping","params":{"n":1e400}})",
+        R"({"jsonrpc":"2.0","id":"lone","method":"client.ping","params":{"s":"\ud800"}})",
+        R"({"jsonrpc":"2.0","id":"trailing","method":"client.ping"} garbage)",
+        "{}",
+        pingOfSize(1'500'000, "mega"),
+        pingOfSize(4'194'304, "largest"),
+    };
+    for (const QByteArray& frame : frames) {
+        const auto before = phone->frames().size();
+        phone->sendText(frame);
+        const std::string after = phone->request("client.ping");
+        EXPECT_EQ(resultOf(phone->response(after)), (JSONObject{{"pong", true}})) << frame.left(80).toStdString();
+        EXPECT_EQ(phone->frames().size(), before + 1) << frame.left(80).toStdString();
+    }
+    EXPECT_TRUE(phone->connected());
+}
+
+// A connection that has not authenticated may send 64 KiB; a message announcing more ends it
+// at once with 1009, long before the authentication deadline.
+TEST_F(PhoneLinkConnectionTest, BeforeAuthenticatingAMessageOverTheBudgetEndsTheConnectionAtOnce) {
+    auto fits = connectPhone();
+    fits->sendText(pingOfSize(64 * 1024, "fits"));
+    EXPECT_EQ(resultOf(fits->response("fits")), (JSONObject{{"pong", true}}));
+
+    auto over = connectPhone();
+    over->sendText(pingOfSize(64 * 1024 + 1, "over"));
+    EXPECT_TRUE(over->waitForDisconnect());
+    EXPECT_EQ(over->socket().closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+
+    // Once paired, the limits are the link's own.
+    auto paired = pairedPhone();
+    paired->sendText(pingOfSize(1'000'000, "paired"));
+    EXPECT_EQ(resultOf(paired->response("paired")), (JSONObject{{"pong", true}}));
+}
+
 TEST_F(PhoneLinkConnectionTest, MessagesOverFourMebibytesAreRefusedByTheWebSocketLayer) {
     auto phone = pairedPhone();
     phone->sendText(pingOfSize(4'194'305, "huge"));

@@ -34,10 +34,13 @@ void RawWebSocketClient::startConnecting(std::uint16_t port, const QByteArray& w
     QObject::connect(&socket_, &QTcpSocket::connected, [this, withTheHandshake] {
         socket_.write(QByteArrayLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
                                         "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                                        "Sec-WebSocket-Version: 13\r\n\r\n") +
-                      withTheHandshake);
+                                        "Sec-WebSocket-Version: 13\r\n") +
+                      extraHeaders_ + "\r\n" + withTheHandshake);
     });
-    socket_.connectToHost(QHostAddress::LocalHost, port);
+    // A client from an IPv6 address connects to ::1.
+    socket_.connectToHost(
+        source_.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost,
+        port);
 }
 
 bool RawWebSocketClient::waitForUpgrade(std::chrono::milliseconds timeout) {
@@ -130,6 +133,7 @@ void RawWebSocketClient::readAvailable() {
     if (!upgraded_) {
         const qsizetype end = buffer_.indexOf("\r\n\r\n");
         if (end < 0) return;
+        handshakeStatus_ = buffer_.left(buffer_.indexOf("\r\n"));
         upgraded_ = buffer_.startsWith("HTTP/1.1 101");
         buffer_.remove(0, end + 4);
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvane::host_test {
@@ -22,13 +23,17 @@ public:
     explicit RawWebSocketClient(const QHostAddress& source = QHostAddress::LocalHost);
     ~RawWebSocketClient();
 
-    // Connects to the port on 127.0.0.1 and sends the opening handshake; true once the socket
-    // is connected (the server may still refuse it by closing).
+    // Connects to the port on 127.0.0.1 (on ::1 from an IPv6 source) and sends the opening handshake; true once the
+    // socket is connected (the server may still refuse it by closing).
     bool connectTo(std::uint16_t port);
     // Starts connecting without waiting; the opening handshake goes out once the socket is
     // connected, followed in the same write by `withTheHandshake`. For clients that wait for
     // their socket's events themselves.
     void startConnecting(std::uint16_t port, const QByteArray& withTheHandshake = {});
+    // Header lines ("Name: value\r\n" each) the opening handshake carries besides its own.
+    void setExtraHeaders(QByteArray lines) { extraHeaders_ = std::move(lines); }
+    // The status line of the server's answer to the handshake, once it came.
+    const QByteArray& handshakeStatus() const { return handshakeStatus_; }
     // Whether the server switched protocols, without waiting.
     bool isUpgraded() const { return upgraded_; }
     // Neither connecting nor connected any more.
@@ -71,6 +76,8 @@ private:
     bool upgraded_ = false;
     bool reading_ = true;
     QByteArray buffer_;
+    QByteArray extraHeaders_;
+    QByteArray handshakeStatus_;
     QByteArray partial_;
     std::vector<QByteArray> messages_;
     std::optional<int> closeCode_;
