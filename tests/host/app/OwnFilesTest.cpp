@@ -7,6 +7,7 @@
 
 #include "host/app/AppLogging.h"
 #include "host/app/CorvaneHostApp.h"
+#include "host/app/HostSettings.h"
 #include "host/app/LoginItem.h"
 #include "host/app/SelectionProbe.h"
 #include "host/config/ConfigSnapshotStore.h"
@@ -24,6 +25,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
 
 #include <sys/stat.h>
 
@@ -159,6 +161,30 @@ TEST_F(OwnFilesTest, WhatTheHostCreatesIsPrivate) {
     EXPECT_EQ(filePermissions(home.filePath("tmp/corvane-selection-probe.json")), 0600u);
     EXPECT_EQ(QDir(home.filePath("tmp")).entryList(QDir::Files | QDir::Hidden),
               QStringList{"corvane-selection-probe.json"});
+}
+
+TEST_F(OwnFilesTest, SettingsTheHostWritesAreNotWrittenThroughALinkAndArePrivate) {
+    // Where Qt keeps the settings (it settles the folder once per process).
+    const QString path = QSettings(QSettings::NativeFormat, QSettings::UserScope, "Corvane", "Corvane Host").fileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::link(home.filePath("elsewhere/file"), path));
+    {
+        host_test::LogCapture log;
+        HostSettings::saveRemoteDesktopRestoreToken("restore-token");
+        EXPECT_TRUE(log.contains("[SECURITY] Refused to follow the symbolic link at " + path));
+    }
+    EXPECT_EQ(home.readFile("elsewhere/file"), "");
+    EXPECT_EQ(filePermissions(home.filePath("elsewhere/file")), 0644u);
+
+    ASSERT_TRUE(QFile::remove(path));
+    HostSettings::saveRemoteDesktopRestoreToken("restore-token");
+    EXPECT_EQ(filePermissions(path), 0600u);
+    EXPECT_EQ(filePermissions(QFileInfo(path).path()), 0700u);
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("restore-token"));
+    QFile::remove(path);
 }
 
 }  // namespace
