@@ -120,7 +120,7 @@ TEST_F(OwnFilesTest, ALinkPlantedWhereTheHostKeepsItsFilesIsRefusedNamedAndItsTa
         EXPECT_FALSE(c.use());
         EXPECT_TRUE(log.contains("[SECURITY] Refused to follow the symbolic link at " + c.link));
         EXPECT_TRUE(QFileInfo(c.link).isSymLink()) << "the link is left for the user to see";
-        EXPECT_EQ(elsewhere(), QStringList{home.filePath("elsewhere/file")});
+        EXPECT_EQ(elsewhere().join(' ').toStdString(), home.filePath("elsewhere/file").toStdString());
         EXPECT_EQ(home.readFile("elsewhere/file"), "");
         EXPECT_EQ(filePermissions(home.filePath("elsewhere/file")), 0644u);
         EXPECT_EQ(filePermissions(home.filePath("elsewhere")), 0755u);
