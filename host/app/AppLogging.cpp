@@ -1,5 +1,7 @@
 #include "host/app/AppLogging.h"
 
+#include "host/platform/files/FileSystem.h"
+#include "host/platform/files/PrivateFolder.h"
 #include "host/platform/files/XdgLocations.h"
 
 #include <QtCore/QDateTime>
@@ -9,6 +11,7 @@
 #include <QtCore/QMutex>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -73,20 +76,34 @@ QString defaultPath() {
            QStringLiteral("/corvane-host.log");
 }
 
-bool install(const QString& path, bool verbose) {
+std::expected<FileDescriptor, FileError> openFile(const QString& path) {
+    // The log's folder is the host's top folder in the state folder, which the user may have
+    // made a link; the log in it is the host's own.
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.path())) return false;
-    ::chmod(QFile::encodeName(info.path()).constData(), 0700);
-    if (info.size() > rotationSize) {
-        QFile::remove(path + QStringLiteral(".1"));
-        QFile::rename(path, path + QStringLiteral(".1"));
+    auto folder = PrivateFolder::open(info.path());
+    if (!folder) return std::unexpected(folder.error());
+    (void)FileSystem::makePrivate(info.path());
+    const QString name = info.fileName();
+    if (auto standing = folder->statusOf(name);
+        standing && S_ISREG(standing->st_mode) && standing->st_size > rotationSize) {
+        (void)folder->rename(name, name + QStringLiteral(".1"));
     }
-    // The log holds what the user's deck and desktop are made of: it is the user's alone.
-    const mode_t previous = ::umask(0077);
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "a");
-    ::umask(previous);
-    if (!file) return false;
-    ::chmod(QFile::encodeName(path).constData(), 0600);
+    return folder->openToAppend(name);
+}
+
+bool install(const QString& path, bool verbose) {
+    auto opened = openFile(path);
+    if (!opened) {
+        qCWarning(lcApp, "%s", opened.error().describe().c_str());
+        return false;
+    }
+    // The stream takes a descriptor of its own; the one opened closes here.
+    const int copy = ::dup(opened->get());
+    std::FILE* file = copy >= 0 ? ::fdopen(copy, "a") : nullptr;
+    if (!file) {
+        if (copy >= 0) ::close(copy);
+        return false;
+    }
     {
         QMutexLocker lock(&logMutex);
         logFile = file;

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "host/platform/files/FileDescriptor.h"
+#include "host/platform/files/FileError.h"
+
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QString>
+
+#include <expected>
 
 // The log categories of the application shell. Levels: debug → qCDebug, info → qCInfo,
 // error → qCCritical.
@@ -18,8 +23,13 @@ namespace AppLog {
 // "$XDG_STATE_HOME/Corvane/corvane-host.log" (~/.local/state/Corvane/corvane-host.log).
 QString defaultPath();
 
-// Opens the file (creating its folder) and installs the message handler; false when the file
-// cannot be opened, in which case every line goes to the terminal as before.
+// Opens the log file to append, creating it and its folder when missing, both private; a file
+// above the rotation size is kept as "<path>.1" first. The file is the host's own: a symbolic
+// link there is refused (logged), never written through.
+std::expected<FileDescriptor, FileError> openFile(const QString& path);
+
+// Opens the file (openFile) and installs the message handler; false when the file cannot be
+// opened, in which case every line goes to the terminal as before.
 bool install(const QString& path, bool verbose);
 
 }  // namespace AppLog

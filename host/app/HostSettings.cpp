@@ -1,9 +1,12 @@
 #include "host/app/HostSettings.h"
 
 #include "core/model/ProductInfo.h"
+#include "host/platform/files/FileSystem.h"
+#include "host/platform/files/PrivateFolder.h"
 #include "host/platform/files/XdgLocations.h"
 #include "host/platform/scripting/ProcessShortcutRunner.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 
 #include <memory>
@@ -37,6 +40,9 @@ HostSettings HostSettings::load() {
 
 void HostSettings::saveRemoteDesktopRestoreToken(const QString& token) {
     const std::unique_ptr<QSettings> settings = userSettings();
+    // Qt writes the file by its path: it must be the host's own, private, and no link.
+    if (!PrivateFolder::holdPrivateFileAt(settings->fileName())) return;
+    (void)FileSystem::makePrivate(QFileInfo(settings->fileName()).path());
     settings->setValue(QLatin1String(remoteDesktopRestoreTokenKey), token);
     settings->sync();
 }

@@ -30,6 +30,8 @@ struct HostSettings {
     QString remoteDesktopRestoreToken;
 
     static HostSettings load();
+    // Written only while the settings file and its folder are the host's own (private, no
+    // symbolic link); otherwise left unsaved, with a log line naming the link.
     static void saveRemoteDesktopRestoreToken(const QString& token);
 };
 

@@ -1,13 +1,13 @@
 #include "host/app/LoginItem.h"
 
 #include "core/model/ProductInfo.h"
+#include "host/platform/files/PrivateFolder.h"
 #include "host/platform/files/XdgLocations.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 
 namespace corvane {
 
@@ -68,26 +68,35 @@ bool LoginItem::isEnabled() const {
 }
 
 std::expected<void, QString> LoginItem::registerItem() {
-    if (!QDir().mkpath(QFileInfo(entryPath_).path()))
-        return std::unexpected(QStringLiteral("cannot create the folder of %1").arg(entryPath_));
-    QSaveFile entry(entryPath_);
-    if (!entry.open(QIODevice::WriteOnly)) return std::unexpected(entry.errorString());
+    // The autostart folder is the user's (created private when missing); the entry is written
+    // to a new file and renamed over the old one, a link there replaced, never written through.
     // The user's own session reads it; nobody else needs to.
-    entry.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QString text =
+    const QFileInfo entry(entryPath_);
+    auto folder = PrivateFolder::open(entry.path());
+    if (!folder) return std::unexpected(QString::fromStdString(folder.error().describe()));
+    const QByteArray text =
         QStringLiteral(
             "[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nIcon=%3\nTerminal=false\n"
             "X-GNOME-Autostart-enabled=true\n")
-            .arg(fromView(ProductInfo::displayName), execValue(program_), fromView(ProductInfo::bundleIdentifier));
-    entry.write(text.toUtf8());
-    if (!entry.commit()) return std::unexpected(entry.errorString());
+            .arg(fromView(ProductInfo::displayName), execValue(program_), fromView(ProductInfo::bundleIdentifier))
+            .toUtf8();
+    if (auto written = folder->writeAtomically(
+            entry.fileName(), std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        !written) {
+        return std::unexpected(QString::fromStdString(written.error().describe()));
+    }
     return {};
 }
 
 std::expected<void, QString> LoginItem::unregisterItem() {
-    QFile entry(entryPath_);
-    if (!entry.exists() && !QFileInfo(entryPath_).isSymLink()) return {};
-    if (!entry.remove()) return std::unexpected(entry.errorString());
+    const QFileInfo entry(entryPath_);
+    auto folder = PrivateFolder::open(entry.path(), {}, PrivateFolder::Missing::fail);
+    if (!folder && folder.error().notFound()) return {};
+    if (!folder) return std::unexpected(QString::fromStdString(folder.error().describe()));
+    // A link there goes as a file would; what it leads to stays.
+    if (auto removed = folder->remove(entry.fileName()); !removed && !removed.error().notFound()) {
+        return std::unexpected(QString::fromStdString(removed.error().describe()));
+    }
     return {};
 }
 

@@ -4,11 +4,11 @@
 #include "host/app/SelectionProbe.h"
 
 #include "host/app/SelectionProbeReport.h"
+#include "host/platform/files/PrivateFolder.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
-#include <QtCore/QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -57,15 +57,17 @@ QCoro::Task<> SelectionProbe::run() {
 }
 
 std::expected<void, QString> SelectionProbe::replaceFile(const QString& path, const QByteArray& bytes) {
+    // The folder (/tmp, shared between users) is taken as it is; the report is written to a new
+    // file created exclusively under a fresh name, which replaces what stands at the path
+    // without following it.
     const QFileInfo target(path);
-    // Created exclusively under a fresh name, so nothing else can be there first.
-    QTemporaryFile file(target.absolutePath() + QLatin1Char('/') + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!file.open()) return std::unexpected(file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush()) return std::unexpected(file.errorString());
-    // rename(2) replaces whatever the path names (a link included) without following it.
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
-    file.setAutoRemove(false);
+    auto folder = PrivateFolder::open(target.absolutePath(), {}, PrivateFolder::Missing::fail);
+    if (!folder) return std::unexpected(QString::fromStdString(folder.error().describe()));
+    if (auto written = folder->writeAtomically(
+            target.fileName(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        !written) {
+        return std::unexpected(QString::fromStdString(written.error().describe()));
+    }
     return {};
 }
 

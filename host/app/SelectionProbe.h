@@ -37,8 +37,8 @@ public:
     QCoro::Task<> run();
 
     // Replaces the file at `path` with `bytes` in one step, through a new file of our own in
-    // the same folder: a file or link someone placed at the path is replaced, never written
-    // through.
+    // the same folder (created exclusively under a fresh name, private): a file or link someone
+    // placed at the path is replaced, never written through.
     static std::expected<void, QString> replaceFile(const QString& path, const QByteArray& bytes);
 
 Q_SIGNALS:

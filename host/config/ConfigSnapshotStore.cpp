@@ -1,6 +1,7 @@
 #include "host/config/ConfigSnapshotStore.h"
 
 #include "host/platform/files/FileSystem.h"
+#include "host/platform/files/PrivateFolder.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
@@ -54,23 +55,23 @@ std::expected<std::optional<QString>, FileError> ConfigSnapshotStore::snapshotIf
         source);
     if (wasSnapshotted(pair)) return std::nullopt;
 
-    const QString folder = sourceFolder(source);
-    if (auto created = FileSystem::createPrivateDirectories(folder, QFileInfo(backupsDirectory_).path()); !created) {
-        return std::unexpected(created.error());
-    }
+    // The backups folder and each deck file's folder are the host's own: neither is followed
+    // when it is a link, and both are private.
+    const QFileInfo backups(backupsDirectory_);
+    auto root = PrivateFolder::open(backups.path(), backups.fileName());
+    if (!root) return std::unexpected(root.error());
+    auto folder = root->folder(sourceFolderName(source));
+    if (!folder) return std::unexpected(folder.error());
     const QString name = fileName(sessionID);
-    const QString backup = folder + '/' + name;
     // Private, and never readable by more than the deck itself.
     const unsigned permissions =
         FileSystem::privateFileMode & FileSystem::permissionBits(documentPath).value_or(FileSystem::privateFileMode);
-    if (auto written = FileSystem::writeAtomically(backup, folder + "/." + name + ".tmp", text,
-                                                   FileSystem::WriteMode::replaceExisting, permissions);
-        !written) {
+    if (auto written = folder->writeAtomically(name, text, {.permissions = permissions}); !written) {
         return std::unexpected(written.error());
     }
     remember(std::move(pair));
-    if (auto pruned = prune(folder); !pruned) return std::unexpected(pruned.error());
-    return backup;
+    if (auto pruned = prune(*folder); !pruned) return std::unexpected(pruned.error());
+    return folder->filePath(name);
 }
 
 bool ConfigSnapshotStore::wasSnapshotted(const std::pair<QByteArray, QString>& pair) {
@@ -85,9 +86,9 @@ void ConfigSnapshotStore::remember(std::pair<QByteArray, QString> pair) {
     if (snapshotted_.size() > rememberedSessions) snapshotted_.pop_front();
 }
 
-QString ConfigSnapshotStore::sourceFolder(const QString& standardizedPath) const {
+QString ConfigSnapshotStore::sourceFolderName(const QString& standardizedPath) const {
     const QByteArray digest = QCryptographicHash::hash(standardizedPath.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return backupsDirectory_ + '/' + stem(standardizedPath) + '-' + QString::fromLatin1(digest.left(hashCharacters));
+    return stem(standardizedPath) + '-' + QString::fromLatin1(digest.left(hashCharacters));
 }
 
 QString ConfigSnapshotStore::fileName(std::string_view sessionID) const {
@@ -99,8 +100,8 @@ QString ConfigSnapshotStore::fileName(std::string_view sessionID) const {
     return backupPrefix + utcStamp(clock_.wallNow()) + '-' + QString::fromLatin1(kept) + backupSuffix;
 }
 
-std::expected<void, FileError> ConfigSnapshotStore::prune(const QString& folder) const {
-    auto names = FileSystem::entryNames(folder);
+std::expected<void, FileError> ConfigSnapshotStore::prune(const PrivateFolder& folder) const {
+    auto names = folder.entryNames();
     if (!names) return std::unexpected(names.error());
     QStringList backups;
     for (const QString& name : *names) {
@@ -108,7 +109,7 @@ std::expected<void, FileError> ConfigSnapshotStore::prune(const QString& folder)
     }
     std::ranges::sort(backups, std::greater<>());
     for (qsizetype i = static_cast<qsizetype>(keep_); i < backups.size(); ++i) {
-        if (auto removed = FileSystem::removeFile(folder + '/' + backups[i]); !removed) return removed;
+        if (auto removed = folder.remove(backups[i]); !removed) return removed;
     }
     return {};
 }

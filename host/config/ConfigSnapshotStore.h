@@ -16,6 +16,8 @@
 
 namespace corvane {
 
+class PrivateFolder;
+
 // Backups of the deck file taken before a phone's edits are written: one per edit session
 // and deck file, the newest `keep` of each deck file kept. Each deck file has its own folder,
 // <stem>-<hash8> (the file's name without extension, and the first 8 hex digits of the
@@ -25,7 +27,8 @@ namespace corvane {
 // of them stays bounded. A session forgotten that way is backed up once more when it returns.
 // Backups and their folders are private to the user (0600 / 0700), a backup never readable by
 // more than its deck file; folders that earlier versions made readable by everyone are narrowed
-// with the next backup.
+// with the next backup. The backups folder and the deck files' folders are the host's own: a
+// symbolic link at either is refused (logged), never followed.
 class ConfigSnapshotStore {
 public:
     static constexpr std::size_t defaultKeep = 10;
@@ -45,9 +48,10 @@ public:
                                                                       std::string_view text);
 
 private:
-    QString sourceFolder(const QString& standardizedPath) const;
+    // <stem>-<hash8>, the name of the deck file's folder.
+    QString sourceFolderName(const QString& standardizedPath) const;
     QString fileName(std::string_view sessionID) const;
-    std::expected<void, FileError> prune(const QString& folder) const;
+    std::expected<void, FileError> prune(const PrivateFolder& folder) const;
     // Whether the pair was backed up; a pair found becomes the one used last.
     bool wasSnapshotted(const std::pair<QByteArray, QString>& pair);
     void remember(std::pair<QByteArray, QString> pair);

@@ -3,6 +3,7 @@
 #include "host/config/ConfigLogging.h"
 #include "host/discovery/FrontmatterParser.h"
 #include "host/platform/files/FileSystem.h"
+#include "host/platform/files/PrivateFolder.h"
 
 #include <QtCore/QFileInfo>
 
@@ -22,21 +23,12 @@ QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), 
 // A path that was refused before any file operation: the error names it, with EINVAL.
 FileError refused(FileError::Operation operation, const QString& path) { return FileError{operation, path, EINVAL}; }
 
-// The file a write goes through before it replaces its target, beside it.
-QString temporaryFor(const QString& target) {
-    const QFileInfo info(target);
-    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp");
-}
-
-// Creates the folder and its parents below the config folder when it is missing, and makes them
-// private; true when it created the folder. Narrowing a folder that was there is done as far as
-// it goes: the write that follows tells what is wrong with it.
-std::expected<bool, FileError> ensureFolder(const QString& folder, const QString& configDirectory) {
-    const bool existed = FileSystem::exists(folder);
-    if (auto made = FileSystem::createPrivateDirectories(folder, configDirectory); !made && !existed) {
-        return std::unexpected(made.error());
-    }
-    return !existed;
+// The folder `relative` below the config folder, created with its parents when missing; all of
+// them are the host's own (never followed when a link, and private), the config folder the
+// user's.
+std::expected<PrivateFolder, FileError> ownFolder(const QString& configDirectory, const QString& relative,
+                                                  PrivateFolder::Missing missing = PrivateFolder::Missing::create) {
+    return PrivateFolder::open(configDirectory, relative, missing);
 }
 
 // The transcript without its front matter: the text trimmed, and when it opens with "---", what
@@ -69,8 +61,12 @@ bool TranscriptionFiles::isTimestamp(std::string_view text) {
     return true;
 }
 
+QString TranscriptionFiles::buttonRelative(const std::string& buttonId) {
+    return QStringLiteral("transcriptions/") + QString::fromStdString(buttonId);
+}
+
 QString TranscriptionFiles::buttonFolder(const std::string& buttonId) const {
-    return configDirectory_ + QStringLiteral("/transcriptions/") + QString::fromStdString(buttonId);
+    return configDirectory_ + '/' + buttonRelative(buttonId);
 }
 
 std::string TranscriptionFiles::displayDate(const std::string& timestamp) const {
@@ -81,14 +77,18 @@ std::string TranscriptionFiles::displayDate(const std::string& timestamp) const 
 TranscriptionFiles::History TranscriptionFiles::readHistory(const std::string& buttonId) const {
     History history;
     if (!isPlainPathComponent(buttonId)) return history;
-    const QString folder = buttonFolder(buttonId);
-    history.folderExists = FileSystem::exists(folder);
-    if (!history.folderExists) return history;
     auto reportFailure = [&](const FileError& error) {
         qCCritical(lcConfigService, "Failed to read transcriptions for '%s': %s", buttonId.c_str(),
                    error.describe().c_str());
     };
-    auto names = FileSystem::entryNames(folder);
+    auto folder = ownFolder(configDirectory_, buttonRelative(buttonId), PrivateFolder::Missing::fail);
+    if (!folder) {
+        history.folderExists = !folder.error().notFound();
+        if (history.folderExists) reportFailure(folder.error());
+        return history;
+    }
+    history.folderExists = true;
+    auto names = folder->entryNames();
     if (!names) {
         reportFailure(names.error());
         return history;
@@ -99,7 +99,7 @@ TranscriptionFiles::History TranscriptionFiles::readHistory(const std::string& b
     }
     std::ranges::sort(transcripts, std::greater<>());
     for (const QString& name : transcripts) {
-        const auto text = FileSystem::readText(folder + '/' + name);
+        const auto text = folder->readText(name);
         if (!text) {
             reportFailure(text.error());
             break;
@@ -124,17 +124,16 @@ TranscriptionEntry TranscriptionFiles::entryFrom(const QString& fileName, const 
 std::expected<void, FileError> TranscriptionFiles::save(std::string_view text, const std::string& buttonId,
                                                         const std::string& timestamp) const {
     const QString folder = buttonFolder(buttonId);
-    const QString file = folder + '/' + QString::fromStdString(timestamp) + markdownSuffix;
+    const QString name = QString::fromStdString(timestamp) + markdownSuffix;
+    const QString file = folder + '/' + name;
     if (!isPlainPathComponent(buttonId) || !isTimestamp(timestamp)) {
         return std::unexpected(refused(FileError::Operation::write, file));
     }
-    const auto created = ensureFolder(folder, configDirectory_);
-    if (!created) return std::unexpected(created.error());
-    if (*created) qCInfo(lcConfigService, "Created transcription directory: %s", qUtf8Printable(folder));
+    const auto opened = ownFolder(configDirectory_, buttonRelative(buttonId));
+    if (!opened) return std::unexpected(opened.error());
+    if (opened->created()) qCInfo(lcConfigService, "Created transcription directory: %s", qUtf8Printable(folder));
     const std::string content = "---\ndate: \"" + displayDate(timestamp) + "\"\n---\n" + std::string(text);
-    if (auto written = FileSystem::writeAtomically(file, temporaryFor(file), content,
-                                                   FileSystem::WriteMode::replaceExisting, FileSystem::privateFileMode);
-        !written) {
+    if (auto written = opened->writeAtomically(name, content); !written) {
         return std::unexpected(written.error());
     }
     qCInfo(lcConfigService, "Saved transcription: %s", qUtf8Printable(file));
@@ -147,25 +146,36 @@ std::expected<void, TranscriptionFiles::DeleteFailure> TranscriptionFiles::remov
     if (!isPlainPathComponent(buttonId) || !isPlainPathComponent(timestamp)) {
         return std::unexpected(refused(FileError::Operation::remove, file));
     }
-    if (!FileSystem::exists(file)) {
+    const QString name = QString::fromStdString(timestamp) + markdownSuffix;
+    auto folder = ownFolder(configDirectory_, buttonRelative(buttonId), PrivateFolder::Missing::fail);
+    const auto notFound = [&] {
         return std::unexpected(ConfigError::parseError("Transcription file not found: " + timestamp + ".md"));
+    };
+    if (!folder) {
+        if (folder.error().notFound()) return notFound();
+        return std::unexpected(folder.error());
     }
-    if (auto removed = FileSystem::removeFile(file); !removed) return std::unexpected(removed.error());
+    if (auto standing = folder->statusOf(name); !standing) {
+        if (standing.error().notFound()) return notFound();
+        return std::unexpected(standing.error());
+    }
+    if (auto removed = folder->remove(name); !removed) return std::unexpected(removed.error());
     qCInfo(lcConfigService, "Deleted transcription: %s", qUtf8Printable(file));
     return {};
 }
 
 std::expected<QString, FileError> TranscriptionFiles::archiveDictation(std::string_view text, bool isSpeakdown) const {
     const Clock::WallTime now = clock_.wallNow();
-    const QString folder = configDirectory_ + '/' + QLatin1String(isSpeakdown ? "speakdown" : "dictate") + '/' +
-                           fromView(dates_.month(now));
-    if (auto made = ensureFolder(folder, configDirectory_); !made) return std::unexpected(made.error());
+    const QString relative =
+        QString::fromLatin1(isSpeakdown ? "speakdown" : "dictate") + '/' + fromView(dates_.month(now));
+    const QString folder = configDirectory_ + '/' + relative;
+    auto opened = ownFolder(configDirectory_, relative);
+    if (!opened) return std::unexpected(opened.error());
     const QString stamp = fromView(dates_.stamp(now));
     for (int attempt = 1; attempt <= maxNamesPerSecond; ++attempt) {
-        const QString name = attempt == 1 ? stamp : stamp + '-' + QString::number(attempt);
-        const QString file = folder + '/' + name + markdownSuffix;
-        auto written = FileSystem::writeAtomically(file, temporaryFor(file), text, FileSystem::WriteMode::createNew);
-        if (written) return file;
+        const QString name = (attempt == 1 ? stamp : stamp + '-' + QString::number(attempt)) + markdownSuffix;
+        auto written = opened->writeAtomically(name, text, {.mode = FileSystem::WriteMode::createNew});
+        if (written) return opened->filePath(name);
         if (!written.error().alreadyExists()) return std::unexpected(written.error());
     }
     return std::unexpected(FileError{FileError::Operation::create, folder + '/' + stamp + markdownSuffix, EEXIST});

@@ -25,7 +25,8 @@ namespace corvane {
 // path component (empty, ".", "..", holding "/" or NUL) never reaches the file system.
 // Dates are written in the user's locale and time zone. The files and their folders are private
 // to the user (0600 / 0700); what earlier versions made readable by everyone is narrowed when
-// the host next writes there. Main thread only.
+// the host next writes there. The folders below the config folder are the host's own: a symbolic
+// link among them, or at a transcript, is refused (logged), never followed. Main thread only.
 class TranscriptionFiles {
 public:
     struct History {
@@ -61,6 +62,8 @@ public:
     std::string displayDate(const std::string& timestamp) const;
 
 private:
+    // "transcriptions/<button id>", below the config folder.
+    static QString buttonRelative(const std::string& buttonId);
     QString buttonFolder(const std::string& buttonId) const;
     TranscriptionEntry entryFrom(const QString& fileName, const std::string& text) const;
 

@@ -1,10 +1,11 @@
 #include "host/external/ProductCacheService.h"
 
 #include "host/external/ProductLookupService.h"
-#include "host/platform/files/FileSystem.h"
+#include "host/platform/files/PrivateFolder.h"
 
 #include <sqlite3.h>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 
@@ -71,18 +72,30 @@ std::int64_t ProductCacheService::now() const {
 }
 
 void ProductCacheService::setupDatabase() {
-    const QString path = QString::fromStdString(dbPath_);
-    (void)FileSystem::createDirectories(QFileInfo(path).absolutePath());
-    if (sqlite3_open_v2(dbPath_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    const auto failed = [this] {
         qCCritical(lcProductCacheService, "Failed to open database at %s", dbPath_.c_str());
-        sqlite3_close(db_);
+        if (db_) sqlite3_close(db_);
         db_ = nullptr;
-        return;
+    };
+    // The database's folder is the user's (created when missing); the file is the host's own. It
+    // is created private before SQLite opens it, so it never exists readable by others (its
+    // journal files take its permissions), and a link there is refused. SQLite is given the
+    // folder's path without links and told to refuse one, so nothing between this check and
+    // its open can send it elsewhere.
+    const QFileInfo file(QString::fromStdString(dbPath_));
+    auto folder = PrivateFolder::open(file.absolutePath());
+    if (!folder) {
+        qCWarning(lcProductCacheService, "%s", folder.error().describe().c_str());
+        return failed();
     }
-    // Private to the user, also a database an earlier version created readable by everyone; its
-    // journal files take the database's permissions.
-    if (auto narrowed = FileSystem::makePrivate(path); !narrowed) {
-        qCWarning(lcProductCacheService, "%s", narrowed.error().describe().c_str());
+    if (auto held = folder->holdPrivateFile(file.fileName()); !held) {
+        qCWarning(lcProductCacheService, "%s", held.error().describe().c_str());
+        return failed();
+    }
+    const QByteArray opened = QFile::encodeName(folder->resolvedPath() + QLatin1Char('/') + file.fileName());
+    if (sqlite3_open_v2(opened.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) != SQLITE_OK) {
+        return failed();
     }
     char* error = nullptr;
     if (sqlite3_exec(db_, createStatements, nullptr, nullptr, &error) != SQLITE_OK) {

@@ -24,7 +24,8 @@ public:
 
     // Opens (creating it and its folder when missing) the database at `dbPath`, where a
     // leading "~" stands for the home folder, makes it private to the user (0600) and removes
-    // the entries that have expired.
+    // the entries that have expired. A symbolic link at the database file is refused (logged):
+    // the service then works without a cache.
     ProductCacheService(std::string_view dbPath, const Clock& clock);
     ~ProductCacheService();
     ProductCacheService(const ProductCacheService&) = delete;

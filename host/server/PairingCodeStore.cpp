@@ -3,6 +3,7 @@
 #include "host/external/KeychainHelper.h"
 #include "host/platform/base/RandomSource.h"
 #include "host/platform/files/FileSystem.h"
+#include "host/platform/files/PrivateFolder.h"
 #include "host/server/ServerLogging.h"
 
 #include <QtCore/QFileInfo>
@@ -31,8 +32,11 @@ PairingCodeStore::Restored PairingCodeStore::restoreOrCreate(RandomSource& rando
         return {std::move(code), stored};
     }
     if (!save(*legacy)) return {std::move(*legacy), false};
-    userDefaults_.remove(settingsKey());
-    userDefaults_.sync();
+    // Qt writes the settings file by its path: it must be the host's own, private, and no link.
+    if (auto held = PrivateFolder::holdPrivateFileAt(userDefaults_.fileName()); held) {
+        userDefaults_.remove(settingsKey());
+        userDefaults_.sync();
+    }
     keepSettingsPrivate();
     qCInfo(lcWebSocketServer, "Migrated pairing code from the settings file to the keyring");
     return {std::move(*legacy), true};

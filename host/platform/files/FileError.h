@@ -14,7 +14,8 @@ struct FileError {
 
     Operation operation = Operation::read;
     QString path;
-    // errno of the failing call; EILSEQ when a text file is not valid UTF-8.
+    // errno of the failing call; EILSEQ when a text file is not valid UTF-8, ELOOP when a
+    // symbolic link stands where the host keeps its own files.
     int code = 0;
 
     // A file already stands where a file was to be created.

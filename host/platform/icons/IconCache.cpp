@@ -1,11 +1,14 @@
 #include "host/platform/icons/IconCache.h"
 
+#include "host/platform/files/PrivateFolder.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QtCore/QByteArray>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,29 +59,37 @@ std::optional<std::string> IconCache::icon(const QString& file, int size,
     const QByteArray name =
         QCryptographicHash::hash(QFile::encodeName(file) + '@' + QByteArray::number(size), QCryptographicHash::Sha1)
             .toHex();
-    const QString entry = folder_ + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".icon");
+    const QString entry = QLatin1String(name) + QStringLiteral(".icon");
+    // The cache's folder is the host's own (private, never followed when a link), the folder
+    // above it the user's.
+    const QFileInfo folderInfo(folder_);
+    auto folder = PrivateFolder::open(folderInfo.path(), folderInfo.fileName(), PrivateFolder::Missing::fail);
 
-    QFile kept(entry);
-    if (kept.open(QIODevice::ReadOnly)) {
-        const QByteArray contents = kept.readAll();
-        const qsizetype lineEnd = contents.indexOf('\n');
-        if (lineEnd >= 0 && contents.first(lineEnd) == *stamp) {
-            const QByteArray text = contents.sliced(lineEnd + 1);
-            if (isEncodedPNG(text)) return text.toStdString();
+    if (folder) {
+        if (auto kept = folder->openToRead(entry)) {
+            QFile reader;
+            if (reader.open(kept->get(), QIODevice::ReadOnly)) {
+                const QByteArray contents = reader.readAll();
+                const qsizetype lineEnd = contents.indexOf('\n');
+                if (lineEnd >= 0 && contents.first(lineEnd) == *stamp) {
+                    const QByteArray text = contents.sliced(lineEnd + 1);
+                    if (isEncodedPNG(text)) return text.toStdString();
+                }
+            }
         }
     }
 
     std::optional<std::string> drawn = draw();
     if (!drawn) return drawn;
-    // Written beside the entry and renamed over it, so a reader meets a whole entry or none.
-    const QString temporary = entry + QStringLiteral(".%1.tmp").arg(::getpid());
-    QFile out(temporary);
-    if (!QDir().mkpath(folder_) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return drawn;
+    if (!folder && folder.error().notFound()) {
+        folder = PrivateFolder::open(folderInfo.path(), folderInfo.fileName(), PrivateFolder::Missing::create);
+    }
+    if (!folder) return drawn;
+    // Written beside the entry under a name of its own and renamed over it, so a reader meets a
+    // whole entry or none. Not flushed: a lost entry is drawn again.
     const QByteArray contents = *stamp + '\n' + QByteArray::fromStdString(*drawn);
-    const bool written = out.write(contents) == contents.size() && out.flush();
-    out.close();
-    if (!written || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(entry).constData()) != 0)
-        QFile::remove(temporary);
+    (void)folder->writeAtomically(
+        entry, std::string_view(contents.constData(), static_cast<std::size_t>(contents.size())), {.durable = false});
     return drawn;
 }
 

@@ -12,7 +12,9 @@ namespace corvane {
 // and size under `folder`, found again while the image file has the same size and
 // modification time and the same Qt draws it. Reading one back costs a file read instead of
 // decoding, scaling and encoding the image again (and, for SVG, loading Qt's SVG library).
-// A damaged or missing entry is drawn again; nothing is synced, as nothing here is lost.
+// A damaged or missing entry is drawn again; nothing is synced, as nothing here is lost. The
+// folder and its entries are private (0700 / 0600); a symbolic link at the folder or at an entry
+// is refused (logged), never followed.
 class IconCache {
 public:
     explicit IconCache(QString folder) : folder_(std::move(folder)) {}

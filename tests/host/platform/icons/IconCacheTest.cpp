@@ -1,5 +1,6 @@
 #include "host/platform/icons/IconCache.h"
 #include "host/platform/icons/IconEncoder.h"
+#include "tests/host/support/FilePermissions.h"
 
 #include <gtest/gtest.h>
 #include <QtCore/QDateTime>
@@ -7,6 +8,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+
+#include <sys/stat.h>
 
 namespace corvane {
 namespace {
@@ -100,6 +103,22 @@ TEST_F(IconCacheOnDiskTest, ADamagedEntryAFailedDrawingAndAnUnwritableFolderAreD
     EXPECT_EQ(draws, 7);
     EXPECT_FALSE(
         cache.icon(root.filePath(QStringLiteral("missing.png")), 48, [] { return std::optional<std::string>(); }));
+}
+
+TEST_F(IconCacheOnDiskTest, TheCacheIsPrivateAlsoWhenAnEarlierVersionMadeItReadableByEveryone) {
+    const mode_t previousMask = ::umask(0);
+    IconCache cache(folder);
+    EXPECT_EQ(icon(cache), drawing);
+    EXPECT_EQ(host_test::filePermissions(folder), 0700u);
+    const QStringList entries = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(host_test::filePermissions(QDir(folder).filePath(entries[0])), 0600u);
+
+    ASSERT_TRUE(host_test::setFilePermissions(folder, 0755));
+    EXPECT_EQ(icon(cache), drawing);
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(host_test::filePermissions(folder), 0700u) << "narrowed when next used";
+    ::umask(previousMask);
 }
 
 }  // namespace
