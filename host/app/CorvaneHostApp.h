@@ -124,6 +124,7 @@ private:
     void holdIndexing();
     void releaseIndexing();
     void reportError();
+    void reportPublishedDeck(const Config& published);
     void installServerCallbacks();
     void installDesktopCallbacks();
     void startDiscovery();
@@ -166,8 +167,13 @@ private:
     std::optional<ServerEditRequests> serverEditRequests_;
     // Set while a setup that found no deck waits for the first one to load.
     QMetaObject::Connection firstDeckArrival_;
+    QMetaObject::Connection firstDeckErrors_;
     QMetaObject::Connection serverStart_;
     QMetaObject::Connection serverFailure_;
+    // The deck as its file makes it (no discovered groups, no live lists) when the terminal last
+    // said which deck the phones are served, and whether an error that cleared waits to be told.
+    std::optional<Config> announcedDeck_;
+    bool deckLoadsAgainPending_ = false;
 };
 
 }  // namespace corvane
