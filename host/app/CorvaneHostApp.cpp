@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace corvane {
 
@@ -161,7 +162,8 @@ void CorvaneHostApp::handleInitialSetup() {
     // Counting walks every page of a large deck: once.
     const std::size_t shownButtons = config->shownButtonCount();
     terminal_(QStringLiteral("Deck loaded: %1").arg(deckSummary(*config, shownButtons)));
-    announcedDeck_ = deckAsWritten(*config);
+    deckAsWritten_ = deckAsWritten(*config);
+    deckFileChangedLast_ = false;
     qCInfo(lcApp, "Initial setup with %ld buttons", static_cast<long>(shownButtons));
     // The first effective deck, the live sections and the configuration-change handler.
     deckWiring_.start();
@@ -172,6 +174,7 @@ void CorvaneHostApp::handleInitialSetup() {
     phoneLink_.server().requestServices().transcriptions = &configService_;
     snapshotStore_.emplace(backupsDirectory(), ConfigSnapshotStore::defaultKeep, platform_.clock);
     startDeckEditor();
+    connect(&configState_, &HostConfigState::configuredChanged, this, &CorvaneHostApp::noteConfiguredDeck);
     connect(&deckWiring_, &EffectiveDeckWiring::deckPublished, this, &CorvaneHostApp::reportPublishedDeck);
     connect(&configService_, &ConfigService::errorChanged, this, &CorvaneHostApp::reportError);
     if (const FileWatcher* watcher = configService_.fileWatcher(); watcher && watcher->isRunning()) {
@@ -283,13 +286,21 @@ void CorvaneHostApp::startDeckEditor() {
     phoneLink_.server().requestServices().barcodeButtons = &configService_;
 }
 
-// One line per change of the deck the phones are served: a publication that only carries
-// discovery's groups or the live lists says nothing.
+// A publication follows the change of the configured deck it publishes. Changes that publish
+// nothing of their own (a phone's edit or quick update, which phones get otherwise) are noted
+// here too, so that a later publication of discovery's groups does not count them.
+void CorvaneHostApp::noteConfiguredDeck() {
+    if (!configState_.configured()) return;
+    Config written = deckAsWritten(*configState_.configured());
+    deckFileChangedLast_ = deckAsWritten_ != written;
+    deckAsWritten_ = std::move(written);
+}
+
+// One line per reload that changed the deck the phones are served: a publication that only
+// carries discovery's groups or the live lists says nothing.
 void CorvaneHostApp::reportPublishedDeck(const Config& published) {
-    Config written = deckAsWritten(published);
-    const bool changed = announcedDeck_ != written;
-    announcedDeck_ = std::move(written);
-    if (!changed && !deckLoadsAgainPending_) return;
+    const bool changed = std::exchange(deckFileChangedLast_, false);
+    if (!changed) return;
     deckLoadsAgainPending_ = false;
     terminal_(QStringLiteral("Deck reloaded: %1").arg(deckSummary(published)));
 }

@@ -124,6 +124,7 @@ private:
     void holdIndexing();
     void releaseIndexing();
     void reportError();
+    void noteConfiguredDeck();
     void reportPublishedDeck(const Config& published);
     void installServerCallbacks();
     void installDesktopCallbacks();
@@ -170,9 +171,11 @@ private:
     QMetaObject::Connection firstDeckErrors_;
     QMetaObject::Connection serverStart_;
     QMetaObject::Connection serverFailure_;
-    // The deck as its file makes it (no discovered groups, no live lists) when the terminal last
-    // said which deck the phones are served, and whether an error that cleared waits to be told.
-    std::optional<Config> announcedDeck_;
+    // The configured deck as its file makes it (no discovered groups, no live lists), whether
+    // the last change of the configured deck changed that, and whether an error that cleared
+    // waits to be told.
+    std::optional<Config> deckAsWritten_;
+    bool deckFileChangedLast_ = false;
     bool deckLoadsAgainPending_ = false;
 };
 

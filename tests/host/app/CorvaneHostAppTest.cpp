@@ -214,6 +214,9 @@ TEST_F(CorvaneHostAppTest, DiscoveryUpdatesAreNoReloadOfTheDeck) {
     ASSERT_TRUE(host_test::waitUntil([&] { return !app.configService().discoveryGroupsSnapshot().empty(); }));
     QCoreApplication::processEvents();
     terminal.clear();
+    // A phone's quick update, which the phones are told of otherwise, is no reload either.
+    const auto quick = host_test::run(app.configService().updateButton("a", ButtonUpdate{.label = "Quick"}));
+    ASSERT_TRUE(quick) << quick.error().errorDescription();
     DiscoveredGroups groups = app.configService().discoveryGroupsSnapshot();
     ButtonGroup& group = *groups.at("home")[0].group();
     group.buttons.insert(group.buttons.begin(), ButtonConfig{.id = "pushed", .label = "Pushed"});
@@ -222,6 +225,16 @@ TEST_F(CorvaneHostAppTest, DiscoveryUpdatesAreNoReloadOfTheDeck) {
     ASSERT_NE(*app.configState().configured(), before);
     QCoreApplication::processEvents();
     EXPECT_TRUE(terminal.isEmpty()) << terminal.join('\n').toStdString();
+
+    home.writeFile(".corvane/buttons.yaml",
+                   "version: 1\ngrid:\n  columns: 3\ndiscovery:\n  providers:\n"
+                   "    - type: test-pagination\n      targetPage: home\n"
+                   "pages:\n  - id: home\n    buttons:\n      - id: a\n        label: Saved\n");
+    fileEvents.report(home.filePath(".corvane/buttons.yaml"));
+    clock.advance(std::chrono::milliseconds(100));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(terminal.size(), 1) << terminal.join('\n').toStdString();
+    EXPECT_TRUE(terminal[0].startsWith("Deck reloaded: ")) << terminal[0].toStdString();
 }
 
 TEST_F(CorvaneHostAppTest, WithoutADeckNothingElseStarts) {
