@@ -269,9 +269,23 @@ std::optional<KeyedElements> keyedElements(const JSONArray& array) {
     return keyed;
 }
 
-bool sameIdSet(const KeyedElements& a, const KeyedElements& b) {
-    return std::ranges::equal(a.byId, b.byId, {}, &std::pair<std::string_view, const JSONValue*>::first,
-                              &std::pair<std::string_view, const JSONValue*>::first);
+bool holdsId(const KeyedElements& keyed, std::string_view id) {
+    return std::ranges::binary_search(keyed.byId, id, {}, &std::pair<std::string_view, const JSONValue*>::first);
+}
+
+// Whether a phone that removes the old array's lost ids and appends the new ones, in the order
+// the keyed comparison sends them (ascending), ends with the new array's order: the ids both
+// arrays hold keep their order and every new id comes after them, ascending.
+bool keyedChangesKeepOrder(const KeyedElements& oldKeyed, const KeyedElements& newKeyed) {
+    auto next = newKeyed.orderedIds.begin();
+    for (std::string_view id : oldKeyed.orderedIds) {
+        if (!holdsId(newKeyed, id)) continue;
+        if (next == newKeyed.orderedIds.end() || *next != id) return false;
+        ++next;
+    }
+    const auto added = std::ranges::subrange(next, newKeyed.orderedIds.end());
+    return std::ranges::none_of(added, [&](std::string_view id) { return holdsId(oldKeyed, id); }) &&
+           std::ranges::is_sorted(added);
 }
 
 // ---- Tree comparison ----------------------------------------------------------------------
@@ -364,9 +378,11 @@ private:
             }
             return;
         }
+        // Keyed changes leave the phone with the host's order only when nothing moved and the
+        // new elements come last; any other change of order sends the whole list, as phones
+        // replace it.
         if (bothKeyed) {
-            const bool onlyReordered = oldKeyed->orderedIds != newKeyed->orderedIds && sameIdSet(*oldKeyed, *newKeyed);
-            if (onlyReordered && isNestedGroupButtonsArray(path_)) return replaceWith(newArray);
+            if (!keyedChangesKeepOrder(*oldKeyed, *newKeyed)) return replaceWith(newArray);
             return compareKeyed(*oldKeyed, *newKeyed);
         }
         if (oldArray.size() == newArray.size()) {

@@ -270,4 +270,11 @@ std::optional<ConfigPage> applyingSingleButtonPropertyChange(const PathChange& c
     return applyingStandaloneButtonChange(change, s[3], s.subspan(4), page);
 }
 
+std::optional<JSONValue> applyingChange(const PathChange& change, const JSONValue& tree) {
+    const std::vector<std::string> segments = ConfigDiffEngine::pointerSegments(change.path);
+    JSONValue changed = tree;
+    if (!applying(change.op, change.value, Segments(segments), changed)) return std::nullopt;
+    return changed;
+}
+
 }  // namespace corvane::ConfigPageDiffApplier

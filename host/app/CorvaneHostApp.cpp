@@ -4,12 +4,16 @@
 #include "core/deckedit/ChromeRowSettingsEdit.h"
 #include "host/app/AppLogging.h"
 #include "host/app/DeckRequestCallbacks.h"
+#include "host/config/DiscoveryGroupInjection.h"
 #include "host/config/FileWatcher.h"
 #include "host/discovery/DiscoveryProviders.h"
 #include "host/editor/ConfigMutationService.h"
 #include "host/platform/files/XdgLocations.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace corvane {
 
@@ -25,6 +29,24 @@ QString deckSummary(const Config& config, std::size_t shownButtons) {
 }
 
 QString deckSummary(const Config& config) { return deckSummary(config, config.shownButtonCount()); }
+
+// What of a served deck its file decides: discovery's groups and the desktop's live lists
+// change on their own, and a change of them alone is no reload of the deck.
+Config deckAsWritten(Config deck) {
+    std::set<std::string> discovered;
+    for (const auto& [page, entries] : DiscoveryGroupInjection::injectedGroups(deck)) {
+        for (const ButtonItem& entry : entries) {
+            if (const ButtonGroup* group = entry.group()) discovered.insert(group->id);
+        }
+    }
+    if (!discovered.empty()) DiscoveryGroupInjection::strip(discovered, deck);
+    deck.dockApps.reset();
+    deck.browserTabs.reset();
+    deck.browserTabCounts.reset();
+    deck.vscodeWindows.reset();
+    deck.macSpaces.reset();
+    return deck;
+}
 
 // A press as the phone hears of it: success, or the failure's code and sentence.
 QCoro::Task<std::expected<void, ResultDetail>> runPress(TextInjectionService& service, std::string buttonId,
@@ -140,6 +162,8 @@ void CorvaneHostApp::handleInitialSetup() {
     // Counting walks every page of a large deck: once.
     const std::size_t shownButtons = config->shownButtonCount();
     terminal_(QStringLiteral("Deck loaded: %1").arg(deckSummary(*config, shownButtons)));
+    deckAsWritten_ = deckAsWritten(*config);
+    deckFileChangedLast_ = false;
     qCInfo(lcApp, "Initial setup with %ld buttons", static_cast<long>(shownButtons));
     // The first effective deck, the live sections and the configuration-change handler.
     deckWiring_.start();
@@ -150,9 +174,8 @@ void CorvaneHostApp::handleInitialSetup() {
     phoneLink_.server().requestServices().transcriptions = &configService_;
     snapshotStore_.emplace(backupsDirectory(), ConfigSnapshotStore::defaultKeep, platform_.clock);
     startDeckEditor();
-    connect(&deckWiring_, &EffectiveDeckWiring::deckPublished, this, [this](const Config& published) {
-        terminal_(QStringLiteral("Deck reloaded: %1").arg(deckSummary(published)));
-    });
+    connect(&configState_, &HostConfigState::configuredChanged, this, &CorvaneHostApp::noteConfiguredDeck);
+    connect(&deckWiring_, &EffectiveDeckWiring::deckPublished, this, &CorvaneHostApp::reportPublishedDeck);
     connect(&configService_, &ConfigService::errorChanged, this, &CorvaneHostApp::reportError);
     if (const FileWatcher* watcher = configService_.fileWatcher(); watcher && watcher->isRunning()) {
         terminal_(QStringLiteral("Watching for changes: %1").arg(watcher->pathsToWatch().join(QStringLiteral(", "))));
@@ -195,9 +218,16 @@ void CorvaneHostApp::reportServerStart(std::uint16_t port) {
 // A host started without a loadable deck serves nothing; the first deck that loads later (a
 // reload after the user fixed the file) runs the setup then, once, after its load has ended.
 void CorvaneHostApp::awaitFirstDeck() {
+    // Until then each new error of the deck is told, once: the services only log it.
+    firstDeckErrors_ = connect(&configService_, &ConfigService::errorChanged, this, [this] {
+        if (const std::optional<ConfigError>& error = configService_.error()) {
+            terminal_(QStringLiteral("Deck not loaded: %1").arg(QString::fromStdString(error->errorDescription())));
+        }
+    });
     firstDeckArrival_ = connect(&configState_, &HostConfigState::configuredChanged, this, [this] {
         if (!configState_.configured()) return;
         disconnect(firstDeckArrival_);
+        disconnect(firstDeckErrors_);
         QMetaObject::invokeMethod(this, &CorvaneHostApp::handleInitialSetup, Qt::QueuedConnection);
     });
 }
@@ -256,14 +286,43 @@ void CorvaneHostApp::startDeckEditor() {
     phoneLink_.server().requestServices().barcodeButtons = &configService_;
 }
 
+// A publication follows the change of the configured deck it publishes. Changes that publish
+// nothing of their own (a phone's edit or quick update, which phones get otherwise) are noted
+// here too, so that a later publication of discovery's groups does not count them.
+void CorvaneHostApp::noteConfiguredDeck() {
+    if (!configState_.configured()) return;
+    Config written = deckAsWritten(*configState_.configured());
+    deckFileChangedLast_ = deckAsWritten_ != written;
+    deckAsWritten_ = std::move(written);
+}
+
+// One line per reload that changed the deck the phones are served: a publication that only
+// carries discovery's groups or the live lists says nothing.
+void CorvaneHostApp::reportPublishedDeck(const Config& published) {
+    const bool changed = std::exchange(deckFileChangedLast_, false);
+    if (!changed) return;
+    deckLoadsAgainPending_ = false;
+    terminal_(QStringLiteral("Deck reloaded: %1").arg(deckSummary(published)));
+}
+
 void CorvaneHostApp::reportError() {
     if (const std::optional<ConfigError>& error = configService_.error()) {
+        deckLoadsAgainPending_ = false;
         terminal_(QStringLiteral("Deck not reloaded, the previous one stays in use: %1")
                       .arg(QString::fromStdString(error->errorDescription())));
-    } else {
-        // A fix that restores the text in use publishes nothing, so it is told here.
-        terminal_(QStringLiteral("Deck loads again"));
+        return;
     }
+    // A fix that brings another deck publishes it right after, and that line tells it; a fix
+    // that restores the text in use publishes nothing, so it is told here.
+    deckLoadsAgainPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!deckLoadsAgainPending_) return;
+            deckLoadsAgainPending_ = false;
+            terminal_(QStringLiteral("Deck loads again"));
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace corvane

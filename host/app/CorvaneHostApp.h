@@ -124,6 +124,8 @@ private:
     void holdIndexing();
     void releaseIndexing();
     void reportError();
+    void noteConfiguredDeck();
+    void reportPublishedDeck(const Config& published);
     void installServerCallbacks();
     void installDesktopCallbacks();
     void startDiscovery();
@@ -166,8 +168,15 @@ private:
     std::optional<ServerEditRequests> serverEditRequests_;
     // Set while a setup that found no deck waits for the first one to load.
     QMetaObject::Connection firstDeckArrival_;
+    QMetaObject::Connection firstDeckErrors_;
     QMetaObject::Connection serverStart_;
     QMetaObject::Connection serverFailure_;
+    // The configured deck as its file makes it (no discovered groups, no live lists), whether
+    // the last change of the configured deck changed that, and whether an error that cleared
+    // waits to be told.
+    std::optional<Config> deckAsWritten_;
+    bool deckFileChangedLast_ = false;
+    bool deckLoadsAgainPending_ = false;
 };
 
 }  // namespace corvane

@@ -62,6 +62,7 @@ ConfigDocumentStore::ConfigDocumentStore(std::optional<QString> documentPath, st
     : homeDirectory_(homeDirectory ? *homeDirectory : XdgLocations::homeDirectory()),
       writer_(std::make_shared<WriterThread>()) {
     documentPath_ = documentPath ? absolute(*documentPath) : configDirectory() + '/' + fromView(defaultFileName);
+    ConfigError::nameDeckFile(documentPath_.toStdString(), homeDirectory_.toStdString());
 }
 
 QString ConfigDocumentStore::configDirectory() const {
@@ -104,6 +105,7 @@ bool ConfigDocumentStore::isBaseline(std::string_view text) const {
 
 void ConfigDocumentStore::switchDocument(QString path) {
     documentPath_ = absolute(path);
+    ConfigError::nameDeckFile(path.toStdString(), homeDirectory_.toStdString());
     baseline_.reset();
 }
 

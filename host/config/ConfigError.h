@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/editing/EditRejection.h"
 #include "core/model/ResultDetail.h"
 
 #include <cstddef>
@@ -46,9 +47,15 @@ struct ConfigError {
     struct NoButtons {
         bool operator==(const NoButtons&) const = default;
     };
+    // The deck editor refused a phone's change (a quick update or an edit): the refusal's own
+    // code and sentence reach the phone, not a parse error.
+    struct EditRefused {
+        EditRejection rejection;
+        bool operator==(const EditRefused&) const = default;
+    };
 
     using Case = std::variant<ParseError, UnsupportedVersion, DuplicateButtonIds, InvalidPort, DirectoryCreationFailed,
-                              FileNotFound, NoButtons>;
+                              FileNotFound, NoButtons, EditRefused>;
 
     // Short messages that carry free text are cut to this many user-perceived characters.
     static constexpr std::size_t shortMessageLength = 60;
@@ -64,6 +71,13 @@ struct ConfigError {
     }
     static ConfigError fileNotFound() { return {FileNotFound{}}; }
     static ConfigError noButtons() { return {NoButtons{}}; }
+    static ConfigError editRefused(EditRejection rejection) { return {EditRefused{std::move(rejection)}}; }
+
+    // The deck file the descriptions name: "~/.corvane/buttons.yaml" until the host opens
+    // another file, then that file's path as it was given, written from "~" when it lies inside
+    // `home`. Any thread.
+    static void nameDeckFile(std::string_view path, std::string_view home);
+    static std::string deckFileName();
 
     // For compact places; at most 60 characters.
     std::string shortMessage() const;

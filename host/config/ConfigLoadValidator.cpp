@@ -172,7 +172,8 @@ std::expected<DecodedConfigDocument, ConfigError> ConfigLoadValidator::decodePar
     std::expected<yaml::DocumentPtr, yaml::YAMLError> document) const {
     if (!document) {
         std::string message = ConfigLoadMessages::yamlError(document.error());
-        qCCritical(lcConfigService, "YAML parsing error: %s", message.c_str());
+        // Logged only: the error carries the sentence to whoever tells the user.
+        qCInfo(lcConfigService, "YAML parsing error: %s", message.c_str());
         return std::unexpected(ConfigError::parseError(std::move(message)));
     }
     auto config = codec::decodeYAML<Config>((*document)->root());

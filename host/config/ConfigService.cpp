@@ -109,7 +109,7 @@ std::expected<void, ConfigService::Failure> ConfigService::prepareConfigDirector
 void ConfigService::reportSetupFailure(const Failure& failure) {
     const char* format =
         std::holds_alternative<ConfigError>(failure) ? "Config setup failed: %s" : "Unexpected config error: %s";
-    qCCritical(lcConfigService, format, failureText(failure).c_str());
+    qCInfo(lcConfigService, format, failureText(failure).c_str());
     setError(asConfigError(failure));
 }
 
@@ -310,7 +310,7 @@ void ConfigService::reloadConfig() {
     if (loaded) return;
     const char* format = std::holds_alternative<ConfigError>(loaded.error()) ? "Config reload failed: %s"
                                                                              : "Unexpected config reload error: %s";
-    qCCritical(lcConfigService, format, failureText(loaded.error()).c_str());
+    qCInfo(lcConfigService, format, failureText(loaded.error()).c_str());
     setError(asConfigError(loaded.error()));
 }
 
@@ -384,8 +384,8 @@ void ConfigService::handleConfigFileChange() {
     const std::optional<Config> previous = config();
     if (auto loaded = loadConfig({.suppressBroadcast = true, .skipDiscovery = true}, std::move(read)); !loaded) {
         if (previous) {
-            qCCritical(lcConfigService, "Config reload failed, keeping previous config: %s",
-                       failureText(loaded.error()).c_str());
+            qCInfo(lcConfigService, "Config reload failed, keeping previous config: %s",
+                   failureText(loaded.error()).c_str());
         }
         setError(asConfigError(loaded.error()));
         return;
@@ -414,7 +414,7 @@ bool ConfigService::applyDiscoveredGroups(DiscoveredGroups newGroups, ChangeOrig
     if (origin == ChangeOrigin::discoveryRun) {
         if (auto valid = ConfigValidator::validate(working); !valid) {
             const ConfigError error = ConfigLoadMessages::validationError(valid.error(), working);
-            qCCritical(lcConfigService, "Discovered groups not applied: %s", error.errorDescription().c_str());
+            qCInfo(lcConfigService, "Discovered groups not applied: %s", error.errorDescription().c_str());
             setError(error);
             return false;
         }

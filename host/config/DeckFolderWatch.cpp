@@ -3,6 +3,8 @@
 #include "host/config/ConfigDocumentStore.h"
 #include "host/config/ConfigLogging.h"
 
+#include <QtCore/QFileInfo>
+
 #include <utility>
 
 namespace corvane {
@@ -33,6 +35,16 @@ private:
     DeckFolderWatch::DocumentPaths documentPaths_;
 };
 
+// The given folders, then the folder of each path on the way to the deck that they lack.
+QStringList foldersOnTheWay(const QStringList& folders, const QStringList& documentPaths) {
+    QStringList all = folders;
+    for (const QString& path : documentPaths) {
+        const QString folder = QFileInfo(path).path();
+        if (!all.contains(folder)) all.push_back(folder);
+    }
+    return all;
+}
+
 }  // namespace
 
 DeckFolderWatch::DeckFolderWatch(Clock& clock, FileEventSourceFactory fileEvents)
@@ -40,9 +52,13 @@ DeckFolderWatch::DeckFolderWatch(Clock& clock, FileEventSourceFactory fileEvents
 
 void DeckFolderWatch::start(QStringList folders, DocumentPaths documentPaths, std::function<void()> onChange) {
     watcher_.reset();
-    watcher_ = std::make_unique<FileWatcher>(std::move(folders), std::move(onChange),
+    // The deck's links are followed as they change: each burst resolves them again, and the
+    // folders of the paths they now lead through are watched from then on.
+    auto follow = [folders, documentPaths] { return foldersOnTheWay(folders, documentPaths()); };
+    QStringList watched = follow();
+    watcher_ = std::make_unique<FileWatcher>(std::move(watched), std::move(onChange),
                                              std::make_unique<DeckChangesOnly>(fileEvents_(), std::move(documentPaths)),
-                                             clock_);
+                                             clock_, std::move(follow));
     watcher_->start();
     qCInfo(lcConfigService, "Started file watcher for config auto-reload");
 }

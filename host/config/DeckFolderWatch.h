@@ -23,8 +23,10 @@ public:
 
     DeckFolderWatch(Clock& clock, FileEventSourceFactory fileEvents);
 
-    // Stops the running watcher and starts one over these folders, which calls `onChange` for
-    // each burst of changes of the deck's paths or of a folder that holds one.
+    // Stops the running watcher and starts one over these folders and the folders of the
+    // deck's paths, which calls `onChange` for each burst of changes of the deck's paths or of a
+    // folder that holds one. Each burst resolves the paths again before it is reported: the
+    // folders the deck is now reached through are watched from then on, those it left are not.
     void start(QStringList folders, DocumentPaths documentPaths, std::function<void()> onChange);
     // The running watcher; none before the first start.
     const FileWatcher* watcher() const { return watcher_.get(); }

@@ -5,9 +5,10 @@
 namespace corvane {
 
 FileWatcher::FileWatcher(QStringList pathsToWatch, std::function<void()> onChange,
-                         std::unique_ptr<FileEventSource> source, Clock& clock)
+                         std::unique_ptr<FileEventSource> source, Clock& clock, FoldersToWatch follow)
     : pathsToWatch_(std::move(pathsToWatch)),
       onChange_(std::move(onChange)),
+      follow_(std::move(follow)),
       source_(std::move(source)),
       clock_(clock) {}
 
@@ -31,6 +32,17 @@ void FileWatcher::start() {
     qCInfo(lcFileWatcher, "File watcher started successfully");
 }
 
+void FileWatcher::followFolders() {
+    if (!follow_ || !running_) return;
+    QStringList folders = follow_();
+    if (folders.isEmpty() || folders == pathsToWatch_) return;
+    qCInfo(lcFileWatcher, "Watching other folders now: %s", qUtf8Printable(folders.join(QStringLiteral(", "))));
+    source_->stop();
+    pathsToWatch_ = std::move(folders);
+    running_ = source_->start(pathsToWatch_, [this](const std::vector<FileEvent>& events) { handleEvents(events); });
+    if (!running_) qCCritical(lcFileWatcher, "Failed to start file watcher");
+}
+
 void FileWatcher::stop() {
     if (running_) {
         qCInfo(lcFileWatcher, "Stopping file watcher");
@@ -49,6 +61,7 @@ void FileWatcher::handleEvents(const std::vector<FileEvent>& events) {
 
 void FileWatcher::reportBurst() {
     pendingBurst_.reset();
+    followFolders();
     qCInfo(lcFileWatcher, "Change detected, triggering callback");
     onChange_();
 }

@@ -19,10 +19,14 @@ namespace corvane {
 class FileWatcher {
 public:
     static constexpr std::chrono::milliseconds latency{100};
+    // The folders to watch now, asked after each burst before it is reported.
+    using FoldersToWatch = std::function<QStringList()>;
 
-    // Does not start. The clock times the bursts.
+    // Does not start. The clock times the bursts. With `follow`, the folders it gives after a
+    // burst replace the watched ones when they differ (a link on the way to the deck may point
+    // elsewhere now), before the change is reported: a change made after that report is seen.
     FileWatcher(QStringList pathsToWatch, std::function<void()> onChange, std::unique_ptr<FileEventSource> source,
-                Clock& clock);
+                Clock& clock, FoldersToWatch follow = {});
     // Stops; no change is reported afterwards, not even one of a burst under way.
     ~FileWatcher();
     FileWatcher(const FileWatcher&) = delete;
@@ -39,9 +43,11 @@ public:
 private:
     void handleEvents(const std::vector<FileEvent>& events);
     void reportBurst();
+    void followFolders();
 
     QStringList pathsToWatch_;
     std::function<void()> onChange_;
+    FoldersToWatch follow_;
     std::unique_ptr<FileEventSource> source_;
     Clock& clock_;
     bool running_ = false;

@@ -52,7 +52,7 @@ std::vector<std::string> dockBundleIDs(const std::optional<Config>& effective) {
     return ids;
 }
 
-ConfigError asConfigError(const EditRejection& rejection) { return ConfigError::parseError(rejection.message); }
+ConfigError asConfigError(const EditRejection& rejection) { return ConfigError::editRefused(rejection); }
 
 // Where the kept deck's index places a button, for the applier to look there first.
 EditOperationApplier::ButtonPageGuess buttonPageGuess(const KeptDeck& deck) {

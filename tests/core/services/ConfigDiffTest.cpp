@@ -202,13 +202,54 @@ pages:
           buttons: [{id: a}, {id: b}, {id: x, label: X}, {id: y, label: Y}]
 )");
     Config newConfig = oldConfig;
-    group(newConfig, 0, 0).buttons = {ButtonConfig{.id = "y", .label = "Y2"}, ButtonConfig{.id = "x", .label = "X2"},
-                                      ButtonConfig{.id = "d"}, ButtonConfig{.id = "c"}};
+    group(newConfig, 0, 0).buttons = {ButtonConfig{.id = "x", .label = "X2"}, ButtonConfig{.id = "y", .label = "Y2"},
+                                      ButtonConfig{.id = "c"}, ButtonConfig{.id = "d"}};
     EXPECT_EQ(summary(diffOf(oldConfig, newConfig)),
               (Lines{"remove /pages/p/buttons/g/group/buttons/a", "remove /pages/p/buttons/g/group/buttons/b",
                      "add /pages/p/buttons/g/group/buttons/c", "add /pages/p/buttons/g/group/buttons/d",
                      "replace /pages/p/buttons/g/group/buttons/x/label",
                      "replace /pages/p/buttons/g/group/buttons/y/label"}));
+}
+
+// A phone removes the ids that went and appends the new ones in the order they come: any
+// other change of order sends the whole list, so the phone ends with the host's order.
+TEST(ConfigDiffEngineTest, KeyedListsWhoseOrderChangedOtherwiseAreReplacedWhole) {
+    const Config oldConfig = deck(R"(version: 1
+grid: {columns: 3}
+pages:
+  - id: p
+    buttons:
+      - group:
+          id: g
+          buttons: [{id: a}, {id: b}, {id: x}]
+)");
+    const auto members = [](std::vector<std::string> ids) {
+        std::vector<ButtonConfig> buttons;
+        for (std::string& id : ids) buttons.push_back(ButtonConfig{.id = std::move(id)});
+        return buttons;
+    };
+    const std::string list = "/pages/p/buttons/g/group/buttons";
+    const struct {
+        std::vector<std::string> ids;
+        Lines changes;
+    } cases[] = {
+        {{"n", "a", "b", "x"}, {"replace " + list}},       // inserted at the front
+        {{"a", "n", "b", "x"}, {"replace " + list}},       // inserted after the first
+        {{"b", "n", "a", "x", "z"}, {"replace " + list}},  // moved and added
+        {{"a", "b", "x", "z", "n"}, {"replace " + list}},  // appended, not in the order sent
+        {{"a", "x"}, {"remove " + list + "/b"}},           // removed
+        {{"a", "x", "n", "z"}, {"remove " + list + "/b", "add " + list + "/n", "add " + list + "/z"}},
+        {{"x", "a"}, {"replace " + list}},  // removed and moved
+    };
+    for (const auto& change : cases) {
+        Config newConfig = oldConfig;
+        group(newConfig, 0, 0).buttons = members(change.ids);
+        ConfigDiff diff = diffOf(oldConfig, newConfig);
+        EXPECT_EQ(summary(diff), change.changes) << change.ids.front();
+        if (summary(diff).front().starts_with("replace")) {
+            EXPECT_EQ(diff.changes->front().value, encoded(group(newConfig, 0, 0).buttons));
+        }
+    }
 }
 
 TEST(ConfigDiffEngineTest, RepeatedIdsReplaceTheWholeEntryList) {

@@ -185,8 +185,56 @@ TEST_F(CorvaneHostAppTest, ReloadsAndFailedReloadsShowOnTheTerminal) {
         << terminal[1].toStdString();
     EXPECT_EQ(app.configState().effective()->pages.size(), 1u);
     editDeck(onePage);
-    EXPECT_EQ(terminal.size(), 3) << "the deck in use came back: nothing to publish";
-    EXPECT_EQ(terminal.back(), "Deck loads again");
+    ASSERT_TRUE(host_test::waitUntil([&] { return terminal.size() == 3; })) << terminal.join('\n').toStdString();
+    EXPECT_EQ(terminal.back(), "Deck loads again") << "the deck in use came back: nothing to publish";
+
+    // A broken save and its fix to another deck: the error once, with no log line repeating
+    // it on the terminal, then the new deck alone.
+    host_test::LogCapture log;
+    terminal.clear();
+    editDeck("version: 1\npages: [\n");
+    editDeck(onePage + "      - id: two\n        label: Two\n");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(terminal.size(), 2) << terminal.join('\n').toStdString();
+    EXPECT_TRUE(terminal[0].startsWith("Deck not reloaded, the previous one stays in use: Invalid YAML config: "));
+    EXPECT_EQ(terminal[1], "Deck reloaded: 2 buttons on 1 page");
+    for (const auto& line : log.lines()) {
+        EXPECT_FALSE(line.type != QtDebugMsg && line.type != QtInfoMsg && line.message.contains("YAML"))
+            << line.message.toStdString();
+    }
+}
+
+TEST_F(CorvaneHostAppTest, DiscoveryUpdatesAreNoReloadOfTheDeck) {
+    home.writeFile(".corvane/buttons.yaml",
+                   "version: 1\ngrid:\n  columns: 3\ndiscovery:\n  providers:\n"
+                   "    - type: test-pagination\n      targetPage: home\n"
+                   "pages:\n  - id: home\n    buttons:\n      - id: a\n");
+    CorvaneHostApp app(platform(), phoneLinkPlatform(), HostSettings{}, print);
+    start(app);
+    ASSERT_TRUE(host_test::waitUntil([&] { return !app.configService().discoveryGroupsSnapshot().empty(); }));
+    QCoreApplication::processEvents();
+    terminal.clear();
+    // A phone's quick update, which the phones are told of otherwise, is no reload either.
+    const auto quick = host_test::run(app.configService().updateButton("a", ButtonUpdate{.label = "Quick"}));
+    ASSERT_TRUE(quick) << quick.error().errorDescription();
+    DiscoveredGroups groups = app.configService().discoveryGroupsSnapshot();
+    ButtonGroup& group = *groups.at("home")[0].group();
+    group.buttons.insert(group.buttons.begin(), ButtonConfig{.id = "pushed", .label = "Pushed"});
+    const Config before = *app.configState().configured();
+    app.configService().applyDiscoveryUpdate(groups);
+    ASSERT_NE(*app.configState().configured(), before);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(terminal.isEmpty()) << terminal.join('\n').toStdString();
+
+    home.writeFile(".corvane/buttons.yaml",
+                   "version: 1\ngrid:\n  columns: 3\ndiscovery:\n  providers:\n"
+                   "    - type: test-pagination\n      targetPage: home\n"
+                   "pages:\n  - id: home\n    buttons:\n      - id: a\n        label: Saved\n");
+    fileEvents.report(home.filePath(".corvane/buttons.yaml"));
+    clock.advance(std::chrono::milliseconds(100));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(terminal.size(), 1) << terminal.join('\n').toStdString();
+    EXPECT_TRUE(terminal[0].startsWith("Deck reloaded: ")) << terminal[0].toStdString();
 }
 
 TEST_F(CorvaneHostAppTest, WithoutADeckNothingElseStarts) {

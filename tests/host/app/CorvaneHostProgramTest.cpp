@@ -249,6 +249,18 @@ TEST_F(CorvaneHostProgramTest, OnABrokenDeckItPrintsTheSentenceAndWritesNothing)
     EXPECT_EQ(after, before);
 }
 
+// On the terminal (the printed lines and the log lines shown there) the error is said once,
+// naming the file the user gave.
+TEST_F(CorvaneHostProgramTest, ABrokenDeckGivenAtLaunchIsToldOnceNamedAsTheUserKnowsIt) {
+    home.writeFile("decks/mine.yaml", "version: 1\npages: [\n");
+    HostProgram program(HostProgram::Output::pipe, {"--config", home.filePath("decks/mine.yaml")});
+    EXPECT_TRUE(program.waitFor("press Ctrl+C to stop")) << program.output().toStdString();
+    program.interrupt();
+    const QString said = program.output() + program.log();
+    EXPECT_EQ(said.count("Check syntax at ~/decks/mine.yaml."), 1) << said.toStdString();
+    EXPECT_FALSE(said.contains(".corvane/buttons.yaml.")) << said.toStdString();
+}
+
 TEST_F(CorvaneHostProgramTest, HelpAndVersionAnswerAndAnUnknownOptionIsRefusedWithoutStartingAnything) {
     struct Case {
         QStringList arguments;

@@ -20,6 +20,10 @@
 #include <gtest/gtest.h>
 #include <QtCore/QFile>
 
+#include <unistd.h>
+#include <cstdio>
+#include <string>
+
 namespace corvane {
 namespace {
 
@@ -38,42 +42,52 @@ void saveAsAnEditor(const host_test::TemporaryHome& home, const QByteArray& text
               0);
 }
 
-TEST(DeckPublicationEndToEnd, AnOutsideEditReachesThePhonesAsTheDiffOrTheManifestsFirst) {
+// The host's deck services on a temporary home, with the real file watcher.
+class DeckPublicationEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home.writeFile(".corvane/buttons.yaml", deck("One"));
+        QObject::connect(&service, &ConfigService::readyChanged, [this] { wiring.start(); });
+        service.start({"corvane-host"});
+        ASSERT_TRUE(host_test::waitUntil([&] { return service.isReady(); }));
+        ASSERT_TRUE(state.effective());
+    }
+
+    std::string firstLabel() const { return state.effective()->pages[0].buttons[0].button()->label; }
+
     host_test::TemporaryHome home;
-    home.writeFile(".corvane/buttons.yaml", deck("One"));
     SystemClock clock;
     SimulatedHttpClient http;
     SecretResolver secrets;
     SimulatedApplicationIcons icons;
     SimulatedDesktopOpener opener;
     HostConfigState state;
-    ConfigService service(state, {.http = http,
-                                  .secrets = secrets,
-                                  .starterEndpoint = QUrl(),
-                                  .clock = clock,
-                                  .fileEvents = [] { return std::make_unique<InotifyFileEventSource>(); },
-                                  .applicationIcons = icons,
-                                  .opener = opener,
-                                  .dates = LocalDates("en_US", "UTC")});
+    ConfigService service{state,
+                          {.http = http,
+                           .secrets = secrets,
+                           .starterEndpoint = QUrl(),
+                           .clock = clock,
+                           .fileEvents = [] { return std::make_unique<InotifyFileEventSource>(); },
+                           .applicationIcons = icons,
+                           .opener = opener,
+                           .dates = LocalDates("en_US", "UTC")}};
     host_test::RecordingDeliveryTransport transport;
-    ConfigPublicationCoordinator publication(state, &transport);
+    ConfigPublicationCoordinator publication{state, &transport};
     SimulatedDockApps dock;
     SimulatedBrowserTabs tabs;
     SimulatedVSCodeWindows vscode;
     SimulatedSpaces spaces;
-    ChromeSectionDataLoader loader(state, dock, tabs, vscode, spaces, publication);
-    EffectiveDeckWiring wiring({.state = state,
+    ChromeSectionDataLoader loader{state, dock, tabs, vscode, spaces, publication};
+    EffectiveDeckWiring wiring{{.state = state,
                                 .configService = service,
                                 .publication = publication,
                                 .loader = loader,
                                 .dock = dock,
                                 .spaces = spaces,
-                                .serverPort = [] { return std::int64_t{0}; }});
-    QObject::connect(&service, &ConfigService::readyChanged, [&] { wiring.start(); });
-    service.start({"corvane-host"});
-    ASSERT_TRUE(host_test::waitUntil([&] { return service.isReady(); }));
-    ASSERT_TRUE(state.effective());
+                                .serverPort = [] { return std::int64_t{0}; }}};
+};
 
+TEST_F(DeckPublicationEndToEnd, AnOutsideEditReachesThePhonesAsTheDiffOrTheManifestsFirst) {
     const QUuid first = transport.open();
     const QUuid second = transport.open();
     const QUuid stranger = transport.open(false);
@@ -98,6 +112,21 @@ TEST(DeckPublicationEndToEnd, AnOutsideEditReachesThePhonesAsTheDiffOrTheManifes
     for (const auto& delivery : transport.deliveries()) {
         EXPECT_EQ(delivery.text().find("sk-secret-in-the-deck"), std::string::npos) << delivery.method();
     }
+}
+
+// The deck replaced, while the host runs, by a link to a file in a folder nobody watched: the
+// host follows the link, and a later save of its target reloads the deck.
+TEST_F(DeckPublicationEndToEnd, ADeckSwappedForALinkIsReloadedWhenTheLinksTargetIsSaved) {
+    home.writeFile("shared/deck.yaml", deck("Linked"));
+    const QByteArray link = QFile::encodeName(home.filePath(".corvane/buttons.yaml.link"));
+    ASSERT_EQ(::symlink("../shared/deck.yaml", link.constData()), 0);
+    ASSERT_EQ(::rename(link.constData(), QFile::encodeName(home.filePath(".corvane/buttons.yaml")).constData()), 0);
+    ASSERT_TRUE(host_test::waitUntil([&] { return firstLabel() == "Linked"; })) << firstLabel();
+
+    home.writeFile("shared/deck.yaml", deck("Saved"));
+    ASSERT_TRUE(host_test::waitUntil([&] { return firstLabel() == "Saved"; })) << firstLabel();
+    home.writeFile("shared/deck.yaml", deck("Saved again"));
+    ASSERT_TRUE(host_test::waitUntil([&] { return firstLabel() == "Saved again"; })) << firstLabel();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ struct Texts {
 };
 
 TEST(ConfigErrorTest, EachCaseHasItsShortMessageDescriptionAndCode) {
+    ConfigError::nameDeckFile("/home/ann/.corvane/buttons.yaml", "/home/ann");
     const Texts cases[] = {
         {ConfigError::parseError("bad"), "bad", "Invalid YAML config: bad. Check syntax at ~/.corvane/buttons.yaml.",
          "config_parse_error"},
@@ -26,13 +27,18 @@ TEST(ConfigErrorTest, EachCaseHasItsShortMessageDescriptionAndCode) {
          "Invalid port number: 80. Port must be between 1024 and 65535.", "config_invalid_port"},
         {ConfigError::directoryCreationFailed("Could not create the folder /x: Permission denied"),
          "Can't create config directory",
-         "Failed to create config directory: Could not create the folder /x: Permission denied",
+         "Failed to create config directory: Could not create the folder /x: Permission denied.",
          "config_directory_failed"},
         {ConfigError::fileNotFound(), "Config file not found",
          "Config file not found at ~/.corvane/buttons.yaml. A default config has been created.",
          "config_file_not_found"},
         {ConfigError::noButtons(), "No buttons configured",
          "Config has no buttons defined. Add at least one button to ~/.corvane/buttons.yaml.", "config_no_buttons"},
+        {ConfigError::editRefused(EditRejection::unknownField("count", EditItemKind::button, "b1")),
+         "This button has no setting called \u201Ccount\u201D. Nothing was ch...",
+         "This button has no setting called \u201Ccount\u201D. Nothing was changed. Update Corvane on your iPhone "
+         "and your computer, then try again.",
+         "unknown_field"},
     };
     for (const Texts& c : cases) {
         SCOPED_TRACE(c.code);
@@ -41,6 +47,36 @@ TEST(ConfigErrorTest, EachCaseHasItsShortMessageDescriptionAndCode) {
         EXPECT_EQ(c.error.errorCode(), c.code);
         EXPECT_EQ(c.error.resultDetail(), (ResultDetail{c.code, c.description}));
     }
+}
+
+// The descriptions name the deck file the host uses, and end with one full stop whatever the
+// text they carry ends with.
+TEST(ConfigErrorTest, DescriptionsNameTheDeckInUseAndEndWithOneFullStop) {
+    const struct {
+        const char* path;
+        const char* named;
+    } files[] = {
+        {"/home/ann/.corvane/buttons.yaml", "~/.corvane/buttons.yaml"},
+        {"/home/ann/decks/work.yaml", "~/decks/work.yaml"},
+        {"/srv/decks/work.yaml", "/srv/decks/work.yaml"},
+        {"decks/work.yaml", "decks/work.yaml"},
+        {"/home/annex/work.yaml", "/home/annex/work.yaml"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.path);
+        ConfigError::nameDeckFile(file.path, "/home/ann/");
+        EXPECT_EQ(ConfigError::deckFileName(), file.named);
+        const std::string named = file.named;
+        EXPECT_EQ(ConfigError::parseError("Try again.").errorDescription(),
+                  "Invalid YAML config: Try again. Check syntax at " + named + ".");
+        EXPECT_EQ(ConfigError::fileNotFound().errorDescription(),
+                  "Config file not found at " + named + ". A default config has been created.");
+        EXPECT_EQ(ConfigError::noButtons().errorDescription(),
+                  "Config has no buttons defined. Add at least one button to " + named + ".");
+    }
+    EXPECT_EQ(ConfigError::directoryCreationFailed("Permission denied.").errorDescription(),
+              "Failed to create config directory: Permission denied.");
+    ConfigError::nameDeckFile("/home/ann/.corvane/buttons.yaml", "/home/ann");
 }
 
 TEST(ConfigErrorTest, FreeTextShortMessagesStopAtSixtyCharacters) {

@@ -1,4 +1,7 @@
 #include "host/config/ConfigService.h"
+
+#include "core/services/ConfigDiffEngine.h"
+#include "core/services/ConfigPageDiffApplier.h"
 #include "host/config/DiscoveryRunning.h"
 #include "host/config/StarterDeck.h"
 #include "tests/host/config/ConfigServiceFixture.h"
@@ -10,6 +13,7 @@
 #include <QtCore/QFileInfo>
 
 #include <unistd.h>
+#include <cstdio>
 
 namespace corvane {
 namespace {
@@ -157,6 +161,38 @@ TEST_F(ConfigServiceTest, OnlyChangesOfTheDeckItsLinksOrTheirFoldersWakeTheServi
     reportChange(home.filePath("shared/deck.yaml"));
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_TRUE(changes[0].diff);
+}
+
+// The deck replaced by a link to a file in a folder nobody watched: the link is followed from
+// then on, so a save of its target reloads the deck; pointed back, the old folder is left.
+TEST_F(ConfigServiceTest, ADeckSwappedForALinkWhileRunningIsFollowedToItsTarget) {
+    writeDeck(labelledDeck(2));
+    startService();
+    const QStringList watchedAtStart = fileEvents.runningSources().at(0);
+    home.writeFile("elsewhere/deck.yaml", QByteArray::fromStdString(labelledDeck(2, "Linked ")));
+    ASSERT_EQ(fileEvents.report(home.filePath("elsewhere/deck.yaml")), 0u) << "not watched yet";
+
+    const QString deck = home.filePath(deckFile);
+    const QString link = home.filePath(".corvane/buttons.yaml.link");
+    ASSERT_EQ(::symlink("../elsewhere/deck.yaml", QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(link).constData(), QFile::encodeName(deck).constData()), 0);
+    reportChange(deck, FileEvent::Kind::movedHere);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].config.pages[0].buttons[0].button()->label, "Linked 1");
+    ASSERT_EQ(fileEvents.runningSources().size(), 1u);
+    EXPECT_TRUE(fileEvents.runningSources()[0].contains(home.filePath("elsewhere")));
+
+    home.writeFile("elsewhere/deck.yaml", QByteArray::fromStdString(labelledDeck(2, "Saved ")));
+    reportChange(home.filePath("elsewhere/deck.yaml"));
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[1].config.pages[0].buttons[0].button()->label, "Saved 1");
+    EXPECT_EQ(state.configured()->pages[0].buttons[0].button()->label, "Saved 1");
+
+    ASSERT_TRUE(QFile::remove(deck));
+    writeDeck(labelledDeck(2, "Plain "));
+    reportChange(deck, FileEvent::Kind::created);
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(fileEvents.runningSources(), std::vector{watchedAtStart});
 }
 
 TEST_F(ConfigServiceTest, ABrokenDeckKeepsThePreviousOneAndItsFixGoesOutAsADiff) {
@@ -403,6 +439,37 @@ TEST_F(ConfigServiceDiscoveryTest, APushReplacesEveryGroupAndKeepsTheTranscripti
     service->applyDiscoveryUpdate(service->discoveryGroupsSnapshot());
     EXPECT_EQ(changes.size(), 1u);
     EXPECT_TRUE(log.contains("Applied discovery push update: no effective config changes after merge"));
+}
+
+// A phone that follows only the diffs sees the branches in the order the host serves them: a
+// new branch right after the current one, not at the end of the group.
+TEST_F(ConfigServiceDiscoveryTest, ANewBranchShowsAfterTheCurrentOneOnAPhoneFollowingTheDiffs) {
+    const auto branches = [](std::vector<std::string> names) {
+        ButtonGroup group;
+        group.id = "git-branch";
+        group.provider = "git";
+        for (std::string& name : names) group.buttons.push_back(host_test::button("branch-" + name));
+        return DiscoveredGroups{{"home", {group}}};
+    };
+    discovery.groups = branches({"main", "b01", "b02"});
+    startWithDiscovery(deck(true));
+    JSONValue phone = *ConfigDiffEngine::canonicalTree(*state.configured());
+    for (const auto& names : {std::vector<std::string>{"main", "fresh", "b01", "b02"},
+                              std::vector<std::string>{"main", "newer", "fresh", "b01"},
+                              std::vector<std::string>{"newer", "main", "fresh", "b01", "b03"}}) {
+        const std::size_t before = changes.size();
+        service->applyDiscoveryUpdate(branches(names));
+        ASSERT_EQ(changes.size(), before + 1);
+        ASSERT_TRUE(changes.back().diff);
+        for (const PathChange& change : *changes.back().diff->changes) {
+            auto followed = ConfigPageDiffApplier::applyingChange(change, phone);
+            ASSERT_TRUE(followed) << change.path;
+            phone = std::move(*followed);
+        }
+        EXPECT_EQ(phone, *ConfigDiffEngine::canonicalTree(*state.configured())) << names[1];
+    }
+    const auto& served = page("home").buttons.back().group()->buttons;
+    EXPECT_EQ(served.at(1).id, "branch-main");
 }
 
 TEST_F(ConfigServiceDiscoveryTest, APushWritesOnlyThePagesWhoseGroupsChangedAndMovesGroupsBetweenPages) {
