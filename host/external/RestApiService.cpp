@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
 
 namespace corvane {
 
@@ -236,7 +237,10 @@ std::string RestApiService::redacted(std::string text, const std::vector<RestApi
         for (std::string& form : encodedForms(secret.value)) forms.emplace_back(std::move(form), &secret.placeholder);
     }
     if (forms.empty() || text.empty()) return text;
-    std::ranges::stable_sort(forms, [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    std::ranges::sort(forms, [](const auto& a, const auto& b) {
+        if (a.first.size() != b.first.size()) return a.first.size() > b.first.size();
+        return std::tie(a.first, *a.second) < std::tie(b.first, *b.second);
+    });
     // One pass, longest form first at each place, so that a placeholder put in is not searched
     // again.
     std::string result;
