@@ -5,9 +5,11 @@
 #include "host/external/RestApiService.h"
 #include "host/external/SecretResolver.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 
 #include <algorithm>
+#include <set>
 
 namespace corvane {
 
@@ -47,6 +49,13 @@ InjectionError injectionError(const RestApiError& error, const std::string& butt
     return std::visit(Map{buttonId}, error.value);
 }
 
+// The placeholders written in `text`, as they are written.
+void collectPlaceholders(const std::string& text, std::set<std::string>& placeholders) {
+    static const QRegularExpression pattern(QStringLiteral(R"(\$secret\{[a-zA-Z0-9_.\-]+\}|\$env\{[a-zA-Z0-9_]+\})"));
+    for (const QRegularExpressionMatch& match : pattern.globalMatch(QString::fromStdString(text)))
+        placeholders.insert(match.captured().toStdString());
+}
+
 InjectionError unresolved(const SecretResolutionError& error) {
     const std::string description = error.describe();
     qCCritical(lcTextInjection, "Secret resolution failed: %s", description.c_str());
@@ -72,11 +81,27 @@ QCoro::Task<ActionOutcome> RestApiAction::executeRestApi(ButtonConfig button) {
         body = std::move(*resolvedBody);
     }
 
+    // The values the placeholders stand for in what is sent, so that the service keeps them
+    // at the request's own address and out of every text it makes from the answer.
+    const std::string method = button.resolvedHTTPMethod();
+    std::set<std::string> placeholders;
+    collectPlaceholders(rawURL, placeholders);
+    if (button.httpHeaders) {
+        for (const auto& [name, value] : *button.httpHeaders) collectPlaceholders(value, placeholders);
+    }
+    if (button.httpBody && RestApiService::sendsBody(method)) collectPlaceholders(*button.httpBody, placeholders);
+    std::vector<RestApiSecret> secrets;
+    for (const std::string& placeholder : placeholders) {
+        auto value = secrets_.resolve(placeholder);
+        if (!value) co_return std::unexpected(unresolved(value.error()));
+        secrets.push_back({placeholder, std::move(*value)});
+    }
+
     // Arguments and task named first: GCC 12 destroys temporaries made inside a co_await
     // expression twice.
     RestApiURL target{std::move(*url), rawURL};
-    auto request = service_.execute(button.resolvedHTTPMethod(), std::move(target), std::move(*headers),
-                                    std::move(body), button.resolvedTimeoutSeconds());
+    auto request = service_.execute(method, std::move(target), std::move(*headers), std::move(body),
+                                    button.resolvedTimeoutSeconds(), std::move(secrets));
     const auto response = co_await std::move(request);
     if (!response) {
         qCCritical(lcTextInjection, "REST API failed: %s", response.error().describe().c_str());

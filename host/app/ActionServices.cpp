@@ -27,7 +27,7 @@ ActionServices::ActionServices(Collaborators c)
       shortcuts_(c.press.shortcuts),
       systemActions_(c.press.systemActions),
       dictation_(textInjector_),
-      restApiService_(c.http),
+      restApiService_(c.http, c.clock),
       restApi_(restApiService_, c.secrets),
       screenCapture_(c.windows, c.press.windowGrabber),
       selectionCapture_(

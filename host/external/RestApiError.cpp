@@ -8,7 +8,9 @@ std::string RestApiError::describe() const {
         std::string operator()(const RequestFailed& c) const { return "Request failed: " + c.message; }
         std::string operator()(const NetworkError& c) const { return "Network error: " + c.error.description; }
         std::string operator()(const Timeout& c) const {
-            return "Request to '" + c.url + "' timed out after " + std::to_string(c.seconds) + " seconds";
+            const std::string limit = c.limit == Timeout::Limit::idle ? " (nothing received within the time-out)"
+                                                                      : " (the longest a whole request may take)";
+            return "Request to '" + c.url + "' timed out after " + std::to_string(c.seconds) + " seconds" + limit;
         }
         std::string operator()(const HttpError& c) const {
             return "HTTP " + std::to_string(c.status) + ": " + c.detail;

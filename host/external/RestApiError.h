@@ -24,9 +24,17 @@ struct RestApiError {
         HttpTransportError error;
         bool operator==(const NetworkError&) const = default;
     };
+    // The request ended at one of its time limits; `seconds` is how long it waited in all for
+    // that limit: the time-out once per attempt that received nothing for that long, or the
+    // limit of a whole request.
     struct Timeout {
+        enum class Limit {
+            idle,     // no byte arrived for the time-out
+            overall,  // the whole request took its longest allowed time
+        };
         std::string url;
         std::int64_t seconds = 0;
+        Limit limit = Limit::idle;
         bool operator==(const Timeout&) const = default;
     };
     struct HttpError {
@@ -51,7 +59,9 @@ struct RestApiError {
     static RestApiError invalidURL(std::string url) { return {InvalidURL{std::move(url)}}; }
     static RestApiError requestFailed(std::string message) { return {RequestFailed{std::move(message)}}; }
     static RestApiError networkError(HttpTransportError error) { return {NetworkError{std::move(error)}}; }
-    static RestApiError timeout(std::string url, std::int64_t seconds) { return {Timeout{std::move(url), seconds}}; }
+    static RestApiError timeout(std::string url, std::int64_t seconds, Timeout::Limit limit = Timeout::Limit::idle) {
+        return {Timeout{std::move(url), seconds, limit}};
+    }
     static RestApiError httpError(int status, std::string detail) { return {HttpError{status, std::move(detail)}}; }
     static RestApiError responseTooLarge(std::int64_t size) { return {ResponseTooLarge{size}}; }
     static RestApiError invalidHTTPMethod(std::string method) { return {InvalidHTTPMethod{std::move(method)}}; }

@@ -27,11 +27,12 @@ struct HttpRequest {
     // such limit.
     std::optional<std::chrono::milliseconds> idleTimeout;
     // An answer body longer than this (as announced, or as it arrives) fails the request as
-    // tooLarge; absent means no cap.
+    // tooLarge, and reading stops there: no more than a read buffer's worth past the cap is
+    // taken in. Absent means no cap.
     std::optional<std::int64_t> maxBodyBytes;
-    // Whether a redirect is followed (to an address no less safe). When it is not, the
-    // redirect is the answer, so a body and headers that carry credentials reach only the
-    // address asked.
+    // Whether a redirect is followed (to an http or https address no less safe; any other
+    // redirect fails the request as transport). When it is not, the redirect is the answer, so
+    // a body and headers that carry credentials reach only the address asked.
     bool followRedirects = true;
     // Sent on a network access manager of its own: no connection or credential of an earlier
     // request carries over.
@@ -71,6 +72,9 @@ struct HttpFailure {
     // announced and what arrived.
     int status = 0;
     std::int64_t bodySize = 0;
+    // For timeout: whether the idle limit passed (no byte moved for the request's
+    // idleTimeout) rather than the limit of the whole exchange.
+    bool idle = false;
 };
 
 using HttpResult = std::expected<HttpResponse, HttpFailure>;

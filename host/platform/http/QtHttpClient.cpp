@@ -90,8 +90,16 @@ private:
 };
 
 HttpFailure failure(HttpFailure::Kind kind, std::string description, int networkError = 0) {
-    return {kind, std::move(description), networkError, 0, 0};
+    HttpFailure result;
+    result.kind = kind;
+    result.description = std::move(description);
+    result.networkError = networkError;
+    return result;
 }
+
+// How far Qt reads an answer ahead of the client: the body is taken from the reply as it
+// arrives, so this bounds what sits in Qt's buffers, and what arrives once the cap is passed.
+constexpr qint64 readBufferBytes = 256 * 1024;
 
 // Disposes of a reply however the request ends: nothing it emits afterwards reaches the
 // awaiting flow, and a reply still running is aborted. Only our own connections are cut: the
@@ -131,6 +139,9 @@ QNetworkReply* start(QNetworkAccessManager& manager, const HttpRequest& request)
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // Qt would otherwise take an announced length at its word and set aside a buffer of that
+    // size before a byte of the body arrives.
+    if (request.maxBodyBytes) networkRequest.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute, 0);
     if (!mayBeRepeated(request.method)) {
         const QByteArray bytes = request.body.value_or(QByteArray());
         networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
@@ -144,14 +155,17 @@ QNetworkReply* start(QNetworkAccessManager& manager, const HttpRequest& request)
     return manager.sendCustomRequest(networkRequest, request.method);
 }
 
-// Qt reports statuses of 400 and more as reply errors; with a status line they are answers.
-// Network-layer and proxy errors are failures whatever status arrived, and so is a request
-// Qt could not send again after its connection closed: the body was cut short or never came.
+// Qt reports statuses of 400 and more as reply errors; with such a status line they are
+// answers. Network-layer and proxy errors are failures whatever status arrived, and so is a
+// request Qt could not send again after its connection closed (the body was cut short or
+// never came), and a redirect Qt would not follow (to another scheme than http or https, or
+// one too many), which leaves its redirect status behind.
 bool isAnswer(const QNetworkReply& reply) {
     const QNetworkReply::NetworkError error = reply.error();
-    if (error == QNetworkReply::NoError) return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (error == QNetworkReply::NoError) return status.isValid();
     return error >= QNetworkReply::ContentAccessDenied && error != QNetworkReply::ContentReSendError &&
-           reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+           status.isValid() && status.toInt() >= 400;
 }
 
 }  // namespace
@@ -175,39 +189,70 @@ QCoro::Task<HttpResult> QtHttpClient::send(HttpRequest request) {
     std::unique_ptr<QNetworkReply, ReplyDisposal> reply(start(ownManager ? **ownManager : manager_, request));
     QNetworkReply* const running = reply.get();
 
-    // A limit that passes stops the request from the event loop, never inside the clock's call
-    // or the reply's own signal, which the request's end would otherwise run under.
+    running->setReadBufferSize(readBufferBytes);
+
+    // A time limit that passes stops the request from the event loop, never inside the clock's
+    // call, which the request's end would otherwise run under and destroy.
     std::optional<HttpFailure::Kind> stoppedFor;
-    const auto stop = [&stoppedFor, running](HttpFailure::Kind kind) {
+    bool stoppedIdle = false;
+    const auto stopLater = [&stoppedFor, &stoppedIdle, running](bool idle) {
         if (stoppedFor) return;
-        stoppedFor = kind;
+        stoppedFor = HttpFailure::Kind::timeout;
+        stoppedIdle = idle;
         QMetaObject::invokeMethod(running, &QNetworkReply::abort, Qt::QueuedConnection);
     };
     std::unique_ptr<ScheduledCall> deadline;
-    if (request.timeout) deadline = clock.schedule(*request.timeout, [&stop] { stop(HttpFailure::Kind::timeout); });
+    if (request.timeout) deadline = clock.schedule(*request.timeout, [&stopLater] { stopLater(false); });
     std::optional<IdleWatch> idleWatch;
-    if (request.idleTimeout)
-        idleWatch.emplace(clock, *request.idleTimeout, [&stop] { stop(HttpFailure::Kind::timeout); });
+    if (request.idleTimeout) idleWatch.emplace(clock, *request.idleTimeout, [&stopLater] { stopLater(true); });
 
+    // The body is taken as it arrives, and a body past the cap stops the request at once, from
+    // the reply's own signal: a stop queued behind the data would let the server pour in
+    // whatever it can meanwhile. The abort ends the awaiting flow inside that signal, so the
+    // handlers touch nothing after it.
+    QByteArray body;
     std::int64_t received = 0;
     std::int64_t announced = 0;
+    const std::optional<std::int64_t> cap = request.maxBodyBytes;
+    const auto overCap = [&] { return cap && (received > *cap || announced > *cap); };
+    const auto stopOverCap = [&stoppedFor, running] {
+        if (stoppedFor) return;
+        stoppedFor = HttpFailure::Kind::tooLarge;
+        running->abort();
+    };
     QObject::connect(running, &QNetworkReply::uploadProgress, running, [&idleWatch] {
         if (idleWatch) idleWatch->noteProgress();
     });
-    QObject::connect(running, &QNetworkReply::downloadProgress, running,
-                     [&, cap = request.maxBodyBytes](qint64 bytesReceived, qint64 bytesTotal) {
-                         if (idleWatch) idleWatch->noteProgress();
-                         received = bytesReceived;
-                         announced = std::max<std::int64_t>(bytesTotal, 0);
-                         if (cap && (received > *cap || announced > *cap)) stop(HttpFailure::Kind::tooLarge);
-                     });
+    QObject::connect(running, &QNetworkReply::metaDataChanged, running, [&, running] {
+        const QVariant length = running->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid()) announced = std::max<std::int64_t>(announced, length.toLongLong());
+        if (overCap()) stopOverCap();
+    });
+    QObject::connect(running, &QNetworkReply::readyRead, running, [&, running] {
+        if (stoppedFor) return;
+        if (idleWatch) idleWatch->noteProgress();
+        const QByteArray chunk = running->readAll();
+        received += chunk.size();
+        if (overCap()) {
+            stopOverCap();
+            return;
+        }
+        body += chunk;
+    });
+    QObject::connect(running, &QNetworkReply::downloadProgress, running, [&](qint64, qint64 bytesTotal) {
+        if (idleWatch) idleWatch->noteProgress();
+        announced = std::max<std::int64_t>(announced, bytesTotal);
+        if (overCap()) stopOverCap();
+    });
     co_await running;
     deadline.reset();
     if (idleWatch) idleWatch->stop();
 
     const QVariant status = running->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (stoppedFor == HttpFailure::Kind::timeout) {
-        co_return std::unexpected(failure(*stoppedFor, "The request timed out.", running->error()));
+        HttpFailure timedOut = failure(*stoppedFor, "The request timed out.", running->error());
+        timedOut.idle = stoppedIdle;
+        co_return std::unexpected(std::move(timedOut));
     }
     if (stoppedFor == HttpFailure::Kind::tooLarge) {
         HttpFailure tooLarge =
@@ -223,7 +268,15 @@ QCoro::Task<HttpResult> QtHttpClient::send(HttpRequest request) {
     HttpResponse response;
     response.status = status.toInt();
     for (const auto& [name, value] : running->rawHeaderPairs()) response.headers.emplace_back(name, value);
-    response.body = running->readAll();
+    body += running->readAll();
+    if (cap && body.size() > *cap) {
+        HttpFailure tooLarge =
+            failure(HttpFailure::Kind::tooLarge, "The response is larger than " + std::to_string(*cap) + " bytes.");
+        tooLarge.status = response.status;
+        tooLarge.bodySize = body.size();
+        co_return std::unexpected(std::move(tooLarge));
+    }
+    response.body = std::move(body);
     co_return response;
 }
 

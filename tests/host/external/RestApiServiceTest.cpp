@@ -12,7 +12,11 @@
 #include <gtest/gtest.h>
 #include <QtNetwork/QTcpSocket>
 
+#include <QtNetwork/QNetworkReply>
+
 #include <deque>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,7 +99,7 @@ protected:
     FakeHttpServer server{[](const FakeHttpRequest&) { return FakeHttpReply::text(200, "ok"); }};
     SimulatedClock clock;
     QtHttpClient http{clock};
-    RestApiService service{http};
+    RestApiService service{http, clock};
 };
 
 TEST_F(RestApiServiceTest, SendsTheUpperCasedMethodAndABodyOnlyWhereItBelongs) {
@@ -291,7 +295,11 @@ TEST_F(RestApiServiceTest, TimesOutAfterALostConnectionAndItsRetryStalls) {
     // Dropped, then sent again (Qt itself may send a GET again on a fresh connection before the
     // service's own retry), then left unanswered.
     ASSERT_TRUE(host_test::waitUntil([&] { return server.requests().size() >= 2; }));
-    EXPECT_EQ(finish(task), std::unexpected(RestApiError::timeout(url.unresolved, 7)));
+    const RestResult result = finish(task);
+    // Seven seconds for each request left unanswered: one, or two when Qt sent it again itself
+    // and the service's retry followed.
+    const auto unanswered = static_cast<std::int64_t>(server.requests().size()) - 1;
+    EXPECT_EQ(result, std::unexpected(RestApiError::timeout(url.unresolved, 7 * unanswered)));
 }
 
 TEST_F(RestApiServiceTest, BothAttemptsTimingOutTakeTwiceTheTimeOut) {
@@ -306,8 +314,10 @@ TEST_F(RestApiServiceTest, BothAttemptsTimingOutTakeTwiceTheTimeOut) {
     advanceAfterRequests(2, 4999ms);
     EXPECT_FALSE(task.isReady());
     const RestResult result = finish(task);
-    EXPECT_EQ(result, std::unexpected(RestApiError::timeout(url.unresolved, 5)));
-    EXPECT_EQ(result.error().describe(), "Request to '" + url.unresolved + "' timed out after 5 seconds");
+    // The press waited twice the time-out, and says so.
+    EXPECT_EQ(result, std::unexpected(RestApiError::timeout(url.unresolved, 10)));
+    EXPECT_EQ(result.error().describe(),
+              "Request to '" + url.unresolved + "' timed out after 10 seconds (nothing received within the time-out)");
 
     EXPECT_EQ(attemptLines(log),
               (std::vector<QString>{"Transport failure: attempt=1", "Retrying once:", "Transport failure: attempt=2"}));
@@ -320,6 +330,93 @@ TEST_F(RestApiServiceTest, ATimeOutThatHasNotPassedKeepsWaiting) {
     EXPECT_FALSE(task.isReady());
     EXPECT_TRUE(finish(task).error().as<RestApiError::Timeout>());
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// How many pieces of answers the client has taken in so far: the test watches the requests'
+// replies, whose data the client reads as it arrives.
+class ReceivedPieces {
+public:
+    explicit ReceivedPieces(const QtHttpClient& http) : http_(http) {}
+    int operator()() {
+        for (QNetworkReply* reply : http_.network().findChildren<QNetworkReply*>()) {
+            if (!watched_.insert(reply).second) continue;
+            QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { ++pieces_; });
+        }
+        return pieces_;
+    }
+
+private:
+    const QtHttpClient& http_;
+    std::set<QNetworkReply*> watched_;
+    int pieces_ = 0;
+};
+
+TEST_F(RestApiServiceTest, ADrippingAnswerEndsAtTheOverallLimit) {
+    answerInTurn({FakeHttpReply::streamed(200)});
+    const RestApiURL url = urlOf("/drip");
+    LogCapture log;
+    auto task = start("GET", url, std::nullopt, std::nullopt, 5);
+    ASSERT_EQ(RestApiService::overallLimit(5), 60s);
+    ReceivedPieces received(http);
+    ASSERT_TRUE(host_test::waitUntil([&] { return server.streamingCount() == 1; }));
+    // A byte a second keeps the time-out from passing, and does not stretch the whole. Each
+    // byte is taken in before the next second passes; the overall limit's stop is already
+    // queued when the byte after it is sent.
+    int seconds = 0;
+    while (seconds < 120) {
+        server.stream("x");
+        ASSERT_TRUE(host_test::waitUntil([&] { return received() == seconds + 1 || task.isReady(); }));
+        if (task.isReady()) break;
+        clock.advance(1s);
+        ++seconds;
+    }
+    EXPECT_EQ(seconds, 60);
+    const RestResult result = host_test::run(std::move(task));
+    EXPECT_EQ(result,
+              std::unexpected(RestApiError::timeout(url.unresolved, 60, RestApiError::Timeout::Limit::overall)));
+    EXPECT_EQ(result.error().describe(),
+              "Request to '" + url.unresolved + "' timed out after 60 seconds (the longest a whole request may take)");
+    // Not sent again: the press is over.
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_FALSE(log.contains("Retrying once"));
+    EXPECT_EQ(RestApiService::overallLimit(30), 90s);
+}
+
+TEST_F(RestApiServiceTest, AnEndlessAnswerIsReadNoFurtherThanTheCap) {
+    answerInTurn({FakeHttpReply::endlessBody()});
+    const RestResult result = execute("GET", "/feed");
+    ASSERT_FALSE(result);
+    const auto* tooLarge = result.error().as<RestApiError::ResponseTooLarge>();
+    ASSERT_NE(tooLarge, nullptr) << result.error().describe();
+    // Past the cap by a read buffer's worth at most.
+    EXPECT_GT(tooLarge->size, RestApiService::maxResponseSize);
+    EXPECT_LE(tooLarge->size, RestApiService::maxResponseSize + 320 * 1024);
+    EXPECT_TRUE(host_test::waitUntil([&] { return server.streamingCount() == 0; }));
+}
+
+TEST(RestApiRedactionTest, ValuesAreReplacedInTheFormsServersEchoThem) {
+    const std::vector<RestApiSecret> secrets = {
+        {"$secret{token}", R"(t/k+n "q"&<1>)"}, {"$env{USER_PASS}", "ada:lovelace"}, {"$env{EMPTY}", ""}};
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {R"(Bearer t/k+n "q"&<1>.)", "Bearer $secret{token}."},
+        {"?key=t%2Fk%2Bn%20%22q%22%26%3C1%3E", "?key=$secret{token}"},
+        {"?key=t%2fk%2bn%20%22q%22%26%3c1%3e", "?key=$secret{token}"},
+        {"form=t%2Fk%2Bn+%22q%22%26%3C1%3E", "form=$secret{token}"},
+        {R"({"auth":"t\/k+n \"q\"&<1>"})", R"({"auth":"$secret{token}"})"},
+        {R"({"auth":"t/k+n \"q\"&<1>"})", R"({"auth":"$secret{token}"})"},
+        {"<td>t/k+n &quot;q&quot;&amp;&lt;1&gt;</td>", "<td>$secret{token}</td>"},
+        {"ada:lovelace and YWRhOmxvdmVsYWNl", "$env{USER_PASS} and $env{USER_PASS}"},
+        {"nothing secret here", "nothing secret here"},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(RestApiService::redacted(text, secrets), shown) << text;
+
+    // A placeholder put in is not searched again, and the longer value goes first.
+    const std::vector<RestApiSecret> nested = {{"$secret{a}", "secret"}, {"$secret{b}", "secret{a}x"}};
+    EXPECT_EQ(RestApiService::redacted("secret secret{a}x", nested), "$secret{a} $secret{b}");
 }
 
 TEST_F(RestApiServiceTest, ResolvedValuesReachTheServerButNoLogLineOrErrorText) {

@@ -64,8 +64,20 @@ FakeHttpReply FakeHttpReply::dropped() {
     return reply;
 }
 
-FakeHttpServer::FakeHttpServer(Handler handler) : handler_(std::move(handler)) {
-    if (!server_.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("fake HTTP server cannot listen");
+FakeHttpReply FakeHttpReply::streamed(int status, const QByteArray& start) {
+    FakeHttpReply reply = text(status, start);
+    reply.behaviour = Behaviour::stream;
+    return reply;
+}
+
+FakeHttpReply FakeHttpReply::endlessBody(const QByteArray& chunk) {
+    FakeHttpReply reply = text(200, chunk);
+    reply.behaviour = Behaviour::endless;
+    return reply;
+}
+
+FakeHttpServer::FakeHttpServer(Handler handler, const QHostAddress& address) : handler_(std::move(handler)) {
+    if (!server_.listen(address, 0)) throw std::runtime_error("fake HTTP server cannot listen");
     connect(&server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
             ++connectionCount_;
@@ -75,6 +87,7 @@ FakeHttpServer::FakeHttpServer(Handler handler) : handler_(std::move(handler)) {
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
                 buffers_.erase(socket);
                 openSockets_.erase(socket);
+                streaming_.erase(socket);
                 socket->deleteLater();
             });
         }
@@ -85,7 +98,21 @@ FakeHttpServer::~FakeHttpServer() = default;
 
 quint16 FakeHttpServer::port() const { return server_.serverPort(); }
 
-QString FakeHttpServer::baseAddress() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+QString FakeHttpServer::baseAddress() const {
+    return QStringLiteral("http://%1:%2").arg(server_.serverAddress().toString()).arg(port());
+}
+
+void FakeHttpServer::stream(const QByteArray& bytes) {
+    for (QTcpSocket* socket : streaming_) socket->write(bytes);
+}
+
+void FakeHttpServer::writeEndless(QTcpSocket* socket, const QByteArray& chunk) {
+    // Only as much as the client takes: the server's own memory stays small.
+    while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size()) {
+        if (socket->write(chunk) != chunk.size()) return;
+        endlessBytesWritten_ += chunk.size();
+    }
+}
 
 QUrl FakeHttpServer::url(const QString& path) const { return QUrl(baseAddress() + path); }
 
@@ -118,6 +145,23 @@ void FakeHttpServer::answer(QTcpSocket* socket, const FakeHttpRequest& request) 
     switch (reply.behaviour) {
         case FakeHttpReply::Behaviour::stall: return;
         case FakeHttpReply::Behaviour::drop: socket->abort(); return;
+        case FakeHttpReply::Behaviour::stream:
+        case FakeHttpReply::Behaviour::endless: {
+            QByteArray head =
+                "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+            for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
+            socket->write(head + "Connection: close\r\n\r\n");
+            streaming_.insert(socket);
+            if (reply.behaviour == FakeHttpReply::Behaviour::stream) {
+                socket->write(reply.body);
+            } else {
+                const QByteArray chunk = reply.body.isEmpty() ? QByteArray(64 * 1024, 'x') : reply.body;
+                connect(socket, &QTcpSocket::bytesWritten, this,
+                        [this, socket, chunk] { writeEndless(socket, chunk); });
+                writeEndless(socket, chunk);
+            }
+            return;
+        }
         case FakeHttpReply::Behaviour::answer: break;
     }
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";

@@ -228,6 +228,34 @@ TEST_F(QtHttpClientTest, RedirectsAreFollowedUnlessTurnedOff) {
     EXPECT_EQ(followed->body, "arrived: {}");
 }
 
+TEST_F(QtHttpClientTest, ARedirectToAnythingButTheWebIsAFailureNotAnAnswer) {
+    for (const char* target : {"file:///etc/passwd", "ftp://127.0.0.1/deck.yaml"}) {
+        SCOPED_TRACE(target);
+        FakeHttpServer server([target](const FakeHttpRequest&) {
+            FakeHttpReply reply = FakeHttpReply::text(302, "moved");
+            reply.headers.emplace_back("Location", target);
+            return reply;
+        });
+        const HttpResult result = host_test::run(client->send(get(server.url("/deck.yaml"))));
+        ASSERT_FALSE(result) << result->status;
+        EXPECT_EQ(result.error().kind, HttpFailure::Kind::transport);
+    }
+}
+
+TEST_F(QtHttpClientTest, AnEndlessAnswerIsReadNoFurtherThanTheCap) {
+    FakeHttpServer server([](const FakeHttpRequest&) { return FakeHttpReply::endlessBody(); });
+    HttpRequest capped = get(server.url("/feed"));
+    capped.maxBodyBytes = 1'000'000;
+    const HttpResult result = host_test::run(client->send(capped));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, HttpFailure::Kind::tooLarge);
+    EXPECT_EQ(result.error().status, 200);
+    EXPECT_GT(result.error().bodySize, 1'000'000);
+    EXPECT_LE(result.error().bodySize, 1'000'000 + 320 * 1024);
+    EXPECT_TRUE(waitUntil([&] { return server.streamingCount() == 0; }));
+    EXPECT_EQ(clock.pendingCalls(), 0u);
+}
+
 TEST_F(QtHttpClientTest, ARequestThatMayNotBeRepeatedIsSentOnce) {
     // Qt would send a request again by itself on a fresh connection when the first one closed
     // before an answer.
