@@ -82,8 +82,9 @@ struct VirtualKeyboardKeyEvents::Focus {
     }
     ~Focus() {
         for (const auto& toplevel : toplevels) zwlr_foreign_toplevel_handle_v1_destroy(toplevel->handle);
+        // Whatever the compositor still says of the list goes to an object no longer there.
         if (!finished) zwlr_foreign_toplevel_manager_v1_stop(manager);
-        else zwlr_foreign_toplevel_manager_v1_destroy(manager);
+        zwlr_foreign_toplevel_manager_v1_destroy(manager);
     }
 
     void add(zwlr_foreign_toplevel_handle_v1* handle) {

@@ -70,7 +70,6 @@ protected:
     // Starts foot on the test services' compositor, typing into `file`, and waits until it has
     // the focus.
     bool startFoot(const QString& file) {
-        if (QStandardPaths::findExecutable(QStringLiteral("foot")).isEmpty()) return false;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("WAYLAND_DISPLAY"), TestCompositor::socket());
         environment.remove(QStringLiteral("DISPLAY"));
@@ -111,7 +110,9 @@ TEST_F(LongTextWaylandTest, TwentyThousandCharactersArriveWholeInATerminal) {
     VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
     ASSERT_TRUE(keys.isTrusted());
     const QString file = files_.filePath(QStringLiteral("typed"));
-    if (!startFoot(file)) GTEST_SKIP() << "needs foot (scripts/setup installs it)";
+    if (QStandardPaths::findExecutable(QStringLiteral("foot")).isEmpty())
+        GTEST_SKIP() << "needs foot (scripts/setup installs it)";
+    ASSERT_TRUE(startFoot(file));
 
     const QString text = longText();
     ASSERT_EQ(KeyboardLane::characters(text).size(), 20000);
@@ -129,7 +130,9 @@ TEST_F(LongTextWaylandTest, TwentyThousandCharactersArriveWholeInATerminal) {
 TEST_F(LongTextWaylandTest, ATerminalClosedMidTextFailsThePressWithTheReason) {
     VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
     const QString file = files_.filePath(QStringLiteral("typed"));
-    if (!startFoot(file)) GTEST_SKIP() << "needs foot (scripts/setup installs it)";
+    if (QStandardPaths::findExecutable(QStringLiteral("foot")).isEmpty())
+        GTEST_SKIP() << "needs foot (scripts/setup installs it)";
+    ASSERT_TRUE(startFoot(file));
 
     // Killed once part of the text arrived.
     QTimer killer;
