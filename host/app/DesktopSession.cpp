@@ -180,7 +180,8 @@ private:
 
     // What an AI button's screen context holds, as the health check tells it.
     std::string screenContext() const {
-        if (!screencopy_.available()) return {};
+        if (!screencopy_.available())
+            return portalReachable_ ? "screen context: the whole screen (through the Screenshot portal)" : "";
         if (screencopy_.findsWindows()) return "screen context: the front window (located through sway's IPC)";
         return "screen context: the whole output (this compositor tells no window's place)";
     }
