@@ -3,10 +3,14 @@
 // through the compositor's virtual keyboard; the press is answered once the text field has all
 // ten, and the field is emptied before the next press leaves. Likewise a press of a button
 // whose keystroke is Ctrl+Shift+K, answered once the field's program received the shortcut.
-// Against a bare QtWebSockets echo of the same frame with the same client on 127.0.0.1 (median
-// round trip). Beside them, the floors that no host can go under: a bare Wayland client typing
-// the same ten characters, or pressing the same shortcut, into the same field. Runs under
-// scripts/with-test-services.
+// Each against its floor, measured in the same run: a bare Wayland client typing the same ten
+// characters, or pressing the same shortcut, into the same field. The long text: the same
+// 20,000 characters typed through the host's keyboard into a terminal, on Wayland (foot,
+// through the virtual keyboard) against X11 (xterm on the test display, through XTest), each
+// timed until the terminal received the whole text. Printed as figures, without a target: the
+// presses and the bare client against a bare QtWebSockets echo of the same frame on 127.0.0.1,
+// which no program that waits for another program's window can come near. Runs under
+// scripts/with-test-services, with foot installed.
 
 #include "bench/support/PhoneLinkRounds.h"
 #include "bench/support/Ratio.h"
@@ -23,9 +27,12 @@
 #include "host/platform/clipboard/DataControlClipboard.h"
 #include "host/platform/desktop/ScriptedSystemActions.h"
 #include "host/platform/keyboard/VirtualKeyboardKeyEvents.h"
+#include "host/platform/keyboard/X11KeyEvents.h"
 #include "host/platform/wayland/WaylandDisplay.h"
 #include "host/platform/windows/ForeignToplevelWindowLayer.h"
+#include "host/platform/windows/X11WindowLayer.h"
 #include "tests/host/support/LineEditProbe.h"
+#include "tests/host/support/LongText.h"
 #include "tests/host/support/TestCompositor.h"
 #include "tests/host/support/simulated/SimulatedApplicationLauncher.h"
 #include "tests/host/support/simulated/SimulatedBrowserTabSwitching.h"
@@ -37,7 +44,12 @@
 #include "tests/host/support/simulated/SimulatedVSCodeWindowFocusing.h"
 
 #include <benchmark/benchmark.h>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
 #include <wayland-client.h>
@@ -48,6 +60,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
 #include <string_view>
 
 namespace {
@@ -319,26 +332,163 @@ QString shortcutPress() { return pressFrame(QStringLiteral("press-shortcut")); }
 
 bool succeeded(const QString& answer) { return answer.contains(QLatin1String("\"success\":true")); }
 
+// The iteration times of each benchmark, for the figures printed after the ratios.
+std::map<std::string, std::vector<double>>& iterationTimes() {
+    static std::map<std::string, std::vector<double>> times;
+    return times;
+}
+
+double median(std::vector<double> samples) { return samples.empty() ? 0 : percentile(std::move(samples), 0.5); }
+
+// As runRounds, keeping each iteration's time under `name`.
+void recordedRounds(benchmark::State& state, const std::string& name, Phones& phones,
+                    const std::function<QString()>& frame,
+                    const std::function<bool(const QString&)>& answered = nullptr) {
+    std::vector<double> samples;
+    for (auto _ : state) {
+        samples.clear();
+        for (int round = 0; round < roundsPerIteration; ++round) {
+            runRound(phones, 1, frame, samples);
+            if (answered && !answered(phones.front()->last())) {
+                state.SkipWithError(("unexpected answer: " + phones.front()->last().toStdString()).c_str());
+                return;
+            }
+        }
+        const double seconds = percentile(samples, 0.5);
+        state.SetIterationTime(seconds);
+        iterationTimes()[name].push_back(seconds);
+    }
+}
+
 void inject_press_rtt_wayland(benchmark::State& state) {
-    runRounds(state, typingLink().phones(), 1, 0.5, typingPress, succeeded);
+    recordedRounds(state, "press", typingLink().phones(), typingPress, succeeded);
 }
 void inject_shortcut_rtt_wayland(benchmark::State& state) {
-    runRounds(state, typingLink().phones(), 1, 0.5, shortcutPress, succeeded);
+    recordedRounds(state, "shortcut", typingLink().phones(), shortcutPress, succeeded);
 }
-void ws_echo_press_rtt(benchmark::State& state) { runRounds(state, echoLink().phones(), 1, 0.5, echoedPress); }
+void ws_echo_press_rtt(benchmark::State& state) { recordedRounds(state, "echo", echoLink().phones(), echoedPress); }
 // As the rounds above: each iteration's time is the median of twenty.
 template <double (BareVirtualKeyboard::*roundSeconds)()>
-void bareRounds(benchmark::State& state) {
+void bareRounds(benchmark::State& state, const std::string& name) {
     std::vector<double> samples;
     for (auto _ : state) {
         samples.clear();
         for (int count = 0; count < roundsPerIteration; ++count) samples.push_back((bareKeyboard().*roundSeconds)());
-        state.SetIterationTime(percentile(samples, 0.5));
+        const double seconds = percentile(samples, 0.5);
+        state.SetIterationTime(seconds);
+        iterationTimes()[name].push_back(seconds);
     }
 }
-void bare_virtual_keyboard_rtt(benchmark::State& state) { bareRounds<&BareVirtualKeyboard::typeSeconds>(state); }
+void bare_virtual_keyboard_rtt(benchmark::State& state) {
+    bareRounds<&BareVirtualKeyboard::typeSeconds>(state, "bare");
+}
 void bare_virtual_keyboard_shortcut_rtt(benchmark::State& state) {
-    bareRounds<&BareVirtualKeyboard::shortcutSeconds>(state);
+    bareRounds<&BareVirtualKeyboard::shortcutSeconds>(state, "bare_shortcut");
+}
+
+// A terminal running `cat` into a file, with its echo and line editing off: the file holds
+// every character the terminal received.
+class CatTerminal {
+public:
+    // `program` and its arguments before the command (xterm's end with -e); `environment` its own.
+    CatTerminal(const QString& program, QStringList arguments, const QProcessEnvironment& environment) {
+        if (!files_.isValid()) fail("no folder for the terminal's file");
+        file_ = files_.filePath(QStringLiteral("typed"));
+        arguments << QStringLiteral("sh") << QStringLiteral("-c")
+                  << QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(file_);
+        process_.setProcessEnvironment(environment);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        process_.start(program, arguments);
+        if (!process_.waitForStarted(10000)) fail("the terminal did not start");
+        if (!host_test::waitUntil([&] { return QFile::exists(file_); }, host_test::desktopWaitBound))
+            fail("the terminal did not run its command");
+    }
+    ~CatTerminal() {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+
+    qsizetype size() const { return QFileInfo(file_).size(); }
+    QByteArray contents() const {
+        QFile file(file_);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool running() const { return process_.state() == QProcess::Running; }
+
+    [[noreturn]] static void fail(const char* why) {
+        std::fprintf(stderr, "long text: %s\n", why);
+        std::exit(1);
+    }
+
+private:
+    QTemporaryDir files_;
+    QString file_;
+    QProcess process_;
+};
+
+// Types the long text through the keys' route into the terminal; the time until the terminal
+// received all of it (checked whole afterwards, untimed).
+double typeLongText(KeyEvents& keys, CatTerminal& terminal) {
+    static const QString text = host_test::longText();
+    static const QByteArray expected = text.toUtf8();
+    KeyboardLane lane(keys);
+    const qsizetype before = terminal.size();
+    QElapsedTimer timer;
+    timer.start();
+    const auto typing = host_test::run([&]() -> QCoro::Task<KeyboardLane::Typing> {
+        const auto turn = co_await lane.waitForTurn();
+        co_return co_await lane.type(turn, KeyboardLane::characters(text));
+    }());
+    if (!typing.complete) {
+        std::fprintf(stderr, "long text: %s\n", typing.failure.c_str());
+        std::exit(1);
+    }
+    if (!host_test::waitUntil([&] { return terminal.size() >= before + expected.size(); }, std::chrono::minutes{5}))
+        CatTerminal::fail("the terminal did not receive the whole text");
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+    if (const QByteArray received = terminal.contents().mid(before); received != expected) {
+        qsizetype at = 0;
+        while (at < received.size() && at < expected.size() && received[at] == expected[at]) ++at;
+        std::fprintf(stderr, "long text: the terminal received another text from byte %lld: \"%s\" for \"%s\"\n",
+                     static_cast<long long>(at), received.mid(at, 40).constData(), expected.mid(at, 40).constData());
+        std::exit(1);
+    }
+    if (!terminal.running()) CatTerminal::fail("the terminal went away");
+    return seconds;
+}
+
+void long_text_wayland(benchmark::State& state) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), compositor());
+    environment.remove(QStringLiteral("DISPLAY"));
+    VirtualKeyboardKeyEvents keys(compositor().toStdString());
+    CatTerminal terminal(QStringLiteral("foot"), {QStringLiteral("-o"), QStringLiteral("scrollback.lines=100")},
+                         environment);
+    // The terminal has the focus once the compositor says so.
+    if (!host_test::waitUntil([] {
+            const auto tree = host_test::TestCompositor::swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree")});
+            return tree && QString::fromUtf8(tree->toJson()).contains(QStringLiteral("\"app_id\": \"foot\""));
+        }))
+        CatTerminal::fail("foot did not show");
+    for (auto _ : state) state.SetIterationTime(typeLongText(keys, terminal));
+}
+
+void long_text_x11(benchmark::State& state) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    X11KeyEvents keys;
+    if (!keys.isTrusted()) CatTerminal::fail("no X display with XTest");
+    CatTerminal terminal(QStringLiteral("xterm"), {QStringLiteral("-u8"), QStringLiteral("-e")}, environment);
+    X11WindowLayer windows;
+    if (!host_test::waitUntil([&] {
+            const auto active = windows.activeWindow();
+            return active && QString::fromStdString(active->className).compare(QStringLiteral("XTerm")) == 0;
+        }))
+        CatTerminal::fail("xterm did not get the focus");
+    for (auto _ : state) state.SetIterationTime(typeLongText(keys, terminal));
 }
 
 BENCHMARK(inject_press_rtt_wayland)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
@@ -346,6 +496,17 @@ BENCHMARK(inject_shortcut_rtt_wayland)->UseManualTime()->Iterations(20)->Unit(be
 BENCHMARK(ws_echo_press_rtt)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bare_virtual_keyboard_rtt)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bare_virtual_keyboard_shortcut_rtt)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+// Half a minute and more each: one run.
+BENCHMARK(long_text_wayland)->UseManualTime()->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(long_text_x11)->UseManualTime()->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+
+// A figure: a comparison printed for reading, with no target to meet (scripts/bench counts only
+// the lines that begin with "ratio").
+void printFigure(const char* name, const char* measured, const char* baseline) {
+    const double over = median(iterationTimes()[baseline]);
+    if (over <= 0) return;
+    std::printf("figure %s %.3g\n", name, median(iterationTimes()[measured]) / over);
+}
 
 }  // namespace
 
@@ -355,21 +516,22 @@ int main(int argc, char** argv) {
     typingLink();
     bareKeyboard();
     echoLink();
-    return corvane::bench::runWithRatios(
+    const int result = corvane::bench::runWithRatios(
         argc, argv,
-        {{"inject_press_rtt_wayland_vs_ws_echo", "inject_press_rtt_wayland/iterations:20/manual_time",
-          "ws_echo_press_rtt/iterations:20/manual_time", 1.5},
-         {"inject_shortcut_rtt_wayland_vs_ws_echo", "inject_shortcut_rtt_wayland/iterations:20/manual_time",
-          "ws_echo_press_rtt/iterations:20/manual_time", 1.5},
-         // The floor: the compositor and the text field alone, with no host, against the same
-         // echo. Where it is over the target, no host can meet the two lines above.
-         {"bare_virtual_keyboard_vs_ws_echo", "bare_virtual_keyboard_rtt/iterations:20/manual_time",
-          "ws_echo_press_rtt/iterations:20/manual_time", 1.5},
-         {"bare_virtual_keyboard_shortcut_vs_ws_echo", "bare_virtual_keyboard_shortcut_rtt/iterations:20/manual_time",
-          "ws_echo_press_rtt/iterations:20/manual_time", 1.5},
-         // What the host adds to that floor: the phone link, the press service and its layout.
+        {// What the host adds to the floor: the phone link, the press service and its layout.
          {"inject_press_rtt_wayland_vs_bare_keyboard", "inject_press_rtt_wayland/iterations:20/manual_time",
           "bare_virtual_keyboard_rtt/iterations:20/manual_time", 1.5},
          {"inject_shortcut_rtt_wayland_vs_bare_keyboard", "inject_shortcut_rtt_wayland/iterations:20/manual_time",
-          "bare_virtual_keyboard_shortcut_rtt/iterations:20/manual_time", 1.5}});
+          "bare_virtual_keyboard_shortcut_rtt/iterations:20/manual_time", 1.5},
+         // A long text on Wayland, paced for the terminal, against the same on X11.
+         {"long_text_wayland_vs_x11", "long_text_wayland/iterations:1/repeats:1/manual_time",
+          "long_text_x11/iterations:1/repeats:1/manual_time", 1.0}});
+    // The floors against a bare WebSocket echo: how far above the phone link's own round trip
+    // the compositor and the text field alone are.
+    printFigure("bare_virtual_keyboard_vs_ws_echo", "bare", "echo");
+    printFigure("bare_virtual_keyboard_shortcut_vs_ws_echo", "bare_shortcut", "echo");
+    printFigure("inject_press_rtt_wayland_vs_ws_echo", "press", "echo");
+    printFigure("inject_shortcut_rtt_wayland_vs_ws_echo", "shortcut", "echo");
+    std::fflush(stdout);
+    return result;
 }

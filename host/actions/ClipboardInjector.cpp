@@ -40,9 +40,10 @@ QCoro::Task<ActionOutcome> ClipboardInjector::inject(const KeyboardLane::Turn& t
             viaSelection ? "Copied to the selection, simulating paste" : "Copied to clipboard, simulating paste");
 
     if (!co_await keyboard_.postKey(turn, route.keys)) {
-        qCCritical(lcTextInjection, "Failed to create paste key events");
+        const std::string detail = keyboard_.failureDetail();
+        qCCritical(lcTextInjection, "Failed to create paste key events (%s)", detail.c_str());
         target.putBackNow();
-        co_return std::unexpected(InjectionError::eventCreationFailed());
+        co_return std::unexpected(InjectionError::eventCreationFailed(detail));
     }
     qCDebug(lcTextInjection, "Simulated paste");
     target.pasted();

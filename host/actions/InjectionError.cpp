@@ -6,6 +6,14 @@ namespace {
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
+// What a failed key event says after its first sentence: the route's own words, else where to
+// look.
+std::string routeDetail(const std::string& detail) {
+    if (!detail.empty()) return detail;
+    return "Check that the session's keyboard route (the Wayland virtual keyboard, the RemoteDesktop portal or "
+           "X11/XTest) is available.";
+}
+
 }  // namespace
 
 std::string InjectionError::shortMessage() const {
@@ -104,10 +112,8 @@ std::string InjectionError::errorDescription() const {
         case Case::cooldownActive:
             return "Please wait before pressing another button. Cooldown is active to prevent double-taps.";
         case Case::clipboardFailed: return "Failed to copy text to clipboard. Try again.";
-        case Case::keystrokeFailed:
-            return "Failed to simulate keystrokes. Check that the X display is reachable and offers XTest.";
-        case Case::eventCreationFailed:
-            return "Failed to create keyboard event. Check that the X display is reachable and offers XTest.";
+        case Case::keystrokeFailed: return "Failed to simulate keystrokes. " + routeDetail(text);
+        case Case::eventCreationFailed: return "Failed to create keyboard event. " + routeDetail(text);
     }
     return {};
 }

@@ -139,8 +139,14 @@ struct InjectionError {
     }
     static InjectionError cooldownActive() { return {Case::cooldownActive}; }
     static InjectionError clipboardFailed() { return {Case::clipboardFailed}; }
-    static InjectionError keystrokeFailed() { return {Case::keystrokeFailed}; }
-    static InjectionError eventCreationFailed() { return {Case::eventCreationFailed}; }
+    // `detail` names the key events' route that failed and why (KeyEvents::failureDetail());
+    // without one, a sentence naming the routes there are.
+    static InjectionError keystrokeFailed(std::string detail = {}) {
+        return withText(Case::keystrokeFailed, std::move(detail));
+    }
+    static InjectionError eventCreationFailed(std::string detail = {}) {
+        return withText(Case::eventCreationFailed, std::move(detail));
+    }
 
 private:
     static InjectionError withText(Case kind, std::string text) { return {kind, std::move(text), {}, 0}; }

@@ -60,19 +60,23 @@ QCoro::Task<KeyboardLane::Typing> KeyboardLane::type(const Turn&, QStringList ch
     // the worker and back costs more than typing it.
     if (workerJobs_ == 0 && keys_.typesWithoutBlocking(characters)) {
         const qsizetype typed = co_await keys_.typeCharactersWithoutBlocking(characters);
-        co_return Typing{.typed = typed, .complete = typed == characters.size()};
+        const bool complete = typed == characters.size();
+        co_return Typing{.typed = typed, .complete = complete, .failure = complete ? "" : keys_.failureDetail()};
     }
     QFuture<Typing> typed = onWorker([this, characters = std::move(characters)] {
         // In runs, so that a host that is stopping stops typing soon.
         constexpr qsizetype runLength = 64;
         Typing typing;
+        keys_.beginText();
         for (qsizetype start = 0; start < characters.size() && !stopping_; start += runLength) {
             const QStringList part = characters.mid(start, runLength);
             const qsizetype done = keys_.typeCharacters(part);
             typing.typed += done;
             if (done != part.size()) break;
         }
+        keys_.endText();
         typing.complete = typing.typed == characters.size();
+        if (!typing.complete) typing.failure = keys_.failureDetail();
         return typing;
     });
     co_return co_await typed;

@@ -8,6 +8,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QThreadPool>
 
+#include <string>
+
 #include <atomic>
 #include <coroutine>
 #include <deque>
@@ -40,6 +42,8 @@ public:
         qsizetype typed = 0;
         // False when a character's events could not be made; the ones before it stay typed.
         bool complete = true;
+        // Which route failed and why, as a sentence; empty when complete.
+        std::string failure{};
     };
 
     explicit KeyboardLane(KeyEvents& keys);
@@ -68,6 +72,10 @@ public:
         KeyboardLane& lane_;
     };
     TurnAwaiter waitForTurn() { return TurnAwaiter(*this); }
+
+    // Which route the last failed combination took and why it failed, as a sentence (see
+    // KeyEvents::failureDetail()).
+    std::string failureDetail() const { return keys_.failureDetail(); }
 
     // Presses the combination; false when its events could not be made.
     QCoro::Task<bool> postKey(const Turn& turn, KeyCombination combination);

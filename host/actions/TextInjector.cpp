@@ -72,8 +72,9 @@ QCoro::Task<ActionOutcome> TextInjector::typeText(const KeyboardLane::Turn& turn
     qCDebug(lcTextInjection, "Injecting via keystrokes");
     const auto typing = co_await keyboard_.type(turn, KeyboardLane::characters(QString::fromStdString(text)));
     if (!typing.complete) {
-        qCCritical(lcTextInjection, "Failed to create keystroke event");
-        co_return std::unexpected(InjectionError::keystrokeFailed());
+        qCCritical(lcTextInjection, "Failed to create keystroke event after %lld characters: %s",
+                   static_cast<long long>(typing.typed), typing.failure.c_str());
+        co_return std::unexpected(InjectionError::keystrokeFailed(typing.failure));
     }
     qCInfo(lcTextInjection, "Text injected via keystrokes");
     co_return ActionOutcome{};
@@ -90,8 +91,10 @@ QCoro::Task<ActionOutcome> TextInjector::executeKeystroke(std::string combinatio
     if (!parsed) co_return std::unexpected(parsed.error());
     const auto turn = co_await keyboard_.waitForTurn();
     if (!co_await keyboard_.postKey(turn, *parsed)) {
-        qCCritical(lcTextInjection, "Failed to create key events for keystroke: %s", combination.c_str());
-        co_return std::unexpected(InjectionError::eventCreationFailed());
+        const std::string detail = keyboard_.failureDetail();
+        qCCritical(lcTextInjection, "Failed to create key events for keystroke: %s (%s)", combination.c_str(),
+                   detail.c_str());
+        co_return std::unexpected(InjectionError::eventCreationFailed(detail));
     }
     qCInfo(lcTextInjection, "Keystroke executed: %s", combination.c_str());
     co_return ActionOutcome{};

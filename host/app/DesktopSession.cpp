@@ -17,6 +17,7 @@
 #include "host/platform/windows/KWinScriptWindowLayer.h"
 #include "host/platform/windows/ScreencopyWindowGrabber.h"
 #include "host/platform/windows/ScreenshotPortalGrabber.h"
+#include "host/platform/windows/SwayWindowFrames.h"
 #include "host/platform/windows/WaylandAutomationChecker.h"
 #include "host/platform/windows/WaylandScreenRoutes.h"
 #include "host/platform/windows/WaylandWindowRoutes.h"
@@ -25,8 +26,11 @@
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusServiceWatcher>
+
+#include <chrono>
 
 namespace corvane {
 
@@ -75,10 +79,12 @@ public:
           clipboard_(display_, DataControlClipboard::Selection::clipboard),
           selection_(display_, DataControlClipboard::Selection::primary),
           primarySelection_(selection_),
-          screencopy_(display_, [this](std::uint32_t windowId) { return toplevels_.outputOf(windowId); }),
+          swayFrames_(SwayWindowFrames::fromEnvironment()),
+          screencopy_(
+              display_, [this](std::uint32_t windowId) { return toplevels_.outputOf(windowId); }, placeOfWindows()),
           screenshotPortal_(bus),
           windowGrabber_(screencopy_, screenshotPortal_),
-          automation_(toplevels_, kwinWindows_),
+          automation_(toplevels_, kwinWindows_, [this] { return screenContext(); }),
           portalWatcher_(QString::fromLatin1(PortalRequest::service), bus,
                          QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration),
           portalReachable_(PortalRequest::reachable(bus)),
@@ -86,7 +92,21 @@ public:
         display_.watch();
         // The routes bind their protocols again on the same signal, before this hears it.
         QObject::connect(&display_, &WaylandDisplay::globalsChanged, &context_, [this] { followCompositor(); });
-        QObject::connect(&display_, &WaylandDisplay::disconnected, &context_, [this] { followCompositor(); });
+        QObject::connect(&display_, &WaylandDisplay::disconnected, &context_, [this] {
+            qCWarning(lcDesktopSession,
+                      "Lost the connection to the Wayland compositor; connecting again once it "
+                      "answers at its socket");
+            followCompositor();
+            reconnectTimer_.start();
+        });
+        // A compositor that restarts comes back on the same socket: the routes follow it there.
+        reconnectTimer_.setInterval(reconnectInterval);
+        QObject::connect(&reconnectTimer_, &QTimer::timeout, &context_, [this] {
+            if (!display_.reconnect()) return;
+            reconnectTimer_.stop();
+            qCInfo(lcDesktopSession, "Connected to the Wayland compositor again");
+            followCompositor();
+        });
         QObject::connect(&portalWatcher_, &QDBusServiceWatcher::serviceRegistered, &context_, [this] {
             portalReachable_ = true;
             startPortalKeysWhenNeeded();
@@ -133,7 +153,10 @@ private:
             {.name = "Screen capture",
              .route =
                  [this] {
-                     if (screencopy_.available()) return std::string("Wayland screencopy");
+                     if (screencopy_.available())
+                         return std::string(screencopy_.findsWindows()
+                                                ? "Wayland screencopy, cropped to the front window"
+                                                : "Wayland screencopy, the whole output");
                      return portalReachable_ ? std::string("Screenshot portal") : std::string();
                  },
              .missing =
@@ -142,6 +165,25 @@ private:
                      return display ? std::string() : display.error();
                  }},
         };
+    }
+
+    // Where the front window lies, where the compositor tells (sway's IPC): screen captures are
+    // cropped to it. The capture asks for the window that has the focus, as sway reports it.
+    ScreencopyWindowGrabber::PlaceOf placeOfWindows() {
+        if (!swayFrames_.available()) return {};
+        return [this](std::uint32_t) -> std::optional<ScreencopyWindowGrabber::WindowPlace> {
+            const auto frame = swayFrames_.focusedWindow();
+            if (!frame) return std::nullopt;
+            return ScreencopyWindowGrabber::WindowPlace{.window = frame->window, .output = frame->output};
+        };
+    }
+
+    // What an AI button's screen context holds, as the health check tells it.
+    std::string screenContext() const {
+        if (!screencopy_.available())
+            return portalReachable_ ? "screen context: the whole screen (through the Screenshot portal)" : "";
+        if (screencopy_.findsWindows()) return "screen context: the front window (located through sway's IPC)";
+        return "screen context: the whole output (this compositor tells no window's place)";
     }
 
     // The compositor started or stopped offering a protocol, or went away.
@@ -186,6 +228,7 @@ private:
     DataControlClipboard clipboard_;
     DataControlClipboard selection_;
     DataControlPrimarySelection primarySelection_;
+    SwayWindowFrames swayFrames_;
     ScreencopyWindowGrabber screencopy_;
     ScreenshotPortalGrabber screenshotPortal_;
     WaylandScreenRoutes windowGrabber_;
@@ -195,6 +238,9 @@ private:
     bool portalStarting_ = false;
     DesktopRouteLog routes_;
     std::unique_ptr<Observation> windowsObservation_;
+    // How often a lost compositor is asked for again.
+    static constexpr std::chrono::milliseconds reconnectInterval{1000};
+    QTimer reconnectTimer_;
     // What the signals above call into; gone first, when the session goes.
     QObject context_;
 };

@@ -7,6 +7,8 @@
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -40,6 +42,27 @@ void StatusWindow::closeEvent(QCloseEvent* event) {
     showMinimized();
 }
 
+// The window stays on screen, where a screenshot or a shared screen would show the code: it
+// is shown only on request, as the tray menu shows it only while open.
+void StatusWindow::hidePairingCode(QWidget& row) {
+    auto* code = row.findChild<QLabel*>(QStringLiteral("pairingCode"));
+    auto* layout = qobject_cast<QHBoxLayout*>(row.layout());
+    if (!code || !layout) return;
+    auto* toggle = new QPushButton(&row);
+    toggle->setObjectName(QStringLiteral("showPairingCode"));
+    toggle->setFlat(true);
+    const auto show = [this, code, toggle] {
+        code->setVisible(codeShown_);
+        toggle->setText(codeShown_ ? QStringLiteral("Hide code") : QStringLiteral("Show code"));
+    };
+    connect(toggle, &QPushButton::clicked, this, [this, show] {
+        codeShown_ = !codeShown_;
+        show();
+    });
+    layout->insertWidget(layout->indexOf(code) + 1, toggle);
+    show();
+}
+
 QWidget* StatusWindow::line(const MenuBarItem& item, const MenuBarCommandRunner& run) {
     switch (item.kind) {
         case MenuBarItem::Kind::separator: {
@@ -49,7 +72,11 @@ QWidget* StatusWindow::line(const MenuBarItem& item, const MenuBarCommandRunner&
             WindowStyle::setTextColor(*rule, WindowStyle::separator(palette()));
             return rule;
         }
-        case MenuBarItem::Kind::label: return MenuBarRows::labelRow(item, content_);
+        case MenuBarItem::Kind::label: {
+            QWidget* row = MenuBarRows::labelRow(item, content_);
+            if (item.style == MenuBarItem::Style::pairingCode) hidePairingCode(*row);
+            return row;
+        }
         case MenuBarItem::Kind::command: {
             auto* button = new QPushButton(item.text, content_);
             button->setFlat(true);

@@ -13,6 +13,7 @@ namespace corvane {
 // Where the desktop has no tray: a small window with the tray menu's lines, texts as rows,
 // commands as buttons (with the menu's shortcuts) and the login toggle as a check box. It is
 // the host's only presence on such a desktop, so closing it minimizes it; "Quit" ends the host.
+// The pairing code stays hidden behind a "Show code" button until the user asks for it.
 class StatusWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -28,9 +29,12 @@ protected:
 
 private:
     QWidget* line(const MenuBarItem& item, const MenuBarCommandRunner& run);
+    void hidePairingCode(QWidget& row);
 
     QWidget* content_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
+    // Whether the user asked to see the pairing code; kept while the lines are rebuilt.
+    bool codeShown_ = false;
 };
 
 }  // namespace corvane

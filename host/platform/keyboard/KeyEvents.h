@@ -54,6 +54,27 @@ public:
         return "Corvane Host cannot send keyboard events: it needs an X display with the XTest extension.";
     }
 
+    // Why the last post or typing failed, as this route saw it, in the user's words ("the
+    // compositor did not answer within 20 s"); empty when it has nothing to add. Asked by the
+    // thread that posted, after the post.
+    virtual std::string lastFailure() const { return {}; }
+
+    // The sentence that follows the first in a failed press's description: the route that
+    // failed and why ("Wayland virtual keyboard: the compositor did not answer within 20 s.").
+    virtual std::string failureDetail() const {
+        const std::string via = route();
+        std::string why = lastFailure();
+        if (via.empty() && why.empty()) return {};
+        if (why.empty()) why = "the key events were not taken";
+        if (why.ends_with('.')) why.pop_back();
+        return (via.empty() ? std::string() : via + ": ") + why + ".";
+    }
+
+    // A text typed in several calls of typeCharacters() lies between these two: a route may
+    // follow the window it goes to and pace its keys over the whole text.
+    virtual void beginText() {}
+    virtual void endText() {}
+
     // Presses and releases the key with its modifiers held. False when the events cannot be
     // made; then nothing was posted.
     virtual bool postKey(KeyCombination combination) = 0;

@@ -4,6 +4,7 @@
 
 #include <wayland-client.h>
 #include <wayland-protocols/virtual-keyboard-unstable-v1-client-protocol.h>
+#include <wayland-protocols/wlr-foreign-toplevel-management-unstable-v1-client-protocol.h>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace corvane {
@@ -56,6 +58,92 @@ std::optional<std::vector<xkb_keysym_t>> keysymsOf(const QString& character) {
 
 }  // namespace
 
+// The compositor's windows as its foreign toplevel protocol lists them, on the keyboard's own
+// connection: which one has the focus, and which closed. Absent where the compositor does not
+// offer the protocol; then the text is not followed.
+struct VirtualKeyboardKeyEvents::Focus {
+    struct Toplevel {
+        Focus* focus = nullptr;
+        zwlr_foreign_toplevel_handle_v1* handle = nullptr;
+        std::uint64_t id = 0;
+        std::string name;
+        bool activated = false;
+        bool pendingActivated = false;
+    };
+
+    explicit Focus(zwlr_foreign_toplevel_manager_v1* bound) : manager(bound) {
+        static const zwlr_foreign_toplevel_manager_v1_listener listener = {
+            .toplevel = [](void* data, zwlr_foreign_toplevel_manager_v1*,
+                           zwlr_foreign_toplevel_handle_v1* handle) { static_cast<Focus*>(data)->add(handle); },
+            .finished = [](void* data,
+                           zwlr_foreign_toplevel_manager_v1*) { static_cast<Focus*>(data)->finished = true; },
+        };
+        zwlr_foreign_toplevel_manager_v1_add_listener(manager, &listener, this);
+    }
+    ~Focus() {
+        for (const auto& toplevel : toplevels) zwlr_foreign_toplevel_handle_v1_destroy(toplevel->handle);
+        // Whatever the compositor still says of the list goes to an object no longer there.
+        if (!finished) zwlr_foreign_toplevel_manager_v1_stop(manager);
+        zwlr_foreign_toplevel_manager_v1_destroy(manager);
+    }
+
+    void add(zwlr_foreign_toplevel_handle_v1* handle) {
+        static const zwlr_foreign_toplevel_handle_v1_listener listener = {
+            .title = [](void* data, zwlr_foreign_toplevel_handle_v1*,
+                        const char* title) { static_cast<Toplevel*>(data)->name = title ? title : ""; },
+            .app_id = [](void*, zwlr_foreign_toplevel_handle_v1*, const char*) {},
+            .output_enter = [](void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {},
+            .output_leave = [](void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {},
+            .state =
+                [](void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* states) {
+                    auto* toplevel = static_cast<Toplevel*>(data);
+                    toplevel->pendingActivated = false;
+                    const auto* state = static_cast<const std::uint32_t*>(states->data);
+                    for (std::size_t index = 0; index < states->size / sizeof(std::uint32_t); ++index)
+                        if (state[index] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED)
+                            toplevel->pendingActivated = true;
+                },
+            .done =
+                [](void* data, zwlr_foreign_toplevel_handle_v1*) {
+                    auto* toplevel = static_cast<Toplevel*>(data);
+                    toplevel->activated = toplevel->pendingActivated;
+                },
+            .closed =
+                [](void* data, zwlr_foreign_toplevel_handle_v1*) {
+                    auto* toplevel = static_cast<Toplevel*>(data);
+                    toplevel->focus->remove(toplevel);
+                },
+            .parent = [](void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {},
+        };
+        auto toplevel = std::make_unique<Toplevel>();
+        toplevel->focus = this;
+        toplevel->handle = handle;
+        toplevel->id = ++lastId;
+        zwlr_foreign_toplevel_handle_v1_add_listener(handle, &listener, toplevel.get());
+        toplevels.push_back(std::move(toplevel));
+    }
+
+    void remove(Toplevel* toplevel) {
+        zwlr_foreign_toplevel_handle_v1_destroy(toplevel->handle);
+        std::erase_if(toplevels, [toplevel](const auto& listed) { return listed.get() == toplevel; });
+    }
+
+    const Toplevel* find(std::uint64_t id) const {
+        const auto found = std::ranges::find_if(toplevels, [id](const auto& toplevel) { return toplevel->id == id; });
+        return found == toplevels.end() ? nullptr : found->get();
+    }
+
+    const Toplevel* active() const {
+        const auto found = std::ranges::find_if(toplevels, [](const auto& toplevel) { return toplevel->activated; });
+        return found == toplevels.end() ? nullptr : found->get();
+    }
+
+    zwlr_foreign_toplevel_manager_v1* manager = nullptr;
+    std::vector<std::unique_ptr<Toplevel>> toplevels;
+    std::uint64_t lastId = 0;
+    bool finished = false;
+};
+
 VirtualKeyboardKeyEvents::VirtualKeyboardKeyEvents(std::string socket) : socket_(std::move(socket)) { ready(); }
 
 VirtualKeyboardKeyEvents::~VirtualKeyboardKeyEvents() { disconnect(); }
@@ -66,6 +154,7 @@ std::string VirtualKeyboardKeyEvents::missingRoute() const {
 }
 
 void VirtualKeyboardKeyEvents::disconnect() {
+    focus_.reset();
     if (keyboard_) zwp_virtual_keyboard_v1_destroy(keyboard_);
     if (manager_) zwp_virtual_keyboard_manager_v1_destroy(manager_);
     if (seat_) wl_seat_destroy(seat_);
@@ -85,16 +174,29 @@ bool VirtualKeyboardKeyEvents::ready() {
         offered_ = true;
         return true;
     }
+    // A connection that failed mid-text loses the window the text went to: the text fails.
+    const bool lostMidText = inText_ && display_;
     disconnect();
     display_ = std::make_unique<WaylandDisplay>(socket_);
     seat_ = static_cast<wl_seat*>(display_->bind(wl_seat_interface.name, &wl_seat_interface, 1));
     manager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(
         display_->bind(zwp_virtual_keyboard_manager_v1_interface.name, &zwp_virtual_keyboard_manager_v1_interface, 1));
     if (seat_ && manager_) keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager_, seat_);
+    if (auto* windows = static_cast<zwlr_foreign_toplevel_manager_v1*>(display_->bind(
+            zwlr_foreign_toplevel_manager_v1_interface.name, &zwlr_foreign_toplevel_manager_v1_interface, 3)))
+        focus_ = std::make_unique<Focus>(windows);
     // A compositor that refuses this client the keyboard ends the connection with an error.
     offered_ = keyboard_ && display_->roundtrip();
-    if (!offered_) disconnect();
-    return offered_;
+    if (!offered_) {
+        failure_ = display_->connected() ? "the compositor offers no virtual keyboard" : display_->failure();
+        disconnect();
+        return false;
+    }
+    if (lostMidText) {
+        failure_ = "the connection to the compositor was lost while typing";
+        return false;
+    }
+    return true;
 }
 
 bool VirtualKeyboardKeyEvents::sendKeymap() {
@@ -108,7 +210,6 @@ bool VirtualKeyboardKeyEvents::sendKeymap() {
     if (written) zwp_virtual_keyboard_v1_keymap(keyboard_, keymapFormatXkbV1, fd, size);
     ::close(fd);
     keymapSent_ = written;
-    if (written) ++layoutsSent_;
     return written;
 }
 
@@ -118,50 +219,144 @@ void VirtualKeyboardKeyEvents::sendPress(VirtualKeymap::Place place, std::uint32
     zwp_virtual_keyboard_v1_key(keyboard_, eventTime(), place.key, keyPressed);
     zwp_virtual_keyboard_v1_key(keyboard_, eventTime(), place.key, keyReleased);
     if (modifiers) zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+    lastKeys_ = std::chrono::steady_clock::now();
+}
+
+bool VirtualKeyboardKeyEvents::settle() {
+    if (display_->roundtrip()) return true;
+    failure_ = display_->failure();
+    return false;
 }
 
 bool VirtualKeyboardKeyEvents::postKey(KeyCombination combination) {
+    failure_.clear();
     const auto place = VirtualKeymap::keyForKeyCode(combination.keyCode);
-    if (!place || !ready()) return false;
-    if (!keymapSent_ && !sendKeymap()) return false;
+    if (!place) {
+        failure_ = "its layout has no key for key code " + std::to_string(combination.keyCode);
+        return false;
+    }
+    if (!ready()) return false;
+    if (!keymapSent_ && !sendKeymap()) {
+        failure_ = "its layout could not be built";
+        return false;
+    }
     sendPress(*place, modifierMask(combination.flags));
-    return display_->roundtrip();
+    return settle();
 }
 
-// Queues the character's keys, and the layout first where it needs a spare key; nothing when
-// one of its code points has no key symbol.
-bool VirtualKeyboardKeyEvents::sendCharacter(const QString& character) {
-    const auto keysyms = keysymsOf(character);
-    if (!keysyms) return false;
-    for (const xkb_keysym_t keysym : *keysyms) {
-        bool changed = !keymapSent_;
-        const VirtualKeymap::Place place = keymap_.placeFor(keysym, changed);
-        if (changed && !sendKeymap()) return false;
-        sendPress(place, 0);
+bool VirtualKeyboardKeyEvents::layOut(const QStringList& characters, qsizetype first) {
+    std::vector<xkb_keysym_t> keysyms;
+    const qsizetype end = std::min(characters.size(), first + layoutLookahead);
+    for (qsizetype index = first; index < end; ++index) {
+        const auto ofCharacter = keysymsOf(characters[index]);
+        if (!ofCharacter) break;
+        keysyms.insert(keysyms.end(), ofCharacter->begin(), ofCharacter->end());
     }
-    return true;
+    const std::size_t needed = keysymsOf(characters[first]).value_or(std::vector<xkb_keysym_t>{}).size();
+    bool changed = !keymapSent_;
+    if (keymap_.placeAll(keysyms, changed) < needed || needed == 0) return false;
+    return !changed || sendKeymap();
+}
+
+qsizetype VirtualKeyboardKeyEvents::sendCharacter(const QString& character) {
+    const auto keysyms = keysymsOf(character);
+    qsizetype presses = 0;
+    for (const xkb_keysym_t keysym : *keysyms) {
+        bool changed = false;
+        sendPress(keymap_.placeFor(keysym, changed), 0);
+        ++presses;
+    }
+    return presses;
 }
 
 bool VirtualKeyboardKeyEvents::typeCharacter(const QString& character) { return typeCharacters({character}) == 1; }
 
+void VirtualKeyboardKeyEvents::beginText() {
+    inText_ = true;
+    paceStart_ = std::chrono::steady_clock::now();
+    paceBudget_ = {};
+    textTyped_ = 0;
+    textWindow_.reset();
+    failure_.clear();
+    if (!ready()) return;
+    display_->roundtrip();
+    if (focus_)
+        if (const Focus::Toplevel* active = focus_->active()) textWindow_ = active->id;
+}
+
+void VirtualKeyboardKeyEvents::endText() {
+    inText_ = false;
+    textWindow_.reset();
+}
+
+std::string VirtualKeyboardKeyEvents::focusLost() const {
+    if (!textWindow_ || !focus_) return {};
+    const Focus::Toplevel* window = focus_->find(*textWindow_);
+    if (!window) return "the window being typed into closed";
+    if (!window->activated && focus_->active())
+        return "the window being typed into (" + window->name + ") lost the keyboard focus";
+    return {};
+}
+
+void VirtualKeyboardKeyEvents::waitFor(std::chrono::steady_clock::duration budget) {
+    // Time lost to a slow compositor is not made up in a burst beyond a few runs' worth: the
+    // program it hands the keys to may be just as slow.
+    constexpr std::chrono::milliseconds catchUp{50};
+    const auto now = std::chrono::steady_clock::now();
+    if (paceStart_ + paceBudget_ < now - catchUp) paceBudget_ = now - catchUp - paceStart_;
+    paceBudget_ += budget;
+    std::this_thread::sleep_until(paceStart_ + paceBudget_);
+}
+
 qsizetype VirtualKeyboardKeyEvents::typeCharacters(const QStringList& characters) {
-    if (!ready()) return 0;
+    // A call outside beginText() and endText() is a text of its own.
+    const bool ownText = !inText_;
+    if (ownText) beginText();
+    else failure_.clear();
     qsizetype typed = 0;
-    while (typed < characters.size()) {
-        const qsizetype batchEnd = std::min(characters.size(), typed + batchSize);
-        const std::uint64_t layoutsBefore = layoutsSent_;
-        qsizetype sent = typed;
-        bool unsendable = false;
-        while (sent < batchEnd && layoutsSent_ - layoutsBefore < layoutsPerBatch) {
-            unsendable = !sendCharacter(characters[sent]);
+    if (ready()) {
+        while (typed < characters.size()) {
+            qsizetype sent = typed;
+            qsizetype presses = 0;
+            bool laidOut = false;
+            bool unsendable = false;
+            while (sent < characters.size() && presses < keysPerRun) {
+                const auto keysyms = keysymsOf(characters[sent]);
+                if (!keysyms) {
+                    failure_ = "the character U+" +
+                               QString::number(characters[sent].toUcs4().value(0), 16).toUpper().toStdString() +
+                               " has no key symbol";
+                    unsendable = true;
+                    break;
+                }
+                if (!std::ranges::all_of(*keysyms, [this](xkb_keysym_t keysym) { return keymap_.gives(keysym); }) ||
+                    !keymapSent_) {
+                    // One layout a run, sent after the keys typed with the previous one had time to
+                    // arrive.
+                    if (laidOut || presses > 0) break;
+                    if (keymapSent_) std::this_thread::sleep_until(lastKeys_ + layoutPause);
+                    if (!layOut(characters, sent)) {
+                        failure_ = "its layout could not be built";
+                        unsendable = true;
+                        break;
+                    }
+                    laidOut = true;
+                }
+                presses += sendCharacter(characters[sent]);
+                ++sent;
+            }
+            if (!settle()) break;
+            if (const std::string lost = focusLost(); !lost.empty()) {
+                failure_ = lost + " after " + std::to_string(textTyped_ + typed) + " characters";
+                break;
+            }
+            typed = sent;
             if (unsendable) break;
-            ++sent;
+            waitFor(std::chrono::microseconds(1000000 * presses / keysPerSecond));
         }
-        // A batch counts once the compositor has handled it.
-        if (!display_->roundtrip()) break;
-        typed = sent;
-        if (unsendable) break;
     }
+    textTyped_ += typed;
+    if (ownText) endText();
     return typed;
 }
 
@@ -172,7 +367,7 @@ bool VirtualKeyboardKeyEvents::readyWithoutBlocking() {
 }
 
 bool VirtualKeyboardKeyEvents::typesWithoutBlocking(const QStringList& characters) {
-    if (characters.size() > batchSize || !readyWithoutBlocking()) return false;
+    if (characters.size() > shortText || !readyWithoutBlocking()) return false;
     return std::ranges::all_of(characters, [this](const QString& character) {
         const auto keysyms = keysymsOf(character);
         return keysyms && std::ranges::all_of(*keysyms, [this](xkb_keysym_t keysym) { return keymap_.gives(keysym); });
@@ -180,11 +375,14 @@ bool VirtualKeyboardKeyEvents::typesWithoutBlocking(const QStringList& character
 }
 
 QCoro::Task<qsizetype> VirtualKeyboardKeyEvents::typeCharactersWithoutBlocking(QStringList characters) {
-    qsizetype sent = 0;
-    while (sent < characters.size() && sendCharacter(characters[sent])) ++sent;
+    failure_.clear();
+    for (const QString& character : characters) sendCharacter(character);
     // The characters count once the compositor has handled them.
-    if (!co_await display_->roundtripOnEventLoop()) co_return 0;
-    co_return sent;
+    if (!co_await display_->roundtripOnEventLoop()) {
+        failure_ = display_->failure();
+        co_return 0;
+    }
+    co_return characters.size();
 }
 
 bool VirtualKeyboardKeyEvents::postsKeyWithoutBlocking(KeyCombination combination) {
@@ -192,6 +390,7 @@ bool VirtualKeyboardKeyEvents::postsKeyWithoutBlocking(KeyCombination combinatio
 }
 
 QCoro::Task<bool> VirtualKeyboardKeyEvents::postKeyWithoutBlocking(KeyCombination combination) {
+    failure_.clear();
     const auto place = VirtualKeymap::keyForKeyCode(combination.keyCode);
     if (!place) co_return false;
     sendPress(*place, modifierMask(combination.flags));
@@ -200,7 +399,9 @@ QCoro::Task<bool> VirtualKeyboardKeyEvents::postKeyWithoutBlocking(KeyCombinatio
     // compositor's answer. Whatever the compositor says meanwhile (an error, a withdrawn
     // keyboard) is read before the next post. Only requests still queued are waited for.
     if (display_->sendAll()) co_return true;
-    co_return co_await display_->roundtripOnEventLoop();
+    if (co_await display_->roundtripOnEventLoop()) co_return true;
+    failure_ = display_->failure();
+    co_return false;
 }
 
 }  // namespace corvane

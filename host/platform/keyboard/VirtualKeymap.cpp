@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <span>
 
 namespace corvane {
 
@@ -17,7 +18,7 @@ struct KeymapKey {
     xkb_keysym_t shifted;
 };
 
-constexpr std::array<KeymapKey, 73> keymapKeys = {{
+constexpr std::array<KeymapKey, 74> keymapKeys = {{
     {0, 30, XKB_KEY_a, XKB_KEY_A},
     {1, 31, XKB_KEY_s, XKB_KEY_S},
     {2, 32, XKB_KEY_d, XKB_KEY_D},
@@ -77,6 +78,9 @@ constexpr std::array<KeymapKey, 73> keymapKeys = {{
     {126, 103, XKB_KEY_Up, XKB_KEY_NoSymbol},
     {115, 102, XKB_KEY_Home, XKB_KEY_NoSymbol},
     {119, 107, XKB_KEY_End, XKB_KEY_NoSymbol},
+    // Insert sits where the ANSI layout has Help; the xterm family pastes the selection with
+    // Shift+Insert.
+    {114, 110, XKB_KEY_Insert, XKB_KEY_NoSymbol},
     {116, 104, XKB_KEY_Prior, XKB_KEY_NoSymbol},
     {121, 109, XKB_KEY_Next, XKB_KEY_NoSymbol},
     {122, 59, XKB_KEY_F1, XKB_KEY_NoSymbol},
@@ -144,6 +148,30 @@ VirtualKeymap::Place VirtualKeymap::placeFor(xkb_keysym_t keysym, bool& changed)
     }
     spare->lastUse = ++uses_;
     return Place{spare->key, false};
+}
+
+std::size_t VirtualKeymap::placeAll(std::span<const xkb_keysym_t> keysyms, bool& changed) {
+    // Every symbol placed here counts as used after those of earlier calls, so none of them
+    // gives its spare key to a later one of the same call.
+    const std::uint64_t firstUse = uses_ + 1;
+    std::size_t placed = 0;
+    for (const xkb_keysym_t keysym : keysyms) {
+        if (keysym == XKB_KEY_NoSymbol) break;
+        const bool onKey = std::ranges::any_of(
+            keymapKeys, [keysym](const KeymapKey& key) { return key.symbol == keysym || key.shifted == keysym; });
+        if (!onKey) {
+            auto spare = std::ranges::find(spareKeys_, keysym, &SpareKey::keysym);
+            if (spare == spareKeys_.end()) {
+                spare = std::ranges::min_element(spareKeys_, {}, &SpareKey::lastUse);
+                if (spare->lastUse >= firstUse) break;
+                spare->keysym = keysym;
+                changed = true;
+            }
+            spare->lastUse = ++uses_;
+        }
+        ++placed;
+    }
+    return placed;
 }
 
 bool VirtualKeymap::gives(xkb_keysym_t keysym) const {

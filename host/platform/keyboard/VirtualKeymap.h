@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,12 @@ public:
     // The key that gives the symbol; a symbol no key gives takes the spare key used longest ago,
     // and `changed` is set because the layout's text changed.
     Place placeFor(xkb_keysym_t keysym, bool& changed);
+    // Gives each of the symbols a key, in order, with at most one change of the layout: spare
+    // keys go to the symbols no key gives, taken from those used longest ago but never from
+    // another symbol of the same call. The number of symbols placed, from the first; it stops
+    // at a symbol with no name (NoSymbol) or once every spare key holds one of them. `changed`
+    // is set when the layout's text changed.
+    std::size_t placeAll(std::span<const xkb_keysym_t> keysyms, bool& changed);
     // Whether a key of the layout as it is gives the symbol (placeFor() would not change it).
     bool gives(xkb_keysym_t keysym) const;
     // The whole layout, self-contained (nothing left to include), as clients compile it; empty

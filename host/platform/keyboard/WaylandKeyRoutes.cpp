@@ -14,24 +14,39 @@ bool WaylandKeyRoutes::isTrusted() const { return keyboard_.isTrusted() || porta
 
 std::string WaylandKeyRoutes::route() const { return current().route(); }
 
+std::string WaylandKeyRoutes::lastFailure() const { return (last_ ? *last_ : current()).lastFailure(); }
+
+std::string WaylandKeyRoutes::failureDetail() const { return (last_ ? *last_ : current()).failureDetail(); }
+
+// Both routes follow the text: the portal takes over only where the keyboard typed nothing.
+void WaylandKeyRoutes::beginText() {
+    keyboard_.beginText();
+    portal_.beginText();
+}
+
+void WaylandKeyRoutes::endText() {
+    keyboard_.endText();
+    portal_.endText();
+}
+
 std::string WaylandKeyRoutes::missingRoute() const { return portal_.missingRoute(); }
 
 // The virtual keyboard connects again at each post, so a compositor that starts offering it
 // is used from the next post on.
 bool WaylandKeyRoutes::postKey(KeyCombination combination) {
-    if (keyboard_.postKey(combination)) return true;
-    return !keyboard_.isTrusted() && portal_.isTrusted() && portal_.postKey(combination);
+    if (used(keyboard_).postKey(combination)) return true;
+    return !keyboard_.isTrusted() && portal_.isTrusted() && used(portal_).postKey(combination);
 }
 
 bool WaylandKeyRoutes::typeCharacter(const QString& character) {
-    if (keyboard_.typeCharacter(character)) return true;
-    return !keyboard_.isTrusted() && portal_.isTrusted() && portal_.typeCharacter(character);
+    if (used(keyboard_).typeCharacter(character)) return true;
+    return !keyboard_.isTrusted() && portal_.isTrusted() && used(portal_).typeCharacter(character);
 }
 
 qsizetype WaylandKeyRoutes::typeCharacters(const QStringList& characters) {
-    const qsizetype typed = keyboard_.typeCharacters(characters);
+    const qsizetype typed = used(keyboard_).typeCharacters(characters);
     if (typed > 0 || keyboard_.isTrusted() || !portal_.isTrusted()) return typed;
-    return portal_.typeCharacters(characters);
+    return used(portal_).typeCharacters(characters);
 }
 
 bool WaylandKeyRoutes::typesWithoutBlocking(const QStringList& characters) {
@@ -39,7 +54,7 @@ bool WaylandKeyRoutes::typesWithoutBlocking(const QStringList& characters) {
 }
 
 QCoro::Task<qsizetype> WaylandKeyRoutes::typeCharactersWithoutBlocking(QStringList characters) {
-    return keyboard_.typeCharactersWithoutBlocking(std::move(characters));
+    return used(keyboard_).typeCharactersWithoutBlocking(std::move(characters));
 }
 
 bool WaylandKeyRoutes::postsKeyWithoutBlocking(KeyCombination combination) {
@@ -47,7 +62,7 @@ bool WaylandKeyRoutes::postsKeyWithoutBlocking(KeyCombination combination) {
 }
 
 QCoro::Task<bool> WaylandKeyRoutes::postKeyWithoutBlocking(KeyCombination combination) {
-    return keyboard_.postKeyWithoutBlocking(combination);
+    return used(keyboard_).postKeyWithoutBlocking(combination);
 }
 
 }  // namespace corvane

@@ -19,6 +19,11 @@ public:
     bool isTrusted() const override;
     std::string route() const override;
     std::string missingRoute() const override;
+    // Why the last post failed, on the route it took.
+    std::string lastFailure() const override;
+    std::string failureDetail() const override;
+    void beginText() override;
+    void endText() override;
     bool postKey(KeyCombination combination) override;
     bool typeCharacter(const QString& character) override;
     qsizetype typeCharacters(const QStringList& characters) override;
@@ -31,9 +36,14 @@ public:
 
 private:
     KeyEvents& current() const;
+    KeyEvents& used(KeyEvents& route) {
+        last_ = &route;
+        return route;
+    }
 
     VirtualKeyboardKeyEvents& keyboard_;
     RemoteDesktopKeyEvents& portal_;
+    KeyEvents* last_ = nullptr;
 };
 
 }  // namespace corvane

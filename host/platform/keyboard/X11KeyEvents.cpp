@@ -24,6 +24,9 @@ namespace corvane {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The least time between a spare key's last use and its new meaning.
+constexpr auto spareKeyRest = 150ms;
 using SteadyTime = std::chrono::steady_clock::time_point;
 
 // The symbols of the deck's virtual key codes (ANSI positions).
@@ -242,17 +245,19 @@ struct X11KeyEvents::Keyboard {
     // The spare key already mapped to the symbol, or the one used longest ago, remapped.
     std::optional<Place> spareKeyFor(xkb_keysym_t keysym) {
         if (spareKeys.empty() || symsPerKey == 0) return std::nullopt;
-        const auto now = std::chrono::steady_clock::now();
         auto spare = std::ranges::find(spareKeys, keysym, &SpareKey::keysym);
         if (spare == spareKeys.end()) {
             spare = std::ranges::min_element(spareKeys, {}, &SpareKey::lastUse);
             // A program may still be reading the key's previous mapping for a character just
-            // typed on it; give it a moment before the key changes meaning.
-            if (spare->keysym != XKB_KEY_NoSymbol && now - spare->lastUse < 50ms) std::this_thread::sleep_for(20ms);
+            // typed on it: X programs read a new mapping as soon as it arrives, before the key
+            // events queued ahead of it, so a key changes meaning only once the program had time
+            // for those (xterm on a busy machine took more than 20 ms and typed the wrong
+            // characters).
+            if (spare->keysym != XKB_KEY_NoSymbol) std::this_thread::sleep_until(spare->lastUse + spareKeyRest);
             borrowed->borrow(spare->key, keysym);
             spare->keysym = keysym;
         }
-        spare->lastUse = now;
+        spare->lastUse = std::chrono::steady_clock::now();
         return Place{spare->key, false};
     }
 

@@ -18,7 +18,10 @@ public:
     ~X11KeyEvents() override;
 
     bool isTrusted() const override;
-    std::string route() const override { return "XTest (X11)"; }
+    std::string route() const override { return "X11/XTest"; }
+    std::string lastFailure() const override {
+        return isTrusted() ? "check that the X display is still reachable" : missingRoute();
+    }
     std::string missingRoute() const override;
     bool postKey(KeyCombination combination) override;
     bool typeCharacter(const QString& character) override;

@@ -70,15 +70,46 @@ private:
     bool readable_ = false;
 };
 
-WaylandDisplay::WaylandDisplay(const std::string& socket) {
-    display_ = wl_display_connect(socket.empty() ? nullptr : socket.c_str());
-    if (!display_) return;
+WaylandDisplay::WaylandDisplay(const std::string& socket) : socket_(socket) { connectTo(); }
+
+bool WaylandDisplay::connectTo() {
+    display_ = wl_display_connect(socket_.empty() ? nullptr : socket_.c_str());
+    if (!display_) return false;
     static const wl_registry_listener listener = {.global = &WaylandDisplay::onGlobal,
                                                   .global_remove = &WaylandDisplay::onGlobalRemove};
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &listener, this);
     if (!roundtrip()) fail();
     started_ = true;
+    return connected();
+}
+
+bool WaylandDisplay::reconnect() {
+    if (connected()) return true;
+    const bool watched = notifier_ != nullptr;
+    notifier_.reset();
+    if (registry_) wl_registry_destroy(registry_);
+    if (display_) wl_display_disconnect(display_);
+    registry_ = nullptr;
+    display_ = nullptr;
+    globals_.clear();
+    failed_ = false;
+    answerMissed_ = false;
+    // The first answer fills the globals without a signal for each; one follows them all.
+    started_ = false;
+    if (!connectTo()) {
+        // Ready to try again; nothing of this attempt is kept.
+        if (registry_) wl_registry_destroy(registry_);
+        if (display_) wl_display_disconnect(display_);
+        registry_ = nullptr;
+        display_ = nullptr;
+        globals_.clear();
+        failed_ = true;
+        return false;
+    }
+    if (watched) watch();
+    Q_EMIT globalsChanged();
+    return true;
 }
 
 WaylandDisplay::~WaylandDisplay() {
@@ -94,6 +125,15 @@ bool WaylandDisplay::isWaylandSession() {
 }
 
 bool WaylandDisplay::connected() const { return display_ && !failed_ && wl_display_get_error(display_) == 0; }
+
+std::string WaylandDisplay::failure() const {
+    if (connected()) return {};
+    if (!display_) return "cannot connect to the Wayland compositor";
+    if (answerMissed_)
+        return "the compositor did not answer within " +
+               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(answerTimeLimit).count()) + " s";
+    return "the connection to the compositor was lost";
+}
 
 std::optional<WaylandDisplay::Global> WaylandDisplay::global(std::string_view interface) const {
     const auto found = std::ranges::find(globals_, interface, &Global::interface);
@@ -146,6 +186,7 @@ bool WaylandDisplay::roundtrip() {
     wl_callback_add_listener(callback, &syncListener, &done);
     // The callback points at `done`: a compositor that does not answer in time is given up.
     if (dispatchUntil([&done] { return done; })) return true;
+    answerMissed_ = connected();
     fail();
     return false;
 }
@@ -167,6 +208,7 @@ QCoro::Task<bool> WaylandDisplay::roundtripOnEventLoop() {
     }
     if (done) co_return true;
     // The callback points at `done`, which goes with this frame: the connection is given up.
+    answerMissed_ = connected();
     fail();
     co_return false;
 }

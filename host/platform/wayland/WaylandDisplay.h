@@ -48,6 +48,9 @@ public:
 
     // Connected, and the connection has seen no protocol error.
     bool connected() const;
+    // Why the connection is no longer usable, in the user's words ("the compositor did not
+    // answer within 20 s"); empty while it is.
+    std::string failure() const;
     wl_display* display() const { return display_; }
 
     // Every global offered now, in the order they were announced.
@@ -81,6 +84,12 @@ public:
     // Handles events as they arrive on the event loop of the calling thread, from now on.
     void watch();
 
+    // After the connection failed: connects again to the same socket (a compositor that
+    // restarted there) and reads its globals, watched as before. Users of the display unbound
+    // their objects when it failed; globalsChanged() tells them to bind again. True once
+    // connected; false while nothing answers there.
+    bool reconnect();
+
 Q_SIGNALS:
     // A global came or went.
     void globalsChanged();
@@ -92,6 +101,10 @@ private:
                          std::uint32_t version);
     static void onGlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
     void fail();
+    bool connectTo();
+
+    std::string socket_;
+    bool answerMissed_ = false;
 
     wl_display* display_ = nullptr;
     wl_registry* registry_ = nullptr;

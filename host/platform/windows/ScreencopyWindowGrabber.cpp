@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace corvane {
@@ -63,10 +64,27 @@ const zwlr_screencopy_frame_v1_listener frameListener = {
     .buffer_done = [](void* data, zwlr_screencopy_frame_v1*) { static_cast<FrameCapture*>(data)->offersDone = true; },
 };
 
+// The window's part of its output's capture. The output is captured in device pixels, the place
+// is told in logical ones: a capture whose size does not fit the output's (another output's)
+// stays whole.
+QImage cropped(const QImage& output, const ScreencopyWindowGrabber::WindowPlace& place) {
+    if (place.output.isEmpty() || output.isNull()) return output;
+    const double scaleX = static_cast<double>(output.width()) / place.output.width();
+    const double scaleY = static_cast<double>(output.height()) / place.output.height();
+    if (std::abs(scaleX - scaleY) > 0.01 * scaleX) return output;
+    const QRect window = place.window.translated(-place.output.topLeft());
+    const QRect pixels =
+        QRect(static_cast<int>(std::floor(window.x() * scaleX)), static_cast<int>(std::floor(window.y() * scaleY)),
+              static_cast<int>(std::ceil(window.width() * scaleX)),
+              static_cast<int>(std::ceil(window.height() * scaleY)))
+            .intersected(output.rect());
+    return pixels.isEmpty() ? output : output.copy(pixels);
+}
+
 }  // namespace
 
-ScreencopyWindowGrabber::ScreencopyWindowGrabber(WaylandDisplay& display, OutputOf outputOf)
-    : display_(display), outputOf_(std::move(outputOf)) {
+ScreencopyWindowGrabber::ScreencopyWindowGrabber(WaylandDisplay& display, OutputOf outputOf, PlaceOf placeOf)
+    : display_(display), outputOf_(std::move(outputOf)), placeOf_(std::move(placeOf)) {
     bindProtocol();
     connect(&display_, &WaylandDisplay::globalsChanged, this, [this] { bindProtocol(); });
     connect(&display_, &WaylandDisplay::disconnected, this, [this] { unbind(); });
@@ -151,6 +169,7 @@ std::expected<GrabbedWindow, std::string> ScreencopyWindowGrabber::grab(std::uin
         QImage image(static_cast<const uchar*>(pixels), static_cast<int>(offer.width), static_cast<int>(offer.height),
                      static_cast<qsizetype>(offer.stride), *imageFormat(offer.format));
         image = capture.yInverted ? image.mirrored(false, true) : image.copy();
+        if (const auto place = placeOf_ ? placeOf_(windowId) : std::nullopt) image = cropped(image, *place);
         result = GrabbedWindow{.image = std::move(image), .devicePixelRatio = 1.0};
     }
     wl_buffer_destroy(buffer);

@@ -4,20 +4,29 @@
 #include "host/platform/windows/ForeignToplevelWindowLayer.h"
 #include "host/platform/windows/KWinScriptWindowLayer.h"
 
+#include <functional>
+#include <string>
+
 namespace corvane {
 
 // In a Wayland session: whether the compositor lets the host see and drive the windows, and
 // by which route (the foreign toplevel protocol of wlroots compositors, or KWin's scripting).
 class WaylandAutomationChecker final : public AutomationChecker {
 public:
-    WaylandAutomationChecker(const ForeignToplevelWindowLayer& toplevels, const KWinScriptWindowLayer& kwin)
-        : toplevels_(toplevels), kwin_(kwin) {}
+    // `screenNote`: what a screen capture holds (the front window or the whole output), told
+    // beside the route; empty for nothing to tell.
+    WaylandAutomationChecker(const ForeignToplevelWindowLayer& toplevels, const KWinScriptWindowLayer& kwin,
+                             std::function<std::string()> screenNote = {})
+        : toplevels_(toplevels), kwin_(kwin), screenNote_(std::move(screenNote)) {}
 
     QCoro::Task<bool> checkSystemEventsPermission() override { co_return toplevels_.available() || kwin_.available(); }
     std::string route() const override {
-        if (toplevels_.available()) return "Wayland window list (foreign toplevel)";
-        if (kwin_.available()) return "KWin scripting (D-Bus)";
-        return {};
+        std::string route;
+        if (toplevels_.available()) route = "Wayland window list (foreign toplevel)";
+        else if (kwin_.available()) route = "KWin scripting (D-Bus)";
+        else return {};
+        const std::string note = screenNote_ ? screenNote_() : std::string();
+        return note.empty() ? route : route + "; " + note;
     }
     std::string missingRoute() const override {
         return "This Wayland compositor lets no other program see or switch its windows (it offers no "
@@ -28,6 +37,7 @@ public:
 private:
     const ForeignToplevelWindowLayer& toplevels_;
     const KWinScriptWindowLayer& kwin_;
+    std::function<std::string()> screenNote_;
 };
 
 }  // namespace corvane

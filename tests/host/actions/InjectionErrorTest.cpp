@@ -92,9 +92,17 @@ const std::vector<ErrorTexts>& everyCase() {
          "Please wait before pressing another button. Cooldown is active to prevent double-taps.", "cooldown_active"},
         {E::clipboardFailed(), "Clipboard failed", "Failed to copy text to clipboard. Try again.", "clipboard_failed"},
         {E::keystrokeFailed(), "Keystroke failed",
-         "Failed to simulate keystrokes. Check that the X display is reachable and offers XTest.", "keystroke_failed"},
+         "Failed to simulate keystrokes. Check that the session's keyboard route (the Wayland virtual keyboard, the "
+         "RemoteDesktop portal or X11/XTest) is available.",
+         "keystroke_failed"},
+        {E::keystrokeFailed("Wayland virtual keyboard: the window being typed into closed after 12 characters."),
+         "Keystroke failed",
+         "Failed to simulate keystrokes. Wayland virtual keyboard: the window being typed into closed after 12 "
+         "characters.",
+         "keystroke_failed"},
         {E::eventCreationFailed(), "Keyboard event failed",
-         "Failed to create keyboard event. Check that the X display is reachable and offers XTest.",
+         "Failed to create keyboard event. Check that the session's keyboard route (the Wayland virtual keyboard, "
+         "the RemoteDesktop portal or X11/XTest) is available.",
          "event_creation_failed"},
     };
     return cases;

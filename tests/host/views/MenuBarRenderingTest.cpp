@@ -95,6 +95,34 @@ TEST(MenuBarRenderingTest, CommandsRunFromTheMenuAndTheWindowAndTextsAreShownAsT
     EXPECT_EQ(code->textFormat(), Qt::PlainText);
 }
 
+// The status window stays on screen, where screenshots (an AI button's screen context among
+// them) and shared screens see it: the code shows only once asked for, and stays shown while
+// the lines are rebuilt until hidden again.
+TEST(MenuBarRenderingTest, TheStatusWindowShowsThePairingCodeOnlyOnRequest) {
+    RecordingRunner recorder;
+    StatusWindow window;
+    window.setItems(MenuBarView::items(busyHost(), false), recorder.runner());
+    window.show();
+    const auto code = [&window] { return window.findChild<QLabel*>(QStringLiteral("pairingCode")); };
+    const auto toggle = [&window] { return window.findChild<QPushButton*>(QStringLiteral("showPairingCode")); };
+    ASSERT_NE(code(), nullptr);
+    ASSERT_NE(toggle(), nullptr);
+    EXPECT_FALSE(code()->isVisible());
+    EXPECT_EQ(toggle()->text(), QStringLiteral("Show code"));
+
+    toggle()->click();
+    EXPECT_TRUE(code()->isVisible());
+    EXPECT_EQ(toggle()->text(), QStringLiteral("Hide code"));
+    window.setItems(MenuBarView::items(busyHost(), false), recorder.runner());
+    // The old lines go once the event loop deletes them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(host_test::waitUntil([&] { return code()->isVisible(); }));
+
+    toggle()->click();
+    EXPECT_FALSE(code()->isVisible());
+    EXPECT_TRUE(recorder.calls.empty());
+}
+
 TEST(MenuBarRenderingTest, ClosingTheStatusWindowMinimizesItSoTheHostStaysWithinReach) {
     RecordingRunner recorder;
     StatusWindow window;

@@ -9,6 +9,8 @@
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeDesktopPortal.h"
 #include "tests/host/support/LogCapture.h"
+#include "tests/host/support/PrivateDBus.h"
+#include "tests/host/support/PrivateSway.h"
 #include "tests/host/support/TestCompositor.h"
 
 #include <wayland-client.h>
@@ -53,7 +55,10 @@ TEST(DesktopSessionWaylandTest, AWaylandSessionUsesTheRoutesTheCompositorOffers)
     EXPECT_TRUE(session->windowGrabber().display());
     AutomationChecker& automation = session->automation();
     EXPECT_TRUE(host_test::run(automation.checkSystemEventsPermission()));
-    EXPECT_EQ(automation.route(), "Wayland window list (foreign toplevel)");
+    // SWAYSOCK is not set: captures are of the whole output, and the health check says so.
+    EXPECT_EQ(automation.route(),
+              "Wayland window list (foreign toplevel); screen context: the whole output (this compositor tells no "
+              "window's place)");
     // sway has a virtual keyboard: the portal is not asked.
     EXPECT_TRUE(saved.isEmpty());
 }
@@ -121,6 +126,34 @@ TEST(DesktopSessionWaylandTest, TheRoutesFollowTheCompositorsGlobalsAndThePortal
     EXPECT_TRUE(log.contains(QStringLiteral("Clipboard pastes: now through Wayland data-control (was none)")));
     EXPECT_TRUE(keys.postKey({.keyCode = 0, .flags = 0}));
     EXPECT_TRUE(restarted.calls(QStringLiteral("NotifyKeyboardKeycode")).empty());
+}
+
+// A compositor that restarts on the same socket: the session connects again once it answers,
+// the routes follow it there and the log says so.
+TEST(DesktopSessionWaylandTest, TheSessionFollowsACompositorThatComesBack) {
+    host_test::PrivateSway sway(false);
+    if (!sway.start()) GTEST_SKIP() << "needs sway: " << sway.log().toStdString();
+    host_test::PrivateDBus bus;
+    host_test::LogCapture log;
+    const auto session = DesktopSession::forWayland(bus.connect(), sway.socket().toStdString(), QString(), nullptr);
+    KeyEvents& keys = session->keys();
+    ASSERT_TRUE(keys.isTrusted());
+    EXPECT_TRUE(session->clipboard().writable());
+
+    sway.stop();
+    ASSERT_TRUE(host_test::waitUntil([&] { return !keys.isTrusted(); }, host_test::desktopWaitBound));
+    EXPECT_TRUE(log.contains(QStringLiteral("Lost the connection to the Wayland compositor")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Keys and typing: no route any more (was Wayland virtual keyboard)")));
+    EXPECT_FALSE(keys.postKey({.keyCode = 0, .flags = 0}));
+
+    ASSERT_TRUE(sway.start()) << sway.log().toStdString();
+    ASSERT_TRUE(host_test::waitUntil([&] { return keys.isTrusted() && session->clipboard().writable(); },
+                                     host_test::desktopWaitBound));
+    EXPECT_TRUE(log.contains(QStringLiteral("Connected to the Wayland compositor again")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Keys and typing: now through Wayland virtual keyboard (was none)")));
+    EXPECT_TRUE(keys.postKey({.keyCode = 0, .flags = 0}));
+    AutomationChecker& automation = session->automation();
+    EXPECT_TRUE(host_test::run(automation.checkSystemEventsPermission()));
 }
 
 }  // namespace

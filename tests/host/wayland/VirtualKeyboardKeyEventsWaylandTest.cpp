@@ -46,7 +46,7 @@ TEST(VirtualKeyboardKeyEventsWaylandTest, TypedCharactersArriveWhateverTheirScri
     QString cjk;
     for (char32_t codePoint = 0x4E00; codePoint < 0x4E00 + 150; ++codePoint) cjk += QString::fromUcs4(&codePoint, 1);
     const QStringList together = graphemesOf(cjk);
-    ASSERT_GT(together.size(), VirtualKeyboardKeyEvents::batchSize);
+    ASSERT_GT(together.size(), VirtualKeyboardKeyEvents::keysPerRun);
     ASSERT_EQ(keys.typeCharacters(together), together.size());
     expected += cjk;
     EXPECT_TRUE(probe.waitForText(expected)) << probe.text().toStdString();
@@ -72,11 +72,11 @@ TEST(VirtualKeyboardKeyEventsWaylandTest, KeysTheLayoutHasAreTypedWithoutBlockin
     EXPECT_EQ(host_test::run(keys.typeCharactersWithoutBlocking(ascii)), ascii.size());
 
     // A character with no key yet needs a new layout, one without a key symbol has none, and
-    // more than a batch may not fit the connection's buffers.
+    // a longer text is paced for the program it goes to.
     const QString accented = QStringLiteral("é");
     EXPECT_FALSE(keys.typesWithoutBlocking({QStringLiteral("a"), accented}));
     EXPECT_FALSE(keys.typesWithoutBlocking({QString(QChar(0xFDD0))}));
-    EXPECT_FALSE(keys.typesWithoutBlocking(QStringList(VirtualKeyboardKeyEvents::batchSize + 1, QStringLiteral("a"))));
+    EXPECT_FALSE(keys.typesWithoutBlocking(QStringList(VirtualKeyboardKeyEvents::shortText + 1, QStringLiteral("a"))));
     ASSERT_EQ(keys.typeCharacters({accented}), 1);
     // Once it has a spare key, it is typed without blocking too, in order with the others.
     const QStringList mixed = {accented, QStringLiteral("a"), accented};

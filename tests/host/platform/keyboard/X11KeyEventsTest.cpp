@@ -36,7 +36,7 @@ TEST(X11KeyEventsTest, OnTheTestDisplayThereIsNoReason) {
     EXPECT_TRUE(keys.isTrusted());
     EXPECT_EQ(keys.unavailableReason(), "");
     // The health check names the route.
-    EXPECT_EQ(keys.route(), "XTest (X11)");
+    EXPECT_EQ(keys.route(), "X11/XTest");
 }
 
 }  // namespace
