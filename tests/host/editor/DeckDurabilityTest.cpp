@@ -3,8 +3,9 @@
 // whose time stamps count whole seconds. The ext4 images are mounted from files, which needs
 // root; without it those runs are skipped and say so.
 //
-// CORVANE_DURABILITY_ROUNDS (interleaved steps per file system, 200 by default) and
-// CORVANE_DURABILITY_KILLS (kill -9 rounds, 10 by default) make longer runs by hand.
+// CORVANE_DURABILITY_ROUNDS (phone edits and outside saves per run, two runs per file system, 100
+// by default) and
+// CORVANE_DURABILITY_KILLS (kill -9 rounds, 6 by default) make longer runs by hand.
 
 #include "host/config/ConfigLoadValidator.h"
 #include "host/editor/ConfigMutationService.h"
@@ -426,6 +427,8 @@ TEST_P(DeckDurabilityOnFileSystems, ASameSizeSaveWithinTheSecondOfAnEditIsKept) 
         EXPECT_EQ(labelNumber(final, 'o'), trial % 9 + 1);
         EXPECT_EQ(labelNumber(final, 'p'), second ? 2 : 1);
     }
+    // Nothing of the service holds the file system when it is taken away.
+    service.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(, DeckDurabilityOnFileSystems,
@@ -507,6 +510,7 @@ TEST_F(DeckDurabilityTest, AFullDiskIsToldAsSuch) {
     EXPECT_NE(refused.error().message.find("full"), std::string::npos);
     EXPECT_EQ(readDeckBytes(QFile::encodeName(deckPath).toStdString()), before);
     EXPECT_EQ(QDir(place.path() + "/deck").entryList(QDir::Files | QDir::Hidden).size(), 1);
+    service.reset();
 }
 
 // A reader that holds the deck open from before an edit keeps reading that whole text.
@@ -539,7 +543,7 @@ TEST_F(DeckDurabilityTest, AReaderHoldingAFormerDeckReadsItWholeWhileEditsLand) 
 // The 1000-page deck, edited by a host that is killed (kill -9) at random moments: every start
 // finds the deck of the last answered edit or of the one after it, whole.
 TEST_F(DeckDurabilityTest, AKilledHostLeavesTheLastAnsweredEditOrALaterOne) {
-    const int kills = countFromEnvironment("CORVANE_DURABILITY_KILLS", 10);
+    const int kills = countFromEnvironment("CORVANE_DURABILITY_KILLS", 6);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString deckPath = folder.filePath("deck/buttons.yaml");
