@@ -15,6 +15,7 @@ public:
                                                               const ResultPreparation& prepare) override {
         return adapter_.applyEdits(params, origin, prepare);
     }
+    QCoro::Task<> untilDeckSaved() override { return adapter_.untilDeckSaved(); }
     QCoro::Task<std::expected<EditPickerDataResult, EditRejection>> pickerData() override {
         return adapter_.pickerData();
     }

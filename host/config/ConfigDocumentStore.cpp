@@ -98,6 +98,10 @@ std::expected<FileSystem::ReadFile, FileError> ConfigDocumentStore::readWithStat
 
 std::optional<FileSystem::FileStatus> ConfigDocumentStore::status() const { return FileSystem::status(documentPath_); }
 
+std::optional<bool> ConfigDocumentStore::beingWrittenElsewhere() const {
+    return FileSystem::openForWritingElsewhere(documentPath_);
+}
+
 bool ConfigDocumentStore::isBaseline(std::string_view text) const {
     if (!baseline_) return false;
     return *baseline_ == text || canonicallyEqual(*baseline_, text);
@@ -122,9 +126,8 @@ std::expected<void, FileError> ConfigDocumentStore::write(std::string_view text)
 }
 
 std::expected<FileSystem::FileStatus, FileError> ConfigDocumentStore::writeReplacing(
-    std::string_view expected, std::shared_ptr<const std::string> text,
-    const std::optional<FileSystem::FileStatus>& expectedStatus) {
-    return writeReplacing(expected, pendingWrite(std::move(text), std::launch::deferred), expectedStatus);
+    std::string_view expected, std::shared_ptr<const std::string> text) {
+    return writeReplacing(expected, pendingWrite(std::move(text), std::launch::deferred));
 }
 
 ConfigDocumentStore::PendingWrite::~PendingWrite() {
@@ -141,28 +144,20 @@ ConfigDocumentStore::PendingWrite ConfigDocumentStore::pendingWrite(std::shared_
     pending.text_ = std::move(text);
     // Where the text goes is found with the write, off the caller's thread: following the links
     // and making sure of the folder take a few calls to the file system.
+    auto prepare = [documentPath = documentPath_, text = pending.text_] { return prepareFile(documentPath, *text); };
     if (launch == std::launch::deferred) {
-        pending.prepared_ = std::async(std::launch::deferred, [documentPath = documentPath_, text = pending.text_] {
-            return prepareFile(documentPath, *text, std::nullopt);
-        });
-        return pending;
+        pending.prepared_ = std::async(std::launch::deferred, std::move(prepare));
+    } else {
+        pending.prepared_ = writer_->run(std::move(prepare));
     }
-    pending.prepared_ = writer_->run(
-        [documentPath = documentPath_, text = pending.text_, spare = std::exchange(spare_, std::nullopt)]() mutable {
-            return prepareFile(documentPath, *text, std::move(spare));
-        });
     return pending;
 }
 
 std::expected<FileSystem::PreparedFile, FileError> ConfigDocumentStore::prepareFile(const QString& documentPath,
-                                                                                    std::string_view text,
-                                                                                    std::optional<Spare> spare) {
+                                                                                    std::string_view text) {
     const auto target = targetForWrites(documentPath, FileError::Operation::replace);
     if (!target) return std::unexpected(target.error());
-    constexpr auto mode = FileSystem::WriteMode::replaceExisting;
-    const QString temporary = temporaryPathBeside(*target);
-    if (!spare) return FileSystem::prepareFile(*target, temporary, text, mode);
-    return FileSystem::prepareFile(*target, temporary, text, mode, std::move(spare->file), *spare->bytes);
+    return FileSystem::prepareFile(*target, temporaryPathBeside(*target), text, FileSystem::WriteMode::replaceExisting);
 }
 
 std::expected<QString, FileError> ConfigDocumentStore::targetForWrites(const QString& documentPath,
@@ -180,58 +175,52 @@ QString ConfigDocumentStore::temporaryPathBeside(const QString& target) {
     return QFileInfo(target).path() + '/' + fromView(temporaryFileName);
 }
 
-std::expected<FileSystem::FileStatus, FileError> ConfigDocumentStore::writeReplacing(
-    std::string_view expected, PendingWrite pending, const std::optional<FileSystem::FileStatus>& expectedStatus) {
+std::expected<FileSystem::FileStatus, FileError> ConfigDocumentStore::writeReplacing(std::string_view expected,
+                                                                                     PendingWrite pending) {
     auto prepared = pending.prepared_.get();
     if (!prepared) return std::unexpected(prepared.error());
-    auto written = FileSystem::placeFile(std::move(*prepared), replacedCheck(expected, expectedStatus));
+    auto written = FileSystem::placeFile(std::move(*prepared), replacedCheck(expected));
     if (written) moveBaseline(expected, std::move(pending.text_));
     return written;
 }
 
 std::expected<ConfigDocumentStore::PlacedWrite, FileError> ConfigDocumentStore::placeReplacing(
-    std::shared_ptr<const std::string> expected, PendingWrite pending,
-    const std::optional<FileSystem::FileStatus>& expectedStatus) {
+    std::shared_ptr<const std::string> expected, PendingWrite pending) {
     // The writer thread places the text as soon as it has flushed it (usually the text is
     // checked before its flush ends), and goes straight on to sync the folder. Handing either
     // step back and forth between threads cost a wake-up each, and a thread that shares its core
     // with the caller waits until the caller sleeps.
-    struct Placed {
-        std::expected<FileSystem::FileStatus, FileError> status;
-        std::optional<FileSystem::SpareFile> replaced;
-    };
-    std::promise<Placed> placing;
-    std::future<Placed> placed = placing.get_future();
+    std::promise<std::expected<FileSystem::FileStatus, FileError>> placing;
+    auto placed = placing.get_future();
+    auto otherLinks = std::make_shared<std::atomic<bool>>(false);
     std::future<void> durable =
-        writer_->run([prepared = std::move(pending.prepared_), check = replacedCheck(*expected, expectedStatus),
-                      expected, placing = std::move(placing)]() mutable {
+        writer_->run([prepared = std::move(pending.prepared_), check = replacedCheck(*expected, otherLinks), expected,
+                      placing = std::move(placing)]() mutable {
             auto file = prepared.get();
             if (!file) {
-                placing.set_value(Placed{std::unexpected(file.error()), std::nullopt});
+                placing.set_value(std::unexpected(file.error()));
                 return;
             }
             const QString target = file->targetPath();
-            Placed result;
-            result.status =
-                FileSystem::placeFile(std::move(*file), check, FileSystem::FolderSync::byCaller, &result.replaced);
-            const bool done = result.status.has_value();
-            placing.set_value(std::move(result));
+            auto status = FileSystem::placeFile(std::move(*file), check, FileSystem::FolderSync::byCaller);
+            const bool done = status.has_value();
+            placing.set_value(std::move(status));
             if (done) FileSystem::syncFolderOf(target);
         });
-    Placed result = placed.get();
-    if (!result.status) return std::unexpected(result.status.error());
-    if (result.replaced) spare_ = Spare{std::move(*result.replaced), expected};
+    auto status = placed.get();
+    if (!status) return std::unexpected(status.error());
     moveBaseline(*expected, std::move(pending.text_));
-    return PlacedWrite{*result.status, std::move(durable)};
+    return PlacedWrite{*status, std::move(durable), otherLinks->load()};
 }
 
 void ConfigDocumentStore::awaitDurable(std::future<void>& durable) { durable.get(); }
 
 FileSystem::ReplacedCheck ConfigDocumentStore::replacedCheck(std::string_view expected,
-                                                             const std::optional<FileSystem::FileStatus>& status) {
-    return [expected, status](const FileSystem::ReplacedFile& replaced) {
-        if (status && replaced.status().unchangedSince(*status)) return true;
-        return replaced.bytes() == expected;
+                                                             std::shared_ptr<std::atomic<bool>> otherLinks) {
+    return [expected, otherLinks = std::move(otherLinks)](const FileSystem::ReplacedFile& replaced) {
+        if (!replaced.holds(expected)) return false;
+        if (otherLinks && replaced.status().links > 1) otherLinks->store(true);
+        return true;
     };
 }
 

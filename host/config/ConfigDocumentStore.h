@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <atomic>
 #include <expected>
 #include <future>
 #include <memory>
@@ -56,8 +57,11 @@ public:
 
     // The deck file's text; fails when it is missing, unreadable or not UTF-8.
     std::expected<std::string, FileError> read() const;
-    // The same with the file's status as of the read.
+    // The same with the file's status as of the read; fails with EBUSY while another program
+    // holds the file open for writing (it is in the middle of a save).
     std::expected<FileSystem::ReadFile, FileError> readWithStatus() const;
+    // Whether another program holds the deck file open for writing; none when that cannot be told.
+    std::optional<bool> beingWrittenElsewhere() const;
     // The deck file's status as of a read that found exactly `text` in it; none when it holds
     // something else or cannot be read.
     std::optional<FileSystem::FileStatus> statusIfHolding(std::string_view text) const {
@@ -85,13 +89,11 @@ public:
     // before (an outside edit that was never loaded), or could not be read.
     std::expected<void, FileError> write(std::string_view text);
     // Like write(), but only while the file still holds `expected`: the file that the new text
-    // replaces is compared with it, and a file saved by someone else at any time since is put
-    // back and kept (the error's code is then ECANCELED). A replaced file whose status is
-    // `expectedStatus`, unchanged, holds `expected` without being read. Gives the status of the
-    // file written.
-    std::expected<FileSystem::FileStatus, FileError> writeReplacing(
-        std::string_view expected, std::shared_ptr<const std::string> text,
-        const std::optional<FileSystem::FileStatus>& expectedStatus = std::nullopt);
+    // replaces is compared with it by its bytes, and a file saved by someone else at any time
+    // since is kept (the error's code is then ECANCELED; EBUSY while another program holds the
+    // file open for writing). Gives the status of the file written.
+    std::expected<FileSystem::FileStatus, FileError> writeReplacing(std::string_view expected,
+                                                                    std::shared_ptr<const std::string> text);
 
     // A text on its way to the deck file: written beside it and flushed on the store's writer
     // thread while the caller goes on, put in the file's place by writeReplacing. Dropped unplaced, it
@@ -112,13 +114,11 @@ public:
         std::shared_ptr<const std::string> text_;
         std::future<std::expected<FileSystem::PreparedFile, FileError>> prepared_;
     };
-    // Starts writing `text` for writeReplacing: into the file the last placeReplacing replaced,
-    // where the texts differ, when that file is still as it was left.
+    // Starts writing `text` for writeReplacing, always into a new file: no file that was ever
+    // the deck is written again, so a reader holding one keeps reading a whole former text.
     PendingWrite startWrite(std::shared_ptr<const std::string> text);
     // writeReplacing with the text written by `pending`.
-    std::expected<FileSystem::FileStatus, FileError> writeReplacing(
-        std::string_view expected, PendingWrite pending,
-        const std::optional<FileSystem::FileStatus>& expectedStatus = std::nullopt);
+    std::expected<FileSystem::FileStatus, FileError> writeReplacing(std::string_view expected, PendingWrite pending);
 
     // A text that has taken the deck file's place, and the sync of the file's folder that makes
     // that lasting, running on the writer thread: the text is on disk for good once `durable`
@@ -126,16 +126,16 @@ public:
     struct PlacedWrite {
         FileSystem::FileStatus status;
         std::future<void> durable;
+        // The file replaced had other names (hard links), which still lead to it, not to the deck.
+        bool replacedHadOtherLinks = false;
     };
     // Until a placed write's `durable` is ready, which is within moments of the placing.
     static void awaitDurable(std::future<void>& durable);
     // writeReplacing with the text written by `pending`, placed on the writer thread as soon as
     // it is flushed, and back as soon as it has the file's place: what needs no disk can be done
-    // while the folder is synced. The file it replaces, which held `expected`, is kept for the
-    // next startWrite.
-    std::expected<PlacedWrite, FileError> placeReplacing(
-        std::shared_ptr<const std::string> expected, PendingWrite pending,
-        const std::optional<FileSystem::FileStatus>& expectedStatus = std::nullopt);
+    // while the folder is synced. The file it replaces, which held `expected`, is removed.
+    std::expected<PlacedWrite, FileError> placeReplacing(std::shared_ptr<const std::string> expected,
+                                                         PendingWrite pending);
 
     // The folders to watch, each once: the config folder, the document's folder and the
     // folder of the file that writes go to.
@@ -161,20 +161,17 @@ private:
     static std::expected<QString, FileError> targetForWrites(const QString& documentPath,
                                                              FileError::Operation operation);
     static QString temporaryPathBeside(const QString& target);
-    struct Spare;
-    // Writes and flushes `text` beside the document's file, into `spare` when there is one.
+    // Writes and flushes `text` into a new file beside the document's file.
     static std::expected<FileSystem::PreparedFile, FileError> prepareFile(const QString& documentPath,
-                                                                          std::string_view text,
-                                                                          std::optional<Spare> spare);
-    // The text written on the writer thread (std::launch::async, into the spare when there is
-    // one) or by writeReplacing (deferred).
+                                                                          std::string_view text);
+    // The text written on the writer thread (std::launch::async) or by writeReplacing (deferred).
     PendingWrite pendingWrite(std::shared_ptr<const std::string> text, std::launch launch);
     std::expected<FileSystem::FileStatus, FileError> writeAtomically(
         std::string_view text, bool replacingExisting, const FileSystem::ReplacedCheck& mayReplace = {}) const;
-    // Accepts a replaced file that holds `expected`, known without reading it when its status is
-    // `status`, unchanged.
+    // Accepts a replaced file that holds exactly `expected`, by its bytes (a status cannot tell:
+    // see FileSystem::FileStatus). Notes in `otherLinks` a replaced file with other names.
     static FileSystem::ReplacedCheck replacedCheck(std::string_view expected,
-                                                   const std::optional<FileSystem::FileStatus>& status);
+                                                   std::shared_ptr<std::atomic<bool>> otherLinks = nullptr);
     // After a write of `text` over a file that held `replaced`.
     void moveBaseline(std::string_view replaced, std::shared_ptr<const std::string> text);
 
@@ -183,12 +180,6 @@ private:
     QString documentPath_;
     // Writes one pending text after another; its thread starts with the first.
     std::shared_ptr<WriterThread> writer_;
-    // The file the last placeReplacing replaced, and the text it holds.
-    struct Spare {
-        FileSystem::SpareFile file;
-        std::shared_ptr<const std::string> bytes;
-    };
-    std::optional<Spare> spare_;
 };
 
 }  // namespace corvane

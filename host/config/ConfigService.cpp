@@ -13,6 +13,7 @@
 #include <QtCore/QTimer>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace corvane {
 
@@ -191,13 +192,6 @@ std::expected<void, ConfigError> ConfigService::installVerified(std::shared_ptr<
 
 std::expected<void, ConfigError> ConfigService::installWritten() {
     if (!store_.documentExists() || !installKept()) return reloadSuppressingBroadcast();
-    // Right after the write its status cannot tell whether the file still holds the text (a
-    // change within the clock's tick keeps the times), and only a read can: that waits until
-    // the event loop is free, so the edit's answer does not.
-    QTimer::singleShot(0, this, [this] {
-        std::optional<FileSystem::ReadFile> read;
-        loadedFile_.isCurrent(store_, read);
-    });
     return {};
 }
 
@@ -355,26 +349,23 @@ void ConfigService::startFileWatcher() {
 
 void ConfigService::handleConfigFileChange() {
     qCDebug(lcConfigService, "handleConfigFileChange: File watcher triggered");
-    // While an error shows, every change attempts a reload, whatever the file holds. The text
-    // read here is the one a reload decodes: an outside save is read once.
+    // What the file holds decides, never its status: a save within the second of the last one
+    // can leave every time stamp as it was. The text read here is the one a reload decodes: an
+    // outside save is read once.
     std::optional<FileSystem::ReadFile> read;
-    if (!error_) {
-        // The host's own writes leave the file as the kept deck file knows it, which is the
-        // baseline: no need to read it.
-        if (loadedFile_.isBaselineUnchanged(store_)) {
-            qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
-            return;
-        }
-        if (auto text = store_.readWithStatus()) {
-            read = std::move(*text);
-            if (store_.isBaseline(read->text)) {
-                // Right after the host's own write the file's status could not tell that it
-                // holds the kept text; taken now, it can, and the next edit need not read it.
-                loadedFile_.isCurrent(store_, read);
-                qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
-                return;
-            }
-        }
+    if (auto text = store_.readWithStatus()) {
+        read = std::move(*text);
+    } else if (text.error().code == EBUSY) {
+        // Half a save would load as the deck (and a phone edit then replace the rest): the
+        // writer's close is a change of its own, which loads the whole text.
+        qCInfo(lcConfigService, "handleConfigFileChange: Another program is still saving the config file, waiting");
+        return;
+    }
+    // While an error shows, every change attempts a reload, whatever the file holds.
+    if (!error_ && read && store_.isBaseline(read->text)) {
+        loadedFile_.isCurrent(store_, read);
+        qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
+        return;
     }
     if (!store_.documentExists()) {
         qCDebug(lcConfigService, "Config file doesn't exist yet, skipping reload");

@@ -31,9 +31,7 @@ void LoadedDeckFile::releaseIndexing() {
 bool LoadedDeckFile::isCurrent(const ConfigDocumentStore& store, std::optional<FileSystem::ReadFile>& read) {
     if (!kept_) return false;
     if (!read) {
-        if (const auto status = store.status(); status && status->unchangedSince(kept_->status)) return true;
-        // Right after the host's own write the status cannot tell yet; the file is compared
-        // with the kept text, and read for the load only when it holds another.
+        // Compared with the kept text, and read for the load only when it holds another.
         if (const auto held = store.statusIfHolding(kept_->deck.text())) {
             kept_->status = *held;
             return true;
@@ -45,11 +43,6 @@ bool LoadedDeckFile::isCurrent(const ConfigDocumentStore& store, std::optional<F
     if (read->text != kept_->deck.text()) return false;
     kept_->status = read->status;
     return true;
-}
-
-bool LoadedDeckFile::isBaselineUnchanged(const ConfigDocumentStore& store) const {
-    const auto status = store.status();
-    return kept_ && status && status->unchangedSince(kept_->status) && kept_->deck.sharedText() == store.baseline();
 }
 
 std::optional<Config> LoadedDeckFile::configuredFromKept(const Config& configured, const ConfigurePage& configurePage) {

@@ -45,12 +45,10 @@ public:
     KeptDeckFile* keptOnceIndexed();
     const std::optional<DiscoveryConfig>& discoveryBlock() const { return discoveryBlock_; }
 
-    // Whether the file holds the kept text: told by its status where that is unchanged, else
-    // by a read, which is left in `read` for the load; a text already read is compared.
+    // Whether the file holds the kept text, told by its bytes (a status cannot tell): compared
+    // as they are read, and when they differ read whole into `read` for the load; a text
+    // already read is compared.
     bool isCurrent(const ConfigDocumentStore& store, std::optional<FileSystem::ReadFile>& read);
-    // Whether the host's own write left the file as it is: its status unchanged since the
-    // kept deck file's and the kept text the store's baseline.
-    bool isBaselineUnchanged(const ConfigDocumentStore& store) const;
     // The configured deck of the kept text, built from the one made from the last loaded file:
     // pages that file still holds are taken over shared, the others configured anew. Absent
     // before a load.

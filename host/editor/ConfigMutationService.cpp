@@ -115,9 +115,9 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits
 KeptDeckFile* ConfigMutationService::currentKeptDeck() {
     KeptDeckFile* kept = reloader_.keptDeckFile();
     if (!kept || kept->deck.isLost()) return nullptr;
-    if (const auto status = store_.status(); status && status->unchangedSince(kept->status)) return kept;
-    // The status cannot tell (the file changed within the clock's tick, or is another one now):
-    // the text can.
+    // Only the bytes tell: a save of the same size within the same second as the last write
+    // leaves the file's status as it was on many file systems. Comparing them as they are read
+    // costs a fraction of the write's flush.
     const auto held = store_.statusIfHolding(kept->deck.text());
     if (!held) return nullptr;
     kept->status = *held;
@@ -185,13 +185,13 @@ std::optional<std::expected<bool, EditRejection>> ConfigMutationService::verifyA
         kept.deck.restore();
         return false;
     }
-    // The file is known to hold the text before the edit while its status is the kept one.
+    // The file held the text before the edit when the edit began; the write checks it again.
     const std::shared_ptr<const std::string> before = kept.deck.textBefore();
     if (auto saved = snapshot(editSessionId, *before); !saved) {
         kept.deck.restore();
         return std::unexpected(saved.error());
     }
-    auto written = writeText(before, std::move(pending), kept.status);
+    auto written = writeText(before, std::move(pending));
     if (!written) {
         kept.deck.restore();
         return std::unexpected(written.error());
@@ -250,17 +250,19 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::reloadAndP
 }
 
 std::expected<ConfigMutationService::Document, EditRejection> ConfigMutationService::readLatest() {
-    auto text = store_.read();
-    if (!text) {
+    // Not while another program is saving it: its first half may be a deck on its own.
+    auto read = store_.readWithStatus();
+    if (!read) {
         qCCritical(lcConfigMutationService, "Edit refused: could not read the deck: %s",
-                   text.error().describe().c_str());
+                   read.error().describe().c_str());
+        if (read.error().code == EBUSY) return std::unexpected(beingSavedElsewhere());
         return std::unexpected(EditRejection::saveFailed());
     }
-    auto decoded = validator_.decodeDocument(*text);
+    auto decoded = validator_.decodeDocument(read->text);
     if (!decoded) {
         return std::unexpected(checkFailed(std::string(changedOnDiskReason) + decoded.error().errorDescription()));
     }
-    return Document{std::make_shared<const std::string>(std::move(*text)), std::move(*decoded)};
+    return Document{std::make_shared<const std::string>(std::move(read->text)), std::move(*decoded)};
 }
 
 std::expected<std::vector<ConfigDocumentEdit>, EditRejection> ConfigMutationService::documentEdits(
@@ -332,20 +334,28 @@ Config ConfigMutationService::expectedDeck(const Config& original, const ConfigP
 }
 
 std::expected<FileSystem::FileStatus, EditRejection> ConfigMutationService::writeText(
-    const std::shared_ptr<const std::string>& before, ConfigDocumentStore::PendingWrite text,
-    const std::optional<FileSystem::FileStatus>& beforeStatus) {
+    const std::shared_ptr<const std::string>& before, ConfigDocumentStore::PendingWrite text) {
     // Only while the file holds what this edit read: a deck someone saved after that, even
     // while the new text takes its place, is kept, and the edit refused.
     waitUntilDurable();
-    auto written = store_.placeReplacing(before, std::move(text), beforeStatus);
+    auto written = store_.placeReplacing(before, std::move(text));
     if (!written) {
-        if (written.error().code == ECANCELED) {
+        const int code = written.error().code;
+        if (code == ECANCELED) {
             qCCritical(lcConfigMutationService, "Edit refused: the deck changed on disk while the edit was made");
             return std::unexpected(changedWhileSaving());
         }
         qCCritical(lcConfigMutationService, "Edit refused: could not write the deck: %s",
                    written.error().describe().c_str());
+        if (code == EBUSY) return std::unexpected(beingSavedElsewhere());
+        if (code == ENOSPC || code == EDQUOT) return std::unexpected(diskFull());
         return std::unexpected(EditRejection::saveFailed());
+    }
+    if (written->replacedHadOtherLinks && !otherLinksLogged_) {
+        otherLinksLogged_ = true;
+        qCWarning(lcConfigMutationService,
+                  "buttons.yaml has other hard links: edits replace the file, so saves through its other names no "
+                  "longer reach the deck");
     }
     durable_ = std::move(written->durable);
     return written->status;
@@ -405,10 +415,16 @@ EditRejection ConfigMutationService::savedButNotLoaded() {
                          .targetId = std::nullopt};
 }
 
-EditRejection ConfigMutationService::changedWhileSaving() {
+EditRejection ConfigMutationService::changedWhileSaving() { return saveFailedBecause(changedWhileSavingReason); }
+
+EditRejection ConfigMutationService::beingSavedElsewhere() { return saveFailedBecause(beingSavedElsewhereReason); }
+
+EditRejection ConfigMutationService::diskFull() { return saveFailedBecause(diskFullReason); }
+
+EditRejection ConfigMutationService::saveFailedBecause(std::string_view reason) {
     EditRejection rejection = EditRejection::saveFailed();
     rejection.message += " Reason: ";
-    rejection.message += changedWhileSavingReason;
+    rejection.message += reason;
     return rejection;
 }
 

@@ -49,8 +49,8 @@ class HostConfigState;
 // Quick button and group updates take a reduced road: one operation, no expanders, no rules,
 // no backup, nothing published. Main thread only.
 //
-// Every call starts again from the file, but reads it only when it is not the one the host
-// loaded or wrote last (its status tells): that one the configuration service keeps with its
+// Every call starts again from the file, but decodes it only when it does not hold the text the
+// host loaded or wrote last (compared byte for byte): that one the configuration service keeps with its
 // index and decoded deck, and an edit changes only what it changes there, re-reads and
 // re-decodes only the pages around the change and checks the deck-wide rules against the ids
 // it keeps. Where that cannot follow an edit, the edit reads, edits and verifies the whole text.
@@ -77,6 +77,10 @@ public:
     std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
                                                               const std::optional<QUuid>& origin,
                                                               const ResultPreparation& prepare);
+
+    // Whether another program holds the deck file open for writing (false when that cannot be
+    // told): an edit now would be refused.
+    bool deckBeingSavedElsewhere() const { return store_.beingWrittenElsewhere().value_or(false); }
 
     // ---- Quick updates
 
@@ -107,10 +111,20 @@ public:
     // "save_failed" for a deck that someone else saved while the edit was made: their deck is
     // kept, and the message ends with " Reason: " and `changedWhileSavingReason`.
     static EditRejection changedWhileSaving();
+    // "save_failed" for a deck another program holds open for writing (it is in the middle of a
+    // save): nothing is written, so nothing it writes is lost.
+    static EditRejection beingSavedElsewhere();
+    // "save_failed" for a disk (or the user's quota) that is full.
+    static EditRejection diskFull();
     static constexpr std::string_view differentDeckReason = "The saved deck would differ from the requested change.";
     static constexpr std::string_view changedWhileSavingReason =
         "buttons.yaml was saved on this computer while the edit was being written, so that version was kept. "
         "Refresh and try the edit again.";
+    static constexpr std::string_view beingSavedElsewhereReason =
+        "buttons.yaml is being saved by another program on this computer, so the edit was not written. Try the "
+        "edit again once it is saved.";
+    static constexpr std::string_view diskFullReason =
+        "The disk that holds buttons.yaml is full, so the edit was not written. Free some space and try again.";
     // Put before the loader's description when the deck on disk does not load: the host never
     // writes such a text, so someone changed the file, possibly while still saving it.
     static constexpr std::string_view changedOnDiskReason =
@@ -165,9 +179,9 @@ private:
     // Writes the text while the file still holds `before` (known to, with that status); the
     // status of the file written. The text has the file's place when it returns, and is on disk
     // for good after waitUntilDurable().
-    std::expected<FileSystem::FileStatus, EditRejection> writeText(
-        const std::shared_ptr<const std::string>& before, ConfigDocumentStore::PendingWrite text,
-        const std::optional<FileSystem::FileStatus>& beforeStatus = std::nullopt);
+    std::expected<FileSystem::FileStatus, EditRejection> writeText(const std::shared_ptr<const std::string>& before,
+                                                                   ConfigDocumentStore::PendingWrite text);
+    static EditRejection saveFailedBecause(std::string_view reason);
     std::expected<void, EditRejection> snapshot(const std::optional<std::string>& editSessionId,
                                                 std::string_view before);
     ApplyEditsResult unchangedResult(const Config& configured);
@@ -203,6 +217,8 @@ private:
     // The sync that makes the last written text's place lasting, while it runs.
     std::future<void> durable_;
     std::function<void()> pendingProblems_;
+    // A deck with other hard links is told of once.
+    bool otherLinksLogged_ = false;
     std::unique_ptr<ScheduledCall> problemLog_;
 };
 

@@ -4,6 +4,8 @@
 #include "host/editor/EditPickerDataProviding.h"
 #include "host/editor/EditorLogging.h"
 
+#include <qcoro/qcorotimer.h>
+
 namespace corvane {
 
 EditRequestAdapter::EditRequestAdapter(ConfigMutationService& mutationService, EditResultCache& resultCache,
@@ -31,6 +33,17 @@ EditRequestAdapter::Outcome EditRequestAdapter::applyEdits(const ApplyEditsParam
     });
     if (!recorded) resultCache_.record(outcome, params.editId);
     return outcome;
+}
+
+QCoro::Task<> EditRequestAdapter::untilDeckSaved() {
+    if (!editingAllowed_ || !mutationService_.deckBeingSavedElsewhere()) co_return;
+    qCInfo(lcEditRequestAdapter, "An edit waits: another program is saving the deck");
+    const auto deadline = std::chrono::steady_clock::now() + deckSaveWait;
+    // The wait is bounded: a program that keeps the file open for writing gets the edit refused
+    // ("save_failed", saying so) rather than held for good.
+    while (std::chrono::steady_clock::now() < deadline && mutationService_.deckBeingSavedElsewhere()) {
+        co_await QCoro::sleepFor(deckSavePoll);
+    }
 }
 
 QCoro::Task<std::expected<EditPickerDataResult, EditRejection>> EditRequestAdapter::pickerData() {

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 #include <QtCore/QUuid>
 
+#include <chrono>
 #include <expected>
 #include <functional>
 
@@ -36,6 +37,11 @@ public:
     // `origin` is the requesting connection.
     Outcome applyEdits(const ApplyEditsParams& params, const QUuid& origin, const ResultPreparation& prepare = {});
     QCoro::Task<std::expected<EditPickerDataResult, EditRejection>> pickerData();
+    // Ends once no other program holds the deck open for writing, or after `deckSaveWait`; at
+    // once when none does. Looks again every `deckSavePoll` meanwhile, on the event loop.
+    QCoro::Task<> untilDeckSaved();
+    static constexpr std::chrono::milliseconds deckSaveWait{3000};
+    static constexpr std::chrono::milliseconds deckSavePoll{20};
 
     bool editingAllowed() const { return editingAllowed_; }
 

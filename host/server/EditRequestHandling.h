@@ -25,6 +25,10 @@ public:
     virtual std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
                                                                       const QUuid& origin,
                                                                       const ResultPreparation& prepare) = 0;
+    // Ends once no other program holds the deck file open for writing (it is in the middle of a
+    // save), or after a bounded wait; at once in the usual case. An edit waits here first, so
+    // that it neither takes a save half done nor is refused for a save that ends in a moment.
+    virtual QCoro::Task<> untilDeckSaved() { co_return; }
     // The lists the phone's pickers offer, or "editing_unavailable".
     virtual QCoro::Task<std::expected<EditPickerDataResult, EditRejection>> pickerData() = 0;
 };

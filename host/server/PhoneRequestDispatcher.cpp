@@ -201,10 +201,12 @@ QCoro::Task<> PhoneRequestDispatcher::handleMessage(ClientMessage message, QPoin
         case Type::mediaPutComplete:
         case Type::mediaGet:
         case Type::mediaCancelTransfer: handleMedia(phone, message, requestID); break;
-        case Type::applyEdits:
+        case Type::applyEdits: {
             phone.stampActivity();
-            applyEditsAndAnswer(phone, std::get<ApplyEditsParams>(payload), requestID);
+            auto edit = applyEditsAndAnswer(connection, std::get<ApplyEditsParams>(std::move(payload)), requestID);
+            co_await std::move(edit);
             break;
+        }
         case Type::editPickerData: {
             auto picker = handleEditPickerData(connection, requestID);
             co_await std::move(picker);
@@ -539,13 +541,24 @@ QCoro::Task<> PhoneRequestDispatcher::handleExecuteAction(ClientMessage::Execute
 
 // ---- Edit requests
 
-void PhoneRequestDispatcher::applyEditsAndAnswer(ClientConnection& connection, const ApplyEditsParams& params,
-                                                 const std::string& requestID) {
+QCoro::Task<> PhoneRequestDispatcher::applyEditsAndAnswer(QPointer<ClientConnection> phone, ApplyEditsParams params,
+                                                          std::string requestID) {
     auto* adapter = server_.requestServices().editRequestAdapter;
     if (!adapter) {
-        connection.sendRPCError(requestID, rpcError(EditRejection::editingUnavailable()));
-        return;
+        phone->sendRPCError(requestID, rpcError(EditRejection::editingUnavailable()));
+        co_return;
     }
+    // Ends at once unless another program is in the middle of saving the deck.
+    QPointer<WebSocketServer> server(&server_);
+    auto saved = adapter->untilDeckSaved();
+    co_await std::move(saved);
+    if (!server || !phone) co_return;
+    adapter = server_.requestServices().editRequestAdapter;
+    if (!adapter) {
+        phone->sendRPCError(requestID, rpcError(EditRejection::editingUnavailable()));
+        co_return;
+    }
+    ClientConnection& connection = *phone;
     // The answer to an edit that changed the deck is written while the write is made lasting,
     // and sent once it is.
     std::optional<std::string> answer;
@@ -555,7 +568,7 @@ void PhoneRequestDispatcher::applyEditsAndAnswer(ClientConnection& connection, c
     });
     if (outcome && answer) {
         connection.sendRPCResultText(*answer);
-        return;
+        co_return;
     }
     sendEditResponse(connection, outcome, requestID);
 }

@@ -70,8 +70,9 @@ private:
     QCoro::Task<> handleExecuteAction(ClientMessage::ExecuteAction request, QPointer<ClientConnection> connection,
                                       std::string requestID);
     // Answers the edit batch: the result, or the refusal as error -32030.
-    void applyEditsAndAnswer(ClientConnection& connection, const ApplyEditsParams& params,
-                             const std::string& requestID);
+    // Waits first while another program is saving the deck (EditRequestHandling::untilDeckSaved).
+    QCoro::Task<> applyEditsAndAnswer(QPointer<ClientConnection> connection, ApplyEditsParams params,
+                                      std::string requestID);
     QCoro::Task<> handleEditPickerData(QPointer<ClientConnection> connection, std::string requestID);
     // One response frame: the outcome's value as the result, or the refusal as error -32030.
     template <class Value>

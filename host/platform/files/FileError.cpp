@@ -22,6 +22,8 @@ const char* verb(FileError::Operation operation) {
 std::string reason(int code) {
     if (code == EILSEQ) return "the file is not UTF-8 text";
     if (code == ELOOP) return "a symbolic link stands there, which the host does not follow";
+    if (code == EBUSY) return "another program is still saving it";
+    if (code == ENOSPC || code == EDQUOT) return "the disk is full";
     char buffer[256];
     // The GNU strerror_r returns the message, which may or may not live in the buffer.
     return strerror_r(code, buffer, sizeof buffer);

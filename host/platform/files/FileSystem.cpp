@@ -1,6 +1,5 @@
 #include "host/platform/files/FileSystem.h"
 
-#include "core/model/CommonPrefix.h"
 #include "core/yaml/UTF8.h"
 
 #include <QtCore/QDir>
@@ -10,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -43,20 +43,6 @@ bool writeAll(int fd, std::string_view bytes) {
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-// Writes all of `bytes` at `offset`.
-bool writeAllAt(int fd, std::string_view bytes, off_t offset) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-        offset += written;
     }
     return true;
 }
@@ -100,20 +86,60 @@ std::int64_t nanoseconds(const struct timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
-// The status, settled when the file's last change lies before the current tick of the clock
-// that stamps files: any later change gets a later time.
 FileStatus statusOf(const struct stat& status) {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    const FileStatus result{status.st_dev,
-                            status.st_ino,
-                            static_cast<std::int64_t>(status.st_size),
-                            nanoseconds(status.st_mtim),
-                            nanoseconds(status.st_ctim),
-                            false};
-    return {result.device,   result.inode,   result.size,
-            result.modified, result.changed, result.changed < nanoseconds(now) && result.modified < nanoseconds(now)};
+    return {status.st_dev,
+            status.st_ino,
+            static_cast<std::int64_t>(status.st_size),
+            nanoseconds(status.st_mtim),
+            nanoseconds(status.st_ctim),
+            static_cast<std::uint64_t>(status.st_nlink)};
 }
+
+// A read lease on an open file. While it is held, no other process can open the file for
+// writing or truncate it: such an open waits until the lease is let go (the kernel tells the
+// holder with a signal, see take). And it cannot be taken while another process holds the file
+// open for writing. So the lease tells whether someone is in the middle of a save (an editor
+// that truncated the file and has written half of it), and, held, keeps the file's bytes as
+// they were read.
+//
+// Chosen over inotify's IN_CLOSE_WRITE bookkeeping: that knows only of writers that opened the
+// file after the watch began, says nothing of a descriptor opened before and still open, and
+// loses count when its queue overflows; the lease asks the kernel about every open descriptor at
+// the moment it matters. Leases need the file's owner (or CAP_LEASE) and a file system that
+// takes them; without one the host cannot tell and goes on as if nobody were writing.
+class ReadLease {
+public:
+    enum class Outcome { held, writerOpen, unavailable };
+
+    explicit ReadLease(int fd) : fd_(fd) {
+        // The kernel tells a holder that a writer waits with a signal, SIGIO unless told
+        // otherwise, whose default ends the process. SIGURG is ignored unless a handler is set;
+        // the host asks whether the lease is intact instead.
+        if (::fcntl(fd_, F_SETSIG, SIGURG) != 0) {
+            outcome_ = Outcome::unavailable;
+            return;
+        }
+        if (::fcntl(fd_, F_SETLEASE, F_RDLCK) == 0) outcome_ = Outcome::held;
+        else outcome_ = errno == EAGAIN ? Outcome::writerOpen : Outcome::unavailable;
+    }
+    ~ReadLease() { release(); }
+    ReadLease(const ReadLease&) = delete;
+    ReadLease& operator=(const ReadLease&) = delete;
+
+    Outcome outcome() const { return outcome_; }
+    bool held() const { return outcome_ == Outcome::held; }
+    // Held, and no writer has begun to open the file since it was taken (a writer's open waits
+    // for the lease and turns it into one being broken).
+    bool intact() const { return held() && ::fcntl(fd_, F_GETLEASE) == F_RDLCK; }
+    void release() {
+        if (outcome_ == Outcome::held) ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+        outcome_ = Outcome::unavailable;
+    }
+
+private:
+    int fd_;
+    Outcome outcome_ = Outcome::unavailable;
+};
 
 // Renames without ever replacing what stands at the target. Some file systems lack the
 // kernel's no-replace rename; a hard link fails on an existing target in the same way.
@@ -191,22 +217,6 @@ std::optional<ReplacedAt> replacedAt(const QByteArray& path) {
     return ReplacedAt(path, status);
 }
 
-// The file an exchange moved from the target to `path`, given the target's status taken just
-// before the exchange. The exchange stamps the change time of the file it moves, and only that:
-// while the file is the one stated then, with its size and modification time, it holds what
-// it held then (a write in between would have given it a later modification time than a
-// settled status's), and the status before the exchange is the one to check.
-std::optional<ReplacedAt> exchangedAt(const QByteArray& path, const std::optional<struct stat>& beforeExchange) {
-    struct stat status {};
-    if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    if (beforeExchange && S_ISREG(beforeExchange->st_mode) && status.st_dev == beforeExchange->st_dev &&
-        status.st_ino == beforeExchange->st_ino && status.st_size == beforeExchange->st_size &&
-        nanoseconds(status.st_mtim) == nanoseconds(beforeExchange->st_mtim)) {
-        return ReplacedAt(path, statusOf(*beforeExchange));
-    }
-    return ReplacedAt(path, status);
-}
-
 int tradePlaces(const QByteArray& first, const QByteArray& second) {
     return ::renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE);
 }
@@ -249,41 +259,129 @@ void removeReplaced(const QByteArray& path) {
     if (held >= 0) QThreadPool::globalInstance()->start([held] { ::close(held); });
 }
 
+// The open file a check looks at, read through its descriptor (the one that holds the lease)
+// when asked: a comparison reads it a piece at a time.
+class OpenForCheck final : public ReplacedFile {
+public:
+    OpenForCheck(int fd, const struct stat& status) : fd_(fd), status_(statusOf(status)) {}
+    const FileStatus& status() const override { return status_; }
+    const std::optional<std::string>& bytes() const override {
+        if (!bytes_) {
+            bytes_.emplace();
+            std::string read;
+            struct stat status {};
+            if (::fstat(fd_, &status) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0 && readAll(fd_, status, read)) {
+                *bytes_ = std::move(read);
+            }
+        }
+        return *bytes_;
+    }
+    bool holds(std::string_view text) const override {
+        if (bytes_) return *bytes_ && **bytes_ == text;
+        if (status_.size != static_cast<std::int64_t>(text.size())) return false;
+        constexpr std::size_t pieceSize = 256 * 1024;
+        const auto piece = std::make_unique<char[]>(pieceSize);
+        std::size_t compared = 0;
+        for (;;) {
+            const ssize_t got = ::pread(fd_, piece.get(), pieceSize, static_cast<off_t>(compared));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return false;
+            if (got == 0) return compared == text.size();
+            const auto size = static_cast<std::size_t>(got);
+            if (size > text.size() - compared || std::memcmp(piece.get(), text.data() + compared, size) != 0) {
+                return false;
+            }
+            compared += size;
+        }
+    }
+
+private:
+    int fd_;
+    FileStatus status_;
+    mutable std::optional<std::optional<std::string>> bytes_;
+};
+
+// Whether the open file, as it is now, passes the check.
+bool passesNow(int fd, const ReplacedCheck& mayReplace) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && mayReplace(OpenForCheck(fd, status));
+}
+
 // Puts the written file at `temporary` in the target's place when `mayReplace` accepts the file
 // that stood there; otherwise, or on failure, removes it again and leaves the target as it was.
-// The file replaced is removed, or left at `temporary` when `keepReplaced`: then its status as
-// the check saw it comes back (none when the file system could not trade places).
-std::expected<std::optional<FileStatus>, FileError> replaceChecked(const QString& targetPath,
-                                                                   const QByteArray& temporary,
-                                                                   const FileIdentity& written,
-                                                                   const ReplacedCheck& mayReplace, bool keepReplaced) {
+// The file replaced is removed.
+//
+// The order of the steps keeps a text that is to be refused from ever standing at the target,
+// where a reader (an editor, a sync client) could take it and save it back later:
+//  1. The target is opened and a read lease taken on it (ReadLease). A file another program
+//     holds open for writing is refused at once (EBUSY); with the lease held, no program can
+//     begin to write into it until it is let go.
+//  2. Its bytes are read through that descriptor and checked. A refusal here has shown nobody
+//     anything.
+//  3. The new file and the target trade places (RENAME_EXCHANGE), and what was swapped out is
+//     looked at: when it is the file checked in step 2 and the lease is intact, it holds what
+//     was checked, since nobody could write into it meanwhile. This is the common case, and in
+//     it the new text becomes visible only once it is known to stand.
+// What the lease cannot cover is a rename over the target (or a writer whose open began) in the
+// few microseconds between steps 2 and 3: Linux has no exchange that is conditional on what it
+// replaces. Then the file swapped out is another one (checked in turn by its bytes) or a writer
+// waits for the lease; a refusal puts the file back at once. That put-back is itself a change of
+// the target which every watcher sees, so a reader that took the new text in that moment reads
+// the file again and takes the one that stands. Without a lease (another owner's file, a file
+// system without leases) step 3 compares the swapped-out file's bytes with those checked.
+std::expected<void, FileError> replaceChecked(const QString& targetPath, const QByteArray& temporary,
+                                              const FileIdentity& written, const ReplacedCheck& mayReplace) {
     const QByteArray target = native(targetPath);
     const auto discard = [&](int code) {
         ::unlink(temporary.constData());
         return failure(FileError::Operation::replace, targetPath, code);
     };
+    FileDescriptor current(::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!current.valid()) return discard(errno == ENOENT || errno == ELOOP ? ECANCELED : errno);
+    struct stat checkedStatus {};
+    if (::fstat(current.get(), &checkedStatus) != 0) return discard(errno);
+    if (!S_ISREG(checkedStatus.st_mode)) return discard(ECANCELED);
+    ReadLease lease(current.get());
+    if (lease.outcome() == ReadLease::Outcome::writerOpen) return discard(EBUSY);
+    if (!mayReplace(OpenForCheck(current.get(), checkedStatus))) return discard(ECANCELED);
+
     interleave(ReplaceInterleaving::Point::beforeReplace, targetPath);
-    std::optional<struct stat> beforeExchange;
-    if (struct stat status{}; ::lstat(target.constData(), &status) == 0) beforeExchange = status;
+    if (lease.held() && !lease.intact()) return discard(EBUSY);
+    const FileIdentity checked{checkedStatus.st_dev, checkedStatus.st_ino};
     if (tradePlaces(temporary, target) != 0) {
         if (errno == ENOENT) return discard(ECANCELED);
         if (!exchangeIsUnsupported(errno)) return discard(errno);
-        // Without the exchange the check looks at the target just before the rename.
-        const std::optional<ReplacedAt> current = replacedAt(target);
-        if (!current || !mayReplace(*current)) return discard(ECANCELED);
+        // Without the exchange the rename cannot be undone: it goes ahead only while the file
+        // checked still stands at the target, as checked.
+        if (lease.held() && !lease.intact()) return discard(EBUSY);
+        if (identityOf(target) != checked || (!lease.held() && !passesNow(current.get(), mayReplace))) {
+            return discard(ECANCELED);
+        }
         if (::rename(temporary.constData(), target.constData()) != 0) return discard(errno);
-        return std::nullopt;
+        return {};
     }
     interleave(ReplaceInterleaving::Point::afterReplace, targetPath);
     // The file that stood at the target now stands at the temporary path.
-    const std::optional<ReplacedAt> replaced = exchangedAt(temporary, beforeExchange);
-    if (!replaced || !mayReplace(*replaced)) {
-        putBack(target, temporary, written);
-        return failure(FileError::Operation::replace, targetPath, ECANCELED);
+    int refusal = 0;
+    if (identityOf(temporary) == checked) {
+        if (lease.held()) {
+            // A writer whose open began waits for the lease, on this file: it goes back, so that
+            // what the writer writes lands at the target.
+            if (!lease.intact()) refusal = EBUSY;
+        } else if (!passesNow(current.get(), mayReplace)) {
+            refusal = ECANCELED;
+        }
+    } else if (const std::optional<ReplacedAt> replaced = replacedAt(temporary); !replaced || !mayReplace(*replaced)) {
+        refusal = ECANCELED;
     }
-    if (keepReplaced) return replaced->status();
+    if (refusal != 0) {
+        putBack(target, temporary, written);
+        return failure(FileError::Operation::replace, targetPath, refusal);
+    }
+    lease.release();
+    current.close();
     removeReplaced(temporary);
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
@@ -315,11 +413,18 @@ std::expected<std::string, FileError> readText(const QString& path) {
 }
 
 std::expected<ReadFile, FileError> readTextAndStatus(const QString& path) {
-    FileDescriptor file(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor file(::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!file.valid()) return failure(FileError::Operation::read, path);
     struct stat before {};
     if (::fstat(file.get(), &before) != 0) return failure(FileError::Operation::read, path);
     if (S_ISDIR(before.st_mode)) return failure(FileError::Operation::read, path, EISDIR);
+    // Held while the file is read, the lease keeps writers out; a writer at work keeps it from
+    // being taken.
+    std::optional<ReadLease> lease;
+    if (S_ISREG(before.st_mode)) {
+        lease.emplace(file.get());
+        if (lease->outcome() == ReadLease::Outcome::writerOpen) return failure(FileError::Operation::read, path, EBUSY);
+    }
 
     ReadFile read;
     if (!readAll(file.get(), before, read.text)) return failure(FileError::Operation::read, path);
@@ -329,11 +434,6 @@ std::expected<ReadFile, FileError> readTextAndStatus(const QString& path) {
         return failure(FileError::Operation::read, path, EILSEQ);
     }
     read.status = statusOf(after);
-    // A change during the read leaves bytes of either version: only a read again can tell.
-    if (nanoseconds(before.st_ctim) != nanoseconds(after.st_ctim) || before.st_size != after.st_size ||
-        static_cast<std::int64_t>(read.text.size()) != read.status.size) {
-        read.status.settled = false;
-    }
     return read;
 }
 
@@ -361,12 +461,25 @@ std::optional<FileStatus> statusIfHolding(const QString& path, std::string_view 
     }
     struct stat after {};
     if (compared != text.size() || ::fstat(file.get(), &after) != 0) return std::nullopt;
-    FileStatus status = statusOf(after);
-    // A change during the read leaves bytes of either version: only a read again can tell.
+    // A change during the read leaves bytes of either version: the file cannot be said to hold
+    // the text.
     if (nanoseconds(before.st_ctim) != nanoseconds(after.st_ctim) || before.st_size != after.st_size) {
-        status.settled = false;
+        return std::nullopt;
     }
-    return status;
+    return statusOf(after);
+}
+
+std::optional<bool> openForWritingElsewhere(const QString& path) {
+    FileDescriptor file(::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    const ReadLease lease(file.get());
+    switch (lease.outcome()) {
+        case ReadLease::Outcome::held: return false;
+        case ReadLease::Outcome::writerOpen: return true;
+        case ReadLease::Outcome::unavailable: return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 std::optional<FileStatus> status(const QString& path) {
@@ -414,53 +527,6 @@ std::expected<void, FileError> makePrivate(const QString& path) {
     if (S_ISLNK(status.st_mode) || (status.st_mode & 077) == 0) return {};
     if (::chmod(name.constData(), status.st_mode & 07700) != 0) return failure(FileError::Operation::write, path);
     return {};
-}
-
-SpareFile::SpareFile(QByteArray path, FileDescriptor fd, const struct stat& status)
-    : path_(std::move(path)), fd_(std::move(fd)), status_(status) {}
-
-SpareFile::SpareFile(SpareFile&& other) noexcept = default;
-
-SpareFile& SpareFile::operator=(SpareFile&& other) noexcept {
-    if (this == &other) return *this;
-    remove();
-    path_ = std::move(other.path_);
-    fd_ = std::move(other.fd_);
-    status_ = other.status_;
-    return *this;
-}
-
-SpareFile::~SpareFile() { remove(); }
-
-std::optional<SpareFile> SpareFile::open(const QByteArray& path, const FileStatus& checked) {
-    FileDescriptor fd(::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) return std::nullopt;
-    struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
-        status.st_uid != ::geteuid() || status.st_dev != checked.device || status.st_ino != checked.inode ||
-        static_cast<std::int64_t>(status.st_size) != checked.size || nanoseconds(status.st_mtim) != checked.modified) {
-        return std::nullopt;
-    }
-    return SpareFile(path, std::move(fd), status);
-}
-
-bool SpareFile::isIntact(const QByteArray& path) const {
-    struct stat named {};
-    struct stat held {};
-    return fd_.valid() && path == path_ && ::lstat(path.constData(), &named) == 0 && named.st_dev == status_.st_dev &&
-           named.st_ino == status_.st_ino && ::fstat(fd_.get(), &held) == 0 && held.st_nlink == 1 &&
-           held.st_size == status_.st_size && nanoseconds(held.st_mtim) == nanoseconds(status_.st_mtim) &&
-           nanoseconds(held.st_ctim) == nanoseconds(status_.st_ctim);
-}
-
-void SpareFile::remove() {
-    if (!fd_.valid()) return;
-    // Only while its name still leads to it: another file may stand there by now.
-    if (std::optional<FileIdentity> named = identityOf(path_);
-        named && *named == FileIdentity{status_.st_dev, status_.st_ino}) {
-        ::unlink(path_.constData());
-    }
-    fd_.close();
 }
 
 PreparedFile::PreparedFile(QString targetPath, QString temporaryPath, WriteMode mode, FileDescriptor fd)
@@ -524,49 +590,20 @@ std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, co
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0 || ::fstat(fd, &prepared.flushed_) != 0) {
         return discard(FileError::Operation::write, temporaryPath);
     }
-    return prepared;
-}
-
-std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, const QString& temporaryPath,
-                                                   std::string_view bytes, WriteMode mode, SpareFile spare,
-                                                   std::string_view spareBytes) {
-    if (mode != WriteMode::replaceExisting || !spare.isIntact(native(temporaryPath))) {
-        spare.remove();
-        return prepareFile(targetPath, temporaryPath, bytes, mode);
+    // Kept open for reading only: once in place, the file must not count as one being written.
+    FileDescriptor reading(::open(temporary.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat reopened {};
+    if (!reading.valid() || ::fstat(reading.get(), &reopened) != 0 || reopened.st_dev != prepared.flushed_.st_dev ||
+        reopened.st_ino != prepared.flushed_.st_ino) {
+        return discard(FileError::Operation::write, temporaryPath);
     }
-    // The bits a new file would get: the target's.
-    unsigned bits = privateFileMode;
-    if (struct stat existing{}; ::stat(native(targetPath).constData(), &existing) == 0) bits = existing.st_mode & 07777;
-    const bool keepsBits = (spare.status_.st_mode & 07777) == bits;
-    PreparedFile prepared(targetPath, temporaryPath, mode, std::move(spare.fd_));
-    prepared.size_ = bytes.size();
-    // Only the bytes that differ are written: from the first difference on, and, when the text
-    // keeps its length, up to the last.
-    const std::size_t shared = commonPrefix(spareBytes, bytes);
-    const std::size_t sharedEnd =
-        spareBytes.size() == bytes.size() ? commonSuffix(spareBytes.substr(shared), bytes.substr(shared)) : 0;
-    const std::string_view changed = bytes.substr(shared, bytes.size() - shared - sharedEnd);
-    const int fd = prepared.fd_.get();
-    // Its modification time is stamped even where no byte changed: it is a new text of the deck.
-    // With its bits kept, the flush is of the data (and the size), which is what must last
-    // before the file takes the deck's place. The time stamp need not outlive a crash (it may
-    // not, on some file systems): a host that starts again reads the file whole. New bits are
-    // flushed with the data.
-    const auto flush = [&] { return keepsBits ? ::fdatasync(fd) : ::fsync(fd); };
-    const bool written =
-        (keepsBits || ::fchmod(fd, bits) == 0) && writeAllAt(fd, changed, static_cast<off_t>(shared)) &&
-        (spareBytes.size() <= bytes.size() || ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0) &&
-        ::futimens(fd, nullptr) == 0 && ::fstat(fd, &prepared.written_) == 0 && flush() == 0 &&
-        ::fstat(fd, &prepared.flushed_) == 0;
-    if (!written) {
-        prepared.discard();
-        return prepareFile(targetPath, temporaryPath, bytes, mode);
-    }
+    if (!prepared.fd_.close()) return discard(FileError::Operation::write, temporaryPath);
+    prepared.fd_ = std::move(reading);
     return prepared;
 }
 
 std::expected<FileStatus, FileError> placeFile(PreparedFile prepared, const ReplacedCheck& mayReplace,
-                                               FolderSync folderSync, std::optional<SpareFile>* spare) {
+                                               FolderSync folderSync) {
     const QByteArray target = native(prepared.targetPath_);
     const QByteArray temporary = native(prepared.temporaryPath_);
     auto discard = [&](FileError::Operation operation) {
@@ -580,29 +617,20 @@ std::expected<FileStatus, FileError> placeFile(PreparedFile prepared, const Repl
         }
     } else if (!mayReplace) {
         if (::rename(temporary.constData(), target.constData()) != 0) return discard(FileError::Operation::replace);
-    } else if (auto replaced = replaceChecked(prepared.targetPath_, temporary,
-                                              FileIdentity{prepared.written_.st_dev, prepared.written_.st_ino},
-                                              mayReplace, spare != nullptr);
+    } else if (auto replaced =
+                   replaceChecked(prepared.targetPath_, temporary,
+                                  FileIdentity{prepared.written_.st_dev, prepared.written_.st_ino}, mayReplace);
                !replaced) {
         // The file is gone from the temporary path, or back at it and removed.
         prepared.fd_.close();
         return std::unexpected(replaced.error());
-    } else if (*replaced) {
-        *spare = SpareFile::open(temporary, **replaced);
-        if (!*spare) removeReplaced(temporary);
     }
     if (folderSync == FolderSync::beforeReturn) syncFolderOfNative(target);
-    // Its status in its place (a rename stamps the change time); bytes written into it since
-    // the flush make it one to confirm by reading.
+    // Its status in its place (a rename stamps the change time).
     struct stat placed {};
     if (::fstat(prepared.fd_.get(), &placed) != 0) placed = prepared.flushed_;
     prepared.fd_.close();
-    FileStatus status = statusOf(placed);
-    if (nanoseconds(placed.st_mtim) != nanoseconds(prepared.flushed_.st_mtim) ||
-        status.size != static_cast<std::int64_t>(prepared.size_)) {
-        status.settled = false;
-    }
-    return status;
+    return statusOf(placed);
 }
 
 void syncFolderOf(const QString& path) { syncFolderOfNative(native(path)); }

@@ -33,26 +33,25 @@ enum class WriteMode {
     createNew,
 };
 
-// What the file system tells of a file without reading it: which file it is, its size, and when
-// its bytes and its status last changed (in nanoseconds).
+// What the file system tells of a file without reading it: which file it is, its size, its
+// links, and when its bytes and its status last changed (in nanoseconds).
 //
-// Two equal statuses of a file mean that it holds the same bytes if the file has not changed
-// since the first of them was taken at more than the clock's resolution: a change within the same
-// tick of the clock that stamps files can leave the times as they were. A status that was taken
-// later than that is `settled`; one that was not must be confirmed by reading the file.
+// A status can prove that a file changed (another file, another size), never that it did not:
+// file systems that count their time stamps in whole seconds (ext4 with small inodes, ext3,
+// vfat, many network mounts) leave the times of a change within the same second as they were,
+// and a write of the same size keeps the size. Whether a file still holds a text is decided by
+// reading it (statusIfHolding), which costs little next to the flush of a write.
 struct FileStatus {
     dev_t device = 0;
     ino_t inode = 0;
     std::int64_t size = 0;
     std::int64_t modified = 0;
     std::int64_t changed = 0;
-    bool settled = false;
+    // The names the file has (hard links).
+    std::uint64_t links = 1;
 
-    // The same file, unchanged since `earlier` was taken: only a settled status can tell.
-    bool unchangedSince(const FileStatus& earlier) const {
-        return earlier.settled && device == earlier.device && inode == earlier.inode && size == earlier.size &&
-               modified == earlier.modified && changed == earlier.changed;
-    }
+    // Whether this is the same file as `other` (not: with the same bytes).
+    bool sameFileAs(const FileStatus& other) const { return device == other.device && inode == other.inode; }
 };
 
 // The whole file as UTF-8 text with its status as of that read.
@@ -68,6 +67,11 @@ public:
     virtual const FileStatus& status() const = 0;
     // Its bytes, read when first asked for; none when it cannot be read.
     virtual const std::optional<std::string>& bytes() const = 0;
+    // Whether it holds exactly `text`; may compare a piece at a time without a copy of itself.
+    virtual bool holds(std::string_view text) const {
+        const std::optional<std::string>& held = bytes();
+        return held && *held == text;
+    }
 };
 
 // Asked about the file that a replace took the place of; false puts that file back.
@@ -82,14 +86,20 @@ std::optional<unsigned> permissionBits(const QString& path);
 
 // The whole file as UTF-8 text; a file that is not valid UTF-8 fails with EILSEQ.
 std::expected<std::string, FileError> readText(const QString& path);
-// The same with the file's status as of that read (not settled when the file changed while it
-// was read).
+// The same with the file's status as of that read, for a file that may be saved by other
+// programs: one that another process holds open for writing is not read but fails with EBUSY (a
+// save in two writes would otherwise be taken half done), where the system can tell (see
+// openForWritingElsewhere).
 std::expected<ReadFile, FileError> readTextAndStatus(const QString& path);
 
-// The file's status as of a read that found exactly `text` in it (not settled when the file
-// changed while it was read); none when it holds something else or cannot be read. Compared a
-// piece at a time: a large file costs no copy of itself.
+// The file's status as of a read that found exactly `text` in it; none when it holds something
+// else or cannot be read. Compared a piece at a time: a large file costs no copy of itself.
 std::optional<FileStatus> statusIfHolding(const QString& path, std::string_view text);
+
+// Whether another process holds the regular file at `path` open for writing (links followed);
+// none when the system cannot tell: the file is missing or not the user's own (a read lease,
+// which tells, needs the file's owner or CAP_LEASE), or its file system takes no leases.
+std::optional<bool> openForWritingElsewhere(const QString& path);
 
 // The file's status (links followed); none when it cannot be reached or is no regular file.
 std::optional<FileStatus> status(const QString& path);
@@ -112,12 +122,13 @@ std::expected<void, FileError> createPrivateDirectories(const QString& path, con
 // The written file gets `permissions` when given; otherwise a replaced file keeps its own
 // permission bits and a new one is private to the user (0600).
 //
-// `mayReplace`, when given, makes a replace conditional on what it replaces: the new file and
-// the target trade places in one step, and the check looks at the file that stood at the target
-// at that moment, so a save that lands at any time before is seen. False puts that file back,
-// discards the new one and fails with ECANCELED; so does a target that is missing or is no
-// regular file. Where the file system cannot trade places, the check reads the target just
-// before the rename instead.
+// `mayReplace`, when given, makes a replace conditional on what it replaces: the check reads the
+// target before the new file is put in its place, and the file that the new one then takes the
+// place of must be the one checked, unchanged (otherwise it is checked in turn). A refused file
+// stays or is put back, the new one is discarded, and the write fails with ECANCELED; so does a
+// target that is missing or is no regular file. A target that another process holds open for
+// writing is left alone: the write fails with EBUSY. See replaceChecked in the source for how
+// the steps are ordered so that no reader can take a text that is then refused.
 std::expected<FileStatus, FileError> writeAtomically(const QString& targetPath, const QString& temporaryPath,
                                                      std::string_view bytes, WriteMode mode,
                                                      std::optional<unsigned> permissions = std::nullopt,
@@ -128,36 +139,6 @@ std::expected<FileStatus, FileError> writeAtomically(const QString& targetPath, 
 enum class FolderSync { beforeReturn, byCaller };
 
 class PreparedFile;
-
-// The file that a conditional replace took the place of, kept open at the temporary path
-// instead of removed: it holds what the check accepted, so the next prepareFile of the same
-// target needs to write and flush only where its bytes differ, a fraction of a new file's cost
-// for a small change. Dropped unused, it is removed.
-class SpareFile {
-public:
-    SpareFile(SpareFile&& other) noexcept;
-    SpareFile& operator=(SpareFile&& other) noexcept;
-    SpareFile(const SpareFile&) = delete;
-    SpareFile& operator=(const SpareFile&) = delete;
-    ~SpareFile();
-
-private:
-    friend std::expected<PreparedFile, FileError> prepareFile(const QString&, const QString&, std::string_view,
-                                                              WriteMode, SpareFile, std::string_view);
-    friend std::expected<FileStatus, FileError> placeFile(PreparedFile, const ReplacedCheck&, FolderSync,
-                                                          std::optional<SpareFile>*);
-    SpareFile(QByteArray path, FileDescriptor fd, const struct stat& status);
-    // The file at `path` as a spare, when it is the one the check saw (`checked`), a regular file
-    // linked nowhere else and the user's own.
-    static std::optional<SpareFile> open(const QByteArray& path, const FileStatus& checked);
-    // Whether it is still the file left at `path`, unchanged since, linked nowhere else.
-    bool isIntact(const QByteArray& path) const;
-    void remove();
-
-    QByteArray path_;
-    FileDescriptor fd_;
-    struct stat status_ {};
-};
 
 // A new file's bytes written beside its target and flushed to disk, not yet in the target's
 // place: writeAtomically in two halves, so that the slow first half can run on another thread
@@ -177,16 +158,15 @@ public:
 private:
     friend std::expected<PreparedFile, FileError> prepareFile(const QString&, const QString&, std::string_view,
                                                               WriteMode, std::optional<unsigned>);
-    friend std::expected<PreparedFile, FileError> prepareFile(const QString&, const QString&, std::string_view,
-                                                              WriteMode, SpareFile, std::string_view);
-    friend std::expected<FileStatus, FileError> placeFile(PreparedFile, const ReplacedCheck&, FolderSync,
-                                                          std::optional<SpareFile>*);
+    friend std::expected<FileStatus, FileError> placeFile(PreparedFile, const ReplacedCheck&, FolderSync);
     PreparedFile(QString targetPath, QString temporaryPath, WriteMode mode, FileDescriptor fd);
     void discard();
 
     QString targetPath_;
     QString temporaryPath_;
     WriteMode mode_;
+    // Open for reading only once the bytes are flushed: a file the host holds open for writing
+    // would count as one another program is still saving.
     FileDescriptor fd_;
     std::size_t size_ = 0;
     // As created, and once flushed.
@@ -199,19 +179,12 @@ private:
 std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, const QString& temporaryPath,
                                                    std::string_view bytes, WriteMode mode,
                                                    std::optional<unsigned> permissions = std::nullopt);
-// The same, written into `spare` (which holds `spareBytes`) where the bytes differ from what it
-// holds, when the spare is still the file left at `temporaryPath`, unchanged since, linked
-// nowhere else and the user's own; otherwise as above, and the spare is removed.
-std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, const QString& temporaryPath,
-                                                   std::string_view bytes, WriteMode mode, SpareFile spare,
-                                                   std::string_view spareBytes);
 // The second half: the prepared file takes the target's place as writeAtomically describes.
-// With FolderSync::byCaller the rename is not yet durable when it returns. Given `spare`, a
-// conditional replace keeps there the file it replaced (which the check accepted) instead of
-// removing it, when it can.
+// With FolderSync::byCaller the rename is not yet durable when it returns. The file it replaced
+// is removed, never written again: a reader that holds it open keeps reading a whole former
+// text.
 std::expected<FileStatus, FileError> placeFile(PreparedFile prepared, const ReplacedCheck& mayReplace = {},
-                                               FolderSync folderSync = FolderSync::beforeReturn,
-                                               std::optional<SpareFile>* spare = nullptr);
+                                               FolderSync folderSync = FolderSync::beforeReturn);
 // Makes a finished rename to `path` durable by syncing the folder that holds it; a failure here
 // loses nothing that was written. Safe to call from any thread.
 void syncFolderOf(const QString& path);
@@ -230,8 +203,9 @@ std::expected<QStringList, FileError> entryNames(const QString& folder);
 std::optional<QString> symbolicLinkDestination(const QString& path);
 
 // Lets a test act where another program's save can land while a conditional replace runs:
-// `beforeReplace` once the new bytes are on disk, right before they take the target's place, and
-// `afterReplace` right after, before the file they replaced is checked. The hook lives as long as
+// `beforeReplace` once the new bytes are on disk and the target has been checked, right before
+// they take its place, and `afterReplace` right after, before the file they replaced is checked
+// again. The hook lives as long as
 // the object and replaces any earlier one until then.
 class ReplaceInterleaving {
 public:

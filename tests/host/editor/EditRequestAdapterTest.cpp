@@ -4,10 +4,14 @@
 #include "host/config/DockAppLoading.h"
 #include "host/editor/EditPickerDataProvider.h"
 #include "host/editor/EditResultCache.h"
+#include "host/platform/files/FileSystem.h"
 #include "tests/host/editor/EditorFixture.h"
 #include "tests/host/support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <QtCore/QFile>
+
+#include <chrono>
 
 namespace corvane {
 namespace {
@@ -103,6 +107,34 @@ TEST(EditResultCacheTest, RecordingAgainMakesAnIdTheNewestAndReadingDoesNot) {
     ASSERT_TRUE(cache.outcome("c"));
     cache.record(refused, "d");
     EXPECT_FALSE(cache.outcome("a")) << "replaying does not make an outcome newer";
+}
+
+TEST_F(EditRequestAdapterTest, AnEditWaitsOnTheEventLoopWhileAnotherProgramSavesTheDeck) {
+    EditRequestAdapter& edits = adapter();
+    const QString deck = home.filePath(".corvane/buttons.yaml");
+    if (!FileSystem::openForWritingElsewhere(deck)) GTEST_SKIP() << "this file system takes no read leases";
+    // Nobody writing: it ends at once.
+    host_test::run(edits.untilDeckSaved());
+
+    QFile writer(deck);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Append));
+    bool ended = false;
+    [](EditRequestAdapter& edits, bool& ended) -> QCoro::Task<> {
+        co_await edits.untilDeckSaved();
+        ended = true;
+    }(edits, ended);
+    host_test::processEventsFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(ended);
+    writer.close();
+    EXPECT_TRUE(host_test::waitUntil([&] { return ended; }));
+    EXPECT_TRUE(edits.applyEdits(labelEdit("after", "After"), phone));
+
+    // A writer that stays: the wait ends by itself, and the edit is refused saying why.
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Append));
+    host_test::run(edits.untilDeckSaved());
+    const auto refused = edits.applyEdits(labelEdit("held", "Held"), phone);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), ConfigMutationService::beingSavedElsewhere());
 }
 
 TEST_F(EditRequestAdapterTest, AHostThatOnlyRendersRefusesEditsAndPickerData) {

@@ -7,12 +7,16 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -139,17 +143,10 @@ TEST(FileSystemTest, AConditionalReplaceKeepsEverySaveThatLandsWhileItRuns) {
     const auto save = [](QByteArray text) {
         return [text](const QString& target) { saveAsAnEditorDoes(target, text); };
     };
-    const auto overwrite = [](QByteArray text) {
-        return [text](const QString& target) {
-            QFile file(target);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size());
-        };
-    };
     const auto remove = [](const QString& target) { ASSERT_TRUE(QFile::remove(target)); };
     const std::vector<Interleaving> cases{
         {"nothing lands", {}, {}, true, "new"},
         {"a save before the replace", save("theirs"), {}, false, "theirs"},
-        {"a save in place before the replace", overwrite("theirs"), {}, false, "theirs"},
         {"the file removed before the replace", remove, {}, false, std::nullopt},
         {"a save before and a newer one after", save("theirs"), save("newer"), false, "newer"},
         {"a save after the replace only", {}, save("newer"), true, "newer"},
@@ -221,83 +218,107 @@ TEST(FileSystemTest, AFileIsFoundHoldingATextOnlyWhenItHoldsExactlyThoseBytes) {
     EXPECT_FALSE(FileSystem::statusIfHolding(home.filePath("."), ""));
 }
 
-// Writes `text` over the deck, which holds `before`, through the spare when there is one, and
-// keeps the file replaced as the next spare.
-void writeKeepingSpare(const QString& deck, const QString& temporary, const std::string& text,
-                       const std::string& before, std::optional<FileSystem::SpareFile>& spare,
-                       const std::string& spareBytes) {
-    constexpr auto mode = FileSystem::WriteMode::replaceExisting;
-    auto prepared = spare ? FileSystem::prepareFile(deck, temporary, text, mode, std::move(*spare), spareBytes)
-                          : FileSystem::prepareFile(deck, temporary, text, mode);
-    spare.reset();
-    ASSERT_TRUE(prepared);
-    const auto placed = FileSystem::placeFile(
-        std::move(*prepared), [&](const FileSystem::ReplacedFile& replaced) { return replaced.bytes() == before; },
-        FileSystem::FolderSync::beforeReturn, &spare);
-    ASSERT_TRUE(placed);
-    EXPECT_EQ(placed->size, static_cast<std::int64_t>(text.size()));
+// Whether this process can take read leases on the files of `home` (the tests' files are the
+// user's own, but some file systems take no leases).
+bool leasesWork(TemporaryHome& home) {
+    home.writeFile("probe", "probe");
+    return FileSystem::openForWritingElsewhere(home.filePath("probe")).has_value();
 }
 
-// `text` with two bytes changed: one in its first block, one more than a block before its end.
-std::string changedWithin(std::string text) {
-    text[100] = 'w';
-    text[text.size() - 4500] = 'w';
-    return text;
+// Opens the file for writing without waiting: an open that meets a read lease starts its break
+// and fails with EWOULDBLOCK, as the open of a program that begins a save would wait.
+void beginToOpenForWriting(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    if (fd >= 0) ::close(fd);
 }
 
-TEST(FileSystemTest, TheFileAReplaceKeptTakesTheNextTextWhereItDiffersOnlyWhileUntouched) {
+TEST(FileSystemTest, AConditionalReplaceLeavesAFileThatAnotherWriterHoldsOrOpensAsItWas) {
     TemporaryHome home;
-    const QString deck = home.filePath("deck.yaml");
-    const QString temporary = home.filePath(".deck.tmp");
-    // Larger than the blocks the texts are compared in, each change after the first block.
-    const std::string start(9000, 's');
-    home.writeFile("deck.yaml", QByteArray::fromStdString(start + "one\n"));
+    if (!leasesWork(home)) GTEST_SKIP() << "this file system takes no read leases";
+    const QString target = home.filePath("deck.yaml");
+    const auto accept = [](const FileSystem::ReplacedFile& replaced) { return replaced.bytes() == "old"; };
     const struct {
         const char* name;
-        std::string text;
-        // What happens before the text is written.
-        std::function<void()> meddle;
-        // Whether the spare itself takes the deck's place, rather than a new file.
-        bool reused;
-    } steps[] = {
-        {"first write: a new file", start + "two\n", nullptr, false},
-        {"same size", start + "six\n", nullptr, true},
-        {"same size, changed only within the spare's text", changedWithin(start + "two\n"), nullptr, true},
-        {"longer", start + "six\nseven\n", nullptr, true},
-        {"shorter", start.substr(0, 5000), nullptr, true},
-        {"the same text", start.substr(0, 5000), nullptr, true},
-        {"the spare written to", start + "eight\n", [&] { home.writeFile(".deck.tmp", "theirs"); }, false},
-        {"a file put in the spare's place", start + "nine\n", [&] { saveAsAnEditorDoes(temporary, "another"); }, false},
-        {"the deck's permission bits changed", start + "ten\n", [&] { setFilePermissions(deck, 0640); }, true},
+        std::function<void(const QString& at)> before;
+        std::function<void(const QString& at)> after;
+    } cases[] = {
+        {"a writer begins to open it right before the replace", beginToOpenForWriting, {}},
+        // What the exchange swapped out stands at the temporary path.
+        {"a writer begins to open it right after the replace",
+         {},
+         [&](const QString&) { beginToOpenForWriting(home.filePath(".deck.tmp")); }},
     };
-    std::optional<FileSystem::SpareFile> spare;
-    std::string before = start + "one\n";
-    std::string spareBytes;
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.name);
-        // Held open, the spare's inode cannot go to a new file.
-        QFile held(temporary);
-        const std::optional<FileSystem::FileStatus> spareStatus = FileSystem::status(temporary);
-        ASSERT_EQ(held.open(QIODevice::ReadOnly), spareStatus.has_value());
-        if (step.meddle) step.meddle();
-        writeKeepingSpare(deck, temporary, step.text, before, spare, spareBytes);
-        EXPECT_EQ(home.readFile("deck.yaml").toStdString(), step.text);
-        EXPECT_EQ(spareStatus && FileSystem::status(deck)->inode == spareStatus->inode, step.reused);
-        EXPECT_TRUE(spare.has_value());
-        EXPECT_EQ(home.readFile(".deck.tmp").toStdString(), before);
-        spareBytes = std::exchange(before, step.text);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.writeFile("deck.yaml", "old");
+        FileSystem::ReplaceInterleaving interleaving(
+            [&](FileSystem::ReplaceInterleaving::Point point, const QString& at) {
+                const auto& step = point == FileSystem::ReplaceInterleaving::Point::beforeReplace ? c.before : c.after;
+                if (step) step(at);
+            });
+        const auto written = FileSystem::writeAtomically(target, home.filePath(".deck.tmp"), "new",
+                                                         FileSystem::WriteMode::replaceExisting, std::nullopt, accept);
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().code, EBUSY);
+        EXPECT_EQ(home.readFile("deck.yaml"), "old");
+        EXPECT_FALSE(QFileInfo::exists(home.filePath(".deck.tmp")));
     }
-    EXPECT_EQ(filePermissions(deck), 0640u);
 
-    // A spare linked elsewhere is left as it is: the other name keeps the text it held.
-    const QByteArray linked = QFile::encodeName(home.filePath("linked"));
-    ASSERT_EQ(::link(QFile::encodeName(temporary).constData(), linked.constData()), 0);
-    writeKeepingSpare(deck, temporary, start + "eleven\n", before, spare, spareBytes);
-    EXPECT_EQ(home.readFile("deck.yaml").toStdString(), start + "eleven\n");
-    EXPECT_EQ(home.readFile("linked").toStdString(), spareBytes);
+    // A save in two writes: the file is neither read nor replaced until its writer closes it.
+    home.writeFile("deck.yaml", "old");
+    QFile writer(target);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(writer.write("half"), 4);
+    ASSERT_TRUE(writer.flush());
+    EXPECT_EQ(FileSystem::openForWritingElsewhere(target), std::optional<bool>(true));
+    const auto read = FileSystem::readTextAndStatus(target);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().code, EBUSY);
+    const auto written =
+        FileSystem::writeAtomically(target, home.filePath(".deck.tmp"), "new", FileSystem::WriteMode::replaceExisting,
+                                    std::nullopt, [](const FileSystem::ReplacedFile&) { return true; });
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().code, EBUSY);
+    ASSERT_EQ(writer.write(" and the rest"), 13);
+    writer.close();
+    EXPECT_EQ(FileSystem::openForWritingElsewhere(target), std::optional<bool>(false));
+    EXPECT_EQ(FileSystem::readTextAndStatus(target)->text, "half and the rest");
+}
 
-    // Dropped, the spare is removed.
-    spare.reset();
+TEST(FileSystemTest, NoFileThatEverStoodAtTheTargetIsWrittenAgain) {
+    TemporaryHome home;
+    const QString target = home.filePath("deck.yaml");
+    const QString temporary = home.filePath(".deck.tmp");
+    std::string text = std::string(9000, 's') + "0\n";
+    home.writeFile("deck.yaml", QByteArray::fromStdString(text));
+    // Readers that opened each former text: each keeps reading that whole text.
+    std::vector<std::pair<std::unique_ptr<QFile>, std::string>> readers;
+    std::vector<ino_t> inodes{FileSystem::status(target)->inode};
+    for (int edit = 1; edit <= 20; ++edit) {
+        auto reader = std::make_unique<QFile>(target);
+        ASSERT_TRUE(reader->open(QIODevice::ReadOnly));
+        readers.emplace_back(std::move(reader), text);
+        // Same size, a byte apart: the cheapest change to write in place, were anything written in place.
+        std::string next = text;
+        next[next.size() - 2] = static_cast<char>('0' + edit % 10);
+        auto prepared = FileSystem::prepareFile(target, temporary, next, FileSystem::WriteMode::replaceExisting);
+        ASSERT_TRUE(prepared);
+        ASSERT_TRUE(FileSystem::placeFile(
+            std::move(*prepared), [&](const FileSystem::ReplacedFile& replaced) { return replaced.bytes() == text; }));
+        text = next;
+        const ino_t inode = FileSystem::status(target)->inode;
+        // The inode of a removed file may be given to a new one; the readers' files are held open,
+        // so theirs cannot.
+        EXPECT_EQ(std::ranges::count(inodes, inode), 0) << edit;
+        inodes.push_back(inode);
+    }
+    EXPECT_EQ(home.readFile("deck.yaml").toStdString(), text);
+    for (auto& [reader, former] : readers) {
+        reader->seek(0);
+        EXPECT_EQ(reader->readAll().toStdString(), former);
+    }
     EXPECT_FALSE(QFileInfo::exists(temporary));
 }
 
