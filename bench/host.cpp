@@ -1,18 +1,21 @@
 // The whole host, as the built corvane-host program on a home folder of its own, with the
-// generated 1000-page deck (about 5.6 MB) unless said otherwise, against libyaml's bare event
-// parse of the same deck in the same run:
-// - a phone's label edit ("client.apply_edits" over a real WebSocket) until its answer arrives;
-//   on a 10-page deck against the round trip of a bare QtWebSockets echo, both taken after
-//   the machine rested (the edits come after the hosts have idled, so the rounds do too);
+// generated 1000-page deck (about 5.6 MB) unless said otherwise, with two phones paired (an edit
+// from one is sent to the other as a diff, as it is for a user with two phones), against
+// baselines taken in the same run:
+// - a phone's label edit ("client.apply_edits" over a real WebSocket) until its answer arrives,
+//   each edit on another page and button; against libyaml's bare event parse of the deck, and
+//   against the floor of any edit that is on disk when it is answered: the same deck's bytes
+//   written to a new file, synced, renamed over the deck and the folder synced ("durable_write").
+//   On a 10-page deck against the round trip of a bare QtWebSockets echo, both taken after the
+//   machine rested (the edits come after the hosts have idled, so the rounds do too);
 // - an outside save (written to a temporary file and renamed over the deck, as editors save) of
 //   a one-label change until the diff reaches a phone, less the file watcher's fixed delay;
-// - a start again (after a first one) until the host logs that its phone link serves, in the
-//   CPU time the host used against the CPU time of libyaml's parse taken beside each start (the
-//   wall time is shown too);
-// - and, after the benchmarks, the idle memory the deck costs: the host's resident memory with
-//   the deck less its resident memory with the starter deck, per byte of the deck file.
-// Beside the edits, the floor of any edit that is on disk when it is answered: writing and
-// syncing the same deck's bytes alone.
+// - a start again (after a first one) until the host is idle after it (its deck loaded, served
+//   and indexed for edits), in the CPU time the host used against the CPU time of libyaml's
+//   parse taken beside each start (the wall time until it serves is shown too);
+// - and, after the benchmarks, the idle memory the deck costs: the resident memory of a host
+//   with the deck that a phone edited once, less that of a host with the starter deck and a
+//   phone paired, per byte of the deck file.
 
 #include "bench/support/Baselines.h"
 #include "bench/support/DeckGenerator.h"
@@ -21,15 +24,20 @@
 #include "core/codec/Coding.h"
 #include "core/protocol/ApplyEditsParams.h"
 #include "host/config/FileWatcher.h"
-#include "host/platform/files/FileSystem.h"
 
 #include <benchmark/benchmark.h>
 #include <QtCore/QThread>
 #include <QtWebSockets/QWebSocketServer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -40,28 +48,35 @@ using namespace corvane::bench;
 // The generated deck serving on `port`.
 std::string deckText(int pages, int port) { return generateDeck({.pages = pages, .buttonsPerPage = 20, .port = port}); }
 
-// A host serving the generated deck, and the one phone paired with it that every run uses:
-// the host admits only a few new connections a minute, and each run pairing a phone of its own
+// A host serving the generated deck, and the two phones paired with it that every run uses:
+// the host admits only a few new connections a minute, and each run pairing phones of its own
 // was refused after a few repetitions. A phone whose connection ended (a session that timed out
-// while other benchmarks ran) pairs again.
+// while other benchmarks ran) pairs again. The first phone edits; the other one hears of the
+// edits as diffs.
 struct ServingHost {
-    explicit ServingHost(int pages) : port(unusedPort()), text(deckText(pages, port)), host(text) {
+    explicit ServingHost(int pages) : pages(pages), port(unusedPort()), text(deckText(pages, port)), host(text) {
         host.start();
         host.waitUntilServing();
     }
 
-    PairedPhone& phone() {
-        if (!paired || !paired->connected()) {
-            paired.reset();
-            paired = std::make_unique<PairedPhone>(port);
-        }
-        return *paired;
-    }
+    PairedPhone& phone() { return pairedPhone(paired); }
+    PairedPhone& otherPhone() { return pairedPhone(other); }
 
+    int pages;
     int port;
     std::string text;
     HostProcess host;
     std::unique_ptr<PairedPhone> paired;
+    std::unique_ptr<PairedPhone> other;
+
+private:
+    PairedPhone& pairedPhone(std::unique_ptr<PairedPhone>& phone) {
+        if (!phone || !phone->connected()) {
+            phone.reset();
+            phone = std::make_unique<PairedPhone>(port);
+        }
+        return *phone;
+    }
 };
 
 // Started when first needed, stopped before the program ends.
@@ -102,12 +117,22 @@ QString labelEdit(const std::string& buttonId) {
     return QString::fromStdString(request);
 }
 
-void runEdits(benchmark::State& state, ServingHost& serving, const std::string& buttonId) {
+// The button the `edit`th edit changes: each edit on another page, and another button of it
+// (the first 16 are on every page; some lie in a group).
+std::string spreadButton(int pages, int edit) {
+    return "p" + std::to_string(1 + (edit * 379) % pages) + "-b" + std::to_string(1 + edit % 16);
+}
+
+void runEdits(benchmark::State& state, ServingHost& serving) {
     PairedPhone& phone = serving.phone();
+    PairedPhone& other = serving.otherPhone();
+    static int edits = 0;
+    std::vector<double> diffSeconds;
     for (auto _ : state) {
         waitUntilHostsIdle();
         phone.skipReceived();
-        const QString frame = labelEdit(buttonId);
+        other.skipReceived();
+        const QString frame = labelEdit(spreadButton(serving.pages, edits++));
         const QString answerId = QStringLiteral("\"id\":\"bench-edit-");
         QElapsedTimer clock;
         clock.start();
@@ -118,11 +143,16 @@ void runEdits(benchmark::State& state, ServingHost& serving, const std::string& 
             state.SkipWithError(("the edit was not applied: " + answer.left(400).toStdString()).c_str());
             return;
         }
+        // The other phone hears of the edit before the next one.
+        other.waitFor(QStringLiteral("event.config_diff"));
+        diffSeconds.push_back(static_cast<double>(clock.nsecsElapsed()) * 1e-9);
     }
+    std::ranges::sort(diffSeconds);
+    if (!diffSeconds.empty()) state.counters["other_phone_diff_ms"] = diffSeconds[diffSeconds.size() / 2] * 1e3;
 }
 
-void phone_edit_host(benchmark::State& state) { runEdits(state, largeHost(), "p500-b1"); }
-void phone_edit_host_small(benchmark::State& state) { runEdits(state, smallHost(), "p5-b1"); }
+void phone_edit_host(benchmark::State& state) { runEdits(state, largeHost()); }
+void phone_edit_host_small(benchmark::State& state) { runEdits(state, smallHost()); }
 
 // A bare QtWebSockets echo and a client, for the round trip of a frame of an edit's size.
 // `afterRest`: each round comes, as each of the edits does, after the machine rested 100 ms
@@ -190,7 +220,12 @@ void outside_save(benchmark::State& state) {
     static int saves = 0;
     const double watcherDelay = std::chrono::duration<double>(FileWatcher::latency).count();
     for (auto _ : state) {
-        const std::string text = relabelled(serving.text, "p600-b1", "Saved " + std::to_string(++saves));
+        // As an editor saves: the file as it is now, with one label changed.
+        QFile current(serving.host.deckPath());
+        if (!current.open(QIODevice::ReadOnly)) giveUp("cannot read the deck");
+        const std::string text =
+            relabelled(current.readAll().toStdString(), "p600-b1", "Saved " + std::to_string(++saves));
+        current.close();
         waitUntilHostsIdle();
         phone.skipReceived();
         QElapsedTimer clock;
@@ -201,19 +236,37 @@ void outside_save(benchmark::State& state) {
     }
 }
 
+// Gives up with what failed and why.
+[[noreturn]] void failed(const std::string& what) { giveUp(what + ": " + std::strerror(errno)); }
+
 // The floor of an edit that is on disk when its answer goes out: the deck's bytes written to a
 // new file beside the deck, synced, renamed over it and the folder synced, and nothing else.
+// Written with the system's calls alone, so that the floor is the same whatever the host's own
+// file layer does. The folder lies on the file system of the hosts' homes.
 void durableWrite(benchmark::State& state, const std::string& text) {
     QTemporaryDir folder;
-    const QString deck = folder.filePath(QStringLiteral("deck.yaml"));
-    const QString temporary = folder.filePath(QStringLiteral(".deck.yaml.tmp"));
+    const std::string path = folder.path().toStdString();
+    const std::string deck = path + "/deck.yaml";
     waitUntilHostsIdle();
+    int writes = 0;
     for (auto _ : state) {
+        const std::string temporary = path + "/.deck.yaml." + std::to_string(++writes);
         QElapsedTimer clock;
         clock.start();
-        if (!FileSystem::writeAtomically(deck, temporary, text, FileSystem::WriteMode::replaceExisting)) {
-            giveUp("cannot write " + deck.toStdString());
+        const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (file < 0) failed("cannot make " + temporary);
+        for (std::size_t written = 0; written < text.size();) {
+            const ssize_t wrote = ::write(file, text.data() + written, text.size() - written);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) failed("cannot write " + temporary);
+            written += static_cast<std::size_t>(wrote);
         }
+        if (::fsync(file) != 0) failed("cannot sync " + temporary);
+        ::close(file);
+        if (::rename(temporary.c_str(), deck.c_str()) != 0) failed("cannot rename over " + deck);
+        const int directory = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (directory < 0 || ::fsync(directory) != 0) failed("cannot sync " + path);
+        ::close(directory);
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) * 1e-9);
     }
 }
@@ -229,8 +282,9 @@ void startOnce(HostProcess& host) {
     host.stop();
 }
 
-// Start-up until the host serves. On a busy machine the wall time grows with everything else
-// that runs, and even CPU time (the host's, every thread and the kernel's work for it included:
+// Start-up until the host has loaded, served and indexed its deck and come to rest (the work a
+// start leaves for its threads, such as indexing the deck for edits, counts). On a busy machine the wall time grows
+// with everything else that runs, and even CPU time (the host's, every thread and the kernel's work for it included:
 // loading, page faults) grows with the load, so the start's CPU time is compared with the CPU
 // time of libyaml's parse of the same deck taken right before it, start by start (the median of
 // three parses); the median of those ratios counts. The wall time is shown beside.
@@ -247,6 +301,7 @@ void startup_cpu(benchmark::State& state) {
         std::ranges::sort(parses);
         host.start();
         host.waitUntilServing();
+        if (!host.waitUntilIdle()) giveUp("corvane-host stayed busy after its start");
         const double seconds = host.cpuSeconds();
         host.stop();
         state.SetIterationTime(seconds);
@@ -256,6 +311,7 @@ void startup_cpu(benchmark::State& state) {
     state.counters["vs_libyaml"] = ratios[ratios.size() / 2];
 }
 
+// The wall time until the host serves, shown beside.
 void startup_wall(benchmark::State& state) {
     const std::string text = deckText(1000, unusedPort());
     HostProcess host(text);
@@ -276,33 +332,44 @@ void libyaml_events(benchmark::State& state) {
 
 BENCHMARK(libyaml_events)->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(phone_edit_host)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(durable_write)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(outside_save)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(startup_cpu)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(startup_wall)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(phone_edit_host_small)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(ws_echo)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(ws_echo_after_rest)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(durable_write)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(durable_write_small)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
-// The deck a first run writes, on a port of its own: the default one may be taken by a host
-// that someone runs on this machine.
-std::string starterDeck() {
+// The deck a first run writes, on `port`: the default one may be taken by a host that someone
+// runs on this machine.
+std::string starterDeck(int port) {
     HostProcess first(std::nullopt);
     first.start();
     if (!waitUntil([&] { return QFile::exists(first.deckPath()); })) giveUp("corvane-host wrote no starter deck");
     first.stop();
     QFile file(first.deckPath());
     if (!file.open(QIODevice::ReadOnly)) giveUp("cannot read the starter deck");
-    return file.readAll().toStdString() + "\nserver:\n  port: " + std::to_string(unusedPort()) + "\n";
+    return file.readAll().toStdString() + "\nserver:\n  port: " + std::to_string(port) + "\n";
 }
 
-// The resident memory of an idle host serving `deck`.
-std::int64_t idleResidentBytes(const std::string& deck) {
+// A label edit of `buttonId` from `phone`, until it is answered.
+void editOnce(PairedPhone& phone, const std::string& buttonId) {
+    phone.send(labelEdit(buttonId));
+    const QString answer = phone.waitFor(QStringLiteral("\"id\":\"bench-edit-"));
+    if (!answer.contains("\"changed\":true")) giveUp("the edit was not applied: " + answer.left(400).toStdString());
+}
+
+// The resident memory of a host serving `deck` on `port` with a phone paired, idle after the
+// phone edited `editedButton` (when set) once.
+std::int64_t idleResidentBytes(const std::string& deck, int port, const std::optional<std::string>& editedButton) {
     HostProcess host(deck);
     host.start();
     host.waitUntilServing();
-    // Let the start-up's last events run out.
+    PairedPhone phone(port);
+    if (editedButton) editOnce(phone, *editedButton);
+    if (!host.waitUntilIdle()) giveUp("corvane-host does not come to rest");
+    // Let the last events run out.
     serveEventsFor(2000);
     return host.residentBytes();
 }
@@ -314,6 +381,8 @@ int main(int argc, char** argv) {
     const int status = runWithRatios(argc, argv,
                                      {{"phone_edit_host_vs_libyaml", "phone_edit_host/iterations:20/manual_time",
                                        "libyaml_events/min_time:2.000", 0.25},
+                                      {"phone_edit_host_vs_durable_write", "phone_edit_host/iterations:20/manual_time",
+                                       "durable_write/iterations:20/manual_time", 1.5},
                                       {"phone_edit_host_small_ms", "phone_edit_host_small/iterations:200/manual_time",
                                        "ws_echo_after_rest/iterations:50/manual_time", 20},
                                       {"outside_save_to_diff_vs_libyaml", "outside_save/iterations:10/manual_time",
@@ -321,9 +390,11 @@ int main(int argc, char** argv) {
                                      {{"startup_vs_libyaml", "startup_cpu/iterations:3/manual_time", "vs_libyaml", 3}});
     large.reset();
     small.reset();
-    const std::string deck = deckText(1000, unusedPort());
-    const std::int64_t withDeck = idleResidentBytes(deck);
-    const std::int64_t withStarter = idleResidentBytes(starterDeck());
+    const int deckPort = unusedPort();
+    const std::string deck = deckText(1000, deckPort);
+    const std::int64_t withDeck = idleResidentBytes(deck, deckPort, spreadButton(1000, 1));
+    const int starterPort = unusedPort();
+    const std::int64_t withStarter = idleResidentBytes(starterDeck(starterPort), starterPort, std::nullopt);
     printRatio("idle_rss_vs_file", static_cast<double>(withDeck - withStarter) / static_cast<double>(deck.size()), 8);
     return status;
 }

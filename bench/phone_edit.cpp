@@ -1,7 +1,7 @@
-// One phone edit of the 1000-page deck from request to reply: the edit request adapter, the
-// checked write (read, expand, apply, rules, text edit, verify, write), the reload and the
-// publication's diff, against libyaml's bare event parse of the same text. Beside it, as the
-// floor of anything that touches every byte of the deck, a plain copy of the deck's text.
+// One phone edit of the 1000-page deck from request to reply, each on another page and button: the edit request
+// adapter, the checked write (read, expand, apply, rules, text edit, verify, write), the reload and the publication's
+// diff, against libyaml's bare event parse of the same text. Beside it, as the floor of anything that touches every
+// byte of the deck, a plain copy of the deck's text.
 
 #include "bench/support/Baselines.h"
 #include "bench/support/DeckHome.h"
@@ -72,11 +72,14 @@ void phone_edit(benchmark::State& state) {
     const QUuid phone = QUuid::createUuid();
     int edits = 0;
     for (auto _ : state) {
-        const std::string label = (edits % 2 == 0) ? "Edited" : "Edited again";
+        // The first 16 buttons are on every page; some lie in a group.
+        const std::string button =
+            "p" + std::to_string(1 + (edits * 379) % 1000) + "-b" + std::to_string(1 + edits % 16);
+        const std::string label = "Edited " + std::to_string(edits);
         corvane::ApplyEditsParams params{
             .editId = "edit-" + std::to_string(edits++),
             .editSessionId = "bench",
-            .operations = {corvane::EditOperation::update(corvane::EditTarget{corvane::EditItemKind::button, "p500-b1"},
+            .operations = {corvane::EditOperation::update(corvane::EditTarget{corvane::EditItemKind::button, button},
                                                           {{"label", corvane::EditFieldValue::text(label)}})}};
         const auto outcome = adapter.applyEdits(params, phone);
         if (!outcome || !outcome->changed) {

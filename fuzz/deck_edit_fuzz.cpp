@@ -321,7 +321,8 @@ void compareKeptDeck(std::string_view text, const yaml::Node& root, const Config
 }
 
 // The text with a few lines changed as a person or a tool saving the file might change them:
-// a value retyped, a line removed, doubled or indented otherwise, a line put in.
+// a value retyped, a line removed, doubled or indented otherwise, a line put in, or an item's
+// dash line copied elsewhere (an id the deck then holds twice, before or after the other).
 std::string savedFromOutside(std::string_view text, FuzzedDataProvider& choices) {
     static const std::vector<std::string> inserted = {"      - id: extra\n        label: Extra",
                                                       "  - id: newpage\n    label: New",
@@ -344,7 +345,7 @@ std::string savedFromOutside(std::string_view text, FuzzedDataProvider& choices)
         const auto at = choices.ConsumeIntegralInRange<std::size_t>(0, lines.size() - 2);
         const auto position = lines.begin() + static_cast<std::ptrdiff_t>(at);
         std::string& line = lines[at];
-        switch (choices.ConsumeIntegralInRange(0, 5)) {
+        switch (choices.ConsumeIntegralInRange(0, 6)) {
             case 0:
                 if (const std::size_t colon = line.find(": "); colon != std::string::npos) {
                     line = line.substr(0, colon + 2) +
@@ -357,6 +358,17 @@ std::string savedFromOutside(std::string_view text, FuzzedDataProvider& choices)
             case 4:
                 lines.insert(position, inserted[choices.ConsumeIntegralInRange<std::size_t>(0, inserted.size() - 1)]);
                 break;
+            case 5: {
+                std::vector<std::string> dashLines;
+                for (const std::string& candidate : lines) {
+                    if (candidate.find("- id:") != std::string::npos) dashLines.push_back(candidate);
+                }
+                if (!dashLines.empty()) {
+                    lines.insert(position,
+                                 dashLines[choices.ConsumeIntegralInRange<std::size_t>(0, dashLines.size() - 1)]);
+                }
+                break;
+            }
             default: line = choices.ConsumeRandomLengthString(40);
         }
     }

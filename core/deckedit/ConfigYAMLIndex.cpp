@@ -218,6 +218,12 @@ std::vector<ConfigYAMLIndex::Key> ConfigYAMLIndex::Builder::keyEntries(const yam
             throw ConfigYAMLEditError::unsupportedLayout(described() + " at line " + lineNumber(at.line) +
                                                          " is not plain text.");
         }
+        if (const std::optional<int> indicator = scanner_.explicitKeyLine(at)) {
+            throw ConfigYAMLEditError::unsupportedLayout(described() + " at line " + lineNumber(at.line) +
+                                                         " is written as an explicit key (after the '?' at line " +
+                                                         lineNumber(*indicator) +
+                                                         "); write it as 'key: value' to edit it.");
+        }
         if (!keys.empty() && keys.back().line >= at.line) {
             throw ConfigYAMLEditError::unsupportedLayout("Two keys share line " + lineNumber(at.line) +
                                                          "; write one key per line to edit them.");

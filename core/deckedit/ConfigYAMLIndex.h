@@ -2,6 +2,7 @@
 
 #include "core/deckedit/ConfigYAMLEditError.h"
 #include "core/deckedit/ItemPlaces.h"
+#include "core/deckedit/ItemSpan.h"
 #include "core/deckedit/KeyName.h"
 #include "core/deckedit/LineRange.h"
 #include "core/deckedit/OptionalIndex.h"
@@ -255,14 +256,23 @@ private:
 
     ConfigYAMLIndex() = default;
 
+    // The part of one list that a change makes the index read again, and the lines around it
+    // (see ConfigYAMLIndexSplice.cpp).
+    struct ListChange;
+
     // The first nested list of the pages from `page` on, in build order; the number of lists
     // when none of those pages has one.
     std::size_t firstCollectionFrom(std::size_t page) const;
-    // Follows a change that lies inside one buttons list, between its key line and a button
-    // that the change leaves as it was (see ConfigYAMLIndexButtonSplice.cpp); none where only
-    // reading the pages around it can tell, and the index is then as it was.
-    std::optional<SplicedButtons> spliceButtons(const std::shared_ptr<const std::string>& text,
-                                                const index_splicing::NewLines& changed, int pagesKeyLine);
+    // The buttons a change inside one buttons list makes the index read again: none where the
+    // change does not lie inside one, between its key line and a button it leaves as it was.
+    std::optional<ListChange> buttonsChange(const index_splicing::NewLines& changed) const;
+    // The pages a change inside the pages list makes the index read again.
+    ListChange pagesChange(const index_splicing::NewLines& changed) const;
+    // Reads the part of the list that `change` names again, from a small document, and makes
+    // this the index of `text` where that reads as the whole text does; none where only reading
+    // more can tell, and the index is then as it was.
+    std::optional<Spliced> reread(const std::shared_ptr<const std::string>& text,
+                                  const index_splicing::NewLines& changed, const ListChange& change);
     // Both indexes keep the items of each id at the same places.
     bool sameItemSlots(const ConfigYAMLIndex& other) const;
     // The id of the item kept at `slot`.
@@ -284,24 +294,22 @@ private:
 };
 
 // What following a changed text re-read (ConfigYAMLIndex::splice): the pages of the new text
-// from `firstPage` on, as many as `pages` holds, in place of `replacedPages` pages of the old
-// one, with the nodes they were read from. The nodes belong to `document`.
+// from `replaced.begin` on, as many as `pages` holds, in place of the pages `replaced` of the
+// old one, with the nodes they were read from. The nodes belong to `document`.
 struct SplicedPages {
-    int firstPage = 0;
-    int replacedPages = 0;
+    ItemSpan replaced;
     std::vector<const yaml::Node*> pages;
     yaml::DocumentPtr document;
 };
 
 // What following a change inside one buttons list re-read: the entries of the new text from
-// `firstButton` on, as many as `buttons` holds, in place of `replacedButtons` entries of the old
+// `replaced.begin` on, as many as `buttons` holds, in place of the entries `replaced` of the old
 // one, in the buttons list of page `page` or, when `section` is set, of the section that is
 // entry `section` of that page's list. The nodes belong to `document`.
 struct SplicedButtons {
-    int page = 0;
-    std::optional<int> section;
-    int firstButton = 0;
-    int replacedButtons = 0;
+    std::size_t page = 0;
+    std::optional<std::size_t> section;
+    ItemSpan replaced;
     std::vector<const yaml::Node*> buttons;
     yaml::DocumentPtr document;
 };

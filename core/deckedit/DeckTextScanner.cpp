@@ -200,6 +200,53 @@ std::optional<int> DeckTextScanner::innerDocumentMarkerLine() const {
     return std::nullopt;
 }
 
+// Keys -----------------------------------------------------------------------------------------
+
+namespace {
+
+// Whether the text holds YAML's explicit key indicator: a '?' at its start or after a space or
+// tab, followed by a space, a tab or the text's end.
+bool holdsKeyIndicator(std::string_view text) {
+    for (std::size_t at = text.find('?'); at != std::string_view::npos; at = text.find('?', at + 1)) {
+        const bool starts = at == 0 || text[at - 1] == ' ' || text[at - 1] == '\t';
+        const bool ends = at + 1 == text.size() || isSpaceTabOrCR(text[at + 1]);
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<int> DeckTextScanner::explicitKeyLine(const Position& position) const {
+    if (position.line < 0 || position.line >= lineCount()) return std::nullopt;
+    const std::string_view text = body(position.line);
+    const std::size_t start =
+        DeckLines::byteOffset(text, static_cast<std::size_t>(std::max(position.column, 0))).value_or(text.size());
+    const std::string_view before = text.substr(0, start);
+    if (holdsKeyIndicator(before)) return position.line;
+    if (!std::ranges::all_of(before, [](char c) { return c == ' ' || c == '\t'; })) return std::nullopt;
+    // The key starts its line: a '?' may stand alone above it.
+    for (int line = position.line - 1; line >= 0; --line) {
+        if (isScalarContent(line)) return std::nullopt;
+        std::string_view above = body(line);
+        const auto first = std::ranges::find_if_not(above, isSpaceTabOrCR);
+        if (first == above.end() || *first == '#') continue;
+        if (above.find('?') == std::string_view::npos) return std::nullopt;
+        // What the line holds after the dashes of list items, up to a comment.
+        above.remove_prefix(static_cast<std::size_t>(first - above.begin()));
+        while (above.size() >= 2 && above[0] == '-' && (above[1] == ' ' || above[1] == '\t')) {
+            above.remove_prefix(1);
+            while (!above.empty() && (above.front() == ' ' || above.front() == '\t')) above.remove_prefix(1);
+        }
+        if (const std::size_t comment = above.find(" #"); comment != std::string_view::npos) {
+            above = above.substr(0, comment);
+        }
+        while (!above.empty() && isSpaceTabOrCR(above.back())) above.remove_suffix(1);
+        return above == "?" ? std::optional(line) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // List items and flow collections -----------------------------------------------------------
 
 std::optional<int> DeckTextScanner::findDashColumn(const Position& position) const {

@@ -77,6 +77,12 @@ public:
     // there, which these lines do not show. None when no line does.
     std::optional<int> innerDocumentMarkerLine() const;
 
+    // The line of the '?' that makes the key at `position` an explicit key: "? key" on the key's
+    // line, or a '?' alone on a line above it, with only blank and comment lines between (the
+    // key then reads as a plain scalar on the lines after the '?'). None for a key written
+    // plainly. The editor's lines of a key start at the key, so it cannot change such a one.
+    std::optional<int> explicitKeyLine(const Position& position) const;
+
     // The column of the "- " that introduces a list item starting at `position`; refused with
     // "{what} (line {line}) does not start with '- ' on its first line." when there is none.
     int dashColumn(const Position& position, std::string_view what) const;

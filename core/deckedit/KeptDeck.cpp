@@ -54,8 +54,8 @@ private:
     // `list` with the re-read values in place of those they replace.
     template <class List, class Value>
     static List withReplaced(const List& list, const SplicedButtons& splice) {
-        const auto first = static_cast<std::size_t>(splice.firstButton);
-        const auto end = first + static_cast<std::size_t>(splice.replacedButtons);
+        const std::size_t first = splice.replaced.begin;
+        const std::size_t end = splice.replaced.end;
         if (end > list.size()) throw NotFollowable{};
         List next;
         next.reserve(list.size() - (end - first) + splice.buttons.size());
@@ -77,7 +77,7 @@ private:
     // The page with the re-read buttons in place of those they replace: its other entries and
     // every other page stay the ones the deck shares.
     void replaceButtons(const SplicedButtons& splice) {
-        const auto at = static_cast<std::size_t>(splice.page);
+        const std::size_t at = splice.page;
         // Read through const access only: a write would give these lists copies of shared values.
         const ConfigPages& pages = pages_;
         if (at >= pages.size()) throw NotFollowable{};
@@ -87,7 +87,7 @@ private:
         if (!splice.section) {
             page.buttons = withReplaced<PageEntries, ButtonItem>(kept.buttons, splice);
         } else {
-            const auto entry = static_cast<std::size_t>(*splice.section);
+            const std::size_t entry = *splice.section;
             if (entry >= kept.buttons.size() || !kept.buttons[entry].group()) throw NotFollowable{};
             ButtonGroup group = *kept.buttons[entry].group();
             group.buttons = withReplaced<std::vector<ButtonConfig>, ButtonConfig>(group.buttons, splice);
@@ -119,8 +119,8 @@ private:
     // The re-read pages in place of those they replace; a page read again as it was stays the
     // one the deck shares.
     void replacePages(const SplicedPages& splice) {
-        const auto first = static_cast<std::size_t>(splice.firstPage);
-        const auto replaced = static_cast<std::size_t>(splice.replacedPages);
+        const std::size_t first = splice.replaced.begin;
+        const std::size_t replaced = splice.replaced.size();
         // Read through const access only: a write would give this list copies of shared pages.
         const ConfigPages& pages = pages_;
 

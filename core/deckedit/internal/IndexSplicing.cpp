@@ -157,8 +157,8 @@ std::string standIn(const Item& item) {
     }
 }
 
-int dashLinesAbove(const std::vector<Item>& items, int line) {
-    return static_cast<int>(std::ranges::lower_bound(items, line, {}, &Item::firstLine) - items.begin());
+std::size_t dashLinesAbove(const std::vector<Item>& items, int line) {
+    return static_cast<std::size_t>(std::ranges::lower_bound(items, line, {}, &Item::firstLine) - items.begin());
 }
 
 bool endsOwnedLines(const ConfigYAMLIndex& index, int from, int to) {

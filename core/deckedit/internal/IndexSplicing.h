@@ -76,7 +76,7 @@ void stretch(ConfigYAMLIndex::Item& item, const LineSplice& splice);
 std::string standIn(const ConfigYAMLIndex::Item& item);
 
 // The number of the items, in the order of their lines, whose dash line lies above `line`.
-int dashLinesAbove(const std::vector<ConfigYAMLIndex::Item>& items, int line);
+std::size_t dashLinesAbove(const std::vector<ConfigYAMLIndex::Item>& items, int line);
 
 // Whether a line in [from, to) holds something other than spaces that is not a comment: as
 // such, whatever the lines around it become, it ends the run of blank and comment lines that

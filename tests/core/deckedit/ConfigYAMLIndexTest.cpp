@@ -310,6 +310,21 @@ TEST(ConfigYAMLIndexTest, RefusesWhatTheEditorCannotChangeNamingTheLine) {
          unsupported("The button ID 'b' appears more than once (lines 6 and 7).")},
         {"block scalar on the line after its tag", "pages: []\nnote: !!str\n  |\n  x\n",
          unsupported("Could not read the block scalar at line 2.")},
+        // A key written after YAML's '?' starts where the '?' does, not on the key's line: an
+        // edit of the lines around it would split the two.
+        {"explicit key on its own line after a button",
+         "pages:\n  - id: p\n    buttons:\n      - id: b\n        label: B\n    ?    \n        label  icon\n",
+         unsupported("A key of the page 'p' at line 7 is written as an explicit key (after the '?' at line 6); "
+                     "write it as 'key: value' to edit it.")},
+        {"explicit key after a comment", "pages:\n  - id: p\n    buttons: []\n    ? # the key\n      label\n    : x\n",
+         unsupported("A key of the page 'p' at line 5 is written as an explicit key (after the '?' at line 4); "
+                     "write it as 'key: value' to edit it.")},
+        {"explicit key on its line", "pages:\n  - id: p\n    buttons:\n      - ? id\n        : b\n",
+         unsupported("A key of the button 'b' at line 4 is written as an explicit key (after the '?' at line 4); "
+                     "write it as 'key: value' to edit it.")},
+        {"explicit top-level key", "?\n  version\n: 1\npages: []\n",
+         unsupported("A top-level key at line 2 is written as an explicit key (after the '?' at line 1); "
+                     "write it as 'key: value' to edit it.")},
     };
     for (const auto& refusal : refusals) {
         const auto index = Index::build(refusal.text);
@@ -319,6 +334,12 @@ TEST(ConfigYAMLIndexTest, RefusesWhatTheEditorCannotChangeNamingTheLine) {
 }
 
 TEST(ConfigYAMLIndexTest, IndexesTheLayoutsTheEditorCanChange) {
+    // A question mark in a value, a text block or a comment makes no key explicit.
+    const Index questions = indexOf(
+        "pages:\n  - id: p\n    label: why ?\n    buttons:\n      - id: b\n        prompt: |\n          ?\n"
+        "        label: ?a\n        # ?\n        icon: x\n");
+    expectInvariants(questions);
+    EXPECT_NE(questions.item(EditItemKind::button, "b")->key("icon"), nullptr);
     // [] with spaces and a comment on the key line.
     const Index spaced = indexOf("pages: [ ]   # none yet\n");
     EXPECT_TRUE(spaced.pages().isEmptyFlow);

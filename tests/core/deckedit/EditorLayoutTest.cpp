@@ -3,9 +3,9 @@
 // with a tag or an anchor, an empty label, a comment at the end of a value's line, lines of
 // spaces deeper than their key, blank and comment lines indented with a tab, lines that YAML
 // reads as two (the second a document marker among them), a document marker followed by a tab,
-// comments glued to an empty list's brackets. Each case runs on its deck with LF and CR LF line
-// ends, with and without a final line break, and either writes exactly the expected text (which
-// decodes to the deck the edits intend) or is refused with a sentence that names the line.
+// a key written after a '?' on the line above it, comments glued to an empty list's brackets. Each case runs on its
+// deck with LF and CR LF line ends, with and without a final line break, and either writes exactly the expected text
+// (which decodes to the deck the edits intend) or is refused with a sentence that names the line.
 
 #include "EditorTestSupport.h"
 
@@ -236,6 +236,20 @@ const std::vector<LayoutCase> layoutCases = {
      .deck = "tab_marker.yaml",
      .operations = {EditOperation::move(button("last"), onPage("home", 0))},
      .expected = "tab_marker.move_up.yaml"},
+
+    // A key written after a '?' on the line above it: the key's lines start at the '?', which
+    // the editor's lines of the key (from its name on) leave out, so a button put in after the
+    // last one would come between the two.
+    {.name = "ButtonInsertedBeforeAnExplicitKeyOfItsPage",
+     .deck = "explicit_key.yaml",
+     .operations = {EditOperation::insert(ButtonConfig{.id = "new", .label = "New"}, onPage("home", 2))},
+     .refusal = "A key of the page 'home' at line 12 is written as an explicit key (after the '?' at line 11); "
+                "write it as 'key: value' to edit it."},
+    {.name = "ButtonBeforeAnExplicitKeyRelabelled",
+     .deck = "explicit_key.yaml",
+     .operations = {update(button("last"), "label", EditFieldValue::text("Final"))},
+     .refusal = "A key of the page 'home' at line 12 is written as an explicit key (after the '?' at line 11); "
+                "write it as 'key: value' to edit it."},
 
     // A comment right after the brackets of an empty list or mapping, without a space.
     {.name = "ButtonInsertedIntoAnEmptyListWithAGluedComment",

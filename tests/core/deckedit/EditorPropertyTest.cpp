@@ -1,7 +1,7 @@
-// Random edit sequences (fixed seeds). On a commented deck, after every edit the text decodes to
-// exactly the deck the edit operation applier expects, and every line outside the edited items
-// is the same as before. On the decks of the layouts that need care, every edit writes exactly
-// the intended deck or is refused.
+// Random edit sequences (fixed seeds unless seedBase says otherwise). On a commented deck,
+// after every edit the text decodes to exactly the deck the edit operation applier expects, and every line outside the
+// edited items is the same as before. On the decks of the layouts that need care, every edit writes exactly the
+// intended deck or is refused.
 
 #include "EditorTestSupport.h"
 #include "RandomEdits.h"
@@ -109,7 +109,7 @@ void runSequence(const std::string& lineEnding, std::uint32_t seed, int steps) {
 }
 
 TEST(EditorProperty, RandomEditSequencesKeepUntouchedLinesAndDecodeAsTheApplierExpects) {
-    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    for (std::uint32_t seed = seedBase() + 1; seed <= seedBase() + 12; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         runSequence("\n", seed, 60);
     }
@@ -152,7 +152,8 @@ TEST(EditorProperty, RandomEditsOnLayoutDecksWriteTheIntendedDeckOrAreRefused) {
             for (const bool endsWithLineBreak : {true, false}) {
                 SCOPED_TRACE(deckName + (lineEnding == "\n" ? " LF" : " CRLF") +
                              (endsWithLineBreak ? "" : " without a final line break"));
-                for (std::uint32_t seed = 1; seed <= 2; ++seed) {
+                for (std::uint32_t seed = seedBase() + 1; seed <= seedBase() + 2; ++seed) {
+                    SCOPED_TRACE("seed " + std::to_string(seed));
                     runLayoutSequence(deckName, lineEnding, endsWithLineBreak, seed, 30);
                 }
             }
@@ -161,7 +162,7 @@ TEST(EditorProperty, RandomEditsOnLayoutDecksWriteTheIntendedDeckOrAreRefused) {
 }
 
 TEST(EditorProperty, RandomEditSequencesOnACRLFDeck) {
-    for (std::uint32_t seed = 101; seed <= 106; ++seed) {
+    for (std::uint32_t seed = seedBase() + 101; seed <= seedBase() + 106; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         runSequence("\r\n", seed, 60);
     }

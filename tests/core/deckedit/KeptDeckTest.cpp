@@ -1,4 +1,5 @@
-// The deck kept between edits against the whole-text editor: random batches (fixed seeds) on
+// The deck kept between edits against the whole-text editor: random batches (fixed seeds unless
+// seedBase says otherwise) on
 // multi-page decks and on the decks of the layouts that need care. Whatever the kept deck
 // gives must be exactly what editing, indexing and decoding the whole text gives; where it
 // cannot follow the edits it must say so, and it must follow the common ones.
@@ -136,7 +137,7 @@ void runBatches(std::string text, std::uint32_t seed, int steps, RandomEdits::Te
 
 TEST(KeptDeck, RandomBatchesOnAMultiPageDeckGiveWhatTheWholeTextGives) {
     Counts counts;
-    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+    for (std::uint32_t seed = seedBase() + 1; seed <= seedBase() + 8; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         runBatches(pagesDeck(12), seed, 40, RandomEdits::Texts::plain, counts);
         runBatches(withLineEnding(pagesDeck(6), "\r\n"), seed + 100, 20, RandomEdits::Texts::varied, counts);
@@ -153,7 +154,8 @@ TEST(KeptDeck, RandomBatchesOnLayoutDecksGiveWhatTheWholeTextGivesOrAreLeftToIt)
                                        "aliased_section_order.yaml", "block_properties.yaml", "line_comment.yaml"}) {
         for (const std::string lineEnding : {"\n", "\r\n"}) {
             SCOPED_TRACE(deckName + (lineEnding == "\n" ? " LF" : " CRLF"));
-            for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+            for (std::uint32_t seed = seedBase() + 1; seed <= seedBase() + 3; ++seed) {
+                SCOPED_TRACE("seed " + std::to_string(seed));
                 runBatches(withLineEnding(layoutFixture(deckName), lineEnding), seed, 25, RandomEdits::Texts::varied,
                            counts);
             }
@@ -161,7 +163,8 @@ TEST(KeptDeck, RandomBatchesOnLayoutDecksGiveWhatTheWholeTextGivesOrAreLeftToIt)
     }
     for (const std::string deckName : {"commented_deck.yaml", "deck.yaml"}) {
         SCOPED_TRACE(deckName);
-        for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        for (std::uint32_t seed = seedBase() + 1; seed <= seedBase() + 4; ++seed) {
+            SCOPED_TRACE("seed " + std::to_string(seed));
             runBatches(fixture(deckName), seed, 30, RandomEdits::Texts::varied, counts);
         }
     }
@@ -313,13 +316,16 @@ TEST(KeptDeck, AChangeInsideOneButtonsListReadsOnlyTheButtonsAroundIt) {
     enum class Read { buttons, pages, none };
     struct Reading {
         Read read;
-        // For `buttons`: the section entry, the first button read again and how many it replaces.
-        std::optional<int> section = std::nullopt;
-        int first = 0;
-        int replaced = 0;
+        // For `buttons`: the section entry and the buttons read again.
+        std::optional<std::size_t> section = std::nullopt;
+        ItemSpan replaced = {};
     };
-    const auto buttons = [](int first, int replaced) { return Reading{Read::buttons, std::nullopt, first, replaced}; };
-    const auto members = [](int first, int replaced) { return Reading{Read::buttons, 2, first, replaced}; };
+    const auto buttons = [](std::size_t first, std::size_t replaced) {
+        return Reading{Read::buttons, std::nullopt, {first, first + replaced}};
+    };
+    const auto members = [](std::size_t first, std::size_t replaced) {
+        return Reading{Read::buttons, 2, {first, first + replaced}};
+    };
     const Reading pages{Read::pages};
     const Reading none{Read::none};
     struct Case {
@@ -382,10 +388,9 @@ TEST(KeptDeck, AChangeInsideOneButtonsListReadsOnlyTheButtonsAroundIt) {
             switch (c.reading.read) {
                 case Read::buttons:
                     ASSERT_NE(reread, nullptr);
-                    EXPECT_EQ(reread->page, 0);
+                    EXPECT_EQ(reread->page, 0U);
                     EXPECT_EQ(reread->section, c.reading.section);
-                    EXPECT_EQ(reread->firstButton, c.reading.first);
-                    EXPECT_EQ(reread->replacedButtons, c.reading.replaced);
+                    EXPECT_EQ(reread->replaced, c.reading.replaced);
                     break;
                 case Read::pages: EXPECT_TRUE(spliced && std::holds_alternative<SplicedPages>(*spliced)); break;
                 case Read::none: EXPECT_FALSE(spliced.has_value()); break;
@@ -416,8 +421,156 @@ TEST(KeptDeck, AChangeInsideOneButtonsListReadsOnlyTheButtonsAroundIt) {
     }
 }
 
+// Every kind of change, made by the phone's edits or saved from outside, through the kept deck
+// (which follows the index over the change and decodes only what it read again) and through the
+// whole text (edited, indexed and decoded anew): both give the same text, index and deck, or the
+// kept deck leaves to the whole text what it refuses. Run with LF and with CR LF line endings.
+TEST(KeptDeck, EveryKindOfChangeGivesWhatTheWholeTextGives) {
+    enum class Path { followed, refused, unfollowed };
+    struct Case {
+        const char* what;
+        // Either edits, or an outside save that replaces `from` with `to` in the deck text.
+        std::vector<EditOperation> operations;
+        std::string from = {};
+        std::string to = {};
+        // What the kept deck does: follows the change, refuses the edits as the whole text
+        // does, or leaves the change to the whole text, whose index refuses it.
+        Path path = Path::followed;
+    };
+    const auto label = [](EditTarget target, const char* text) {
+        return EditOperation::update(std::move(target), {{"label", EditFieldValue::text(text)}});
+    };
+    const auto newButton = [](const char* id) { return ButtonConfig{.id = id, .label = "New"}; };
+    const std::string a1 = "      # The first\n      - id: a1\n";
+    const std::string a3 = "      - id: a3\n";
+    const std::string g1 = "            - id: g1\n";
+    const std::string b = "  - id: b\n";
+    const Case cases[] = {
+        // Edits from a phone.
+        {"a button's label", {label(button("a2"), "Deux")}},
+        {"a section member's label", {label(button("g2"), "Gee")}},
+        {"the last button's label", {label(button("a4"), "Quatre")}},
+        {"a button put first", {EditOperation::insert(newButton("n"), onPage("a", 0))}},
+        {"a button put last", {EditOperation::insert(newButton("n"), onPage("b", 1))}},
+        {"a member put first in a section", {EditOperation::insert(newButton("n"), inSection("a", "g", 0))}},
+        {"a button deleted", {EditOperation::delete_(button("a3"))}},
+        {"a section member deleted", {EditOperation::delete_(button("g1"))}},
+        {"a button moved to another page", {EditOperation::move(button("a1"), onPage("b", 0))}},
+        {"a button moved into a section", {EditOperation::move(button("a2"), inSection("a", "g", 1))}},
+        {"a button moved within its list", {EditOperation::move(button("a4"), onPage("a", 0))}},
+        {"a section's label", {EditOperation::update(section("g"), {{"label", EditFieldValue::text("Tools")}})}},
+        {"a section put in", {EditOperation::insert(ButtonGroup{.id = "s", .label = "S"}, onPage("b", 0))}},
+        {"a section deleted", {EditOperation::delete_(section("g"))}},
+        {"a section moved", {EditOperation::move(section("g"), onPage("b", 1))}},
+        {"a page's label", {EditOperation::update(page("a"), {{"label", EditFieldValue::text("Eh")}})}},
+        {"a page put first", {EditOperation::insert(ConfigPage{.id = "p", .label = "P"}, amongPages(0))}},
+        {"a page deleted", {EditOperation::delete_(page("a"))}},
+        {"a page moved", {EditOperation::move(page("b"), amongPages(0))}},
+        {"a batch over two pages",
+         {label(button("b1"), "Bee"), EditOperation::move(button("a3"), onPage("b", 0)), label(button("g3"), "G")}},
+        {"a button that is not there", {label(button("zz"), "Z")}, {}, {}, Path::refused},
+        // Left to the whole text, whose index refuses them.
+        {"a button whose id another has",
+         {EditOperation::insert(newButton("b1"), onPage("a", 0))},
+         {},
+         {},
+         Path::unfollowed},
+        {"a page whose id another has",
+         {EditOperation::insert(ConfigPage{.id = "b"}, amongPages(0))},
+         {},
+         {},
+         Path::unfollowed},
+        // Saves from outside.
+        {"a label retyped", {}, "label: Two  #", "label: Zwei  #"},
+        {"a comment line put above a button", {}, a3, "      # Third\n" + a3},
+        {"a comment line put between members", {}, g1, "            # first member\n" + g1},
+        {"a comment line taken out", {}, a1, "      - id: a1\n"},
+        {"a comment line put between pages", {}, b, "  # Page b\n" + b},
+        {"a blank line put above a page", {}, b, "\n" + b},
+        {"a button's lines doubled",
+         {},
+         "      - id: a4\n        label: Four\n",
+         "      - id: a4\n        label: Four\n      - id: a5\n        label: Four\n"},
+        {"a page's key after its buttons changed", {}, "sortOrder: alpha", "sortOrder: deck"},
+        // Repeated ids, which the whole text refuses: the kept deck must not take them.
+        {"a button put first whose id a later button has", {}, a1, "      - id: a3\n" + a1, Path::unfollowed},
+        {"a button put first whose id the last button has", {}, a1, "      - id: a4\n" + a1, Path::unfollowed},
+        {"a member put first whose id a later member has", {}, g1, "            - id: g3\n" + g1, Path::unfollowed},
+        {"a button put first whose id a member has", {}, a1, "      - id: g2\n" + a1, Path::unfollowed},
+        {"a button put first whose id another page's button has", {}, a1, "      - id: b1\n" + a1, Path::unfollowed},
+        {"a button put in the middle whose id an earlier button has",
+         {},
+         a3,
+         "      - id: a1\n" + a3,
+         Path::unfollowed},
+        {"a page put first whose id a later page has",
+         {},
+         "  - id: a\n",
+         "  - id: b\n    buttons: []\n  - id: a\n",
+         Path::unfollowed},
+        {"a page put last whose id an earlier page has", {}, "dock:", "  - id: a\ndock:", Path::unfollowed},
+        {"a button's id changed to a later one's", {}, "id: a2\n", "id: a4\n", Path::unfollowed},
+    };
+    for (const std::string lineEnding : {"\n", "\r\n"}) {
+        const std::string text = withLineEnding(listsDeck(), lineEnding);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (lineEnding == "\n" ? " LF" : " CRLF"));
+            KeptDeck kept = keptDeckOf(text);
+            KeptDeck::Outcome outcome = KeptDeck::Unfollowed{};
+            std::expected<std::string, ConfigYAMLEditor::Failure> whole;
+            if (!c.operations.empty()) {
+                std::vector<ConfigDocumentEdit> edits;
+                for (const EditOperation& operation : c.operations)
+                    edits.push_back(ConfigDocumentEdit::client(operation));
+                whole = edited(text, edits);
+                outcome = kept.edit(edits);
+            } else {
+                whole = withChange(text, withLineEnding(c.from, lineEnding), withLineEnding(c.to, lineEnding));
+                outcome = kept.follow(std::make_shared<const std::string>(*whole));
+            }
+            switch (c.path) {
+                case Path::followed: {
+                    const auto* edit = std::get_if<KeptDeck::Edit>(&outcome);
+                    ASSERT_NE(edit, nullptr) << outcome.index();
+                    ASSERT_TRUE(whole.has_value()) << whole.error().describe();
+                    EXPECT_EQ(kept.text(), *whole);
+                    EXPECT_TRUE(kept.indexed().index == indexOf(*whole));
+                    EXPECT_EQ(kept.indexed().lineEnding, IndexedText(indexOf(*whole)).lineEnding);
+                    EXPECT_EQ(edit->deck, decodedDeck(*whole));
+                    kept.commit(*edit);
+                    EXPECT_EQ(kept.ids(), DeckIds(decodedDeck(*whole).pages));
+                    break;
+                }
+                case Path::refused: {
+                    const auto* failure = std::get_if<ConfigYAMLEditor::Failure>(&outcome);
+                    ASSERT_NE(failure, nullptr) << outcome.index();
+                    ASSERT_FALSE(whole.has_value());
+                    EXPECT_EQ(*failure, whole.error());
+                    EXPECT_EQ(kept.text(), text);
+                    break;
+                }
+                case Path::unfollowed: {
+                    EXPECT_TRUE(std::holds_alternative<KeptDeck::Unfollowed>(outcome)) << outcome.index();
+                    EXPECT_EQ(kept.text(), text);
+                    EXPECT_TRUE(kept.indexed().index == indexOf(text));
+                    // The whole text holds an id twice, which its index refuses (and the checked
+                    // write's rules with it).
+                    ASSERT_TRUE(whole.has_value()) << whole.error().describe();
+                    EXPECT_FALSE(ConfigYAMLIndex::build(*whole).has_value()) << "the whole text indexes";
+                    // The index alone does not follow it either.
+                    ConfigYAMLIndex index = indexOf(text);
+                    EXPECT_FALSE(index.splice(std::make_shared<const std::string>(*whole)).has_value());
+                    EXPECT_EQ(index.text(), text);
+                    break;
+                }
+            }
+        }
+    }
+}
+
 // The text with a few lines changed as a person or a tool saving the file might change them:
-// a value retyped, a line removed, doubled, indented otherwise, or one of a few lines put in.
+// a value retyped, a line removed, doubled, indented otherwise, one of a few lines put in, or an
+// item's dash line copied elsewhere (an id the deck then holds twice).
 std::string mutated(const std::string& text, std::mt19937& random) {
     std::vector<std::string> lines = ConfigYAMLIndex::lines(text);
     static const std::vector<std::string> inserted = {"      - id: extra\n        label: Extra",
@@ -439,7 +592,7 @@ std::string mutated(const std::string& text, std::mt19937& random) {
         // The last piece is the empty one after the final line break.
         const std::size_t at = std::uniform_int_distribution<std::size_t>(0, lines.size() - 2)(random);
         std::string& line = lines[at];
-        switch (std::uniform_int_distribution<int>(0, 4)(random)) {
+        switch (std::uniform_int_distribution<int>(0, 5)(random)) {
             case 0:
                 if (const std::size_t colon = line.find(": "); colon != std::string::npos) {
                     line = line.substr(0, colon + 2) + "Changed " + std::to_string(at);
@@ -448,8 +601,19 @@ std::string mutated(const std::string& text, std::mt19937& random) {
             case 1: lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at)); break;
             case 2: lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), line); break;
             case 3: line = line.starts_with("  ") && random() % 2 == 0 ? line.substr(2) : "  " + line; break;
-            default:
+            case 4:
                 lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), inserted[random() % inserted.size()]);
+                break;
+            default: {
+                std::vector<std::string> dashLines;
+                for (const std::string& candidate : lines) {
+                    if (candidate.find("- id: ") != std::string::npos) dashLines.push_back(candidate);
+                }
+                if (!dashLines.empty()) {
+                    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                                 dashLines[random() % dashLines.size()]);
+                }
+            }
         }
     }
     std::string joined;
@@ -474,6 +638,7 @@ TEST(KeptDeck, TheIndexPlacesAButtonOnItsPage) {
 
 TEST(KeptDeck, TextsSavedFromOutsideGiveWhatTheWholeTextGivesOrAreLeftToIt) {
     Counts counts;
+    int refused = 0;
     std::vector<std::string> decks = {pagesDeck(12), withLineEnding(pagesDeck(6), "\r\n")};
     for (const std::string name :
          {"end_block.yaml", "deep_comment.yaml", "merge_keys.yaml", "block_properties.yaml", "line_comment.yaml"}) {
@@ -482,10 +647,12 @@ TEST(KeptDeck, TextsSavedFromOutsideGiveWhatTheWholeTextGivesOrAreLeftToIt) {
     for (std::size_t deck = 0; deck < decks.size(); ++deck) {
         std::string text = decks[deck];
         std::optional<KeptDeck> kept = keptDeckOf(text);
-        std::mt19937 random(static_cast<std::uint32_t>(deck + 1));
+        const std::uint32_t seed = seedBase() + static_cast<std::uint32_t>(deck + 1);
+        std::mt19937 random(seed);
         for (int step = 0; step < 150; ++step) {
             const std::string saved = mutated(text, random);
-            SCOPED_TRACE("deck " + std::to_string(deck) + " step " + std::to_string(step) + ":\n" + saved);
+            SCOPED_TRACE("deck " + std::to_string(deck) + " (seed " + std::to_string(seed) + ") step " +
+                         std::to_string(step) + ":\n" + saved);
             const std::optional<Config> full = decodes(saved);
             KeptDeck::Outcome outcome = kept->follow(std::make_shared<const std::string>(saved));
             if (auto* edit = std::get_if<KeptDeck::Edit>(&outcome)) {
@@ -505,11 +672,13 @@ TEST(KeptDeck, TextsSavedFromOutsideGiveWhatTheWholeTextGivesOrAreLeftToIt) {
                 EXPECT_EQ(saved, text);
             } else {
                 ASSERT_TRUE((std::holds_alternative<KeptDeck::Unfollowed>(outcome)));
-                ++counts.unfollowed;
                 // A load of the whole text keeps it, when it loads and the editor can index it.
                 if (full && ConfigYAMLIndex::build(saved)) {
+                    ++counts.unfollowed;
                     kept = keptDeckOf(saved);
                     text = saved;
+                } else {
+                    ++refused;
                 }
             }
             ASSERT_FALSE(kept->isLost());
@@ -517,9 +686,11 @@ TEST(KeptDeck, TextsSavedFromOutsideGiveWhatTheWholeTextGivesOrAreLeftToIt) {
             EXPECT_TRUE(kept->indexed().index == indexOf(text));
         }
     }
-    // Random lines often break the deck or land outside the pages: those go to the whole text.
-    EXPECT_GT(counts.followed, counts.unfollowed / 10) << counts.followed << " followed, " << counts.unfollowed;
-    std::printf("%d followed, %d not\n", counts.followed, counts.unfollowed);
+    // Random lines often break the deck or hold an id twice, which the whole text refuses too. Of
+    // the saves it takes, those outside the pages list are for the whole text to read; the
+    // kept deck follows more than a third of them.
+    EXPECT_GT(counts.followed, counts.unfollowed / 2) << counts.followed << " followed, " << counts.unfollowed;
+    std::printf("%d followed, %d not, %d refused\n", counts.followed, counts.unfollowed, refused);
 }
 
 }  // namespace

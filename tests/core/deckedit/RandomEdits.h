@@ -8,13 +8,28 @@
 #include "core/editing/EditOperation.h"
 #include "core/model/Config.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace corvane::editor_test {
+
+// What the property tests' seeds start from: 0, the same on every run, unless the environment
+// variable CORVANE_PROPERTY_SEED names another number. scripts/fuzz sets a new one on each run
+// and prints it, so a run that fails can be replayed; the tests name their seeds when they fail.
+inline std::uint32_t seedBase() {
+    const char* value = std::getenv("CORVANE_PROPERTY_SEED");
+    if (!value || !*value) return 0;
+    char* end = nullptr;
+    const unsigned long base = std::strtoul(value, &end, 10);
+    if (*end != '\0') throw std::invalid_argument("CORVANE_PROPERTY_SEED is no number");
+    return static_cast<std::uint32_t>(base);
+}
 
 struct Ids {
     std::vector<std::string> pages;
