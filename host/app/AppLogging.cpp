@@ -114,7 +114,8 @@ bool rulesNameTheHost(const QString& rules) { return rules.contains(QLatin1Strin
 
 void holdTerminal() {
     QMutexLocker lock(&logMutex);
-    terminalHeld = true;
+    // Who asked for every line sees each as it comes.
+    terminalHeld = !terminalVerbose;
 }
 
 int releaseTerminal(const QStringList& alreadyShown) {

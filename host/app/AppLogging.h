@@ -28,7 +28,8 @@ bool rulesNameTheHost(const QString& rules);
 
 // While the host starts, the terminal's copies of log lines are held back, so that the start's
 // own lines (the deck, the pairing card) come first; a line whose text was held already is held
-// once. The file gets every line as it comes.
+// once. The file gets every line as it comes; with the user's own rules for the host's
+// categories (`verbose`) so does the terminal.
 void holdTerminal();
 // Shows the held lines in the order they came, each once, leaving out those that repeat a text
 // the terminal has shown already (such as the deck's error, told with the deck); from then on
