@@ -37,7 +37,8 @@ TextInjectionService::TextInjectionService(const HostConfigReading& config, Cloc
 
 QCoro::Task<void> TextInjectionService::requestNotificationPermission() {
     const auto granted = co_await notifications_.requestPermission();
-    if (!granted) qCCritical(lcTextInjection, "Notification permission error: %s", granted.error().c_str());
+    // A session without a notification service lacks a capability; the host has no fault.
+    if (!granted) qCWarning(lcTextInjection, "Notifications unavailable: %s", granted.error().c_str());
     else if (*granted) qCInfo(lcTextInjection, "Notification permission granted");
     else qCInfo(lcTextInjection, "Notification permission denied");
 }

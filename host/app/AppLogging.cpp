@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace corvane {
@@ -29,6 +30,9 @@ constexpr qint64 rotationSize = 4 * 1024 * 1024;
 QMutex logMutex;
 std::FILE* logFile = nullptr;
 bool terminalVerbose = false;
+// The terminal's lines held while the host starts, and whether they are.
+bool terminalHeld = false;
+QList<QByteArray> heldLines;
 
 char levelLetter(QtMsgType type) {
     switch (type) {
@@ -41,11 +45,13 @@ char levelLetter(QtMsgType type) {
     return '?';
 }
 
-// The host's warnings and errors, and the errors of Qt and of the libraries under it.
+// The host's warnings and errors, and the errors of Qt and of the libraries under it; with the
+// user's rules for the host's categories, every line of those the rules enable. Rules for other
+// categories (Qt's own, say) fill only the file.
 bool shownOnTerminal(QtMsgType type, const char* category) {
-    if (terminalVerbose || type == QtFatalMsg || type == QtCriticalMsg) return true;
+    if (type == QtFatalMsg || type == QtCriticalMsg) return true;
     const bool ours = category && qstrncmp(category, "corvane.", 8) == 0;
-    return ours && type == QtWarningMsg;
+    return ours && (terminalVerbose || type == QtWarningMsg);
 }
 
 void writeMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
@@ -61,8 +67,16 @@ void writeMessage(QtMsgType type, const QMessageLogContext& context, const QStri
     }
     if (shownOnTerminal(type, context.category)) {
         const bool named = context.category && qstrcmp(context.category, "default") != 0;
-        if (named) std::fprintf(stderr, "[%s] %s\n", category, text.constData());
-        else std::fprintf(stderr, "%s\n", text.constData());
+        const QByteArray line = named ? '[' + QByteArray(category) + "] " + text : text;
+        {
+            QMutexLocker lock(&logMutex);
+            // A fatal line ends the process: it is shown at once.
+            if (terminalHeld && type != QtFatalMsg) {
+                if (!heldLines.contains(line)) heldLines.push_back(line);
+                return;
+            }
+        }
+        std::fprintf(stderr, "%s\n", line.constData());
         std::fflush(stderr);
     }
 }
@@ -111,6 +125,34 @@ bool install(const QString& path, bool verbose) {
     }
     qInstallMessageHandler(writeMessage);
     return true;
+}
+
+bool rulesNameTheHost(const QString& rules) { return rules.contains(QLatin1String("corvane")); }
+
+void holdTerminal() {
+    QMutexLocker lock(&logMutex);
+    // Who asked for every line sees each as it comes.
+    terminalHeld = !terminalVerbose;
+}
+
+int releaseTerminal(const QStringList& alreadyShown) {
+    QList<QByteArray> lines;
+    {
+        QMutexLocker lock(&logMutex);
+        terminalHeld = false;
+        lines.swap(heldLines);
+    }
+    int shown = 0;
+    for (const QByteArray& line : lines) {
+        const QString text = QString::fromUtf8(line);
+        const bool repeated = std::ranges::any_of(
+            alreadyShown, [&text](const QString& told) { return !told.isEmpty() && text.contains(told); });
+        if (repeated) continue;
+        std::fprintf(stderr, "%s\n", line.constData());
+        ++shown;
+    }
+    std::fflush(stderr);
+    return shown;
 }
 
 }  // namespace AppLog

@@ -10,6 +10,8 @@
 #include "host/editor/ConfigMutationService.h"
 #include "host/platform/files/XdgLocations.h"
 
+#include <QtCore/QTimer>
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -136,7 +138,6 @@ CorvaneHostApp::~CorvaneHostApp() {
 
 void CorvaneHostApp::start(const QStringList& arguments) {
     qCInfo(lcApp, "Corvane Host launched");
-    phoneLink_.reportKeyringError();
     holdIndexing();
     configService_.start(arguments);
 }
@@ -154,9 +155,17 @@ void CorvaneHostApp::handleInitialSetup() {
         const std::string sentence =
             configService_.error() ? configService_.error()->errorDescription() : std::string();
         terminal_(QStringLiteral("Deck not loaded: %1").arg(QString::fromStdString(sentence)));
+        toldOnTerminal_ << QString::fromStdString(sentence) << QStringLiteral("no config available");
+        // The file is not watched after a failed start: a fix is picked up on request.
+        terminal_(
+            reloadCommandShown_
+                ? QStringLiteral("Fix the file, then choose \"Reload Config\" in the tray menu, or start the host "
+                                 "again.")
+                : QStringLiteral("Fix the file, then start the host again."));
         releaseIndexing();
         awaitFirstDeck();
         Q_EMIT initialSetupFinished();
+        reportStartup();
         return;
     }
     // Counting walks every page of a large deck: once.
@@ -205,6 +214,7 @@ void CorvaneHostApp::reportServerStart(std::uint16_t port) {
     serverFailure_ = connect(&server, &WebSocketServer::errorChanged, this, [this] {
         disconnect(serverFailure_);
         releaseIndexing();
+        reportStartup();
     });
     serverStart_ = connect(&server, &WebSocketServer::runningChanged, this, [this, &server, port] {
         if (!server.isRunning()) return;
@@ -212,7 +222,40 @@ void CorvaneHostApp::reportServerStart(std::uint16_t port) {
         disconnect(serverFailure_);
         qCInfo(lcApp, "WebSocket server started on port %hu", port);
         releaseIndexing();
+        reportStartup();
     });
+}
+
+// The phone link told the terminal first (its card or its failure): its observers were
+// connected before these. Bonjour answers from its own thread a moment after the listener
+// runs: the start waits for that answer, within a bound, so that a session without an mDNS
+// responder is told with the rest of what it lacks.
+void CorvaneHostApp::reportStartup() {
+    if (std::exchange(startupReported_, true)) return;
+    const BonjourAdvertiser& bonjour = phoneLink_.bonjourAdvertiser();
+    const auto answered = [&bonjour] { return bonjour.isAdvertising() || bonjour.lastError().has_value(); };
+    if (!phoneLink_.server().isRunning() || answered()) {
+        finishStartupReport();
+        return;
+    }
+    bonjourAnswer_ = connect(&bonjour, &BonjourAdvertiser::stateChanged, this, [this, answered] {
+        if (answered()) finishStartupReport();
+    });
+    QTimer::singleShot(bonjourAnswerBound, this, &CorvaneHostApp::finishStartupReport);
+}
+
+// From the event loop: what the start has queued (the delegate's check of the keyboard) has
+// been told by then.
+void CorvaneHostApp::finishStartupReport() {
+    if (std::exchange(startupTold_, true)) return;
+    disconnect(bonjourAnswer_);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            phoneLink_.reportKeyringError();
+            Q_EMIT startupReported();
+        },
+        Qt::QueuedConnection);
 }
 
 // A host started without a loadable deck serves nothing; the first deck that loads later (a

@@ -32,6 +32,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <chrono>
 
 #include <functional>
 #include <optional>
@@ -111,14 +112,26 @@ public:
     // <XDG data folder>/Corvane/ConfigBackups.
     static QString backupsDirectory();
 
+    // Whether the user has the tray menu's (or the status window's) "Reload Config" to pick up
+    // a fixed deck; without it, only a new start does.
+    void setReloadCommandShown(bool shown) { reloadCommandShown_ = shown; }
+    // The sentences the start told on the terminal (the deck's error), which the log's own
+    // terminal lines need not repeat.
+    const QStringList& toldOnTerminal() const { return toldOnTerminal_; }
+
 Q_SIGNALS:
     // The start-up after the configuration service became ready has run.
     void initialSetupFinished();
+    // The start's own lines are on the terminal: the deck and whether it loaded, then the
+    // pairing card (or why the phone link did not start) and the keyring's failure. Once.
+    void startupReported();
 
 private:
     void handleInitialSetup();
     void awaitFirstDeck();
     void reportServerStart(std::uint16_t port);
+    void reportStartup();
+    void finishStartupReport();
     // The first deck's indexes (the deck editor's, the served deck's buttons) wait until the
     // start has ended.
     void holdIndexing();
@@ -177,6 +190,13 @@ private:
     std::optional<Config> deckAsWritten_;
     bool deckFileChangedLast_ = false;
     bool deckLoadsAgainPending_ = false;
+    bool reloadCommandShown_ = false;
+    bool startupReported_ = false;
+    bool startupTold_ = false;
+    QMetaObject::Connection bonjourAnswer_;
+    // How long the start waits for Bonjour's first answer.
+    static constexpr std::chrono::milliseconds bonjourAnswerBound{2000};
+    QStringList toldOnTerminal_;
 };
 
 }  // namespace corvane

@@ -4,6 +4,8 @@
 
 #include <QtCore/QFileInfo>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 
 namespace corvane::LaunchOptions {
@@ -11,6 +13,35 @@ namespace corvane::LaunchOptions {
 namespace {
 
 QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Qt's own options on Linux (its application classes and the X11 platform), written with one
+// dash or two: those followed by a value, and those that stand alone. A value may also follow
+// an option after "=" ("-style=fusion").
+constexpr std::array toolkitOptionsWithValue = {
+    "platform",        "platformpluginpath",
+    "platformtheme",   "plugin",
+    "qwindowgeometry", "geometry",
+    "qwindowicon",     "icon",
+    "qwindowtitle",    "title",
+    "display",         "name",
+    "visual",          "session",
+    "style",           "stylesheet",
+    "dialogs",
+};
+constexpr std::array toolkitFlags = {"reverse", "widgetcount", "nograb",       "dograb",
+                                     "sync",    "testability", "qmljsdebugger"};
+
+// The option's name without its dashes and any "=value"; empty when it is no option.
+QString optionName(const QString& argument) {
+    if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) return {};
+    QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    if (const qsizetype equals = name.indexOf(QLatin1Char('=')); equals >= 0) name.truncate(equals);
+    return name;
+}
+
+bool isOneOf(const QString& name, const auto& names) {
+    return std::ranges::any_of(names, [&name](const char* each) { return name == QLatin1String(each); });
+}
 
 }  // namespace
 
@@ -34,6 +65,31 @@ std::expected<Request, QString> parse(const QStringList& arguments) {
     }
     if (refusal) return std::unexpected(*refusal);
     return Request::run;
+}
+
+QStringList withoutToolkitOptions(const QStringList& arguments) {
+    QStringList kept;
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+        const QString& argument = arguments[index];
+        if (index == 0) {
+            kept.push_back(argument);
+            continue;
+        }
+        if (argument == QLatin1String("--config")) {
+            kept.push_back(argument);
+            if (index + 1 < arguments.size()) kept.push_back(arguments[++index]);
+            continue;
+        }
+        const QString name = optionName(argument);
+        if (isOneOf(name, toolkitFlags)) continue;
+        if (isOneOf(name, toolkitOptionsWithValue)) {
+            // "-style fusion" takes the next argument; "-style=fusion" holds its value.
+            if (!argument.contains(QLatin1Char('=')) && index + 1 < arguments.size()) ++index;
+            continue;
+        }
+        kept.push_back(argument);
+    }
+    return kept;
 }
 
 QString usage(const QString& program) {

@@ -8,8 +8,8 @@
 namespace corvane {
 
 // The host's command line: "--config PATH" (the deck file to use), "--test-mode", "--help"
-// (or "-h") and "--version". Qt's own options ("-platform", "-display", …) are taken out of
-// the list by the application object before the host reads it.
+// (or "-h") and "--version", among Qt's own options ("-platform", "-display", …), which the
+// application object takes out of the list.
 namespace LaunchOptions {
 
 enum class Request {
@@ -23,6 +23,11 @@ enum class Request {
 // without a path, is refused with a sentence naming it. "--config" takes the next argument as
 // its path whatever it looks like.
 std::expected<Request, QString> parse(const QStringList& arguments);
+
+// The arguments without Qt's own options (and their values), as the application object will
+// leave them: read before it is made, so that a refused line starts nothing, not even Qt (which
+// would complain about the session first). "--config" keeps its path, whatever it looks like.
+QStringList withoutToolkitOptions(const QStringList& arguments);
 
 // The text "--help" prints, for the program started under that name.
 QString usage(const QString& program);

@@ -8,7 +8,7 @@
 namespace corvane {
 
 QString PairingCard::text(const QRCodeGenerator& addresses, std::uint16_t port,
-                          const std::optional<std::string>& pairingCode, bool ansiColours) {
+                          const std::optional<std::string>& pairingCode, bool onTerminal) {
     QStringList lines;
     const auto address = addresses.getLocalIPAddress();
     if (!address) {
@@ -18,8 +18,8 @@ QString PairingCard::text(const QRCodeGenerator& addresses, std::uint16_t port,
         lines << QStringLiteral("Phones: connect to %1:%2").arg(QString::fromStdString(*address)).arg(port);
         if (const auto url = addresses.pairingURL(*address, port)) {
             lines << QStringLiteral("Pairing URL: %1").arg(QString::fromStdString(*url));
-            if (const auto code = QRCode::encode(*url)) {
-                QString grid = QString::fromStdString(code->textGrid(ansiColours));
+            if (const auto code = onTerminal ? QRCode::encode(*url) : std::nullopt) {
+                QString grid = QString::fromStdString(code->textGrid(true));
                 if (grid.endsWith('\n')) grid.chop(1);
                 lines << grid;
             }

@@ -56,7 +56,15 @@ void PhoneLink::setPublicationCoordinator(ConfigPublicationCoordinator* coordina
 }
 
 void PhoneLink::reportKeyringError() {
-    if (const auto& error = server_.pairingCodeStorageError()) terminal_(QString::fromStdString(*error));
+    reportsKeyring_ = true;
+    const auto& error = server_.pairingCodeStorageError();
+    if (error && error != keyringErrorTold_) {
+        const std::optional<std::string>& cause = keychain_.lastSaveFailure();
+        terminal_(
+            QString::fromStdString(*error) +
+            (cause ? QStringLiteral(" The keyring answered: %1").arg(QString::fromStdString(*cause)) : QString()));
+    }
+    keyringErrorTold_ = error;
 }
 
 void PhoneLink::start(std::uint16_t port) {
@@ -85,7 +93,9 @@ void PhoneLink::wireObservers() {
         if (const auto& error = server_.error())
             terminal_(QStringLiteral("Phone link: %1").arg(QString::fromStdString(error->errorDescription())));
     });
-    connect(&server_, &WebSocketServer::pairingCodeStorageErrorChanged, this, &PhoneLink::reportKeyringError);
+    connect(&server_, &WebSocketServer::pairingCodeStorageErrorChanged, this, [this] {
+        if (reportsKeyring_) reportKeyringError();
+    });
 }
 
 void PhoneLink::printPairingCard() {

@@ -48,14 +48,16 @@ public:
               QObject* parent = nullptr);
     ~PhoneLink() override;
 
-    // Tells the terminal when the keyring refused the pairing code (it stays in force for this run).
+    // Tells the terminal when the keyring refused the pairing code (it stays in force for this
+    // run), once per failure: now, and from now on whenever it changes.
     void reportKeyringError();
     // Serves the deck from now on: the barcode services open, Bluetooth LE advertising starts
     // (once), and the server listens on the port.
     void start(std::uint16_t port);
 
     void setPublicationCoordinator(ConfigPublicationCoordinator* coordinator);
-    // The pairing card shows the pairing code only when the terminal is one a person looks at.
+    // The pairing card shows the pairing code and the QR code only when the terminal is one a
+    // person looks at.
     void setShowsPairingCode(bool shows) { showsPairingCode_ = shows; }
 
     WebSocketServer& server() { return server_; }
@@ -85,6 +87,9 @@ private:
     BLEAdvertiserService bleAdvertiser_;
     bool showsPairingCode_ = false;
     bool pairingCardShown_ = false;
+    // Whether keyring failures are told yet, and the last one told.
+    bool reportsKeyring_ = false;
+    std::optional<std::string> keyringErrorTold_;
 };
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 // corvane-host: the desktop host of the Corvane button deck. On a desktop it lives in the tray
-// (or, without one, in a small status window); without a display it serves phones all the
-// same. Runs until "Quit" or an interrupt.
+// (or, without one, in a small status window); without a display it still serves the deck to
+// phones, which can browse and edit it, but refuses their presses. Runs until "Quit" or an
+// interrupt.
 
 #include "core/model/ProductInfo.h"
 #include "host/actions/KeyboardLane.h"
@@ -116,7 +117,8 @@ std::optional<int> answerWithoutStarting(const QStringList& arguments) {
     return std::nullopt;
 }
 
-// What the host does not understand, once Qt has taken its own options out.
+// What the host does not understand: refused before anything starts (Qt would complain about the
+// session first).
 std::optional<int> refuseUnknownArguments(const QStringList& arguments) {
     const auto request = corvane::LaunchOptions::parse(arguments);
     if (request) return std::nullopt;
@@ -149,23 +151,28 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libwayland-c
 int main(int argc, char** argv) {
     // A large deck's records arrive in huge pages rather than in a page fault per 4 KiB.
     corvane::offerHugePagesToHeap(std::size_t{32} * 1024 * 1024);
-    if (const auto answered = answerWithoutStarting(argumentList(argc, argv))) return *answered;
+    // The line as the host reads it once Qt has taken its own options out.
+    const QStringList arguments = corvane::LaunchOptions::withoutToolkitOptions(argumentList(argc, argv));
+    if (const auto answered = answerWithoutStarting(arguments)) return *answered;
+    if (const auto refused = refuseUnknownArguments(arguments)) return *refused;
+    // Debug lines on request only (QT_LOGGING_RULES="corvane.*.debug=true").
+    QLoggingCategory::setFilterRules(QStringLiteral("corvane.*.debug=false"));
+    qSetMessagePattern(QStringLiteral("%{if-category}[%{category}] %{endif}%{message}"));
+    // The log file takes every line, Qt's from its start on; the terminal shows the host's
+    // warnings and errors, or every line of the host's that the user's own logging rules ask
+    // for. While the host starts, the terminal's log lines wait until the start's own lines
+    // are out.
+    const QString logPath = corvane::AppLog::defaultPath();
+    const bool logged =
+        corvane::AppLog::install(logPath, corvane::AppLog::rulesNameTheHost(qEnvironmentVariable("QT_LOGGING_RULES")));
+    corvane::AppLog::holdTerminal();
     chooseDisplayPlatform();
     QApplication application(argc, argv);
-    if (const auto refused = refuseUnknownArguments(QApplication::arguments())) return *refused;
     QApplication::setApplicationName(QString::fromUtf8(
         corvane::ProductInfo::displayName.data(), static_cast<qsizetype>(corvane::ProductInfo::displayName.size())));
     QApplication::setOrganizationName(QString::fromLatin1(corvane::XdgLocations::applicationFolderName));
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("dev.corvane.host"));
-    // Debug lines on request only (QT_LOGGING_RULES="corvane.*.debug=true").
-    QLoggingCategory::setFilterRules(QStringLiteral("corvane.*.debug=false"));
-    qSetMessagePattern(QStringLiteral("%{if-category}[%{category}] %{endif}%{message}"));
-    // The log file takes every line; the terminal shows warnings and errors, or every line the
-    // user's own logging rules ask for.
-    const QString logPath = corvane::AppLog::defaultPath();
-    if (corvane::AppLog::install(logPath, !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")))
-        printLine(QStringLiteral("Log: ") + logPath);
 
     corvane::SystemClock clock;
     corvane::QtHttpClient http(clock);
@@ -280,14 +287,23 @@ int main(int argc, char** argv) {
     corvane::UnixSignalWatcher interrupts({SIGINT, SIGTERM, SIGHUP});
     // Not quit(), which lets a window that refuses to close (the status window) cancel it.
     QObject::connect(&interrupts, &corvane::UnixSignalWatcher::received, &application, [] { QApplication::exit(0); });
-    QObject::connect(&app, &corvane::CorvaneHostApp::initialSetupFinished, &application, [&audioOutput] {
+    QObject::connect(&app, &corvane::CorvaneHostApp::initialSetupFinished, &application,
+                     [&audioOutput] { audioOutput.start(); });
+    // The terminal at start: the deck, the pairing card, then what this session lacks (the
+    // warnings the start held back, each once), where the log is, and that the host runs.
+    app.setReloadCommandShown(tray != nullptr);
+    QObject::connect(&app, &corvane::CorvaneHostApp::startupReported, &application, [&app, logged, &logPath] {
+        corvane::AppLog::releaseTerminal(app.toldOnTerminal());
+        if (logged) printLine(QStringLiteral("Log: ") + logPath);
         printLine(QStringLiteral("Running; press Ctrl+C to stop."));
-        audioOutput.start();
     });
 
     QMetaObject::invokeMethod(
         &delegate, [&delegate, &application] { delegate.applicationDidFinishLaunching(application.arguments()); },
         Qt::QueuedConnection);
     app.start(application.arguments());
-    return application.exec();
+    const int status = application.exec();
+    // Stopped before the start was told: what the start held back is still worth seeing.
+    corvane::AppLog::releaseTerminal(app.toldOnTerminal());
+    return status;
 }

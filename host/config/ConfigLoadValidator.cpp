@@ -10,6 +10,7 @@
 #include "host/external/SecretResolver.h"
 
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -78,11 +79,12 @@ void forEachShownButton(const Config& config, Visit visit) {
     }
 }
 
-// The buttons that refer to one secret the store does not hold: the first in deck order and how
-// many there are.
+// What refers to one secret the store does not hold: the first button in deck order and how
+// many there are, and the first setting of the "ai" block.
 struct SecretReferences {
     std::string firstButtonId;
     std::size_t buttons = 0;
+    std::string setting;
 };
 
 // One line per missing secret, in the order of the names, however many buttons refer to it: a
@@ -94,21 +96,37 @@ public:
 
     // A REST button whose secrets count.
     void add(const ButtonConfig& button) {
-        std::set<std::string> names;
-        for (std::string& name : referencedSecrets(button)) names.insert(std::move(name));
-        if (names.empty()) return;
-        // The store is asked once, and only when a button refers to a secret.
-        if (!stored_) stored_ = &storedNames_();
-        for (const std::string& stored : *stored_) names.erase(stored);
-        for (const std::string& name : names) {
+        for (const std::string& name : missingOf(referencedSecrets(button))) {
             SecretReferences& references = missing_[name];
             if (references.buttons++ == 0) references.firstButtonId = button.id;
         }
     }
 
+    // The access keys of the language model and of the speech service, which AI buttons use.
+    void add(const AIConfig& ai) {
+        const std::pair<const char*, const std::optional<std::string>*> settings[] = {
+            {"ai.llm.apiKey", &ai.llm.apiKey},
+            {"ai.llm.baseURL", &ai.llm.baseURL},
+            {"ai.tts.apiKey", ai.tts ? &ai.tts->apiKey : nullptr},
+        };
+        for (const auto& [setting, value] : settings) {
+            if (!value || !*value) continue;
+            for (const std::string& name : missingOf(SecretResolver::extractSecretNames(**value))) {
+                SecretReferences& references = missing_[name];
+                if (references.setting.empty()) references.setting = setting;
+            }
+        }
+    }
+
+    // Once per secret: by the buttons that refer to it, or else by the setting.
     void log() const {
         for (const auto& [name, references] : missing_) {
-            if (references.buttons == 1) {
+            if (references.buttons == 0) {
+                qCCritical(lcConfigService,
+                           "The setting %s references $secret{%s} but it is not in the keyring. Add it via the tray "
+                           "menu → Manage Secrets.",
+                           references.setting.c_str(), name.c_str());
+            } else if (references.buttons == 1) {
                 qCCritical(lcConfigService,
                            "Button '%s' references $secret{%s} but it is not in the keyring. Add it via the tray "
                            "menu → Manage Secrets.",
@@ -123,6 +141,17 @@ public:
     }
 
 private:
+    // The names the store does not hold, each once.
+    std::set<std::string> missingOf(std::vector<std::string> referenced) {
+        std::set<std::string> names(std::make_move_iterator(referenced.begin()),
+                                    std::make_move_iterator(referenced.end()));
+        if (names.empty()) return names;
+        // The store is asked once, and only when something refers to a secret.
+        if (!stored_) stored_ = &storedNames_();
+        for (const std::string& stored : *stored_) names.erase(stored);
+        return names;
+    }
+
     StoredNames storedNames_;
     const std::vector<std::string>* stored_ = nullptr;
     std::map<std::string, SecretReferences> missing_;
@@ -257,6 +286,7 @@ void ConfigLoadValidator::logToleratedProblems(const Config& config, bool askThe
         if (action == ButtonAction::restApi) missing.add(button);
         if (action == ButtonAction::toggle) toggles.push_back(&button);
     });
+    if (config.ai) missing.add(*config.ai);
     missing.log();
     for (const ButtonConfig* button : toggles) logToggleProblems(*button);
 }

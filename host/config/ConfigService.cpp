@@ -282,7 +282,8 @@ std::size_t ConfigService::logInvalidIcons(const Config& config) const {
     for (const ConfigPage& page : config.pages) {
         ShownButtons::any(page, [&shown](const ButtonConfig& button) {
             ++shown;
-            if (!button.isValidIcon()) {
+            // An icon is optional: only one that names a symbol the phone does not know is told.
+            if (!button.icon.empty() && !button.isValidIcon()) {
                 qCCritical(lcConfigService, "Button '%s' has invalid SF Symbol icon '%s'. Falling back to %s.",
                            button.id.c_str(), button.icon.c_str(), std::string(ButtonConfig::fallbackIcon).c_str());
             }

@@ -161,6 +161,12 @@ std::string ClaudeCodeProvider::titleCase(std::string_view name) {
 
 DiscoveryPage ClaudeCodeProvider::discover(const ProviderConfig& config) {
     const QDir claudeDir(QDir::home().filePath(QStringLiteral(".claude")));
+    if (!FileSystem::exists(claudeDir.path())) {
+        qCWarning(lcClaudeCode, "Claude Code provider: %s does not exist, so it lists nothing",
+                  qUtf8Printable(claudeDir.path()));
+        cachedGroups_.clear();
+        return {};
+    }
     std::vector<DiscoveredItem> items;
     std::ranges::move(scanDirectory(claudeDir.filePath(QStringLiteral("commands")), "commands", config, {}),
                       std::back_inserter(items));

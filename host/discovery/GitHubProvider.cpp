@@ -224,7 +224,7 @@ std::string GitHubProvider::projectItemName(std::string_view title) {
 
 DiscoveryPage GitHubProvider::discover(const ProviderConfig& config) {
     const std::optional<QString> folder = ProjectFolder::resolve(config.projectDir, lcGitHub, "GitHub");
-    if (!folder) return {};
+    if (!folder || !ProjectFolder::hasTool(QStringLiteral("gh"), lcGitHub, "GitHub")) return {};
     const auto repo = decoded<GitHubOutput::GHRepo>(gh({"repo", "view", "--json", "nameWithOwner,owner"}, *folder));
     if (!repo) {
         qCDebug(lcGitHub, "gh repo view failed \u2014 gh missing, not authenticated, or not a GitHub repo");

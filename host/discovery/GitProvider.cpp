@@ -59,6 +59,7 @@ std::vector<std::string> GitProvider::defaultGroupOrder() const { return {"branc
 DiscoveryPage GitProvider::discover(const ProviderConfig& config) {
     const std::optional<QString> folder = ProjectFolder::resolve(config.projectDir, lcGit, "Git");
     if (!folder || !FileSystem::exists(QDir(*folder).filePath(QStringLiteral(".git")))) return {};
+    if (!ProjectFolder::hasTool(QStringLiteral("git"), lcGit, "Git")) return {};
 
     std::vector<DiscoveredItem> items = discoverBranches(*folder);
     std::ranges::move(discoverChanges(*folder), std::back_inserter(items));

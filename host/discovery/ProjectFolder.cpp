@@ -7,6 +7,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QStandardPaths>
 
 namespace corvane::ProjectFolder {
 
@@ -23,10 +24,18 @@ std::optional<QString> resolve(const std::optional<std::string>& projectDir, Log
     if (!projectDir) return std::nullopt;
     const QString folder = expandingTilde(*projectDir);
     if (!FileSystem::exists(folder)) {
-        qCDebug(log, "%s projectDir does not exist: %s", provider, qUtf8Printable(folder));
+        qCWarning(log, "%s provider: its projectDir %s does not exist, so it lists nothing", provider,
+                  qUtf8Printable(folder));
         return std::nullopt;
     }
     return folder;
+}
+
+bool hasTool(const QString& tool, LogCategory log, const char* provider) {
+    if (!QStandardPaths::findExecutable(tool).isEmpty()) return true;
+    qCWarning(log, "%s provider: the %s tool is not installed (not on the search path), so it lists nothing", provider,
+              qUtf8Printable(tool));
+    return false;
 }
 
 ProcessRun runInFolder(const QString& tool, const QStringList& arguments, const QString& folder,

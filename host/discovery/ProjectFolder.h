@@ -25,8 +25,13 @@ QString expandingTilde(const std::string& path);
 std::string name(const QString& folder);
 
 // The entry's `projectDir` with "~" expanded; nothing when it names none, or when nothing is
-// there, which is logged at debug level as "<provider> projectDir does not exist: <path>".
+// there, which is logged as a warning: "<provider> provider: its projectDir <path> does not
+// exist, so it lists nothing".
 std::optional<QString> resolve(const std::optional<std::string>& projectDir, LogCategory log, const char* provider);
+
+// Whether `tool` is on the host's search path; when it is not, a warning says so, naming the
+// provider and the tool.
+bool hasTool(const QString& tool, LogCategory log, const char* provider);
 
 enum class Trim { bothEnds, endOnly };
 

@@ -29,9 +29,11 @@ bool KeychainHelper::save(std::string_view key, std::string_view value) {
         return false;
     }
     if (auto written = store_.write(service_, key, value); !written) {
-        qCCritical(lcKeychainHelper, "Failed to save to the keyring: %s", written.error().describe().c_str());
+        lastSaveFailure_ = written.error().describe();
+        qCInfo(lcKeychainHelper, "Failed to save to the keyring: %s", lastSaveFailure_->c_str());
         return false;
     }
+    lastSaveFailure_.reset();
     qCDebug(lcKeychainHelper, "Saved value to the keyring for key: %s", account.c_str());
     return true;
 }

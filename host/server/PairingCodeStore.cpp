@@ -44,8 +44,9 @@ PairingCodeStore::Restored PairingCodeStore::restoreOrCreate(RandomSource& rando
 
 bool PairingCodeStore::save(std::string_view code) {
     if (keychain_.save(key, code)) return true;
-    qCCritical(lcWebSocketServer,
-               "Failed to store the pairing code in the keyring; it stays in force until the host stops");
+    // Told to the user by the phone link, with the keyring's answer.
+    qCInfo(lcWebSocketServer,
+           "Failed to store the pairing code in the keyring; it stays in force until the host stops");
     return false;
 }
 

@@ -23,6 +23,42 @@ corvane_unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
 # Warnings fail the project's own builds, so none creep back in.
 corvane_werror=(-DCORVANE_WERROR=ON)
 
+# The build folders, one per purpose, each always configured the same way, so that no command
+# undoes another's configuration (and rebuilds everything):
+#   build/           development and tests (scripts/test): every target, unity and ccache
+#   build-release/   the program alone, optimised (scripts/run, scripts/install)
+#   build-product/, build-ci/   CI's (scripts/test --ci); build-fuzz/ and build-bench/ their scripts'
+corvane_configure_development() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${corvane_werror[@]}" "${corvane_unity[@]}" \
+    "${corvane_launcher[@]}" >/dev/null
+}
+
+corvane_configure_release() {
+  cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=OFF "${corvane_unity[@]}" \
+    "${corvane_launcher[@]}" >/dev/null
+}
+
+# corvane_quiet_build <log file> <cmake --build arguments...>
+# Builds with the compiler's lines in the log file: prints one line when something was built,
+# nothing when all was up to date, and where it failed (or the log's last lines) when it failed.
+corvane_quiet_build() {
+  local log="$1"
+  shift
+  mkdir -p "$(dirname "$log")"
+  if ! cmake --build "$@" >"$log" 2>&1; then
+    echo "Build failed; the last lines of $log:" >&2
+    if grep -q '^FAILED:' "$log"; then
+      sed -n '/^FAILED:/,$p' "$log" | head -n 60 >&2
+    else
+      tail -n 60 "$log" >&2
+    fi
+    return 1
+  fi
+  if ! grep -q '^ninja: no work to do' "$log"; then
+    echo "Built $(grep -c '^\[[0-9]*/[0-9]*\]' "$log") steps (log: $log)"
+  fi
+}
+
 # The build CI makes: it compiles the tree once and throws the build away, so light
 # optimisation and no debug information halve the compile time, and a failing test still names
 # its file and line.

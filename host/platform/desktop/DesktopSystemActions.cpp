@@ -26,6 +26,8 @@ DesktopSystemActions::DesktopSystemActions(WindowLayer& windows, Clock& clock, Q
 QCoro::Task<std::expected<void, std::string>> DesktopSystemActions::perform(SystemAction action) {
     switch (action) {
         case SystemAction::showDesktop:
+            if (std::string unavailable = windows_.showingDesktopUnavailable(); !unavailable.empty())
+                co_return std::unexpected(std::move(unavailable));
             if (windows_.setShowingDesktop(!windows_.showingDesktop())) co_return std::expected<void, std::string>{};
             co_return std::unexpected(windowManagerRefused);
         case SystemAction::minimizeWindow: co_return onActiveWindow(&WindowLayer::minimize);

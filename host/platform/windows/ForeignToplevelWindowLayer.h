@@ -44,6 +44,7 @@ public:
     bool toggleMaximized(std::uint32_t windowId) override;
     bool showingDesktop() override { return false; }
     bool setShowingDesktop(bool) override { return false; }
+    std::string showingDesktopUnavailable() override { return "The compositor offers no way to show the desktop."; }
     DesktopList desktops() override { return {}; }
     bool switchToDesktop(std::uint32_t) override { return false; }
     [[nodiscard]] std::unique_ptr<Observation> observe(std::function<void(WindowLayerChange)> observer) override;

@@ -25,6 +25,7 @@ public:
     bool toggleMaximized(std::uint32_t windowId) override { return current().toggleMaximized(windowId); }
     bool showingDesktop() override { return current().showingDesktop(); }
     bool setShowingDesktop(bool showing) override { return current().setShowingDesktop(showing); }
+    std::string showingDesktopUnavailable() override { return current().showingDesktopUnavailable(); }
     DesktopList desktops() override { return current().desktops(); }
     bool switchToDesktop(std::uint32_t index) override { return current().switchToDesktop(index); }
     // Hears both routes.

@@ -122,6 +122,9 @@ public:
     // Whether the desktop is being shown with every window hidden, and setting it.
     virtual bool showingDesktop() = 0;
     virtual bool setShowingDesktop(bool showing) = 0;
+    // Why the desktop cannot be shown here (no display, no window manager, or one that does not
+    // offer it), as a sentence for the user; empty when it can.
+    virtual std::string showingDesktopUnavailable() { return {}; }
 
     // The desktops; a count of 0 when there is no window manager that keeps any.
     virtual DesktopList desktops() = 0;

@@ -368,6 +368,27 @@ bool X11WindowLayer::showingDesktop() {
     return showing.value_or(0) != 0;
 }
 
+// An EWMH window manager names its check window on the root window, and the check window names
+// itself; it lists what it offers in _NET_SUPPORTED. Without one, a request to show the desktop
+// goes to the root window and nobody acts on it.
+std::string X11WindowLayer::showingDesktopUnavailable() {
+    if (!connection_->ready) return "There is no X display to show the desktop on.";
+    auto& c = *connection_;
+    const auto check = c.cardinalProperty(c.requestProperty(c.root, c.ewmh._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW));
+    const bool managed = check && c.cardinalProperty(c.requestProperty(*check, c.ewmh._NET_SUPPORTING_WM_CHECK,
+                                                                       XCB_ATOM_WINDOW)) == check;
+    if (!managed) {
+        c.collectQueued();
+        return "No window manager runs on this display, so there is no desktop to show.";
+    }
+    const std::vector<std::uint32_t> supported =
+        c.listProperty(c.requestProperty(c.root, c.ewmh._NET_SUPPORTED, XCB_ATOM_ATOM));
+    c.collectQueued();
+    if (std::ranges::find(supported, c.ewmh._NET_SHOWING_DESKTOP) == supported.end())
+        return "The window manager does not offer showing the desktop.";
+    return {};
+}
+
 bool X11WindowLayer::setShowingDesktop(bool showing) {
     if (!connection_->ready) return false;
     auto& c = *connection_;

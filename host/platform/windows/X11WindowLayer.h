@@ -27,6 +27,7 @@ public:
     bool toggleMaximized(std::uint32_t windowId) override;
     bool showingDesktop() override;
     bool setShowingDesktop(bool showing) override;
+    std::string showingDesktopUnavailable() override;
     DesktopList desktops() override;
     bool switchToDesktop(std::uint32_t index) override;
     std::unique_ptr<Observation> observe(std::function<void(WindowLayerChange)> observer) override;

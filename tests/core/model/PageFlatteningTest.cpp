@@ -186,13 +186,14 @@ TEST(PageFlatteningSort, CollationIsLocaleAware) {
     EXPECT_EQ(sorted(english(), {"öl", "zon", "ost"}), (std::vector<std::string>{"öl", "ost", "zon"}));
 }
 
-// CTest runs the suites under LANG=C.UTF-8, as servers and CI do; ICU's default locale is
-// then en_US_POSIX, whose own collation puts every capital before every small letter.
+// CTest runs the suites in the C.UTF-8 locale (LC_ALL), as servers and CI do; ICU's default
+// locale is then en_US_POSIX, whose own collation puts every capital before every small letter.
 TEST(PageFlatteningSort, AlphaIgnoresCaseUnderTheCLocale) {
-    const char* lang = std::getenv("LANG");
+    // LC_ALL outranks LANG.
     const char* all = std::getenv("LC_ALL");
-    if (lang == nullptr || std::string_view(lang) != "C.UTF-8" || (all != nullptr && *all != '\0')) {
-        GTEST_SKIP() << "needs LANG=C.UTF-8 and no LC_ALL, as CTest sets them";
+    const char* locale = all != nullptr && *all != '\0' ? all : std::getenv("LANG");
+    if (locale == nullptr || std::string_view(locale) != "C.UTF-8") {
+        GTEST_SKIP() << "needs the C.UTF-8 locale (LC_ALL, or LANG without LC_ALL), as CTest sets it";
     }
     ButtonGroup group{.id = "g", .sortOrder = "alpha"};
     for (const char* label : {"Banana", "apple", "Cherry", "banana2"}) {

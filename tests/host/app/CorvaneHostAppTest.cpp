@@ -240,9 +240,15 @@ TEST_F(CorvaneHostAppTest, DiscoveryUpdatesAreNoReloadOfTheDeck) {
 TEST_F(CorvaneHostAppTest, WithoutADeckNothingElseStarts) {
     home.writeFile(".corvane/buttons.yaml", "version: 3\ngrid:\n  columns: 3\npages: []\n");
     CorvaneHostApp app(platform(), phoneLinkPlatform(), HostSettings{}, print);
+    bool reported = false;
+    QObject::connect(&app, &CorvaneHostApp::startupReported, [&] { reported = true; });
     start(app);
-    EXPECT_EQ(terminal.back(),
-              "Deck not loaded: Unsupported config version 3. Expected version 1. Update your config file.");
+    // The file is not watched: the terminal says how to pick up a fix (without a tray, a new start).
+    EXPECT_EQ(
+        terminal.mid(terminal.size() - 2),
+        (QStringList{"Deck not loaded: Unsupported config version 3. Expected version 1. Update your config file.",
+                     "Fix the file, then start the host again."}));
+    EXPECT_TRUE(host_test::waitUntil([&] { return reported; }));
     EXPECT_EQ(app.snapshotStore(), nullptr);
     EXPECT_FALSE(app.configState().effective());
     EXPECT_TRUE(fileEvents.runningSources().empty());
@@ -299,7 +305,7 @@ TEST_F(CorvaneHostAppTest, TheServerStartIsLoggedOnceTheListenerHasItsPortAndNot
                                     QStringLiteral("Initial setup with 1 buttons"), started.arg(port)}));
 }
 
-TEST_F(CorvaneHostAppTest, ThePairingCardShowsTheCodeOnlyToATerminal) {
+TEST_F(CorvaneHostAppTest, ThePairingCardShowsTheCodeAndTheQRCodeOnlyToATerminal) {
     const std::uint16_t port = writeDeckOnAFreePort();
     for (const bool terminalAttached : {false, true}) {
         terminal.clear();
@@ -311,8 +317,8 @@ TEST_F(CorvaneHostAppTest, ThePairingCardShowsTheCodeOnlyToATerminal) {
         const QString card = terminal.back();
         EXPECT_TRUE(card.startsWith(QStringLiteral("Phones: connect to 192.168.1.20:%1\n").arg(port)));
         EXPECT_TRUE(card.contains(
-            QStringLiteral("Pairing URL: corvane://pair?v=1&host=192.168.1.20&port=%1&name=Studio\n").arg(port)));
-        EXPECT_TRUE(card.contains(QChar(0x2588)));  // the QR code
+            QStringLiteral("Pairing URL: corvane://pair?v=1&host=192.168.1.20&port=%1&name=Studio").arg(port)));
+        EXPECT_EQ(card.contains(QChar(0x2588)), terminalAttached);  // the QR code, for a camera
         const QString code = QString::fromStdString(app->phoneLink().server().pairingCode());
         EXPECT_EQ(card.contains("Pairing code: " + code), terminalAttached);
         EXPECT_EQ(card.contains(code), terminalAttached);
@@ -322,9 +328,16 @@ TEST_F(CorvaneHostAppTest, ThePairingCardShowsTheCodeOnlyToATerminal) {
 TEST_F(CorvaneHostAppTest, AKeyringThatRefusesTheCodeIsReportedOnTheTerminal) {
     keyring.setFailure(SimulatedSecretStore::Operation::write, SecretStoreFailure{1, "locked"});
     auto app = makeApp();
+    bool reported = false;
+    QObject::connect(app.get(), &CorvaneHostApp::startupReported, [&] { reported = true; });
     start(*app);
-    EXPECT_TRUE(terminal.contains(
-        "The pairing code could not be saved in the keyring; it stays in force until the host stops."));
+    // After the pairing card, once, with the keyring's answer.
+    ASSERT_TRUE(host_test::waitUntil([&] { return reported; }));
+    EXPECT_EQ(
+        terminal.count("The pairing code could not be saved in the keyring; it stays in force until the host stops. "
+                       "The keyring answered: locked"),
+        1)
+        << terminal.join('\n').toStdString();
 }
 
 }  // namespace

@@ -14,11 +14,13 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtNetwork/QTcpServer>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <map>
@@ -80,7 +82,9 @@ private:
 // The program, running.
 class HostProgram {
 public:
-    enum class Output { pipe, terminal };
+    // A pipe for each of standard output and error; a terminal for standard output; or one
+    // pipe for both, in the order the program wrote them.
+    enum class Output { pipe, terminal, merged };
 
     explicit HostProgram(Output output = Output::pipe, const QStringList& arguments = {},
                          const std::map<QString, QString>& variables = {}) {
@@ -93,7 +97,8 @@ public:
             environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/corvane-test-bus");
         for (const auto& [name, value] : variables) environment.insert(name, value);
         program_.setProcessEnvironment(environment);
-        program_.setProcessChannelMode(QProcess::SeparateChannels);
+        program_.setProcessChannelMode(output == Output::merged ? QProcess::MergedChannels
+                                                                : QProcess::SeparateChannels);
         if (output == Output::terminal) {
             terminal_.emplace();
             program_.setStandardOutputFile(terminal_->path());
@@ -149,7 +154,8 @@ public:
 private:
     const QString& collect() {
         output_ += terminal_ ? terminal_->readAvailable() : QString::fromUtf8(program_.readAllStandardOutput());
-        log_ += QString::fromUtf8(program_.readAllStandardError());
+        if (program_.processChannelMode() != QProcess::MergedChannels)
+            log_ += QString::fromUtf8(program_.readAllStandardError());
         return output_;
     }
 
@@ -171,12 +177,17 @@ protected:
         return program.output();
     }
 
-    // Writes a deck whose phone link listens on a port no one listens on right now (another
-    // program on this machine may hold the default one) and returns the port.
-    std::uint16_t writeDeckOnAFreePort() {
+    // A port no one listens on right now (another program on this machine may hold the
+    // default one).
+    static std::uint16_t freePort() {
         QTcpServer probe;
         probe.listen(QHostAddress::Any, 0);
-        const std::uint16_t port = probe.serverPort();
+        return probe.serverPort();
+    }
+
+    // Writes a deck whose phone link listens on a free port and returns the port.
+    std::uint16_t writeDeckOnAFreePort() {
+        const std::uint16_t port = freePort();
         home.writeFile(
             ".corvane/buttons.yaml",
             QStringLiteral("version: 1\ngrid:\n  columns: 3\nserver:\n  port: %1\npages:\n  - id: home\n    buttons:\n"
@@ -222,6 +233,60 @@ TEST_F(CorvaneHostProgramTest, TheTerminalShowsWhatAUserNeedsAndTheLogFileTheRes
     EXPECT_EQ(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 }
 
+// What a new user reads first: the deck, the pairing card, what the session lacks (each once),
+// where the log is and "Running", in that order and short; and no error, since nothing failed.
+TEST_F(CorvaneHostProgramTest, AStartTellsTheDeckThePairingCardAndWhatTheSessionLacksBeforeRunning) {
+    // The starter deck, on a free port.
+    const QString starter = QString::fromUtf8(StarterDeck::templateText())
+                                .replace("\ngrid:\n", QStringLiteral("\nserver:\n  port: %1\ngrid:\n").arg(freePort()));
+    ASSERT_TRUE(starter.contains("server:"));
+    home.writeFile(".corvane/buttons.yaml", starter.toUtf8());
+    const QString logPath = home.filePath(".local/state/Corvane/corvane-host.log");
+    HostProgram program(HostProgram::Output::merged, {}, {{"QT_LOGGING_RULES", "qt.*=true"}});
+    ASSERT_TRUE(program.waitFor("press Ctrl+C to stop")) << program.output().toStdString();
+    program.interrupt();
+    const QStringList lines = program.output().split('\n');
+    const auto firstStarting = [&lines](const QString& start) {
+        const auto found =
+            std::ranges::find_if(lines, [&start](const QString& line) { return line.startsWith(start); });
+        return found == lines.end() ? qsizetype{-1} : found - lines.begin();
+    };
+    const qsizetype running = firstStarting("Running; press Ctrl+C to stop.");
+    const QStringList start = lines.mid(0, running);
+    EXPECT_LE(start.size(), 15) << program.output().toStdString();
+    const qsizetype deck = firstStarting("Deck: " + home.filePath(".corvane/buttons.yaml"));
+    const qsizetype loaded = firstStarting("Deck loaded: 6 buttons on 2 pages");
+    const qsizetype card = firstStarting("Phones: ");
+    const qsizetype log = firstStarting("Log: " + logPath);
+    EXPECT_TRUE(deck == 0 && loaded > deck && card > loaded && log > card && running == log + 1)
+        << program.output().toStdString();
+    // Each line once: a capability the session lacks is told once, whoever met it.
+    EXPECT_EQ(QSet<QString>(start.begin(), start.end()).size(), start.size()) << program.output().toStdString();
+    // Other programs' logging rules do not reach the terminal.
+    EXPECT_FALSE(program.output().contains("[qt.")) << program.output().toStdString();
+
+    QFile file(logPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(file.readAll());
+    EXPECT_FALSE(logged.contains(QRegularExpression(QStringLiteral("^\\S+ E "), QRegularExpression::MultilineOption)))
+        << logged.toStdString();
+}
+
+// An icon is optional: a button without one is no error; one the phone does not know is.
+TEST_F(CorvaneHostProgramTest, OnlyANamedIconThePhoneDoesNotKnowIsAnError) {
+    home.writeFile(".corvane/buttons.yaml",
+                   QStringLiteral("version: 1\ngrid:\n  columns: 3\nserver:\n  port: %1\npages:\n  - id: home\n"
+                                  "    buttons:\n      - id: plain\n      - id: odd\n        icon: no.such.symbol\n")
+                       .arg(freePort())
+                       .toUtf8());
+    runUntilReady();
+    const QString logged = QString::fromUtf8(home.readFile(".local/state/Corvane/corvane-host.log"));
+    EXPECT_TRUE(logged.contains(
+        " E corvane.ConfigService: Button 'odd' has invalid SF Symbol icon 'no.such.symbol'. Falling back to"))
+        << logged.toStdString();
+    EXPECT_FALSE(logged.contains("Button 'plain'")) << logged.toStdString();
+}
+
 TEST_F(CorvaneHostProgramTest, TheStarterEndpointIsAUserSetting) {
     const QByteArray starter = "version: 1\ngrid:\n  columns: 2\npages:\n  - id: only\n    buttons:\n      - id: one\n";
     host_test::FakeHttpServer server(
@@ -241,7 +306,8 @@ TEST_F(CorvaneHostProgramTest, OnABrokenDeckItPrintsTheSentenceAndWritesNothing)
     EXPECT_TRUE(output.contains("Deck: " + home.filePath(".corvane/buttons.yaml"))) << output.toStdString();
     EXPECT_TRUE(
         output.contains("Deck not loaded: Invalid YAML config: Invalid type for pages \u2192 #1 \u2192 buttons: "
-                        "expected a YAML list (line 6). Check syntax at ~/.corvane/buttons.yaml."))
+                        "expected a YAML list (line 6). Check syntax at ~/.corvane/buttons.yaml.\n"
+                        "Fix the file, then start the host again.\n"))
         << output.toStdString();
     // Nothing but the host's own log.
     auto after = snapshotOf(home.path());
@@ -323,8 +389,10 @@ TEST_F(CorvaneHostProgramTest, WithoutASecretServiceTheCodeStaysInForceAndTheTer
     ASSERT_FALSE(sessionBus.address().isEmpty());
     HostProgram program(HostProgram::Output::terminal, {}, {{"DBUS_SESSION_BUS_ADDRESS", sessionBus.address()}});
     ASSERT_TRUE(program.waitFor("Pairing code: ")) << program.output().toStdString() << program.log().toStdString();
-    EXPECT_TRUE(program.output().contains(
-        "The pairing code could not be saved in the keyring; it stays in force until the host stops."));
+    // Told after the card, with what the session lacks.
+    EXPECT_TRUE(
+        program.waitFor("The pairing code could not be saved in the keyring; it stays in force until the host stops."))
+        << program.output().toStdString();
     expectPairing(port, program.pairingCode());
     program.interrupt();
 }

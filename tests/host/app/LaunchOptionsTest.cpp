@@ -41,6 +41,23 @@ TEST(LaunchOptionsTest, AnythingElseIsRefusedByName) {
     }
 }
 
+// Read before Qt starts: its own options and their values are left out, the host's are kept.
+TEST(LaunchOptionsTest, QtsOwnOptionsAreLeftOutWithTheirValues) {
+    const std::vector<std::pair<QStringList, QStringList>> cases = {
+        {{"-platform", "offscreen", "--test-mode"}, {"--test-mode"}},
+        {{"--platform", "xcb", "-style=fusion", "-reverse", "--config", "d.yaml"}, {"--config", "d.yaml"}},
+        {{"-display", ":1", "--bogus"}, {"--bogus"}},
+        // The deck's path is kept whatever it looks like, and so is what Qt does not know.
+        {{"--config", "-platform", "-x"}, {"--config", "-platform", "-x"}},
+        {{"-stylesheet"}, {}},
+    };
+    for (const auto& [arguments, kept] : cases) {
+        EXPECT_EQ(LaunchOptions::withoutToolkitOptions(QStringList{"corvane-host"} + arguments),
+                  QStringList{"corvane-host"} + kept)
+            << arguments.join(' ').toStdString();
+    }
+}
+
 TEST(LaunchOptionsTest, TheUsageNamesTheProgramAndEveryOption) {
     const QString usage = LaunchOptions::usage("/usr/local/bin/corvane-host");
     EXPECT_TRUE(usage.startsWith("Usage: corvane-host [--config PATH] [--test-mode]\n")) << usage.toStdString();

@@ -318,6 +318,39 @@ TEST_F(ConfigLoadValidatorTest, EditsCountTheSecretsOfTheLastLoadUntilOneIsSaved
     EXPECT_EQ(secrets.listings, 3);
 }
 
+// The AI buttons fail without the keys of the "ai" block: a missing one is told at load, by
+// name, once, whatever refers to it too; never by value.
+TEST_F(ConfigLoadValidatorTest, TheSecretsTheAISettingsNameAreCheckedAtLoadOnce) {
+    Config config = *validator.decode(onePage);
+    AILLMConfig llm;
+    llm.provider = "claude";
+    llm.model = "m";
+    llm.apiKey = "$secret{llm-key}";
+    llm.baseURL = "https://$secret{llm-key}.example/";
+    AITTSConfig tts;
+    tts.provider = "openai";
+    tts.apiKey = "$secret{stored}";
+    config.ai = AIConfig{llm, tts};
+    LogCapture log;
+    ASSERT_TRUE(validator.validate(config));
+    EXPECT_EQ(log.messages("ConfigService"),
+              (std::vector<QString>{"The setting ai.llm.apiKey references $secret{llm-key} but it is not in the "
+                                    "keyring. Add it via the tray menu → Manage Secrets."}));
+
+    // A button that names the same secret tells it in its place; a key written out is no secret.
+    ButtonConfig rest{.id = "rest"};
+    rest.action = "restApi";
+    rest.httpURL = "https://x/$secret{llm-key}";
+    config.pages[0].buttons.push_back(rest);
+    config.ai->tts->apiKey = "sk-written-out";
+    log.clear();
+    ASSERT_TRUE(validator.validate(config));
+    EXPECT_EQ(log.messages("ConfigService"),
+              (std::vector<QString>{"Button 'rest' references $secret{llm-key} but it is not in the keyring. Add it "
+                                    "via the tray menu → Manage Secrets."}));
+    EXPECT_FALSE(log.contains("sk-written-out"));
+}
+
 TEST_F(ConfigLoadValidatorTest, WithoutAReadableStoreEveryReferencedSecretIsMissing) {
     const SecretResolver noStore;
     const ConfigLoadValidator withoutStore(noStore);

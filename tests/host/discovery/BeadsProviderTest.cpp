@@ -223,7 +223,8 @@ TEST_F(BeadsProviderTest, ProjectFoldersThatCannotBeUsedGiveAnEmptyPage) {
 
     EXPECT_EQ(log.messages("BeadsProvider"),
               (std::vector<QString>{"Beads 'auto' projectDir not yet supported; use explicit path",
-                                    "Beads projectDir does not exist: " + home.filePath("projects/missing")}));
+                                    "Beads provider: its projectDir " + home.filePath("projects/missing") +
+                                        " does not exist, so it lists nothing"}));
     EXPECT_TRUE(tools.calls("bd").isEmpty());
 }
 

@@ -71,9 +71,10 @@ TEST_F(ClaudeCodeProviderTest, WithoutAClaudeFolderThePageIsEmpty) {
     EXPECT_TRUE(page.items.empty());
     EXPECT_TRUE(page.cursors.empty());
     EXPECT_TRUE(page.totalCounts.empty());
+    // One warning that names the folder.
     EXPECT_EQ(log.messages("ClaudeCodeProvider"),
-              (std::vector<QString>{"No installed_plugins.json found or could not parse",
-                                    "Discovered 0 Claude Code items (0 user, 0 from plugins)"}));
+              (std::vector<QString>{"Claude Code provider: " + home.filePath(".claude") +
+                                    " does not exist, so it lists nothing"}));
 }
 
 TEST_F(ClaudeCodeProviderTest, UserFilesBecomeItemsNamedAfterTheirFiles) {

@@ -87,7 +87,8 @@ TEST_F(GitHubProviderTest, WithoutARepositoryThePageIsEmpty) {
 
     EXPECT_TRUE(provider.discover(entry(std::nullopt, "~/code/missing")).items.empty());
     EXPECT_EQ(log.messages("GitHubProvider"),
-              std::vector<QString>{"GitHub projectDir does not exist: " + home.filePath("code/missing")});
+              std::vector<QString>{"GitHub provider: its projectDir " + home.filePath("code/missing") +
+                                   " does not exist, so it lists nothing"});
     EXPECT_TRUE(tools.calls("gh").isEmpty());
 
     const QString failed =

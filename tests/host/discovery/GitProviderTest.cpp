@@ -115,12 +115,23 @@ TEST_F(GitProviderTest, AnEntryWithoutAWorkingCopyGivesAnEmptyPage) {
 
     EXPECT_TRUE(provider.discover(entry("~/code/missing")).items.empty());
     EXPECT_EQ(log.messages("GitProvider"),
-              std::vector<QString>{"Git projectDir does not exist: " + home.filePath(QStringLiteral("code/missing"))});
+              std::vector<QString>{"Git provider: its projectDir " + home.filePath(QStringLiteral("code/missing")) +
+                                   " does not exist, so it lists nothing"});
 
     log.clear();
     QDir().mkpath(home.filePath(QStringLiteral("code/plain")));
     EXPECT_TRUE(provider.discover(entry("~/code/plain")).items.empty());
     EXPECT_TRUE(log.messages("GitProvider").empty());
+
+    // Without the git tool: one warning that names it, for all the commands the page needs.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", home.filePath(QStringLiteral("no-tools")).toUtf8());
+    const DiscoveryPage withoutGit = provider.discover(entry());
+    qputenv("PATH", path);
+    EXPECT_TRUE(withoutGit.items.empty());
+    EXPECT_EQ(log.messages("GitProvider"),
+              std::vector<QString>{"Git provider: the git tool is not installed (not on the search path), so it "
+                                   "lists nothing"});
 }
 
 TEST_F(GitProviderTest, ACleanWorkingTreeHasNoChangesItem) {

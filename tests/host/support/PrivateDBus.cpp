@@ -11,6 +11,8 @@ namespace corvane::host_test {
 
 namespace {
 
+// Clients that cannot prove who they are are taken too: the test mDNS responder started by a
+// user other than root is root in a user namespace of its own (scripts/private-avahi-daemon).
 QString configuration(const QString& socketFolder, const QString& serviceFolder) {
     return QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -18,6 +20,8 @@ QString configuration(const QString& socketFolder, const QString& serviceFolder)
   <type>custom</type>
   <listen>unix:dir=%1</listen>
   <auth>EXTERNAL</auth>
+  <auth>ANONYMOUS</auth>
+  <allow_anonymous/>
   <servicedir>%2</servicedir>
   <policy context="default">
     <allow user="*"/>

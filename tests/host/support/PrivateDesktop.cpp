@@ -6,7 +6,7 @@
 
 namespace corvane::host_test {
 
-PrivateDesktop::PrivateDesktop() {
+PrivateDesktop::PrivateDesktop(WindowManager windowManager) {
     if (!dir_.isValid()) return;
     // The server writes its display number to standard output once it accepts clients.
     server_.setStandardErrorFile(QProcess::nullDevice());
@@ -20,6 +20,10 @@ PrivateDesktop::PrivateDesktop() {
     const QString number = QString::fromUtf8(server_.readLine()).trimmed();
     if (number.isEmpty()) return;
     const QString display = QLatin1Char(':') + number;
+    if (windowManager == WindowManager::none) {
+        display_ = display;
+        return;
+    }
 
     // Openbox with its stock configuration: HOME and the config folder are this test's own.
     windowManager_.setProcessEnvironment([&] {

@@ -14,7 +14,8 @@ namespace corvane::host_test {
 // here, so they never disturb tests that type into the test services' shared display.
 class PrivateDesktop {
 public:
-    PrivateDesktop();
+    enum class WindowManager { openbox, none };
+    explicit PrivateDesktop(WindowManager windowManager = WindowManager::openbox);
     ~PrivateDesktop();
     PrivateDesktop(const PrivateDesktop&) = delete;
     PrivateDesktop& operator=(const PrivateDesktop&) = delete;

@@ -102,6 +102,14 @@ TEST_F(DesktopSystemActionsTest, WindowActionsActOnTheActiveWindow) {
     EXPECT_EQ(perform(SystemAction::closeWindow).error(), "No window is active.");
 }
 
+// Without a window manager nobody acts on the request: the press fails with the reason.
+TEST_F(DesktopSystemActionsTest, ShowDesktopFailsWithTheReasonWhenTheDesktopCannotBeShown) {
+    windows.setShowingDesktopUnavailable("No window manager runs on this display, so there is no desktop to show.");
+    EXPECT_EQ(perform(SystemAction::showDesktop).error(),
+              "No window manager runs on this display, so there is no desktop to show.");
+    EXPECT_TRUE(windows.operations().empty());
+}
+
 TEST_F(DesktopSystemActionsTest, NextAndPreviousCycleThroughTheApplicationsWindows) {
     EXPECT_TRUE(perform(SystemAction::nextWindow));
     EXPECT_TRUE(perform(SystemAction::nextWindow));

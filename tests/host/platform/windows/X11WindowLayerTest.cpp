@@ -47,6 +47,17 @@ protected:
     std::vector<WindowLayerChange> changes;
 };
 
+// A request to show the desktop reaches a window manager only when one runs and offers it.
+TEST_F(X11WindowLayerDesktopTest, TheDesktopCanBeShownOnlyWhereAWindowManagerOffersIt) {
+    EXPECT_EQ(windows->showingDesktopUnavailable(), "");
+    host_test::PrivateDesktop bare(host_test::PrivateDesktop::WindowManager::none);
+    ASSERT_FALSE(bare.displayName().isEmpty());
+    X11WindowLayer unmanaged(bare.displayName().toStdString());
+    EXPECT_EQ(unmanaged.showingDesktopUnavailable(),
+              "No window manager runs on this display, so there is no desktop to show.");
+    EXPECT_EQ(X11WindowLayer(":65000").showingDesktopUnavailable(), "There is no X display to show the desktop on.");
+}
+
 TEST_F(X11WindowLayerDesktopTest, DescribesWindowsAndFollowsTheActiveOne) {
     const std::string display = desktop.displayName().toStdString();
     host_test::X11TestWindow first(display, "code", "Code", "main.ts - shop - Visual Studio Code", 640, 480);

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -22,6 +23,7 @@ public:
     bool toggleMaximized(std::uint32_t windowId) override { return record("toggleMaximized", windowId); }
     bool showingDesktop() override { return showingDesktop_; }
     bool setShowingDesktop(bool showing) override;
+    std::string showingDesktopUnavailable() override { return showingDesktopUnavailable_; }
     DesktopList desktops() override { return desktops_; }
     // Refused without desktops; carried out when the index exists and switches are followed.
     bool switchToDesktop(std::uint32_t index) override;
@@ -39,6 +41,8 @@ public:
     void setFollowsDesktopRequests(bool follows) { followsDesktopRequests_ = follows; }
     // The details of a listed window (none are known by default).
     void setDetails(std::uint32_t windowId, WindowDetails details) { details_[windowId] = details; }
+    // Why the desktop cannot be shown (as without a window manager); empty by default.
+    void setShowingDesktopUnavailable(std::string reason) { showingDesktopUnavailable_ = std::move(reason); }
     const std::vector<std::string>& operations() const { return operations_; }
     void clearOperations() { operations_.clear(); }
 
@@ -49,6 +53,7 @@ private:
     std::optional<std::uint32_t> active_;
     std::map<std::uint32_t, WindowDetails> details_;
     bool showingDesktop_ = false;
+    std::string showingDesktopUnavailable_;
     DesktopList desktops_;
     bool followsDesktopRequests_ = true;
     std::vector<std::string> operations_;
