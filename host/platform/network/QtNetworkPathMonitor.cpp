@@ -22,7 +22,11 @@ NetworkPathStatus statusOf(QNetworkInformation::Reachability reachability) {
 
 NetworkPathMonitor::Factory QtNetworkPathMonitor::factory() {
     return [](Handler handler) -> std::unique_ptr<NetworkPathMonitor> {
-        if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend()) return nullptr;
+        // The default backend on Linux is NetworkManager's; where it does not run, any backend that
+        // tells reachability will do (GLib's follows the kernel's routes).
+        if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend() &&
+            !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+            return nullptr;
         return std::make_unique<QtNetworkPathMonitor>(std::move(handler));
     };
 }
