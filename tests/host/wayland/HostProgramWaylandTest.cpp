@@ -17,8 +17,11 @@
 #include "tests/host/support/TestPhone.h"
 
 #include <gtest/gtest.h>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
 #include <QtDBus/QDBusMetaType>
 #include <QtNetwork/QTcpServer>
 
@@ -197,15 +200,19 @@ TEST(HostProgramWaylandTest, ItsTrayIconIsAStatusNotifierItemWhoseMenuWorks) {
     EXPECT_EQ(host.waitForExit(), 0) << host.errors();
 }
 
-// The RemoteDesktop portal's restore token the host saved in the settings file of `home`, as
-// the host reads it when it starts. QSettings keeps what this process last read of a file and
-// reads it again only when the file's size or time changed; a read that meets the file's
-// creation by the host can record the new file's size and time with the contents of the file
-// that was not there yet, and would never see the token. So the file is read only once it
-// exists: the host replaces it in one step from then on.
+// The RemoteDesktop portal's restore token the host saved in the settings file of `home`.
+// QSettings keeps what this process last read of a path and reads it again only when the
+// file's size or time changed, and a read that meets the host replacing the file can record the
+// new file's size and time with the contents of the one it replaced, and never see the token.
+// So each look reads a copy of the file under a path this process has never read.
 QString savedRestoreToken(const host_test::TemporaryHome& home) {
-    if (!QFileInfo::exists(home.filePath(QStringLiteral(".config/Corvane/Corvane Host.conf")))) return {};
-    return HostSettings::load().remoteDesktopRestoreToken;
+    const QString settingsFile = home.filePath(QStringLiteral(".config/Corvane/Corvane Host.conf"));
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("settings.conf"));
+    if (!folder.isValid() || !QFile::copy(settingsFile, copy)) return {};
+    return QSettings(copy, QSettings::IniFormat)
+        .value(QLatin1String(HostSettings::remoteDesktopRestoreTokenKey))
+        .toString();
 }
 
 TEST(HostProgramWaylandTest, TheKeyboardTheUserApprovedOnceIsRestoredAtTheNextStartWithoutAsking) {
