@@ -604,7 +604,9 @@ TEST_F(DeckDurabilityTest, AKilledHostLeavesTheLastAnsweredEditOrALaterOne) {
 // The host that the test above kills: edits until it is killed, telling each answer.
 TEST_F(DeckDurabilityTest, EditsUntilKilled) {
     const char* deck = std::getenv("CORVANE_DURABILITY_DECK");
-    if (!deck) GTEST_SKIP() << "run by AKilledHostLeavesTheLastAnsweredEditOrALaterOne";
+    // Only AKilledHostLeavesTheLastAnsweredEditOrALaterOne runs it, in a child process; in the
+    // suite's own run there is nothing to do (a skip would read as a test that could not run).
+    if (!deck) return;
     ConfigMutationService& editor = startOn(QString::fromUtf8(deck), readDeckBytes(deck));
     for (long edit = countFromEnvironment("CORVANE_DURABILITY_FIRST", 1);; ++edit) {
         const auto result = editor.applyEdits(
