@@ -35,18 +35,6 @@ std::unexpected<FileError> failure(FileError::Operation operation, const QString
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // Offers the whole huge pages inside a large buffer that is about to be filled: a large deck
 // read into plain pages takes a page fault per 4 KiB, which costs several times the read.
 void offerHugePages(char* data, std::size_t size) {
@@ -385,6 +373,18 @@ std::expected<void, FileError> replaceChecked(const QString& targetPath, const Q
 }
 
 }  // namespace
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
 
 bool exists(const QString& path) {
     struct stat status {};

@@ -195,6 +195,10 @@ std::expected<void, FileError> makePrivate(const QString& path);
 
 std::expected<void, FileError> removeFile(const QString& path);
 
+// Writes all of `bytes` to the descriptor, going on after interrupted and partial writes; false
+// with errno set when a write fails.
+bool writeAll(int fd, std::string_view bytes);
+
 // The names in a folder ("." and ".." left out), in no particular order.
 std::expected<QStringList, FileError> entryNames(const QString& folder);
 

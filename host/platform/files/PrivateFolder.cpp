@@ -65,18 +65,6 @@ bool narrow(int fd, const struct stat& status) {
     return ::fchmod(fd, status.st_mode & 07700) == 0;
 }
 
-bool writeWhole(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 QString temporaryName(const QString& name) {
     static constexpr char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     QString suffix;
@@ -194,7 +182,7 @@ std::expected<void, FileError> PrivateFolder::writeAtomically(const QString& nam
         ::unlinkat(folder, temporary.constData(), 0);
         return folderFailure(operation, target, code);
     };
-    if (::fchmod(file.get(), how.permissions) != 0 || !writeWhole(file.get(), bytes) ||
+    if (::fchmod(file.get(), how.permissions) != 0 || !FileSystem::writeAll(file.get(), bytes) ||
         (how.durable && ::fsync(file.get()) != 0) || !file.close()) {
         return discard(FileError::Operation::write);
     }
