@@ -295,6 +295,48 @@ bool passesNow(int fd, const ReplacedCheck& mayReplace) {
     return ::fstat(fd, &status) == 0 && mayReplace(OpenForCheck(fd, status));
 }
 
+// The replace on a file system without the exchanging rename (vfat, many network and FUSE
+// file systems). A check of the target followed by a rename over it would lose a save renamed
+// over the target between the two; so what stands at the target is first moved aside under a
+// name of the host's own, and the file checked is the one moved: a save renamed over the target
+// at any moment is either the one moved aside, and goes back, or comes after the new file, and
+// stands. For that moment the target's name is missing, as it is at every rename on most such
+// file systems (they rename in steps).
+std::expected<void, FileError> replaceMovingAside(const QString& targetPath, const QByteArray& temporary,
+                                                  const FileIdentity& checked, ReadLease& lease, int checkedFd,
+                                                  const ReplacedCheck& mayReplace) {
+    const QByteArray target = native(targetPath);
+    const QByteArray aside = temporary + ".replaced";
+    const auto refuse = [&](int code) {
+        ::unlink(temporary.constData());
+        return failure(FileError::Operation::replace, targetPath, code);
+    };
+    if (lease.held() && !lease.intact()) return refuse(EBUSY);
+    if (::rename(target.constData(), aside.constData()) != 0) return refuse(errno == ENOENT ? ECANCELED : errno);
+    int refusal = 0;
+    if (identityOf(aside) == checked) {
+        // A writer whose open began waits for the lease, on this file: it goes back.
+        if (lease.held() ? !lease.intact() : !passesNow(checkedFd, mayReplace))
+            refusal = lease.held() ? EBUSY : ECANCELED;
+    } else if (const std::optional<ReplacedAt> moved = replacedAt(aside); !moved || !mayReplace(*moved)) {
+        refusal = ECANCELED;
+    }
+    if (refusal == 0 && renameWithoutReplacing(temporary.constData(), target.constData()) != 0) {
+        // A save took the free name meanwhile: it is newer than the file moved aside.
+        refusal = errno == EEXIST ? ECANCELED : errno;
+    }
+    if (refusal != 0) {
+        // Back, unless a save has taken the name meanwhile, which is newer.
+        if (renameWithoutReplacing(aside.constData(), target.constData()) != 0 && errno == EEXIST) {
+            ::unlink(aside.constData());
+        }
+        return refuse(refusal);
+    }
+    lease.release();
+    removeReplaced(aside);
+    return {};
+}
+
 // Puts the written file at `temporary` in the target's place when `mayReplace` accepts the file
 // that stood there; otherwise, or on failure, removes it again and leaves the target as it was.
 // The file replaced is removed.
@@ -339,14 +381,7 @@ std::expected<void, FileError> replaceChecked(const QString& targetPath, const Q
     if (tradePlaces(temporary, target) != 0) {
         if (errno == ENOENT) return discard(ECANCELED);
         if (!exchangeIsUnsupported(errno)) return discard(errno);
-        // Without the exchange the rename cannot be undone: it goes ahead only while the file
-        // checked still stands at the target, as checked.
-        if (lease.held() && !lease.intact()) return discard(EBUSY);
-        if (identityOf(target) != checked || (!lease.held() && !passesNow(current.get(), mayReplace))) {
-            return discard(ECANCELED);
-        }
-        if (::rename(temporary.constData(), target.constData()) != 0) return discard(errno);
-        return {};
+        return replaceMovingAside(targetPath, temporary, checked, lease, current.get(), mayReplace);
     }
     interleave(ReplaceInterleaving::Point::afterReplace, targetPath);
     // The file that stood at the target now stands at the temporary path.
@@ -551,8 +586,12 @@ PreparedFile::~PreparedFile() { discard(); }
 
 void PreparedFile::discard() {
     if (!fd_.valid()) return;
-    ::unlink(native(temporaryPath_).constData());
+    // Its blocks come back and it is let go before its name goes: a FUSE file system may still
+    // count it open and then renames it to a hidden name instead, which on a full disk fails.
+    // (The file was never anyone's but this writer's; a descriptor for reading just fails.)
+    (void)::ftruncate(fd_.get(), 0);
     fd_.close();
+    ::unlink(native(temporaryPath_).constData());
 }
 
 std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, const QString& temporaryPath,

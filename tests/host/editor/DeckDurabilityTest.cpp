@@ -1,7 +1,7 @@
 // The deck file under phone edits and other programs' saves racing each other, on the file
 // systems users keep decks on: tmpfs, ext4 with 256-byte inodes, and ext4 with 128-byte inodes,
-// whose time stamps count whole seconds. The ext4 images are mounted from files, which needs
-// root; without it those runs are skipped and say so.
+// whose time stamps count whole seconds. The ext4 images are mounted from files: by root on a
+// loop device, by another user through fuse2fs.
 //
 // CORVANE_DURABILITY_ROUNDS (phone edits and outside saves per run, two runs per file system, 100
 // by default) and
@@ -21,7 +21,9 @@
 #include <QtCore/QTemporaryDir>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,6 +38,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -55,60 +58,109 @@ bool runTool(const QString& program, const QStringList& arguments) {
     return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// A folder on the file system asked for; empty with the reason when it cannot be had.
+// A folder on the file system asked for; empty with the reason when it cannot be had. Root
+// mounts tmpfs itself; another user takes a folder of /dev/shm. The ext4 images are mounted
+// through fuse2fs, or by root on a loop device: the one with 256-byte inodes on a loop device
+// where it can, the one with whole-second stamps through fuse2fs where it can. (fuse2fs has no
+// exchanging rename, so those runs take the host's way for file systems without one.) `tiny` is
+// a file system of a megabyte or two, for a disk that fills up.
 class ScratchFileSystem {
 public:
-    enum class Kind { tmpfs, ext4, ext4SmallInodes };
+    enum class Kind { tmpfs, ext4, ext4SmallInodes, tiny };
 
-    explicit ScratchFileSystem(Kind kind, const QString& tmpfsSize = "128m") {
+    explicit ScratchFileSystem(Kind kind) {
         if (!root_.isValid()) {
             why_ = "no temporary folder";
             return;
         }
         const QString mountPoint = root_.filePath("mount");
         QDir().mkpath(mountPoint);
-        if (::geteuid() != 0) {
-            why_ = "mounting a file system needs root";
-            return;
-        }
-        if (kind == Kind::tmpfs) {
-            if (!runTool("mount", {"-t", "tmpfs", "-o", "size=" + tmpfsSize, "tmpfs", mountPoint})) {
+        const bool asRoot = ::geteuid() == 0;
+        if (kind == Kind::tmpfs && !asRoot) {
+            takeSharedMemoryFolder();
+        } else if (kind == Kind::tmpfs || (kind == Kind::tiny && asRoot)) {
+            const QString size = kind == Kind::tiny ? "1m" : "128m";
+            if (runTool("mount", {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", mountPoint})) {
+                unmount_.emplace("umount", QStringList{mountPoint});
+                mounted_ = mountPoint;
+            } else {
                 why_ = "tmpfs could not be mounted";
-                return;
             }
         } else {
-            const QString image = root_.filePath("image");
-            QFile file(image);
-            if (!file.open(QIODevice::WriteOnly) || !file.resize(256LL * 1024 * 1024)) {
-                why_ = "no room for an image";
-                return;
-            }
-            file.close();
-            const QString inodeSize = kind == Kind::ext4SmallInodes ? "128" : "256";
-            if (!runTool("mkfs.ext4", {"-q", "-F", "-I", inodeSize, image})) {
-                why_ = "mkfs.ext4 failed";
-                return;
-            }
-            if (!runTool("mount", {"-o", "loop", image, mountPoint})) {
-                why_ = "the image could not be mounted (no loop device?)";
-                return;
-            }
+            mountImage(kind, mountPoint, asRoot);
         }
-        mounted_ = mountPoint;
     }
     ~ScratchFileSystem() {
-        if (!mounted_.isEmpty()) runTool("umount", {mounted_});
+        if (unmount_) runTool(unmount_->first, unmount_->second);
     }
     ScratchFileSystem(const ScratchFileSystem&) = delete;
     ScratchFileSystem& operator=(const ScratchFileSystem&) = delete;
 
     const QString& path() const { return mounted_; }
     const QString& whyNot() const { return why_; }
+    // fuse2fs renames by unlinking and linking: the target's name is missing for a moment.
+    bool renamesInSteps() const { return throughFuse_; }
 
 private:
+    void takeSharedMemoryFolder() {
+        shared_.emplace("/dev/shm/corvane-XXXXXX");
+        struct statfs status {};
+        if (!shared_->isValid() || ::statfs(QFile::encodeName(shared_->path()).constData(), &status) != 0 ||
+            status.f_type != TMPFS_MAGIC) {
+            why_ = "/dev/shm is no tmpfs here, and mounting one needs root";
+            return;
+        }
+        mounted_ = shared_->path();
+    }
+
+    void mountImage(Kind kind, const QString& mountPoint, bool asRoot) {
+        const QString image = root_.filePath("image");
+        QFile file(image);
+        const qint64 size = kind == Kind::tiny ? 2LL * 1024 * 1024 : 256LL * 1024 * 1024;
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(size)) {
+            why_ = "no room for an image";
+            return;
+        }
+        file.close();
+        const QString inodeSize = kind == Kind::ext4SmallInodes ? "128" : "256";
+        const QString owner = QString("root_owner=%1:%2").arg(::geteuid()).arg(::getegid());
+        // No blocks kept for root: fuse2fs refuses even a removal to others once only those are left.
+        if (!runTool("mkfs.ext4", {"-q", "-F", "-I", inodeSize, "-m", "0", "-E", owner, image})) {
+            why_ = "mkfs.ext4 failed";
+            return;
+        }
+        // The image with whole-second stamps goes through fuse2fs wherever it can, so that every
+        // run also takes the host's way for file systems without the exchanging rename.
+        const bool fuseFirst = kind == Kind::ext4SmallInodes || !asRoot;
+        if ((fuseFirst && mountThroughFuse(image, mountPoint)) || (asRoot && mountOnLoopDevice(image, mountPoint)) ||
+            (!fuseFirst && mountThroughFuse(image, mountPoint))) {
+            mounted_ = mountPoint;
+            return;
+        }
+        why_ = asRoot ? "the image could be mounted neither on a loop device nor through fuse2fs"
+                      : "the image could not be mounted through fuse2fs (is /dev/fuse open to users?)";
+    }
+
+    bool mountOnLoopDevice(const QString& image, const QString& mountPoint) {
+        if (!runTool("mount", {"-o", "loop", image, mountPoint})) return false;
+        unmount_.emplace("umount", QStringList{mountPoint});
+        return true;
+    }
+
+    bool mountThroughFuse(const QString& image, const QString& mountPoint) {
+        if (!runTool("fuse2fs", {image, mountPoint})) return false;
+        unmount_.emplace("fusermount3", QStringList{"-u", "-z", mountPoint});
+        throughFuse_ = true;
+        return true;
+        mounted_ = mountPoint;
+    }
+
     QTemporaryDir root_;
+    std::optional<QTemporaryDir> shared_;
     QString mounted_;
     QString why_;
+    std::optional<std::pair<QString, QStringList>> unmount_;
+    bool throughFuse_ = false;
 };
 
 // The deck of these tests: button "phone" on the first page, which phone edits label p<n>; a
@@ -206,11 +258,13 @@ protected:
         return *mutations;
     }
 
-    // Phone edits and other programs' saves racing, `rounds` steps of each side.
-    void race(const QString& folder, int rounds, bool throughLink);
+    // Phone edits and other programs' saves racing, `rounds` steps of each side. Where the file
+    // system renames in steps, the deck's name is missing for a moment at every rename, and the
+    // other program tries again when it meets that.
+    void race(const QString& folder, int rounds, bool throughLink, bool renamesInSteps);
 };
 
-void DeckDurabilityTest::race(const QString& folder, int rounds, bool throughLink) {
+void DeckDurabilityTest::race(const QString& folder, int rounds, bool throughLink, bool renamesInSteps) {
     const QString deckPath = folder + "/deck/buttons.yaml";
     const std::optional<QString> target =
         throughLink ? std::optional<QString>(folder + "/real/buttons.yaml") : std::nullopt;
@@ -235,7 +289,8 @@ void DeckDurabilityTest::race(const QString& folder, int rounds, bool throughLin
         std::mt19937 saverRandom(seed);
         for (long number = 1; number <= rounds; ++number) {
             std::this_thread::sleep_for(std::chrono::microseconds(saverRandom() % 2000));
-            const std::string base = readDeckBytes(linkPath);
+            std::string base = readDeckBytes(linkPath);
+            while (renamesInSteps && base.empty()) base = readDeckBytes(linkPath);
             const long readAt = clock++;
             if (base.find("# end\n") == std::string::npos || !labelNumber(base, 'o')) {
                 ADD_FAILURE() << "another program read a deck that is not whole:\n" << base.substr(0, 200);
@@ -257,7 +312,9 @@ void DeckDurabilityTest::race(const QString& folder, int rounds, bool throughLin
                 }
                 case RacingSaveWay::inPlace:
                 case RacingSaveWay::inPlaceInTwoWrites: {
-                    const int fd = ::open(at.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                    int fd = ::open(at.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                    while (renamesInSteps && fd < 0 && errno == ENOENT)
+                        fd = ::open(at.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
                     EXPECT_GE(fd, 0);
                     if (way == RacingSaveWay::inPlace) {
                         EXPECT_TRUE(writeAllTo(fd, text));
@@ -276,8 +333,14 @@ void DeckDurabilityTest::race(const QString& folder, int rounds, bool throughLin
                         EXPECT_TRUE(fd >= 0 && writeAllTo(fd, text));
                         ::close(fd);
                     }
+                    // A copy that meets a rename in steps fails (the name, or the file it had
+                    // opened, is gone for a moment); it tries again.
                     std::error_code error;
-                    std::filesystem::copy_file(source, at, std::filesystem::copy_options::overwrite_existing, error);
+                    for (int attempt = 0; attempt < 100; ++attempt) {
+                        std::filesystem::copy_file(source, at, std::filesystem::copy_options::overwrite_existing,
+                                                   error);
+                        if (!error || !renamesInSteps) break;
+                    }
                     EXPECT_FALSE(error) << error.message();
                     break;
                 }
@@ -388,12 +451,12 @@ TEST_P(DeckDurabilityOnFileSystems, NoSaveAndNoAnsweredEditIsLostWhenTheyRace) {
     const int rounds = countFromEnvironment("CORVANE_DURABILITY_ROUNDS", 100);
     {
         SCOPED_TRACE("the deck itself");
-        race(place.path() + "/plain", rounds, false);
+        race(place.path() + "/plain", rounds, false, place.renamesInSteps());
     }
     service.reset();
     {
         SCOPED_TRACE("through a symbolic link");
-        race(place.path() + "/linked", rounds, true);
+        race(place.path() + "/linked", rounds, true, place.renamesInSteps());
     }
     service.reset();
 }
@@ -439,6 +502,7 @@ INSTANTIATE_TEST_SUITE_P(, DeckDurabilityOnFileSystems,
                                  case ScratchFileSystem::Kind::tmpfs: return std::string("tmpfs");
                                  case ScratchFileSystem::Kind::ext4: return std::string("ext4");
                                  case ScratchFileSystem::Kind::ext4SmallInodes: return std::string("ext4SmallInodes");
+                                 case ScratchFileSystem::Kind::tiny: return std::string("tiny");
                              }
                              return std::string();
                          });
@@ -488,7 +552,7 @@ TEST_F(DeckDurabilityTest, AnEditMeetingADeckBeingSavedIsRefusedAndTheSaveKept) 
 }
 
 TEST_F(DeckDurabilityTest, AFullDiskIsToldAsSuch) {
-    ScratchFileSystem place(ScratchFileSystem::Kind::tmpfs, "1m");
+    ScratchFileSystem place(ScratchFileSystem::Kind::tiny);
     if (place.path().isEmpty()) GTEST_SKIP() << place.whyNot().toStdString();
     const QString deckPath = place.path() + "/deck/buttons.yaml";
     ConfigMutationService& editor = startOn(deckPath, raceDeck(10));
@@ -509,7 +573,17 @@ TEST_F(DeckDurabilityTest, AFullDiskIsToldAsSuch) {
     EXPECT_EQ(refused.error(), ConfigMutationService::diskFull());
     EXPECT_NE(refused.error().message.find("full"), std::string::npos);
     EXPECT_EQ(readDeckBytes(QFile::encodeName(deckPath).toStdString()), before);
-    EXPECT_EQ(QDir(place.path() + "/deck").entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // With room again the next edit goes through. (fuse2fs removes nothing from a disk without
+    // a free block, so what the refused edit wrote may only go now.)
+    ASSERT_TRUE(QFile::remove(place.path() + "/filler"));
+    ASSERT_TRUE(editor.applyEdits(
+        editParams("room", {updateButtonOperation("phone", "label", EditFieldValue::text("p2"))}), {}));
+    EXPECT_EQ(readDeckBytes(QFile::encodeName(deckPath).toStdString()), withLabel(before, 'p', 2));
+    // Only the deck is left (FUSE keeps a file removed while open under a hidden name of its
+    // own until it is let go, which it is told of after the close has returned).
+    QStringList left = QDir(place.path() + "/deck").entryList(QDir::Files | QDir::Hidden);
+    left.removeIf([](const QString& name) { return name.startsWith(".fuse_hidden"); });
+    EXPECT_EQ(left, QStringList{"buttons.yaml"});
     service.reset();
 }
 
