@@ -367,11 +367,14 @@ QCoro::Task<> PhoneRequestDispatcher::handleUpdateButton(ClientMessage::UpdateBu
         co_return;
     }
     connection->stampActivity();
+    QPointer<WebSocketServer> server(&server_);
+    auto saved = untilDeckSaved();
+    co_await std::move(saved);
+    if (!server || !connection) co_return;
     if (!server_.requestServices().onUpdateButton) {
         connection->send(unavailable(buttonId, updateServiceUnavailable), requestID);
         co_return;
     }
-    QPointer<WebSocketServer> server(&server_);
     const auto transactionId = update.updates.transactionId;
     auto write = server_.requestServices().onUpdateButton(buttonId, std::move(update.updates));
     const auto written = co_await std::move(write);
@@ -398,11 +401,14 @@ QCoro::Task<> PhoneRequestDispatcher::handleUpdateGroup(ClientMessage::UpdateGro
         co_return;
     }
     connection->stampActivity();
+    QPointer<WebSocketServer> server(&server_);
+    auto saved = untilDeckSaved();
+    co_await std::move(saved);
+    if (!server || !connection) co_return;
     if (!server_.requestServices().onUpdateGroup) {
         connection->send(unavailable(groupId, updateServiceUnavailable), requestID);
         co_return;
     }
-    QPointer<WebSocketServer> server(&server_);
     const auto collapsed = update.updates.collapsed;
     auto write = server_.requestServices().onUpdateGroup(groupId, std::move(update.updates));
     const auto written = co_await std::move(write);
@@ -541,6 +547,13 @@ QCoro::Task<> PhoneRequestDispatcher::handleExecuteAction(ClientMessage::Execute
 
 // ---- Edit requests
 
+QCoro::Task<> PhoneRequestDispatcher::untilDeckSaved() {
+    EditRequestHandling* edits = server_.requestServices().editRequestAdapter;
+    if (!edits) co_return;
+    auto saved = edits->untilDeckSaved();
+    co_await std::move(saved);
+}
+
 QCoro::Task<> PhoneRequestDispatcher::applyEditsAndAnswer(QPointer<ClientConnection> phone, ApplyEditsParams params,
                                                           std::string requestID) {
     auto* adapter = server_.requestServices().editRequestAdapter;
@@ -548,9 +561,8 @@ QCoro::Task<> PhoneRequestDispatcher::applyEditsAndAnswer(QPointer<ClientConnect
         phone->sendRPCError(requestID, rpcError(EditRejection::editingUnavailable()));
         co_return;
     }
-    // Ends at once unless another program is in the middle of saving the deck.
     QPointer<WebSocketServer> server(&server_);
-    auto saved = adapter->untilDeckSaved();
+    auto saved = untilDeckSaved();
     co_await std::move(saved);
     if (!server || !phone) co_return;
     adapter = server_.requestServices().editRequestAdapter;
@@ -690,6 +702,12 @@ QCoro::Task<> PhoneRequestDispatcher::handleScanBarcode(ClientMessage::ScanBarco
         }
     }
     const std::string code = scan.code;
+    {
+        QPointer<WebSocketServer> server(&server_);
+        auto saved = untilDeckSaved();
+        co_await std::move(saved);
+        if (!server || !connection) co_return;
+    }
     BarcodeButtons* buttons = server_.requestServices().barcodeButtons;
     if (!buttons) {
         log.critical(source, "ConfigService not available, cannot manage buttons");

@@ -51,6 +51,10 @@ private:
     // its text was archived.
     std::optional<ResultDetail> archiveDictation(
         const std::string& buttonId, const std::optional<std::map<std::string, std::string>>& replacements) const;
+    // Every write of the deck a phone asks for (edits, button and group updates, grocery
+    // buttons) waits first while another program is in the middle of saving it
+    // (EditRequestHandling::untilDeckSaved). Touches nothing of the dispatcher once resumed.
+    QCoro::Task<> untilDeckSaved();
     QCoro::Task<> handleUpdateButton(ClientMessage::UpdateButton update, QPointer<ClientConnection> connection,
                                      std::string requestID);
     QCoro::Task<> handleUpdateGroup(ClientMessage::UpdateGroup update, QPointer<ClientConnection> connection,

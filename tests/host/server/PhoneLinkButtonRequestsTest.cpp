@@ -60,6 +60,26 @@ public:
     mutable std::vector<std::string> validated;
 };
 
+// The deck editor's end, which tells only when it was asked to wait for another program's save.
+class SaveWaitingEdits final : public EditRequestHandling {
+public:
+    explicit SaveWaitingEdits(std::vector<std::string>& events) : events_(events) {}
+    std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams&, const QUuid&,
+                                                              const ResultPreparation&) override {
+        return std::unexpected(EditRejection::editingUnavailable());
+    }
+    QCoro::Task<> untilDeckSaved() override {
+        events_.push_back("waited");
+        co_return;
+    }
+    QCoro::Task<std::expected<EditPickerDataResult, EditRejection>> pickerData() override {
+        co_return std::unexpected(EditRejection::editingUnavailable());
+    }
+
+private:
+    std::vector<std::string>& events_;
+};
+
 class PhoneLinkButtonRequestsTest : public PhoneLinkFixture {
 protected:
     PhoneLinkButtonRequestsTest() {
@@ -83,6 +103,7 @@ protected:
     }
     QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(std::string buttonId, ButtonUpdate updates) {
         buttonUpdates.emplace_back(buttonId, updates);
+        events.push_back("button written");
         if (updateFailure) co_return std::unexpected(*updateFailure);
         ButtonConfig updated = button(buttonId);
         updated.checked = updates.checked;
@@ -90,6 +111,7 @@ protected:
     }
     QCoro::Task<std::expected<void, ConfigError>> updateGroup(std::string groupId, GroupUpdate updates) {
         groupUpdates.emplace_back(std::move(groupId), updates);
+        events.push_back("group written");
         if (updateFailure) co_return std::unexpected(*updateFailure);
         co_return {};
     }
@@ -125,6 +147,7 @@ protected:
     std::vector<std::pair<std::string, Replacements>> presses;
     std::vector<std::pair<std::string, ButtonUpdate>> buttonUpdates;
     std::vector<std::pair<std::string, GroupUpdate>> groupUpdates;
+    std::vector<std::string> events;
 };
 
 TEST_F(PhoneLinkButtonRequestsTest, PressableIdsReachTheActionRunnerWithTheirReplacements) {
@@ -223,6 +246,20 @@ TEST_F(PhoneLinkButtonRequestsTest, AGroupUpdateNeedsACollapsedValueAndReachesTh
     EXPECT_FALSE(origin->hasNotification("event.group_updated"));
     ASSERT_EQ(groupUpdates.size(), 1u);
     EXPECT_EQ(groupUpdates[0].second.collapsed, true);
+}
+
+TEST_F(PhoneLinkButtonRequestsTest, UpdatesWaitForAnotherProgramsSaveOfTheDeckBeforeTheyWrite) {
+    SaveWaitingEdits edits(events);
+    server->requestServices().editRequestAdapter = &edits;
+    auto phone = pairedPhone();
+    EXPECT_EQ(resultOf(ask(*phone, "client.update_button",
+                           JSONObject{{"buttonId", "hello"}, {"updates", JSONObject{{"checked", true}}}})),
+              success("hello"));
+    EXPECT_EQ(resultOf(ask(*phone, "client.update_group",
+                           JSONObject{{"groupId", "tools"}, {"updates", JSONObject{{"collapsed", true}}}})),
+              success("tools"));
+    EXPECT_EQ(events, (std::vector<std::string>{"waited", "button written", "waited", "group written"}));
+    server->requestServices().editRequestAdapter = nullptr;
 }
 
 TEST_F(PhoneLinkButtonRequestsTest, TranscriptsAreSavedAndDeletedOnDiskAndEveryPhoneHearsOfIt) {
