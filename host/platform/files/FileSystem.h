@@ -89,7 +89,7 @@ std::expected<std::string, FileError> readText(const QString& path);
 // The same with the file's status as of that read, for a file that may be saved by other
 // programs: one that another process holds open for writing is not read but fails with EBUSY (a
 // save in two writes would otherwise be taken half done), where the system can tell (see
-// openForWritingElsewhere).
+// openForWritingElsewhere); so does one that a replace of the host's own is deciding on.
 std::expected<ReadFile, FileError> readTextAndStatus(const QString& path);
 
 // The file's status as of a read that found exactly `text` in it; none when it holds something
@@ -98,7 +98,9 @@ std::optional<FileStatus> statusIfHolding(const QString& path, std::string_view 
 
 // Whether another process holds the regular file at `path` open for writing (links followed);
 // none when the system cannot tell: the file is missing or not the user's own (a read lease,
-// which tells, needs the file's owner or CAP_LEASE), or its file system takes no leases.
+// which tells, needs the file's owner or CAP_LEASE), or its file system takes no leases. A file
+// that cannot be opened without waiting (a write lease held on it, as the host's own replace
+// holds for a moment) counts as one being written.
 std::optional<bool> openForWritingElsewhere(const QString& path);
 
 // The file's status (links followed); none when it cannot be reached or is no regular file.
@@ -128,7 +130,9 @@ std::expected<void, FileError> createPrivateDirectories(const QString& path, con
 // stays or is put back, the new one is discarded, and the write fails with ECANCELED; so does a
 // target that is missing or is no regular file. A target that another process holds open for
 // writing is left alone: the write fails with EBUSY. See replaceChecked in the source for how
-// the steps are ordered so that no reader can take a text that is then refused.
+// the steps are ordered so that no reader can take a text that is then refused: one that opens
+// the target in the moment the new file stands there waits in open() until the replace is
+// decided.
 std::expected<FileStatus, FileError> writeAtomically(const QString& targetPath, const QString& temporaryPath,
                                                      std::string_view bytes, WriteMode mode,
                                                      std::optional<unsigned> permissions = std::nullopt,
@@ -165,8 +169,11 @@ private:
     QString targetPath_;
     QString temporaryPath_;
     WriteMode mode_;
-    // Open for reading only once the bytes are flushed: a file the host holds open for writing
-    // would count as one another program is still saving.
+    // The file's only descriptor, open for reading and writing from its creation until it has its
+    // place: a write lease, which keeps readers from opening it in the moment a replace may still
+    // be refused, needs that no other is open, and a refused replace rewrites it through this one.
+    // Closed as soon as the file stands at the target, where a file the host holds open for
+    // writing would count as one another program is still saving.
     FileDescriptor fd_;
     std::size_t size_ = 0;
     // As created, and once flushed.
