@@ -159,16 +159,6 @@ private:
     bool held_ = false;
 };
 
-// Renames without ever replacing what stands at the target. Some file systems lack the
-// kernel's no-replace rename; a hard link fails on an existing target in the same way.
-int renameWithoutReplacing(const char* from, const char* to) {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
-    if (::link(from, to) != 0) return -1;
-    ::unlink(from);
-    return 0;
-}
-
 // Makes a finished rename durable; a failure here loses nothing that was written.
 void syncFolderOfNative(const QByteArray& path) {
     const QByteArray folder = native(QFileInfo(QFile::decodeName(path)).absolutePath());
@@ -254,7 +244,8 @@ void putBack(const QByteArray& target, const QByteArray& temporary, const FileId
         const std::optional<FileIdentity> placing = identityOf(temporary);
         if (tradePlaces(temporary, target) != 0) {
             // The target was removed: what is held here goes back, unless a new file stands there.
-            if (errno == ENOENT && renameWithoutReplacing(temporary.constData(), target.constData()) != 0 &&
+            if (errno == ENOENT &&
+                renameWithin(AT_FDCWD, temporary.constData(), target.constData(), WriteMode::createNew) != 0 &&
                 errno == EEXIST) {
                 ::unlink(temporary.constData());
             }
@@ -452,6 +443,30 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+std::expected<FileDescriptor, int> createWritten(int folder, const char* name, std::string_view bytes,
+                                                 unsigned permissions, bool flush) {
+    FileDescriptor file(::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateFileMode));
+    if (!file.valid()) return std::unexpected(errno);
+    // The flush reports what a close could.
+    if (::fchmod(file.get(), permissions) != 0 || !writeAll(file.get(), bytes) || (flush && ::fsync(file.get()) != 0)) {
+        const int code = errno;
+        ::unlinkat(folder, name, 0);
+        return std::unexpected(code);
+    }
+    return file;
+}
+
+int renameWithin(int folder, const char* from, const char* to, WriteMode mode) {
+    if (mode == WriteMode::replaceExisting) return ::renameat(folder, from, folder, to);
+    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return 0;
+    // Some file systems lack the kernel's no-replace rename; a hard link fails on an existing
+    // target in the same way.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+    if (::linkat(folder, from, folder, to, 0) != 0) return -1;
+    ::unlinkat(folder, from, 0);
+    return 0;
+}
+
 bool exists(const QString& path) {
     struct stat status {};
     return ::stat(native(path).constData(), &status) == 0;
@@ -611,7 +626,6 @@ PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept {
     mode_ = other.mode_;
     fd_ = std::move(other.fd_);
     size_ = other.size_;
-    written_ = other.written_;
     flushed_ = other.flushed_;
     return *this;
 }
@@ -640,23 +654,15 @@ std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, co
         bits = existing.st_mode & 07777;
     }
 
-    FileDescriptor created(::open(temporary.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!created.valid()) return failure(FileError::Operation::write, temporaryPath);
-    const int fd = created.get();
-    PreparedFile prepared(targetPath, temporaryPath, mode, std::move(created));
+    // The descriptor stays open until the file has its place (see PreparedFile::fd_).
+    auto created = createWritten(AT_FDCWD, temporary.constData(), bytes, bits, true);
+    if (!created) return failure(FileError::Operation::write, temporaryPath, created.error());
+    PreparedFile prepared(targetPath, temporaryPath, mode, std::move(*created));
     prepared.size_ = bytes.size();
-    auto discard = [&](FileError::Operation operation, const QString& path) {
+    if (::fstat(prepared.fd_.get(), &prepared.flushed_) != 0) {
         const int code = errno;
         prepared.discard();
-        return failure(operation, path, code);
-    };
-    if (::fchmod(fd, bits) != 0 || ::fstat(fd, &prepared.written_) != 0) {
-        return discard(FileError::Operation::write, temporaryPath);
-    }
-    // The descriptor stays open until the file has its place (see PreparedFile::fd_). The flush
-    // reports what a close could.
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0 || ::fstat(fd, &prepared.flushed_) != 0) {
-        return discard(FileError::Operation::write, temporaryPath);
+        return failure(FileError::Operation::write, temporaryPath, code);
     }
     return prepared;
 }
@@ -671,14 +677,16 @@ std::expected<FileStatus, FileError> placeFile(PreparedFile prepared, const Repl
         return failure(operation, prepared.targetPath_, code);
     };
     if (prepared.mode_ == WriteMode::createNew) {
-        if (renameWithoutReplacing(temporary.constData(), target.constData()) != 0) {
+        if (renameWithin(AT_FDCWD, temporary.constData(), target.constData(), WriteMode::createNew) != 0) {
             return discard(FileError::Operation::create);
         }
     } else if (!mayReplace) {
-        if (::rename(temporary.constData(), target.constData()) != 0) return discard(FileError::Operation::replace);
+        if (renameWithin(AT_FDCWD, temporary.constData(), target.constData(), WriteMode::replaceExisting) != 0) {
+            return discard(FileError::Operation::replace);
+        }
     } else if (auto replaced =
                    replaceChecked(prepared.targetPath_, temporary, prepared.fd_.get(),
-                                  FileIdentity{prepared.written_.st_dev, prepared.written_.st_ino}, mayReplace);
+                                  FileIdentity{prepared.flushed_.st_dev, prepared.flushed_.st_ino}, mayReplace);
                !replaced) {
         // The file is gone from the temporary path, or back at it and removed.
         prepared.fd_.close();

@@ -176,8 +176,7 @@ private:
     // writing would count as one another program is still saving.
     FileDescriptor fd_;
     std::size_t size_ = 0;
-    // As created, and once flushed.
-    struct stat written_ {};
+    // Once flushed.
     struct stat flushed_ {};
 };
 
@@ -205,6 +204,25 @@ std::expected<void, FileError> removeFile(const QString& path);
 // Writes all of `bytes` to the descriptor, going on after interrupted and partial writes; false
 // with errno set when a write fails.
 bool writeAll(int fd, std::string_view bytes);
+
+// The two steps every atomic write of the host is made of, in a folder held open at `folder`
+// (AT_FDCWD: names are paths). The deck's writes (prepareFile, placeFile) and those of the
+// host's own files (PrivateFolder::writeAtomically) build on them; they differ in how they name
+// the new file (the deck's beside it under a fixed name, a leftover of a crash replaced; the own
+// files' under a random one), in where the folder comes from (a path, or a descriptor that no
+// link can redirect), in the permissions (the deck's replaced file keeps its own) and in whether
+// the rename is checked (the deck's only).
+//
+// Creates `name` exclusively, never through a link (anything standing there fails with EEXIST),
+// gives it `permissions` whatever the umask, writes `bytes` into it and, with `flush`, flushes it
+// to disk. Gives its descriptor, the file's only one, open for reading and writing; on failure
+// the file is removed and the error number given.
+std::expected<FileDescriptor, int> createWritten(int folder, const char* name, std::string_view bytes,
+                                                 unsigned permissions, bool flush);
+// Renames `from` to `to`, replacing what stands at `to` (never following it), or with
+// WriteMode::createNew never replacing it (EEXIST), even where the file system lacks the kernel's
+// no-replace rename. 0, or -1 with errno set.
+int renameWithin(int folder, const char* from, const char* to, WriteMode mode);
 
 // The names in a folder ("." and ".." left out), in no particular order.
 std::expected<QStringList, FileError> entryNames(const QString& folder);
