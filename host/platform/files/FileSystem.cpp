@@ -355,16 +355,15 @@ void takeBytesOf(int from, int to) {
 // writer waits for the read lease. A refusal puts the file swapped out back at once, then, with
 // the write lease still held, gives the new file that file's bytes, and only then lets the
 // readers that opened the target in the meantime go on: they read the text that stands, never
-// the refused one. The bytes are given after the put-back, so that a crash in between finds the
-// file that stands back at the target, whatever the journal kept of the rewrite. This is the one
-// write into a file after it stood at the target; it writes a file that was never accepted as
-// the deck and that nobody could have read yet, so no reader of a text that stood there ever
-// sees it change.
-// Without the write lease (a file system without leases, or someone holding the new file open
-// at its temporary name) a reader can open the new file in that moment; the put-back is then a
-// change of the target that every watcher sees, so such a reader reads the file again and takes
-// the one that stands. Without the read lease (another owner's file, a file system without
-// leases) step 4 compares the swapped-out file's bytes with those checked.
+// the refused one. (Should what was swapped out be no regular file that can be read, say a link
+// renamed over the target in that moment, the new file keeps its text, as without the lease.) The bytes are given after
+// the put-back, so that a crash in between finds the file that stands back at the target, whatever the journal kept of
+// the rewrite. This is the one write into a file after it stood at the target; it writes a file that was never accepted
+// as the deck and that nobody could have read yet, so no reader of a text that stood there ever sees it change. Without
+// the write lease (a file system without leases, or someone holding the new file open at its temporary name) a reader
+// can open the new file in that moment; the put-back is then a change of the target that every watcher sees, so such a
+// reader reads the file again and takes the one that stands. Without the read lease (another owner's file, a file
+// system without leases) step 4 compares the swapped-out file's bytes with those checked.
 std::expected<void, FileError> replaceChecked(const QString& targetPath, const QByteArray& temporary, int writtenFd,
                                               const FileIdentity& written, const ReplacedCheck& mayReplace) {
     const QByteArray target = native(targetPath);
