@@ -129,15 +129,35 @@ private:
     Outcome outcome_ = Outcome::unavailable;
 };
 
-// Renames without ever replacing what stands at the target. Some file systems lack the
-// kernel's no-replace rename; a hard link fails on an existing target in the same way.
-int renameWithoutReplacing(const char* from, const char* to) {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
-    if (::link(from, to) != 0) return -1;
-    ::unlink(from);
-    return 0;
-}
+// A write lease on the host's own new file, taken through its only open descriptor while the
+// file is exchanged into the target's place and checked there. While it is held, every other
+// open of the file (a reader that opens the target path in that moment, in this process or
+// another) waits in open() until it is let go, and one with O_NONBLOCK fails with EWOULDBLOCK;
+// the holder is told with SIGURG, as for a ReadLease. The kernel grants it only to the file's
+// owner (or CAP_LEASE), only while no other descriptor of the file is open anywhere, and only on
+// a file system that takes leases (some network and FUSE file systems do not); otherwise it is
+// not held and the replace goes on without it. The holder's own writes through its descriptor
+// do not break it.
+class WriteLease {
+public:
+    explicit WriteLease(int fd) : fd_(fd) {
+        held_ = ::fcntl(fd_, F_SETSIG, SIGURG) == 0 && ::fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
+    }
+    ~WriteLease() { release(); }
+    WriteLease(const WriteLease&) = delete;
+    WriteLease& operator=(const WriteLease&) = delete;
+
+    bool held() const { return held_; }
+    // Lets the opens that wait for it go on.
+    void release() {
+        if (held_) ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+        held_ = false;
+    }
+
+private:
+    int fd_;
+    bool held_ = false;
+};
 
 // Makes a finished rename durable; a failure here loses nothing that was written.
 void syncFolderOfNative(const QByteArray& path) {
@@ -224,7 +244,8 @@ void putBack(const QByteArray& target, const QByteArray& temporary, const FileId
         const std::optional<FileIdentity> placing = identityOf(temporary);
         if (tradePlaces(temporary, target) != 0) {
             // The target was removed: what is held here goes back, unless a new file stands there.
-            if (errno == ENOENT && renameWithoutReplacing(temporary.constData(), target.constData()) != 0 &&
+            if (errno == ENOENT &&
+                renameWithin(AT_FDCWD, temporary.constData(), target.constData(), WriteMode::createNew) != 0 &&
                 errno == EEXIST) {
                 ::unlink(temporary.constData());
             }
@@ -321,13 +342,14 @@ std::expected<void, FileError> replaceMovingAside(const QString& targetPath, con
     } else if (const std::optional<ReplacedAt> moved = replacedAt(aside); !moved || !mayReplace(*moved)) {
         refusal = ECANCELED;
     }
-    if (refusal == 0 && renameWithoutReplacing(temporary.constData(), target.constData()) != 0) {
+    if (refusal == 0 && renameWithin(AT_FDCWD, temporary.constData(), target.constData(), WriteMode::createNew) != 0) {
         // A save took the free name meanwhile: it is newer than the file moved aside.
         refusal = errno == EEXIST ? ECANCELED : errno;
     }
     if (refusal != 0) {
         // Back, unless a save has taken the name meanwhile, which is newer.
-        if (renameWithoutReplacing(aside.constData(), target.constData()) != 0 && errno == EEXIST) {
+        if (renameWithin(AT_FDCWD, aside.constData(), target.constData(), WriteMode::createNew) != 0 &&
+            errno == EEXIST) {
             ::unlink(aside.constData());
         }
         return refuse(refusal);
@@ -337,29 +359,55 @@ std::expected<void, FileError> replaceMovingAside(const QString& targetPath, con
     return {};
 }
 
-// Puts the written file at `temporary` in the target's place when `mayReplace` accepts the file
-// that stood there; otherwise, or on failure, removes it again and leaves the target as it was.
-// The file replaced is removed.
+// Gives the host's new file, open at `to` and held by its write lease, the bytes of the regular
+// file open at `from`, through `to`'s own descriptor. Should that fail part way, the file is left
+// empty rather than holding part of a text that a reader could take for the whole.
+void takeBytesOf(int from, int to) {
+    struct stat status {};
+    std::string bytes;
+    if (::fstat(from, &status) != 0 || !S_ISREG(status.st_mode) || !readAll(from, status, bytes)) return;
+    if (::ftruncate(to, 0) != 0) return;
+    if (::lseek(to, 0, SEEK_SET) != 0 || !writeAll(to, bytes)) {
+        [[maybe_unused]] const int emptied = ::ftruncate(to, 0);
+        return;
+    }
+    // Should the put-back have failed to take it from the target, it holds these bytes after a
+    // crash too.
+    ::fdatasync(to);
+}
+
+// Puts the written file at `temporary` (open at `writtenFd`, its only descriptor) in the target's
+// place when `mayReplace` accepts the file that stood there; otherwise, or on failure, removes it
+// again and leaves the target as it was. The file replaced is removed.
 //
-// The order of the steps keeps a text that is to be refused from ever standing at the target,
+// The order of the steps keeps a text that is to be refused from ever being read at the target,
 // where a reader (an editor, a sync client) could take it and save it back later:
 //  1. The target is opened and a read lease taken on it (ReadLease). A file another program
 //     holds open for writing is refused at once (EBUSY); with the lease held, no program can
 //     begin to write into it until it is let go.
 //  2. Its bytes are read through that descriptor and checked. A refusal here has shown nobody
 //     anything.
-//  3. The new file and the target trade places (RENAME_EXCHANGE), and what was swapped out is
-//     looked at: when it is the file checked in step 2 and the lease is intact, it holds what
-//     was checked, since nobody could write into it meanwhile. This is the common case, and in
-//     it the new text becomes visible only once it is known to stand.
-// What the lease cannot cover is a rename over the target (or a writer whose open began) in the
-// few microseconds between steps 2 and 3: Linux has no exchange that is conditional on what it
-// replaces. Then the file swapped out is another one (checked in turn by its bytes) or a writer
-// waits for the lease; a refusal puts the file back at once. That put-back is itself a change of
-// the target which every watcher sees, so a reader that took the new text in that moment reads
-// the file again and takes the one that stands. Without a lease (another owner's file, a file
-// system without leases) step 3 compares the swapped-out file's bytes with those checked.
-std::expected<void, FileError> replaceChecked(const QString& targetPath, const QByteArray& temporary,
+//  3. A write lease is taken on the new file (WriteLease): from now on whoever opens it waits.
+//  4. The new file and the target trade places (RENAME_EXCHANGE), and what was swapped out is
+//     looked at: when it is the file checked in step 2 and the read lease is intact, it holds
+//     what was checked, since nobody could write into it meanwhile. This is the common case:
+//     the write lease is let go and the readers that waited open the new text, which stands.
+// Linux has no exchange that is conditional on what it replaces, so a rename over the target (or
+// a writer whose open began) in the few microseconds between steps 2 and 4 is found only after
+// the exchange: the file swapped out is then another one (checked in turn by its bytes) or a
+// writer waits for the read lease. A refusal puts the file swapped out back at once, then, with
+// the write lease still held, gives the new file that file's bytes, and only then lets the
+// readers that opened the target in the meantime go on: they read the text that stands, never
+// the refused one. (Should what was swapped out be no regular file that can be read, say a link
+// renamed over the target in that moment, the new file keeps its text, as without the lease.) The bytes are given after
+// the put-back, so that a crash in between finds the file that stands back at the target, whatever the journal kept of
+// the rewrite. This is the one write into a file after it stood at the target; it writes a file that was never accepted
+// as the deck and that nobody could have read yet, so no reader of a text that stood there ever sees it change. Without
+// the write lease (a file system without leases, or someone holding the new file open at its temporary name) a reader
+// can open the new file in that moment; the put-back is then a change of the target that every watcher sees, so such a
+// reader reads the file again and takes the one that stands. Without the read lease (another owner's file, a file
+// system without leases) step 4 compares the swapped-out file's bytes with those checked.
+std::expected<void, FileError> replaceChecked(const QString& targetPath, const QByteArray& temporary, int writtenFd,
                                               const FileIdentity& written, const ReplacedCheck& mayReplace) {
     const QByteArray target = native(targetPath);
     const auto discard = [&](int code) {
@@ -378,6 +426,7 @@ std::expected<void, FileError> replaceChecked(const QString& targetPath, const Q
     interleave(ReplaceInterleaving::Point::beforeReplace, targetPath);
     if (lease.held() && !lease.intact()) return discard(EBUSY);
     const FileIdentity checked{checkedStatus.st_dev, checkedStatus.st_ino};
+    WriteLease readersWait(writtenFd);
     if (tradePlaces(temporary, target) != 0) {
         if (errno == ENOENT) return discard(ECANCELED);
         if (!exchangeIsUnsupported(errno)) return discard(errno);
@@ -398,9 +447,17 @@ std::expected<void, FileError> replaceChecked(const QString& targetPath, const Q
         refusal = ECANCELED;
     }
     if (refusal != 0) {
+        // Held open before it goes back, so that its bytes are those of the file put back even
+        // when another save replaces it at the target meanwhile.
+        FileDescriptor standing;
+        if (readersWait.held()) {
+            standing = FileDescriptor(::open(temporary.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        }
         putBack(target, temporary, written);
+        if (standing.valid()) takeBytesOf(standing.get(), writtenFd);
         return failure(FileError::Operation::replace, targetPath, refusal);
     }
+    readersWait.release();
     lease.release();
     current.close();
     removeReplaced(temporary);
@@ -419,6 +476,38 @@ bool writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+std::expected<FileDescriptor, int> createWritten(int folder, const char* name, std::string_view bytes,
+                                                 unsigned permissions, bool flush) {
+    FileDescriptor file(::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateFileMode));
+    if (!file.valid()) return std::unexpected(errno);
+    // The flush reports what a close could.
+    if (::fchmod(file.get(), permissions) != 0 || !writeAll(file.get(), bytes) || (flush && ::fsync(file.get()) != 0)) {
+        const int code = errno;
+        removeWritten(file, folder, name);
+        return std::unexpected(code);
+    }
+    return file;
+}
+
+void removeWritten(FileDescriptor& file, int folder, const char* name) {
+    // Its blocks come back and it is let go before its name goes: a FUSE file system may still
+    // count it open and then renames it to a hidden name instead, which on a full disk fails.
+    if (file.valid()) (void)::ftruncate(file.get(), 0);
+    (void)file.close();
+    ::unlinkat(folder, name, 0);
+}
+
+int renameWithin(int folder, const char* from, const char* to, WriteMode mode) {
+    if (mode == WriteMode::replaceExisting) return ::renameat(folder, from, folder, to);
+    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return 0;
+    // Some file systems lack the kernel's no-replace rename; a hard link fails on an existing
+    // target in the same way.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+    if (::linkat(folder, from, folder, to, 0) != 0) return -1;
+    ::unlinkat(folder, from, 0);
+    return 0;
 }
 
 bool exists(const QString& path) {
@@ -449,6 +538,8 @@ std::expected<std::string, FileError> readText(const QString& path) {
 
 std::expected<ReadFile, FileError> readTextAndStatus(const QString& path) {
     FileDescriptor file(::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // A write lease on the file: its holder is about to change or replace it.
+    if (!file.valid() && errno == EWOULDBLOCK) return failure(FileError::Operation::read, path, EBUSY);
     if (!file.valid()) return failure(FileError::Operation::read, path);
     struct stat before {};
     if (::fstat(file.get(), &before) != 0) return failure(FileError::Operation::read, path);
@@ -506,6 +597,7 @@ std::optional<FileStatus> statusIfHolding(const QString& path, std::string_view 
 
 std::optional<bool> openForWritingElsewhere(const QString& path) {
     FileDescriptor file(::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid() && errno == EWOULDBLOCK) return true;
     struct stat status {};
     if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     const ReadLease lease(file.get());
@@ -577,7 +669,6 @@ PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept {
     mode_ = other.mode_;
     fd_ = std::move(other.fd_);
     size_ = other.size_;
-    written_ = other.written_;
     flushed_ = other.flushed_;
     return *this;
 }
@@ -586,12 +677,7 @@ PreparedFile::~PreparedFile() { discard(); }
 
 void PreparedFile::discard() {
     if (!fd_.valid()) return;
-    // Its blocks come back and it is let go before its name goes: a FUSE file system may still
-    // count it open and then renames it to a hidden name instead, which on a full disk fails.
-    // (The file was never anyone's but this writer's; a descriptor for reading just fails.)
-    (void)::ftruncate(fd_.get(), 0);
-    fd_.close();
-    ::unlink(native(temporaryPath_).constData());
+    removeWritten(fd_, AT_FDCWD, native(temporaryPath_).constData());
 }
 
 std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, const QString& temporaryPath,
@@ -610,34 +696,16 @@ std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, co
         bits = existing.st_mode & 07777;
     }
 
-    FileDescriptor created(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!created.valid()) return failure(FileError::Operation::write, temporaryPath);
-    const int fd = created.get();
-    PreparedFile prepared(targetPath, temporaryPath, mode, std::move(created));
+    // The descriptor stays open until the file has its place (see PreparedFile::fd_).
+    auto created = createWritten(AT_FDCWD, temporary.constData(), bytes, bits, true);
+    if (!created) return failure(FileError::Operation::write, temporaryPath, created.error());
+    PreparedFile prepared(targetPath, temporaryPath, mode, std::move(*created));
     prepared.size_ = bytes.size();
-    auto discard = [&](FileError::Operation operation, const QString& path) {
+    if (::fstat(prepared.fd_.get(), &prepared.flushed_) != 0) {
         const int code = errno;
         prepared.discard();
-        return failure(operation, path, code);
-    };
-    if (::fchmod(fd, bits) != 0 || ::fstat(fd, &prepared.written_) != 0) {
-        return discard(FileError::Operation::write, temporaryPath);
+        return failure(FileError::Operation::write, temporaryPath, code);
     }
-    // The descriptor stays open until the file has its place: its status then is the one
-    // given back, whatever stands at the target by the time it is asked for. The flush reports
-    // what a close could.
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0 || ::fstat(fd, &prepared.flushed_) != 0) {
-        return discard(FileError::Operation::write, temporaryPath);
-    }
-    // Kept open for reading only: once in place, the file must not count as one being written.
-    FileDescriptor reading(::open(temporary.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat reopened {};
-    if (!reading.valid() || ::fstat(reading.get(), &reopened) != 0 || reopened.st_dev != prepared.flushed_.st_dev ||
-        reopened.st_ino != prepared.flushed_.st_ino) {
-        return discard(FileError::Operation::write, temporaryPath);
-    }
-    if (!prepared.fd_.close()) return discard(FileError::Operation::write, temporaryPath);
-    prepared.fd_ = std::move(reading);
     return prepared;
 }
 
@@ -651,24 +719,28 @@ std::expected<FileStatus, FileError> placeFile(PreparedFile prepared, const Repl
         return failure(operation, prepared.targetPath_, code);
     };
     if (prepared.mode_ == WriteMode::createNew) {
-        if (renameWithoutReplacing(temporary.constData(), target.constData()) != 0) {
+        if (renameWithin(AT_FDCWD, temporary.constData(), target.constData(), WriteMode::createNew) != 0) {
             return discard(FileError::Operation::create);
         }
     } else if (!mayReplace) {
-        if (::rename(temporary.constData(), target.constData()) != 0) return discard(FileError::Operation::replace);
+        if (renameWithin(AT_FDCWD, temporary.constData(), target.constData(), WriteMode::replaceExisting) != 0) {
+            return discard(FileError::Operation::replace);
+        }
     } else if (auto replaced =
-                   replaceChecked(prepared.targetPath_, temporary,
-                                  FileIdentity{prepared.written_.st_dev, prepared.written_.st_ino}, mayReplace);
+                   replaceChecked(prepared.targetPath_, temporary, prepared.fd_.get(),
+                                  FileIdentity{prepared.flushed_.st_dev, prepared.flushed_.st_ino}, mayReplace);
                !replaced) {
         // The file is gone from the temporary path, or back at it and removed.
         prepared.fd_.close();
         return std::unexpected(replaced.error());
     }
-    if (folderSync == FolderSync::beforeReturn) syncFolderOfNative(target);
-    // Its status in its place (a rename stamps the change time).
+    // Its status in its place (a rename stamps the change time), taken before its descriptor is
+    // closed, which is at once: a file that the host holds open for writing counts as one that
+    // another program is still saving.
     struct stat placed {};
     if (::fstat(prepared.fd_.get(), &placed) != 0) placed = prepared.flushed_;
     prepared.fd_.close();
+    if (folderSync == FolderSync::beforeReturn) syncFolderOfNative(target);
     return statusOf(placed);
 }
 

@@ -89,7 +89,7 @@ std::expected<std::string, FileError> readText(const QString& path);
 // The same with the file's status as of that read, for a file that may be saved by other
 // programs: one that another process holds open for writing is not read but fails with EBUSY (a
 // save in two writes would otherwise be taken half done), where the system can tell (see
-// openForWritingElsewhere).
+// openForWritingElsewhere); so does one that a replace of the host's own is deciding on.
 std::expected<ReadFile, FileError> readTextAndStatus(const QString& path);
 
 // The file's status as of a read that found exactly `text` in it; none when it holds something
@@ -98,7 +98,9 @@ std::optional<FileStatus> statusIfHolding(const QString& path, std::string_view 
 
 // Whether another process holds the regular file at `path` open for writing (links followed);
 // none when the system cannot tell: the file is missing or not the user's own (a read lease,
-// which tells, needs the file's owner or CAP_LEASE), or its file system takes no leases.
+// which tells, needs the file's owner or CAP_LEASE), or its file system takes no leases. A file
+// that cannot be opened without waiting (a write lease held on it, as the host's own replace
+// holds for a moment) counts as one being written.
 std::optional<bool> openForWritingElsewhere(const QString& path);
 
 // The file's status (links followed); none when it cannot be reached or is no regular file.
@@ -128,7 +130,9 @@ std::expected<void, FileError> createPrivateDirectories(const QString& path, con
 // stays or is put back, the new one is discarded, and the write fails with ECANCELED; so does a
 // target that is missing or is no regular file. A target that another process holds open for
 // writing is left alone: the write fails with EBUSY. See replaceChecked in the source for how
-// the steps are ordered so that no reader can take a text that is then refused.
+// the steps are ordered so that no reader can take a text that is then refused: one that opens
+// the target in the moment the new file stands there waits in open() until the replace is
+// decided.
 std::expected<FileStatus, FileError> writeAtomically(const QString& targetPath, const QString& temporaryPath,
                                                      std::string_view bytes, WriteMode mode,
                                                      std::optional<unsigned> permissions = std::nullopt,
@@ -165,12 +169,14 @@ private:
     QString targetPath_;
     QString temporaryPath_;
     WriteMode mode_;
-    // Open for reading only once the bytes are flushed: a file the host holds open for writing
-    // would count as one another program is still saving.
+    // The file's only descriptor, open for reading and writing from its creation until it has its
+    // place: a write lease, which keeps readers from opening it in the moment a replace may still
+    // be refused, needs that no other is open, and a refused replace rewrites it through this one.
+    // Closed as soon as the file stands at the target, where a file the host holds open for
+    // writing would count as one another program is still saving.
     FileDescriptor fd_;
     std::size_t size_ = 0;
-    // As created, and once flushed.
-    struct stat written_ {};
+    // Once flushed.
     struct stat flushed_ {};
 };
 
@@ -198,6 +204,27 @@ std::expected<void, FileError> removeFile(const QString& path);
 // Writes all of `bytes` to the descriptor, going on after interrupted and partial writes; false
 // with errno set when a write fails.
 bool writeAll(int fd, std::string_view bytes);
+
+// The two steps every atomic write of the host is made of, in a folder held open at `folder`
+// (AT_FDCWD: names are paths). The deck's writes (prepareFile, placeFile) and those of the
+// host's own files (PrivateFolder::writeAtomically) build on them; they differ in how they name
+// the new file (the deck's beside it under a fixed name, a leftover of a crash replaced; the own
+// files' under a random one), in where the folder comes from (a path, or a descriptor that no
+// link can redirect), in the permissions (the deck's replaced file keeps its own) and in whether
+// the rename is checked (the deck's only).
+//
+// Creates `name` exclusively, never through a link (anything standing there fails with EEXIST),
+// gives it `permissions` whatever the umask, writes `bytes` into it and, with `flush`, flushes it
+// to disk. Gives its descriptor, the file's only one, open for reading and writing; on failure
+// the file is removed and the error number given.
+std::expected<FileDescriptor, int> createWritten(int folder, const char* name, std::string_view bytes,
+                                                 unsigned permissions, bool flush);
+// Removes a file createWritten made, which nobody else can have taken, and lets go of `file`.
+void removeWritten(FileDescriptor& file, int folder, const char* name);
+// Renames `from` to `to`, replacing what stands at `to` (never following it), or with
+// WriteMode::createNew never replacing it (EEXIST), even where the file system lacks the kernel's
+// no-replace rename. 0, or -1 with errno set.
+int renameWithin(int folder, const char* from, const char* to, WriteMode mode);
 
 // The names in a folder ("." and ".." left out), in no particular order.
 std::expected<QStringList, FileError> entryNames(const QString& folder);

@@ -72,16 +72,6 @@ QString temporaryName(const QString& name) {
     return QLatin1Char('.') + name + QLatin1Char('.') + suffix + QStringLiteral(".tmp");
 }
 
-// Renames without replacing what stands at `to`. Some file systems lack the kernel's no-replace
-// rename; a hard link fails on an existing target in the same way.
-int renameKeepingTarget(int folder, const char* from, const char* to) {
-    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
-    if (::linkat(folder, from, folder, to, 0) != 0) return -1;
-    ::unlinkat(folder, from, 0);
-    return 0;
-}
-
 // The folder `name` in `parent`, opened without following a link, created when missing and
 // `missing` allows; private either way.
 std::expected<std::pair<FileDescriptor, bool>, FileError> openComponent(int parent, const QString& name,
@@ -169,30 +159,22 @@ std::expected<void, FileError> PrivateFolder::writeAtomically(const QString& nam
     if (!isPlainName(name)) return folderFailure(FileError::Operation::write, target, EINVAL);
     const int folder = fd_.get();
     QByteArray temporary;
-    FileDescriptor file;
-    for (int attempt = 0; attempt < temporaryNameAttempts && !file.valid(); ++attempt) {
+    std::expected<FileDescriptor, int> file = std::unexpected(EEXIST);
+    for (int attempt = 0; attempt < temporaryNameAttempts && !file && file.error() == EEXIST; ++attempt) {
         temporary = encodedName(temporaryName(name));
-        file = FileDescriptor(
-            ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!file.valid() && errno != EEXIST) return folderFailure(FileError::Operation::write, target);
+        file = FileSystem::createWritten(folder, temporary.constData(), bytes, how.permissions, how.durable);
     }
-    if (!file.valid()) return folderFailure(FileError::Operation::write, target, EEXIST);
+    if (!file) return folderFailure(FileError::Operation::write, target, file.error());
     const auto discard = [&](FileError::Operation operation) {
         const int code = errno;
         ::unlinkat(folder, temporary.constData(), 0);
         return folderFailure(operation, target, code);
     };
-    if (::fchmod(file.get(), how.permissions) != 0 || !FileSystem::writeAll(file.get(), bytes) ||
-        (how.durable && ::fsync(file.get()) != 0) || !file.close()) {
-        return discard(FileError::Operation::write);
-    }
-    const QByteArray targetName = encodedName(name);
-    if (how.mode == FileSystem::WriteMode::createNew) {
-        if (renameKeepingTarget(folder, temporary.constData(), targetName.constData()) != 0) {
-            return discard(FileError::Operation::create);
-        }
-    } else if (::renameat(folder, temporary.constData(), folder, targetName.constData()) != 0) {
-        return discard(FileError::Operation::replace);
+    // Unflushed, a late write error shows at the close.
+    if (!file->close()) return discard(FileError::Operation::write);
+    if (FileSystem::renameWithin(folder, temporary.constData(), encodedName(name).constData(), how.mode) != 0) {
+        return discard(how.mode == FileSystem::WriteMode::createNew ? FileError::Operation::create
+                                                                    : FileError::Operation::replace);
     }
     if (how.durable) ::fsync(folder);  // the rename lasts; a failure here loses nothing written
     return {};

@@ -8,13 +8,17 @@
 #include <QtCore/QFileInfo>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -285,6 +289,95 @@ TEST(FileSystemTest, AConditionalReplaceLeavesAFileThatAnotherWriterHoldsOrOpens
     writer.close();
     EXPECT_EQ(FileSystem::openForWritingElsewhere(target), std::optional<bool>(false));
     EXPECT_EQ(FileSystem::readTextAndStatus(target)->text, "half and the rest");
+}
+
+// Whether an open of the file `inode` waits for a lease on it: /proc/locks lists the lease
+// ("N: LEASE ... dev:inode ...") and, below it, each open that waits for it ("N: -> LEASE ...").
+bool anOpenWaitsForALeaseOn(ino_t inode) {
+    QFile locks("/proc/locks");
+    if (!locks.open(QIODevice::ReadOnly)) return false;
+    const QByteArray fileSuffix = ':' + QByteArray::number(static_cast<qulonglong>(inode));
+    QByteArray lease;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 5 && fields[1] == "LEASE" && fields[5].endsWith(fileSuffix)) lease = fields[0];
+        if (!lease.isEmpty() && fields.size() > 2 && fields[0] == lease && fields[1] == "->") return true;
+    }
+    return false;
+}
+
+TEST(FileSystemTest, AReaderThatOpensTheTargetAsTheNewFileTakesItsPlaceReadsOnlyATextThatStands) {
+    TemporaryHome home;
+    if (!leasesWork(home)) GTEST_SKIP() << "this file system takes no leases";
+    const QString target = home.filePath("deck.yaml");
+    const struct {
+        const char* name;
+        std::function<void(const QString& at)> before;
+        std::function<void()> after;
+        int refusal;
+        QByteArray read;
+    } cases[] = {
+        {"nothing lands", {}, {}, 0, "new"},
+        {"a save renamed over the target right before the replace",
+         [](const QString& at) { saveAsAnEditorDoes(at, "theirs"); },
+         {},
+         ECANCELED,
+         "theirs"},
+        // What the exchange swapped out stands at the temporary path.
+        {"a writer begins to open the file checked right after the replace",
+         {},
+         [&] { beginToOpenForWriting(home.filePath(".deck.tmp")); },
+         EBUSY,
+         "old"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.writeFile("deck.yaml", "old");
+        std::atomic<bool> readerDone{false};
+        QByteArray read;
+        std::thread reader;
+        FileSystem::ReplaceInterleaving interleaving(
+            [&](FileSystem::ReplaceInterleaving::Point point, const QString& at) {
+                if (point == FileSystem::ReplaceInterleaving::Point::beforeReplace) {
+                    if (c.before) c.before(at);
+                    return;
+                }
+                if (c.after) c.after();
+                // The new file stands at the target now; the host's own reads do not wait for it.
+                const auto hostRead = FileSystem::readTextAndStatus(at);
+                EXPECT_FALSE(hostRead.has_value());
+                if (!hostRead) {
+                    EXPECT_EQ(hostRead.error().code, EBUSY);
+                }
+                const ino_t placed = FileSystem::status(at)->inode;
+                reader = std::thread([&, at] {
+                    QFile file(at);
+                    if (file.open(QIODevice::ReadOnly)) read = file.readAll();
+                    readerDone = true;
+                });
+                // Far below the time after which the kernel breaks a lease whatever its holder does.
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (!readerDone && !anOpenWaitsForALeaseOn(placed) && std::chrono::steady_clock::now() < giveUp) {
+                    std::this_thread::yield();
+                }
+                EXPECT_FALSE(readerDone.load()) << "the reader's open did not wait";
+            });
+
+        const auto written = FileSystem::writeAtomically(
+            target, home.filePath(".deck.tmp"), "new", FileSystem::WriteMode::replaceExisting, std::nullopt,
+            [](const FileSystem::ReplacedFile& replaced) { return replaced.bytes() == "old"; });
+        ASSERT_TRUE(reader.joinable());
+        reader.join();
+
+        EXPECT_EQ(written.has_value(), c.refusal == 0);
+        if (!written) {
+            EXPECT_EQ(written.error().code, c.refusal);
+        }
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(home.readFile("deck.yaml"), c.read);
+        EXPECT_EQ(FileSystem::openForWritingElsewhere(target), std::optional<bool>(false));
+        EXPECT_FALSE(QFileInfo::exists(home.filePath(".deck.tmp")));
+    }
 }
 
 TEST(FileSystemTest, NoFileThatEverStoodAtTheTargetIsWrittenAgain) {
