@@ -93,7 +93,7 @@ QCoro::Task<> ConfigService::setupConfig(QStringList launchArguments) {
         if (!self) co_return;
         if (!starter) prepared = std::unexpected(Failure(starter.error()));
     }
-    if (prepared) prepared = loadConfig({});
+    if (prepared) prepared = load(LoadKind::start);
     if (prepared) startFileWatcher();
     if (!prepared) reportSetupFailure(prepared.error());
     ready_ = true;
@@ -116,32 +116,46 @@ void ConfigService::reportSetupFailure(const Failure& failure) {
 
 // ---- Loading -------------------------------------------------------------------------------
 
-std::expected<void, ConfigService::Failure> ConfigService::loadConfig(LoadOptions options,
-                                                                      std::optional<FileSystem::ReadFile> read) {
+std::expected<void, ConfigService::Failure> ConfigService::load(LoadKind kind, std::optional<FileSystem::ReadFile> read,
+                                                                std::optional<WrittenDeck> written) {
     if (!store_.documentExists()) return std::unexpected(Failure(ConfigError::fileNotFound()));
-    // A reload of the text the host wrote or loaded last needs no read: the kept deck file
-    // holds it, decoded.
-    if (options.suppressBroadcast && options.skipDiscovery && loadedFile_.isCurrent(store_, read) && installKept())
-        return {};
+    switch (kind) {
+        case LoadKind::afterVerifiedEdit:
+            if (written) return install(std::move(written->text), written->status, std::move(written->decoded), kind);
+            kind = LoadKind::editorReload;
+            break;
+        case LoadKind::afterKeptEdit:
+            // The file can only hold the text the editor wrote, unless someone saved it since;
+            // then the watcher reloads.
+            if (installKept()) return {};
+            kind = LoadKind::editorReload;
+            break;
+        default: break;
+    }
+    // A quiet load of the text the host wrote or loaded last needs no read: the kept deck file
+    // holds it, decoded. A text that changed only a few pages is followed from it.
+    const bool fromKept = !isFullLoad(kind);
+    if (fromKept && loadedFile_.isCurrent(store_, read) && installKept()) return {};
     if (!read) {
         auto fresh = store_.readWithStatus();
         if (!fresh) return std::unexpected(Failure(fresh.error()));
         read = std::move(*fresh);
     }
     auto text = std::make_shared<const std::string>(std::move(read->text));
-    if (options.suppressBroadcast && options.skipDiscovery && installFollowed(text, read->status)) return {};
+    if (fromKept && installFollowed(text, read->status)) return {};
     auto decoded = configLoadValidator_.decodeDocument(text);
     if (!decoded) return std::unexpected(Failure(decoded.error()));
-    return install(std::move(text), read->status, std::move(*decoded), options);
+    return install(std::move(text), read->status, std::move(*decoded), kind);
 }
 
 std::expected<void, ConfigService::Failure> ConfigService::install(std::shared_ptr<const std::string> text,
                                                                    const FileSystem::FileStatus& status,
-                                                                   DecodedConfigDocument decoded, LoadOptions options) {
+                                                                   DecodedConfigDocument decoded, LoadKind kind) {
     LiveLists liveLists = LiveLists::of(state_.configured());
     Config working = decoded.config;
     std::optional<DiscoveryConfig> discovery = decodeDiscoveryConfig(decoded.root());
-    injectDiscoveredContent(working, discovery, options.skipDiscovery);
+    const bool fullLoad = isFullLoad(kind);
+    injectDiscoveredContent(working, discovery, !fullLoad);
     if (auto valid = configLoadValidator_.validate(working); !valid) return std::unexpected(Failure(valid.error()));
 
     store_.recordLoaded(text);
@@ -153,13 +167,12 @@ std::expected<void, ConfigService::Failure> ConfigService::install(std::shared_p
     setError(std::nullopt);
     qCInfo(lcConfigService, "Loaded config with %ld buttons", static_cast<long>(shownButtons));
 
-    if (options.suppressBroadcast) {
+    if (!fullLoad) {
         qCDebug(lcConfigService, "loadConfig: Suppressing onConfigChanged callback");
-    } else {
-        qCDebug(lcConfigService, "loadConfig: Triggering onConfigChanged callback");
-        if (onConfigChanged) onConfigChanged(*config(), std::nullopt);
+        return {};
     }
-    if (options.skipDiscovery) return {};
+    qCDebug(lcConfigService, "loadConfig: Triggering onConfigChanged callback");
+    if (onConfigChanged) onConfigChanged(*config(), std::nullopt);
     if (discovery && discovered_.runner()) {
         // The providers run off the main thread; their groups follow as an update.
         runDiscovery(*discovery);
@@ -183,15 +196,15 @@ QCoro::Task<> ConfigService::runDiscovery(DiscoveryConfig discovery) {
 std::expected<void, ConfigError> ConfigService::installVerified(std::shared_ptr<const std::string> text,
                                                                 FileSystem::FileStatus status,
                                                                 DecodedConfigDocument document) {
-    if (!store_.documentExists()) return std::unexpected(ConfigError::fileNotFound());
     auto installed =
-        install(std::move(text), status, std::move(document), {.suppressBroadcast = true, .skipDiscovery = true});
+        load(LoadKind::afterVerifiedEdit, std::nullopt, WrittenDeck{std::move(text), status, std::move(document)});
     if (!installed) return std::unexpected(asConfigError(installed.error()));
     return {};
 }
 
 std::expected<void, ConfigError> ConfigService::installWritten() {
-    if (!store_.documentExists() || !installKept()) return reloadSuppressingBroadcast();
+    auto installed = load(LoadKind::afterKeptEdit);
+    if (!installed) return std::unexpected(asConfigError(installed.error()));
     return {};
 }
 
@@ -294,14 +307,14 @@ std::size_t ConfigService::logInvalidIcons(const Config& config) const {
 }
 
 std::expected<void, ConfigError> ConfigService::reloadSuppressingBroadcast() {
-    auto loaded = loadConfig({.suppressBroadcast = true, .skipDiscovery = true});
+    auto loaded = load(LoadKind::editorReload);
     if (!loaded) return std::unexpected(asConfigError(loaded.error()));
     return {};
 }
 
 void ConfigService::reloadConfig() {
     qCInfo(lcConfigService, "Reloading config");
-    auto loaded = loadConfig({});
+    auto loaded = load(LoadKind::reload);
     if (loaded) return;
     const char* format = std::holds_alternative<ConfigError>(loaded.error()) ? "Config reload failed: %s"
                                                                              : "Unexpected config reload error: %s";
@@ -323,7 +336,7 @@ std::expected<void, ConfigError> ConfigService::switchConfig(const QString& path
     auto previousTranscriptionPages = transcriptions_.remembered();
 
     store_.switchDocument(path);
-    if (auto loaded = loadConfig({}); !loaded) {
+    if (auto loaded = load(LoadKind::switchDocument); !loaded) {
         store_.switchDocument(previousDocument);
         if (previousBaseline) store_.recordLoaded(previousBaseline);
         discovered_.restore(std::move(previousDiscovery));
@@ -374,7 +387,7 @@ void ConfigService::handleConfigFileChange() {
     }
     qCInfo(lcConfigService, "handleConfigFileChange: Config file changed, reloading...");
     const std::optional<Config> previous = config();
-    if (auto loaded = loadConfig({.suppressBroadcast = true, .skipDiscovery = true}, std::move(read)); !loaded) {
+    if (auto loaded = load(LoadKind::outsideSave, std::move(read)); !loaded) {
         if (previous) {
             qCInfo(lcConfigService, "Config reload failed, keeping previous config: %s",
                    failureText(loaded.error()).c_str());

@@ -217,18 +217,47 @@ Q_SIGNALS:
 
 private:
     using ChangeOrigin = DeckChangeAnnouncement::Origin;
-    struct LoadOptions {
-        bool suppressBroadcast = false;
-        bool skipDiscovery = false;
+
+    // What a load is for, which decides its road (see load()).
+    enum class LoadKind {
+        // The load at start.
+        start,
+        // A reload the user asked for (reload, refresh of discovery).
+        reload,
+        // The first load of another deck file the user switched to.
+        switchDocument,
+        // An outside save the file watcher saw, with the text it read.
+        outsideSave,
+        // The deck editor's reload of the file as it is (after a group's update, or where the
+        // kept deck file cannot give the deck written).
+        editorReload,
+        // After the deck editor committed the text it wrote to the kept deck file.
+        afterKeptEdit,
+        // After the deck editor wrote a text it decoded and verified in full.
+        afterVerifiedEdit,
+    };
+    // The loads the user starts: the phones get the whole deck, and discovery runs. The others
+    // are quiet; their callers tell the phones of the change (the editor's publication, the
+    // watcher's diff).
+    static constexpr bool isFullLoad(LoadKind kind) {
+        return kind == LoadKind::start || kind == LoadKind::reload || kind == LoadKind::switchDocument;
+    }
+    // A text the deck editor wrote and verified, decoded.
+    struct WrittenDeck {
+        std::shared_ptr<const std::string> text;
+        FileSystem::FileStatus status;
+        DecodedConfigDocument decoded;
     };
 
     QCoro::Task<> setupConfig(QStringList launchArguments);
     std::expected<void, Failure> prepareConfigDirectory();
-    // Loads the deck file, or the text given as read from it.
-    std::expected<void, Failure> loadConfig(LoadOptions options, std::optional<FileSystem::ReadFile> read = {});
+    // Every load: the deck file, or the text given as read from it, or the deck the editor
+    // wrote, installed by the road its kind takes.
+    std::expected<void, Failure> load(LoadKind kind, std::optional<FileSystem::ReadFile> read = {},
+                                      std::optional<WrittenDeck> written = {});
     // The rest of a load once the text is decoded.
     std::expected<void, Failure> install(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
-                                         DecodedConfigDocument decoded, LoadOptions options);
+                                         DecodedConfigDocument decoded, LoadKind kind);
     // A reload of the kept deck file's text: its deck, the pages the host has configured
     // already taken over and only the others configured anew. False where only a load can
     // give it (transcription histories to read).
