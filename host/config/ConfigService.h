@@ -14,6 +14,7 @@
 #include "host/config/ConfigMutating.h"
 #include "host/config/ConfigReloading.h"
 #include "host/config/DeckChangeAnnouncement.h"
+#include "host/config/DeckFile.h"
 #include "host/config/DeckFolderWatch.h"
 #include "host/config/DiscoveredGroupsCache.h"
 #include "host/config/DiscoveryGroupInjection.h"
@@ -69,9 +70,9 @@ class SecretResolver;
 // The other lines of its work have owners of their own, which this façade builds and calls:
 // the transcript histories (`TranscriptionHistories`), the grocery buttons
 // (`GroceryButtonAdder`), the watch of the deck's folders (`DeckFolderWatch`), the discovered
-// groups and discovery runs (`DiscoveredGroupsCache`), the deck file kept for the editor
-// (`LoadedDeckFile`) and the choice of what phones get of a change (`DeckChangeAnnouncement`).
-// Main thread only.
+// groups and discovery runs (`DiscoveredGroupsCache`), the deck file with the deck kept for the
+// editor (`DeckFile`, which takes every change of the file) and the choice of what phones get of a change
+// (`DeckChangeAnnouncement`). Main thread only.
 class ConfigService final : public QObject, public ConfigReloading, public BarcodeButtons, public TranscriptionKeeping {
     Q_OBJECT
 public:
@@ -91,7 +92,7 @@ public:
     };
 
     // A load fails with the deck's own error or with a file that could not be read.
-    using Failure = std::variant<ConfigError, FileError>;
+    using Failure = DeckFile::LoadFailure;
     // A deck that phones should get, with the diff from the deck they have or without one (then
     // the whole deck goes out).
     using ConfigChangedHandler = std::function<void(const Config& config, const std::optional<ConfigDiff>& diff)>;
@@ -99,7 +100,7 @@ public:
     // Makes the deck editor's mutation service over the deck file, the shared state and this
     // service as its reloader.
     using MutationServiceFactory =
-        std::function<std::unique_ptr<ConfigMutating>(ConfigDocumentStore&, HostConfigState&, ConfigReloading&)>;
+        std::function<std::unique_ptr<ConfigMutating>(DeckFile&, HostConfigState&, ConfigReloading&)>;
 
     // `configPath` replaces the default deck file, `homeDirectory` the user's home folder.
     ConfigService(HostConfigState& state, Collaborators collaborators, std::optional<QString> configPath = std::nullopt,
@@ -112,8 +113,8 @@ public:
 
     // The deck editor's index of the loaded deck file waits from the hold until the release (or
     // the first edit), so that the start does not share its cores with it.
-    void holdDeckIndexing() { loadedFile_.holdIndexing(); }
-    void releaseDeckIndexing() { loadedFile_.releaseIndexing(); }
+    void holdDeckIndexing() { deckFile_.loaded().holdIndexing(); }
+    void releaseDeckIndexing() { deckFile_.loaded().releaseIndexing(); }
 
     bool isReady() const { return ready_; }
     // The last setup or reload failure; absent after every successful load.
@@ -121,8 +122,9 @@ public:
     // The configured deck; absent until a load succeeded.
     const std::optional<Config>& config() const;
 
-    ConfigDocumentStore& store() { return store_; }
-    const ConfigDocumentStore& store() const { return store_; }
+    ConfigDocumentStore& store() { return deckFile_.store(); }
+    const ConfigDocumentStore& store() const { return deckFile_.store(); }
+    DeckFile& deckFile() { return deckFile_; }
     const ConfigLoadValidator& configLoadValidator() const { return configLoadValidator_; }
     // The running watcher of the deck's folders; none before a successful setup.
     const FileWatcher* fileWatcher() const { return folderWatch_.watcher(); }
@@ -159,7 +161,7 @@ public:
     // ---- The deck editor
 
     std::expected<void, ConfigError> reloadSuppressingBroadcast() override;
-    KeptDeckFile* keptDeckFile() override { return loadedFile_.keptOnceIndexed(); }
+    KeptDeckFile* keptDeckFile() override { return deckFile_.loaded().keptOnceIndexed(); }
     std::expected<void, ConfigError> installWritten() override;
     std::expected<void, ConfigError> installVerified(std::shared_ptr<const std::string> text,
                                                      FileSystem::FileStatus status,
@@ -291,14 +293,15 @@ private:
     // One lookup per application; a cache, which const members fill too.
     mutable LaunchButtonIcons launchButtonIcons_;
     DesktopOpener& opener_;
-    ConfigDocumentStore store_;
+    DeckFile deckFile_;
+    // The deck file's path and reading part.
+    ConfigDocumentStore& store_;
     ConfigLoadValidator configLoadValidator_;
     StarterDeck starterDeck_;
     TranscriptionHistories transcriptions_;
     GroceryButtonAdder groceries_;
     DeckFolderWatch folderWatch_;
     DiscoveredGroupsCache discovered_;
-    LoadedDeckFile loadedFile_;
     std::optional<ConfigError> error_;
     bool ready_ = false;
     MutationServiceFactory mutationServiceFactory_;
