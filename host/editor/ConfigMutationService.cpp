@@ -84,6 +84,21 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits
     return outcome;
 }
 
+QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationService::applyEditsAwaited(
+    ApplyEditsParams params, std::optional<QUuid> origin, ResultPreparation prepare) {
+    // The previous edit's write first: its publication comes before anything of this one.
+    if (!co_await deckFile_.untilDurable()) co_return std::unexpected(EditRejection::editingUnavailable());
+    auto outcome = applyUntilDurable(params, origin, prepare);
+    if (!co_await deckFile_.untilDurable()) co_return std::unexpected(EditRejection::editingUnavailable());
+    publishPending();
+    co_return outcome;
+}
+
+QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationService::applyEditsAwaited(
+    ApplyEditsParams params, std::optional<QUuid> origin) {
+    return applyEditsAwaited(std::move(params), std::move(origin), {});
+}
+
 std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyUntilDurable(
     const ApplyEditsParams& params, const std::optional<QUuid>& origin, const ResultPreparation& prepare) {
     if (!editing_ || !state_.configured()) return std::unexpected(EditRejection::editingUnavailable());
@@ -470,8 +485,9 @@ ConfigMutationService::Fields ConfigMutationService::fields(const ButtonUpdate& 
 
 QCoro::Task<std::expected<ButtonConfig, ConfigError>> ConfigMutationService::updateButton(std::string buttonId,
                                                                                           ButtonUpdate updates) {
+    if (!co_await deckFile_.untilDurable()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
     auto updated = updateButtonUntilDurable(buttonId, updates);
-    deckFile_.waitUntilDurable();
+    if (!co_await deckFile_.untilDurable()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
     co_return updated;
 }
 
@@ -497,8 +513,9 @@ std::expected<ButtonConfig, ConfigError> ConfigMutationService::updateButtonUnti
 
 QCoro::Task<std::expected<void, ConfigError>> ConfigMutationService::updateGroup(std::string groupId,
                                                                                  GroupUpdate updates) {
+    if (!co_await deckFile_.untilDurable()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
     auto updated = updateGroupUntilDurable(groupId, updates);
-    deckFile_.waitUntilDurable();
+    if (!co_await deckFile_.untilDurable()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
     co_return updated;
 }
 

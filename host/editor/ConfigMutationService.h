@@ -75,14 +75,24 @@ public:
     // Given the result of an edit that changed the deck while its write is made lasting (the
     // folder synced), before anything is published: what needs no disk, such as the answer's
     // text, is made meanwhile. The result returned afterwards is the same.
+    // Blocks the caller's thread until the write is lasting; applyEditsAwaited() awaits it.
     using ResultPreparation = std::function<void(const ApplyEditsResult& result)>;
     std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
                                                               const std::optional<QUuid>& origin,
                                                               const ResultPreparation& prepare);
+    // The same as a coroutine, which awaits the write's being lasting (and first the previous
+    // edit's) on the event loop instead of blocking on it: what phones' requests take.
+    QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> applyEditsAwaited(ApplyEditsParams params,
+                                                                                  std::optional<QUuid> origin,
+                                                                                  ResultPreparation prepare);
+    QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> applyEditsAwaited(ApplyEditsParams params,
+                                                                                  std::optional<QUuid> origin) override;
 
     // Whether another program holds the deck file open for writing (false when that cannot be
     // told): an edit now would be refused.
     bool deckBeingSavedElsewhere() const { return deckFile_.store().beingWrittenElsewhere().value_or(false); }
+    // Ends once the last edit's write is lasting (see DeckFile::untilDurable()).
+    QCoro::Task<bool> untilDurable() { return deckFile_.untilDurable(); }
 
     // ---- Quick updates
 
