@@ -45,7 +45,7 @@ void phone_edit(benchmark::State& state) {
     corvane::bench::DeckHome deck;
     corvane::ConfigMutationService* mutations = nullptr;
     deck.service.setMutationServiceFactory(
-        [&](corvane::ConfigDocumentStore& store, corvane::HostConfigState& shared, corvane::ConfigReloading& reloader) {
+        [&](corvane::DeckFile& store, corvane::HostConfigState& shared, corvane::ConfigReloading& reloader) {
             auto made = std::make_unique<corvane::ConfigMutationService>(
                 store, shared, reloader, deck.service.configLoadValidator(), deck.clock);
             mutations = made.get();

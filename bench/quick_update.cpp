@@ -29,7 +29,7 @@ class QuickUpdateDeck {
 public:
     QuickUpdateDeck() {
         deck_.service.setMutationServiceFactory(
-            [this](ConfigDocumentStore& store, HostConfigState& shared, ConfigReloading& reloader) {
+            [this](DeckFile& store, HostConfigState& shared, ConfigReloading& reloader) {
                 return std::make_unique<ConfigMutationService>(store, shared, reloader,
                                                                deck_.service.configLoadValidator(), deck_.clock);
             });

@@ -114,7 +114,7 @@ CorvaneHostApp::CorvaneHostApp(HostPlatform platform, PhoneLinkPlatform phoneLin
     connect(&configService_, &ConfigService::readyChanged, this, &CorvaneHostApp::handleInitialSetup);
     phoneLink_.setPublicationCoordinator(&publication_);
     configService_.setMutationServiceFactory(
-        [this](ConfigDocumentStore& store, HostConfigState& state, ConfigReloading& reloader) {
+        [this](DeckFile& store, HostConfigState& state, ConfigReloading& reloader) {
             auto made = std::make_unique<ConfigMutationService>(store, state, reloader,
                                                                 configService_.configLoadValidator(), platform_.clock);
             mutationService_ = made.get();

@@ -15,6 +15,10 @@ public:
                                                               const ResultPreparation& prepare) override {
         return adapter_.applyEdits(params, origin, prepare);
     }
+    QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> applyEditsAwaited(ApplyEditsParams params, QUuid origin,
+                                                                                  ResultPreparation prepare) override {
+        return adapter_.applyEditsAwaited(std::move(params), origin, std::move(prepare));
+    }
     QCoro::Task<> untilDeckSaved() override { return adapter_.untilDeckSaved(); }
     QCoro::Task<std::expected<EditPickerDataResult, EditRejection>> pickerData() override {
         return adapter_.pickerData();

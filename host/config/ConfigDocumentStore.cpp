@@ -6,6 +6,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPromise>
 
 #include <algorithm>
 #include <cerrno>
@@ -190,30 +191,33 @@ std::expected<ConfigDocumentStore::PlacedWrite, FileError> ConfigDocumentStore::
     // checked before its flush ends), and goes straight on to sync the folder. Handing either
     // step back and forth between threads cost a wake-up each, and a thread that shares its core
     // with the caller waits until the caller sleeps.
+    // The folder's sync ends in a QFuture, which the main thread can await on its event loop.
     std::promise<std::expected<FileSystem::FileStatus, FileError>> placing;
     auto placed = placing.get_future();
     auto otherLinks = std::make_shared<std::atomic<bool>>(false);
-    std::future<void> durable =
-        writer_->run([prepared = std::move(pending.prepared_), check = replacedCheck(*expected, otherLinks), expected,
-                      placing = std::move(placing)]() mutable {
-            auto file = prepared.get();
-            if (!file) {
-                placing.set_value(std::unexpected(file.error()));
-                return;
-            }
-            const QString target = file->targetPath();
-            auto status = FileSystem::placeFile(std::move(*file), check, FileSystem::FolderSync::byCaller);
-            const bool done = status.has_value();
-            placing.set_value(std::move(status));
-            if (done) FileSystem::syncFolderOf(target);
-        });
+    auto synced = std::make_shared<QPromise<void>>();
+    synced->start();
+    QFuture<void> durable = synced->future();
+    writer_->run([prepared = std::move(pending.prepared_), check = replacedCheck(*expected, otherLinks), expected,
+                  placing = std::move(placing), synced]() mutable {
+        auto file = prepared.get();
+        if (!file) {
+            placing.set_value(std::unexpected(file.error()));
+            synced->finish();
+            return;
+        }
+        const QString target = file->targetPath();
+        auto status = FileSystem::placeFile(std::move(*file), check, FileSystem::FolderSync::byCaller);
+        const bool done = status.has_value();
+        placing.set_value(std::move(status));
+        if (done) FileSystem::syncFolderOf(target);
+        synced->finish();
+    });
     auto status = placed.get();
     if (!status) return std::unexpected(status.error());
     moveBaseline(*expected, std::move(pending.text_));
     return PlacedWrite{*status, std::move(durable), otherLinks->load()};
 }
-
-void ConfigDocumentStore::awaitDurable(std::future<void>& durable) { durable.get(); }
 
 FileSystem::ReplacedCheck ConfigDocumentStore::replacedCheck(std::string_view expected,
                                                              std::shared_ptr<std::atomic<bool>> otherLinks) {

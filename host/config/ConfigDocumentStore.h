@@ -4,6 +4,7 @@
 #include "host/platform/files/FileError.h"
 #include "host/platform/files/FileSystem.h"
 
+#include <QtCore/QFuture>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -23,7 +24,8 @@ class WriterThread;
 // path given at launch), reading it, writing it atomically (also through symbolic links, to the
 // final target, keeping every link), the baseline text that tells the host's own writes apart from outside
 // edits, and the folders the file watcher observes. Holds no decoded deck and logs nothing.
-// One instance, shared by everything that reads or writes the deck text.
+// The deck file's owner (DeckFile) holds the one instance and makes every change of the file
+// through it; others only read through it.
 class ConfigDocumentStore {
 public:
     static constexpr std::string_view configDirectoryName = ".corvane";
@@ -122,15 +124,13 @@ public:
 
     // A text that has taken the deck file's place, and the sync of the file's folder that makes
     // that lasting, running on the writer thread: the text is on disk for good once `durable`
-    // is ready.
+    // has finished, which is within moments of the placing.
     struct PlacedWrite {
         FileSystem::FileStatus status;
-        std::future<void> durable;
+        QFuture<void> durable;
         // The file replaced had other names (hard links), which still lead to it, not to the deck.
         bool replacedHadOtherLinks = false;
     };
-    // Until a placed write's `durable` is ready, which is within moments of the placing.
-    static void awaitDurable(std::future<void>& durable);
     // writeReplacing with the text written by `pending`, placed on the writer thread as soon as
     // it is flushed, and back as soon as it has the file's place: what needs no disk can be done
     // while the folder is synced. The file it replaces, which held `expected`, is removed.

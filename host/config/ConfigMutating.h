@@ -29,8 +29,14 @@ public:
                                                                                ButtonUpdate updates) = 0;
     virtual QCoro::Task<std::expected<void, ConfigError>> updateGroup(std::string groupId, GroupUpdate updates) = 0;
     // `origin` is the phone that gets the outcome in its answer; absent, every phone is told.
+    // Blocks until the write is lasting.
     virtual std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
                                                                       const std::optional<QUuid>& origin) = 0;
+    // The same, awaiting the write's being lasting on the event loop where the implementation can.
+    virtual QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> applyEditsAwaited(ApplyEditsParams params,
+                                                                                          std::optional<QUuid> origin) {
+        co_return applyEdits(params, origin);
+    }
 };
 
 }  // namespace corvane

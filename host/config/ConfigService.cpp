@@ -64,7 +64,8 @@ ConfigService::ConfigService(HostConfigState& state, Collaborators collaborators
       applicationIcons_(collaborators.applicationIcons),
       launchButtonIcons_(collaborators.applicationIcons),
       opener_(collaborators.opener),
-      store_(std::move(configPath), std::move(homeDirectory)),
+      deckFile_(std::move(configPath), std::move(homeDirectory)),
+      store_(deckFile_.store()),
       configLoadValidator_(collaborators.secrets),
       starterDeck_(store_, configLoadValidator_, collaborators.http, std::move(collaborators.starterEndpoint)),
       transcriptions_(
@@ -93,7 +94,7 @@ QCoro::Task<> ConfigService::setupConfig(QStringList launchArguments) {
         if (!self) co_return;
         if (!starter) prepared = std::unexpected(Failure(starter.error()));
     }
-    if (prepared) prepared = loadConfig({});
+    if (prepared) prepared = load(LoadKind::start);
     if (prepared) startFileWatcher();
     if (!prepared) reportSetupFailure(prepared.error());
     ready_ = true;
@@ -116,50 +117,62 @@ void ConfigService::reportSetupFailure(const Failure& failure) {
 
 // ---- Loading -------------------------------------------------------------------------------
 
-std::expected<void, ConfigService::Failure> ConfigService::loadConfig(LoadOptions options,
-                                                                      std::optional<FileSystem::ReadFile> read) {
+std::expected<void, ConfigService::Failure> ConfigService::load(LoadKind kind, std::optional<FileSystem::ReadFile> read,
+                                                                std::optional<WrittenDeck> written) {
     if (!store_.documentExists()) return std::unexpected(Failure(ConfigError::fileNotFound()));
-    // A reload of the text the host wrote or loaded last needs no read: the kept deck file
-    // holds it, decoded.
-    if (options.suppressBroadcast && options.skipDiscovery && loadedFile_.isCurrent(store_, read) && installKept())
-        return {};
+    switch (kind) {
+        case LoadKind::afterVerifiedEdit:
+            if (written) return install(std::move(written->text), written->status, std::move(written->decoded), kind);
+            kind = LoadKind::editorReload;
+            break;
+        case LoadKind::afterKeptEdit:
+            // The file can only hold the text the editor wrote, unless someone saved it since;
+            // then the watcher reloads.
+            if (installKept()) return {};
+            kind = LoadKind::editorReload;
+            break;
+        default: break;
+    }
+    // A quiet load of the text the host wrote or loaded last needs no read: the kept deck file
+    // holds it, decoded. A text that changed only a few pages is followed from it.
+    const bool fromKept = !isFullLoad(kind);
+    if (fromKept && deckFile_.holdsKept(read) && installKept()) return {};
     if (!read) {
         auto fresh = store_.readWithStatus();
         if (!fresh) return std::unexpected(Failure(fresh.error()));
         read = std::move(*fresh);
     }
     auto text = std::make_shared<const std::string>(std::move(read->text));
-    if (options.suppressBroadcast && options.skipDiscovery && installFollowed(text, read->status)) return {};
+    if (fromKept && installFollowed(text, read->status)) return {};
     auto decoded = configLoadValidator_.decodeDocument(text);
     if (!decoded) return std::unexpected(Failure(decoded.error()));
-    return install(std::move(text), read->status, std::move(*decoded), options);
+    return install(std::move(text), read->status, std::move(*decoded), kind);
 }
 
 std::expected<void, ConfigService::Failure> ConfigService::install(std::shared_ptr<const std::string> text,
                                                                    const FileSystem::FileStatus& status,
-                                                                   DecodedConfigDocument decoded, LoadOptions options) {
+                                                                   DecodedConfigDocument decoded, LoadKind kind) {
     LiveLists liveLists = LiveLists::of(state_.configured());
     Config working = decoded.config;
     std::optional<DiscoveryConfig> discovery = decodeDiscoveryConfig(decoded.root());
-    injectDiscoveredContent(working, discovery, options.skipDiscovery);
+    const bool fullLoad = isFullLoad(kind);
+    injectDiscoveredContent(working, discovery, !fullLoad);
     if (auto valid = configLoadValidator_.validate(working); !valid) return std::unexpected(Failure(valid.error()));
 
-    store_.recordLoaded(text);
     const std::size_t shownButtons = logInvalidIcons(working);
     working = populateAppIcons(std::move(working));
     std::move(liveLists).putInto(working);
-    loadedFile_.recordLoad(std::move(text), status, std::move(decoded), discovery);
+    deckFile_.recordLoad(std::move(text), status, std::move(decoded), discovery);
     state_.installConfigured(std::move(working));
     setError(std::nullopt);
     qCInfo(lcConfigService, "Loaded config with %ld buttons", static_cast<long>(shownButtons));
 
-    if (options.suppressBroadcast) {
+    if (!fullLoad) {
         qCDebug(lcConfigService, "loadConfig: Suppressing onConfigChanged callback");
-    } else {
-        qCDebug(lcConfigService, "loadConfig: Triggering onConfigChanged callback");
-        if (onConfigChanged) onConfigChanged(*config(), std::nullopt);
+        return {};
     }
-    if (options.skipDiscovery) return {};
+    qCDebug(lcConfigService, "loadConfig: Triggering onConfigChanged callback");
+    if (onConfigChanged) onConfigChanged(*config(), std::nullopt);
     if (discovery && discovered_.runner()) {
         // The providers run off the main thread; their groups follow as an update.
         runDiscovery(*discovery);
@@ -183,27 +196,27 @@ QCoro::Task<> ConfigService::runDiscovery(DiscoveryConfig discovery) {
 std::expected<void, ConfigError> ConfigService::installVerified(std::shared_ptr<const std::string> text,
                                                                 FileSystem::FileStatus status,
                                                                 DecodedConfigDocument document) {
-    if (!store_.documentExists()) return std::unexpected(ConfigError::fileNotFound());
     auto installed =
-        install(std::move(text), status, std::move(document), {.suppressBroadcast = true, .skipDiscovery = true});
+        load(LoadKind::afterVerifiedEdit, std::nullopt, WrittenDeck{std::move(text), status, std::move(document)});
     if (!installed) return std::unexpected(asConfigError(installed.error()));
     return {};
 }
 
 std::expected<void, ConfigError> ConfigService::installWritten() {
-    if (!store_.documentExists() || !installKept()) return reloadSuppressingBroadcast();
+    auto installed = load(LoadKind::afterKeptEdit);
+    if (!installed) return std::unexpected(asConfigError(installed.error()));
     return {};
 }
 
 bool ConfigService::installsKept() const {
-    const std::optional<DiscoveryConfig>& block = loadedFile_.discoveryBlock();
+    const std::optional<DiscoveryConfig>& block = deckFile_.loaded().discoveryBlock();
     return config() && !(block && TranscriptionHistories::readsHistories(*block));
 }
 
 bool ConfigService::installFollowed(const std::shared_ptr<const std::string>& text,
                                     const FileSystem::FileStatus& status) {
     if (!installsKept()) return false;
-    KeptDeckFile* kept = loadedFile_.keptOnceIndexed();
+    KeptDeckFile* kept = deckFile_.loaded().keptOnceIndexed();
     if (!kept || kept->deck.isLost()) return false;
     KeptDeck::Outcome outcome = kept->deck.follow(text);
     if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) {
@@ -214,7 +227,7 @@ bool ConfigService::installFollowed(const std::shared_ptr<const std::string>& te
     if (!followed) return false;
     // Validated as a load validates it; only the changed pages' tolerated problems are new.
     Config working = followed->deck;
-    injectDiscoveredContent(working, loadedFile_.discoveryBlock(), true);
+    injectDiscoveredContent(working, deckFile_.loaded().discoveryBlock(), true);
     if (!configLoadValidator_.check(working)) {
         kept->deck.restore();
         return false;
@@ -226,10 +239,10 @@ bool ConfigService::installFollowed(const std::shared_ptr<const std::string>& te
 }
 
 bool ConfigService::installKept() {
-    const std::optional<DiscoveryConfig>& block = loadedFile_.discoveryBlock();
+    const std::optional<DiscoveryConfig>& block = deckFile_.loaded().discoveryBlock();
     if (!installsKept()) return false;
     std::size_t changedPages = 0;
-    std::optional<Config> working = loadedFile_.configuredFromKept(*config(), [&](const ConfigPage& page) {
+    std::optional<Config> working = deckFile_.loaded().configuredFromKept(*config(), [&](const ConfigPage& page) {
         ++changedPages;
         return configuredPage(page);
     });
@@ -237,7 +250,7 @@ bool ConfigService::installKept() {
     if (block) transcriptions_.remember(*working);
     LiveLists::of(config()).putInto(*working);
 
-    store_.recordLoaded(loadedFile_.kept()->deck.sharedText());
+    store_.recordLoaded(deckFile_.loaded().kept()->deck.sharedText());
     state_.installConfigured(std::move(*working));
     setError(std::nullopt);
     // Counting the buttons again would walk every page for a change of a few. Logged once the
@@ -253,7 +266,7 @@ ConfigPage ConfigService::configuredPage(const ConfigPage& filePage) const {
     Config single;
     single.pages.push_back(filePage);
     discovered_.injectInto(single);
-    if (!loadedFile_.discoveryBlock()) transcriptions_.restore(single);
+    if (!deckFile_.loaded().discoveryBlock()) transcriptions_.restore(single);
     logInvalidIcons(single);
     single = populateAppIcons(std::move(single));
     return std::move(single.pages[0]);
@@ -294,14 +307,14 @@ std::size_t ConfigService::logInvalidIcons(const Config& config) const {
 }
 
 std::expected<void, ConfigError> ConfigService::reloadSuppressingBroadcast() {
-    auto loaded = loadConfig({.suppressBroadcast = true, .skipDiscovery = true});
+    auto loaded = load(LoadKind::editorReload);
     if (!loaded) return std::unexpected(asConfigError(loaded.error()));
     return {};
 }
 
 void ConfigService::reloadConfig() {
     qCInfo(lcConfigService, "Reloading config");
-    auto loaded = loadConfig({});
+    auto loaded = load(LoadKind::reload);
     if (loaded) return;
     const char* format = std::holds_alternative<ConfigError>(loaded.error()) ? "Config reload failed: %s"
                                                                              : "Unexpected config reload error: %s";
@@ -323,7 +336,7 @@ std::expected<void, ConfigError> ConfigService::switchConfig(const QString& path
     auto previousTranscriptionPages = transcriptions_.remembered();
 
     store_.switchDocument(path);
-    if (auto loaded = loadConfig({}); !loaded) {
+    if (auto loaded = load(LoadKind::switchDocument); !loaded) {
         store_.switchDocument(previousDocument);
         if (previousBaseline) store_.recordLoaded(previousBaseline);
         discovered_.restore(std::move(previousDiscovery));
@@ -350,38 +363,34 @@ void ConfigService::startFileWatcher() {
 
 void ConfigService::handleConfigFileChange() {
     qCDebug(lcConfigService, "handleConfigFileChange: File watcher triggered");
-    // What the file holds decides, never its status: a save within the second of the last one
-    // can leave every time stamp as it was. The text read here is the one a reload decodes: an
-    // outside save is read once.
-    std::optional<FileSystem::ReadFile> read;
-    if (auto text = store_.readWithStatus()) {
-        read = std::move(*text);
-    } else if (text.error().code == EBUSY) {
-        // Half a save would load as the deck (and a phone edit then replace the rest): the
-        // writer's close is a change of its own, which loads the whole text.
-        qCInfo(lcConfigService, "handleConfigFileChange: Another program is still saving the config file, waiting");
-        return;
-    }
-    // While an error shows, every change attempts a reload, whatever the file holds.
-    if (!error_ && read && store_.isBaseline(read->text)) {
-        loadedFile_.isCurrent(store_, read);
-        qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
-        return;
-    }
-    if (!store_.documentExists()) {
-        qCDebug(lcConfigService, "Config file doesn't exist yet, skipping reload");
-        return;
-    }
-    qCInfo(lcConfigService, "handleConfigFileChange: Config file changed, reloading...");
     const std::optional<Config> previous = config();
-    if (auto loaded = loadConfig({.suppressBroadcast = true, .skipDiscovery = true}, std::move(read)); !loaded) {
+    // While an error shows, every change attempts a reload, whatever the file holds.
+    const DeckFile::Outcome outcome = deckFile_.takeOutsideSave(error_.has_value(), [this](auto read) {
+        qCInfo(lcConfigService, "handleConfigFileChange: Config file changed, reloading...");
+        return load(LoadKind::outsideSave, std::move(read));
+    });
+    if (const auto* refused = std::get_if<DeckFile::Refused>(&outcome)) {
+        if (refused->why == DeckFile::Refused::Why::beingSavedElsewhere) {
+            qCInfo(lcConfigService, "handleConfigFileChange: Another program is still saving the config file, waiting");
+            return;
+        }
+        const ConfigError error = refused->error ? *refused->error : ConfigError::fileNotFound();
         if (previous) {
             qCInfo(lcConfigService, "Config reload failed, keeping previous config: %s",
-                   failureText(loaded.error()).c_str());
+                   error.errorDescription().c_str());
         }
-        setError(asConfigError(loaded.error()));
+        setError(error);
         return;
     }
+    if (const auto* failed = std::get_if<DeckFile::Failed>(&outcome)) {
+        if (previous) {
+            qCInfo(lcConfigService, "Config reload failed, keeping previous config: %s",
+                   failed->error.describe().c_str());
+        }
+        setError(asConfigError(failed->error));
+        return;
+    }
+    if (std::holds_alternative<DeckFile::Unchanged>(outcome)) return;
     qCInfo(lcConfigService, "Config reloaded successfully with %ld buttons",
            static_cast<long>(config()->shownButtonCount()));
     announceChange(previous, ChangeOrigin::fileChange);
@@ -420,7 +429,8 @@ bool ConfigService::applyDiscoveredGroups(DiscoveredGroups newGroups, ChangeOrig
 // ---- The deck editor -----------------------------------------------------------------------
 
 ConfigMutating* ConfigService::mutationService() {
-    if (!mutationService_ && mutationServiceFactory_) mutationService_ = mutationServiceFactory_(store_, state_, *this);
+    if (!mutationService_ && mutationServiceFactory_)
+        mutationService_ = mutationServiceFactory_(deckFile_, state_, *this);
     return mutationService_.get();
 }
 

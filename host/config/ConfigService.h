@@ -14,6 +14,7 @@
 #include "host/config/ConfigMutating.h"
 #include "host/config/ConfigReloading.h"
 #include "host/config/DeckChangeAnnouncement.h"
+#include "host/config/DeckFile.h"
 #include "host/config/DeckFolderWatch.h"
 #include "host/config/DiscoveredGroupsCache.h"
 #include "host/config/DiscoveryGroupInjection.h"
@@ -69,9 +70,9 @@ class SecretResolver;
 // The other lines of its work have owners of their own, which this façade builds and calls:
 // the transcript histories (`TranscriptionHistories`), the grocery buttons
 // (`GroceryButtonAdder`), the watch of the deck's folders (`DeckFolderWatch`), the discovered
-// groups and discovery runs (`DiscoveredGroupsCache`), the deck file kept for the editor
-// (`LoadedDeckFile`) and the choice of what phones get of a change (`DeckChangeAnnouncement`).
-// Main thread only.
+// groups and discovery runs (`DiscoveredGroupsCache`), the deck file with the deck kept for the
+// editor (`DeckFile`, which takes every change of the file) and the choice of what phones get of a change
+// (`DeckChangeAnnouncement`). Main thread only.
 class ConfigService final : public QObject, public ConfigReloading, public BarcodeButtons, public TranscriptionKeeping {
     Q_OBJECT
 public:
@@ -91,7 +92,7 @@ public:
     };
 
     // A load fails with the deck's own error or with a file that could not be read.
-    using Failure = std::variant<ConfigError, FileError>;
+    using Failure = DeckFile::LoadFailure;
     // A deck that phones should get, with the diff from the deck they have or without one (then
     // the whole deck goes out).
     using ConfigChangedHandler = std::function<void(const Config& config, const std::optional<ConfigDiff>& diff)>;
@@ -99,7 +100,7 @@ public:
     // Makes the deck editor's mutation service over the deck file, the shared state and this
     // service as its reloader.
     using MutationServiceFactory =
-        std::function<std::unique_ptr<ConfigMutating>(ConfigDocumentStore&, HostConfigState&, ConfigReloading&)>;
+        std::function<std::unique_ptr<ConfigMutating>(DeckFile&, HostConfigState&, ConfigReloading&)>;
 
     // `configPath` replaces the default deck file, `homeDirectory` the user's home folder.
     ConfigService(HostConfigState& state, Collaborators collaborators, std::optional<QString> configPath = std::nullopt,
@@ -112,8 +113,8 @@ public:
 
     // The deck editor's index of the loaded deck file waits from the hold until the release (or
     // the first edit), so that the start does not share its cores with it.
-    void holdDeckIndexing() { loadedFile_.holdIndexing(); }
-    void releaseDeckIndexing() { loadedFile_.releaseIndexing(); }
+    void holdDeckIndexing() { deckFile_.loaded().holdIndexing(); }
+    void releaseDeckIndexing() { deckFile_.loaded().releaseIndexing(); }
 
     bool isReady() const { return ready_; }
     // The last setup or reload failure; absent after every successful load.
@@ -121,8 +122,9 @@ public:
     // The configured deck; absent until a load succeeded.
     const std::optional<Config>& config() const;
 
-    ConfigDocumentStore& store() { return store_; }
-    const ConfigDocumentStore& store() const { return store_; }
+    ConfigDocumentStore& store() { return deckFile_.store(); }
+    const ConfigDocumentStore& store() const { return deckFile_.store(); }
+    DeckFile& deckFile() { return deckFile_; }
     const ConfigLoadValidator& configLoadValidator() const { return configLoadValidator_; }
     // The running watcher of the deck's folders; none before a successful setup.
     const FileWatcher* fileWatcher() const { return folderWatch_.watcher(); }
@@ -159,7 +161,7 @@ public:
     // ---- The deck editor
 
     std::expected<void, ConfigError> reloadSuppressingBroadcast() override;
-    KeptDeckFile* keptDeckFile() override { return loadedFile_.keptOnceIndexed(); }
+    KeptDeckFile* keptDeckFile() override { return deckFile_.loaded().keptOnceIndexed(); }
     std::expected<void, ConfigError> installWritten() override;
     std::expected<void, ConfigError> installVerified(std::shared_ptr<const std::string> text,
                                                      FileSystem::FileStatus status,
@@ -217,18 +219,47 @@ Q_SIGNALS:
 
 private:
     using ChangeOrigin = DeckChangeAnnouncement::Origin;
-    struct LoadOptions {
-        bool suppressBroadcast = false;
-        bool skipDiscovery = false;
+
+    // What a load is for, which decides its road (see load()).
+    enum class LoadKind {
+        // The load at start.
+        start,
+        // A reload the user asked for (reload, refresh of discovery).
+        reload,
+        // The first load of another deck file the user switched to.
+        switchDocument,
+        // An outside save the file watcher saw, with the text it read.
+        outsideSave,
+        // The deck editor's reload of the file as it is (after a group's update, or where the
+        // kept deck file cannot give the deck written).
+        editorReload,
+        // After the deck editor committed the text it wrote to the kept deck file.
+        afterKeptEdit,
+        // After the deck editor wrote a text it decoded and verified in full.
+        afterVerifiedEdit,
+    };
+    // The loads the user starts: the phones get the whole deck, and discovery runs. The others
+    // are quiet; their callers tell the phones of the change (the editor's publication, the
+    // watcher's diff).
+    static constexpr bool isFullLoad(LoadKind kind) {
+        return kind == LoadKind::start || kind == LoadKind::reload || kind == LoadKind::switchDocument;
+    }
+    // A text the deck editor wrote and verified, decoded.
+    struct WrittenDeck {
+        std::shared_ptr<const std::string> text;
+        FileSystem::FileStatus status;
+        DecodedConfigDocument decoded;
     };
 
     QCoro::Task<> setupConfig(QStringList launchArguments);
     std::expected<void, Failure> prepareConfigDirectory();
-    // Loads the deck file, or the text given as read from it.
-    std::expected<void, Failure> loadConfig(LoadOptions options, std::optional<FileSystem::ReadFile> read = {});
+    // Every load: the deck file, or the text given as read from it, or the deck the editor
+    // wrote, installed by the road its kind takes.
+    std::expected<void, Failure> load(LoadKind kind, std::optional<FileSystem::ReadFile> read = {},
+                                      std::optional<WrittenDeck> written = {});
     // The rest of a load once the text is decoded.
     std::expected<void, Failure> install(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
-                                         DecodedConfigDocument decoded, LoadOptions options);
+                                         DecodedConfigDocument decoded, LoadKind kind);
     // A reload of the kept deck file's text: its deck, the pages the host has configured
     // already taken over and only the others configured anew. False where only a load can
     // give it (transcription histories to read).
@@ -262,14 +293,15 @@ private:
     // One lookup per application; a cache, which const members fill too.
     mutable LaunchButtonIcons launchButtonIcons_;
     DesktopOpener& opener_;
-    ConfigDocumentStore store_;
+    DeckFile deckFile_;
+    // The deck file's path and reading part.
+    ConfigDocumentStore& store_;
     ConfigLoadValidator configLoadValidator_;
     StarterDeck starterDeck_;
     TranscriptionHistories transcriptions_;
     GroceryButtonAdder groceries_;
     DeckFolderWatch folderWatch_;
     DiscoveredGroupsCache discovered_;
-    LoadedDeckFile loadedFile_;
     std::optional<ConfigError> error_;
     bool ready_ = false;
     MutationServiceFactory mutationServiceFactory_;

@@ -35,7 +35,10 @@ QCoro::Task<std::expected<ButtonConfig, BarcodeButtons::GroceryFailure>> Grocery
     ApplyEditsParams params{.editId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(),
                             .editSessionId = std::nullopt,
                             .operations = GroceryButtons::insertOperations(button, toPage, toGroupId, *deck)};
-    if (auto applied = mutation->applyEdits(params, std::nullopt); !applied) co_return std::unexpected(applied.error());
+    // Refused when the deck file closed while the write became lasting, with this adder.
+    auto applying = mutation->applyEditsAwaited(std::move(params), std::nullopt);
+    auto applied = co_await std::move(applying);
+    if (!applied) co_return std::unexpected(applied.error());
     auto added = findButtonByBarcode(barcode);
     if (!added) co_return std::unexpected(ConfigError::parseError("Button not found after creation"));
     qCInfo(lcConfigService, "Successfully added grocery button: %s", added->label.c_str());

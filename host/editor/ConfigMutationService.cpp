@@ -16,7 +16,6 @@
 #include "host/config/HostConfigState.h"
 #include "host/editor/EditorLogging.h"
 
-#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 
 #include <algorithm>
@@ -61,10 +60,9 @@ EditOperationApplier::ButtonPageGuess buttonPageGuess(const KeptDeck& deck) {
 
 }  // namespace
 
-ConfigMutationService::ConfigMutationService(ConfigDocumentStore& store, HostConfigState& state,
-                                             ConfigReloading& reloader, const ConfigLoadValidator& validator,
-                                             Clock& clock)
-    : store_(store), state_(state), reloader_(reloader), validator_(validator), clock_(clock) {}
+ConfigMutationService::ConfigMutationService(DeckFile& deckFile, HostConfigState& state, ConfigReloading& reloader,
+                                             const ConfigLoadValidator& validator, Clock& clock)
+    : deckFile_(deckFile), state_(state), reloader_(reloader), validator_(validator), clock_(clock) {}
 
 ConfigMutationService::~ConfigMutationService() = default;
 
@@ -80,6 +78,29 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits
 std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits(const ApplyEditsParams& params,
                                                                                  const std::optional<QUuid>& origin,
                                                                                  const ResultPreparation& prepare) {
+    auto outcome = applyUntilDurable(params, origin, prepare);
+    deckFile_.waitUntilDurable();
+    publishPending();
+    return outcome;
+}
+
+QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationService::applyEditsAwaited(
+    ApplyEditsParams params, std::optional<QUuid> origin, ResultPreparation prepare) {
+    // The previous edit's write first: its publication comes before anything of this one.
+    if (!co_await deckFile_.untilDurable()) co_return std::unexpected(EditRejection::editingUnavailable());
+    auto outcome = applyUntilDurable(params, origin, prepare);
+    if (!co_await deckFile_.untilDurable()) co_return std::unexpected(EditRejection::editingUnavailable());
+    publishPending();
+    co_return outcome;
+}
+
+QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationService::applyEditsAwaited(
+    ApplyEditsParams params, std::optional<QUuid> origin) {
+    return applyEditsAwaited(std::move(params), std::move(origin), {});
+}
+
+std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyUntilDurable(
+    const ApplyEditsParams& params, const std::optional<QUuid>& origin, const ResultPreparation& prepare) {
     if (!editing_ || !state_.configured()) return std::unexpected(EditRejection::editingUnavailable());
     const auto start = clock_.monotonicNow();
     if (KeptDeckFile* kept = currentKeptDeck()) {
@@ -106,7 +127,7 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits
     if (document->config == original) return unchangedResult(configured);
     if (auto saved = snapshot(params.editSessionId, *latest->text); !saved) return std::unexpected(saved.error());
     auto text = std::make_shared<const std::string>(std::move(*edited));
-    auto written = writeText(latest->text, store_.startWrite(text));
+    auto written = writeText(latest->text, deckFile_.startWrite(text));
     if (!written) return std::unexpected(written.error());
     logCheckedWriteSoon(params.editId, milliseconds(start));
     return reloadAndPublish(params, origin, Written{std::move(text), *written, std::move(*document)}, prepare);
@@ -115,13 +136,7 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits
 KeptDeckFile* ConfigMutationService::currentKeptDeck() {
     KeptDeckFile* kept = reloader_.keptDeckFile();
     if (!kept || kept->deck.isLost()) return nullptr;
-    // Only the bytes tell: a save of the same size within the same second as the last write
-    // leaves the file's status as it was on many file systems. Comparing them as they are read
-    // costs a fraction of the write's flush.
-    const auto held = store_.statusIfHolding(kept->deck.text());
-    if (!held) return nullptr;
-    kept->status = *held;
-    return kept;
+    return deckFile_.holdsKept(*kept) ? kept : nullptr;
 }
 
 std::optional<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationService::applyKept(
@@ -137,13 +152,13 @@ std::optional<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationServ
     // them takes the file's place.
     std::optional<ConfigDocumentStore::PendingWrite> pending;
     KeptDeck::Outcome outcome = kept.deck.edit(
-        *edits, [&](const std::shared_ptr<const std::string>& text) { pending = store_.startWrite(text); });
+        *edits, [&](const std::shared_ptr<const std::string>& text) { pending = deckFile_.startWrite(text); });
     if (!std::holds_alternative<KeptDeck::Edit>(outcome)) {
         pending.reset();
     } else if (!pending || pending->text() != kept.deck.sharedText()) {
         // The two writes share their file beside the deck: the first is gone before the next.
         pending.reset();
-        pending = store_.startWrite(kept.deck.sharedText());
+        pending = deckFile_.startWrite(kept.deck.sharedText());
     }
     const auto refuse = [&](EditRejection rejection) {
         if (pending) kept.deck.restore();
@@ -210,7 +225,7 @@ ApplyEditsResult ConfigMutationService::unchangedResult(const Config& configured
 std::expected<void, EditRejection> ConfigMutationService::snapshot(const std::optional<std::string>& editSessionId,
                                                                    std::string_view before) {
     if (!editSessionId) return {};
-    auto snapshot = editing_->snapshots.snapshotIfNeeded(*editSessionId, store_.documentPath(), before);
+    auto snapshot = editing_->snapshots.snapshotIfNeeded(*editSessionId, deckFile_.store().documentPath(), before);
     if (!snapshot) {
         qCCritical(lcConfigMutationService, "Edit refused: could not save the pre-edit snapshot: %s",
                    snapshot.error().describe().c_str());
@@ -224,8 +239,7 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::reloadAndP
     const ResultPreparation& prepare) {
     // The deck written is installed and the answer made while its folder is synced; it is sent
     // and published only once the write is lasting.
-    const auto durable = qScopeGuard([this] { waitUntilDurable(); });
-    const std::optional<Config> previous = state_.effective();
+    std::optional<Config> previous = state_.effective();
     auto reloaded =
         verified ? reloader_.installVerified(std::move(verified->text), verified->status, std::move(verified->decoded))
                  : reloader_.installWritten();
@@ -242,16 +256,17 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::reloadAndP
                             .pages = changedPages(previous, effective),
                             .manifest = shownButtonCounts_.manifestOf(effective)};
     if (prepare) prepare(result);
-    waitUntilDurable();
-    editing_->publisher.publishEdit(previous, effective, origin);
-    qCDebug(lcConfigMutationService, "Applied %zu edit operation(s) for edit %s", params.operations.size(),
-            params.editId.c_str());
+    pendingPublications_.push_back([this, previous = std::move(previous), effective = std::move(effective), origin,
+                                    operations = params.operations.size(), editId = params.editId] {
+        editing_->publisher.publishEdit(previous, effective, origin);
+        qCDebug(lcConfigMutationService, "Applied %zu edit operation(s) for edit %s", operations, editId.c_str());
+    });
     return result;
 }
 
 std::expected<ConfigMutationService::Document, EditRejection> ConfigMutationService::readLatest() {
     // Not while another program is saving it: its first half may be a deck on its own.
-    auto read = store_.readWithStatus();
+    auto read = deckFile_.store().readWithStatus();
     if (!read) {
         qCCritical(lcConfigMutationService, "Edit refused: could not read the deck: %s",
                    read.error().describe().c_str());
@@ -337,32 +352,36 @@ std::expected<FileSystem::FileStatus, EditRejection> ConfigMutationService::writ
     const std::shared_ptr<const std::string>& before, ConfigDocumentStore::PendingWrite text) {
     // Only while the file holds what this edit read: a deck someone saved after that, even
     // while the new text takes its place, is kept, and the edit refused.
-    waitUntilDurable();
-    auto written = store_.placeReplacing(before, std::move(text));
-    if (!written) {
-        const int code = written.error().code;
-        if (code == ECANCELED) {
+    const DeckFile::Outcome outcome = deckFile_.write(before, std::move(text));
+    if (const auto* installed = std::get_if<DeckFile::Installed>(&outcome)) {
+        if (installed->replacedOtherLinks) {
+            qCWarning(lcConfigMutationService,
+                      "buttons.yaml has other hard links: edits replace the file, so saves through its other names "
+                      "no longer reach the deck");
+        }
+        return *installed->status;
+    }
+    if (const auto* refused = std::get_if<DeckFile::Refused>(&outcome)) {
+        if (refused->why == DeckFile::Refused::Why::savedElsewhere) {
             qCCritical(lcConfigMutationService, "Edit refused: the deck changed on disk while the edit was made");
             return std::unexpected(changedWhileSaving());
         }
-        qCCritical(lcConfigMutationService, "Edit refused: could not write the deck: %s",
-                   written.error().describe().c_str());
-        if (code == EBUSY) return std::unexpected(beingSavedElsewhere());
-        if (code == ENOSPC || code == EDQUOT) return std::unexpected(diskFull());
-        return std::unexpected(EditRejection::saveFailed());
+        qCCritical(lcConfigMutationService, "Edit refused: could not write the deck: another program is saving it");
+        return std::unexpected(beingSavedElsewhere());
     }
-    if (written->replacedHadOtherLinks && !otherLinksLogged_) {
-        otherLinksLogged_ = true;
-        qCWarning(lcConfigMutationService,
-                  "buttons.yaml has other hard links: edits replace the file, so saves through its other names no "
-                  "longer reach the deck");
-    }
-    durable_ = std::move(written->durable);
-    return written->status;
+    const FileError& error = std::get<DeckFile::Failed>(outcome).error;
+    qCCritical(lcConfigMutationService, "Edit refused: could not write the deck: %s", error.describe().c_str());
+    if (error.code == ENOSPC || error.code == EDQUOT) return std::unexpected(diskFull());
+    return std::unexpected(EditRejection::saveFailed());
 }
 
-void ConfigMutationService::waitUntilDurable() {
-    if (durable_.valid()) ConfigDocumentStore::awaitDurable(durable_);
+void ConfigMutationService::publishPending() {
+    // In the order the edits were made, whichever of them waited for its write last.
+    while (!pendingPublications_.empty()) {
+        std::move_only_function<void()> publish = std::move(pendingPublications_.front());
+        pendingPublications_.pop_front();
+        publish();
+    }
 }
 
 void ConfigMutationService::logCheckedWriteSoon(const std::string& editId, std::int64_t elapsedMs) {
@@ -466,42 +485,58 @@ ConfigMutationService::Fields ConfigMutationService::fields(const ButtonUpdate& 
 
 QCoro::Task<std::expected<ButtonConfig, ConfigError>> ConfigMutationService::updateButton(std::string buttonId,
                                                                                           ButtonUpdate updates) {
-    if (!state_.configured()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
+    if (!co_await deckFile_.untilDurable()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
+    auto updated = updateButtonUntilDurable(buttonId, updates);
+    if (!co_await deckFile_.untilDurable()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
+    co_return updated;
+}
+
+std::expected<ButtonConfig, ConfigError> ConfigMutationService::updateButtonUntilDurable(const std::string& buttonId,
+                                                                                         const ButtonUpdate& updates) {
+    if (!state_.configured()) return std::unexpected(ConfigError::parseError("No config loaded"));
     Config configured = *state_.configured();
     if (!holdsButton(configured, buttonId)) {
-        co_return std::unexpected(ConfigError::parseError("Button '" + buttonId + "' not found"));
+        return std::unexpected(ConfigError::parseError("Button '" + buttonId + "' not found"));
     }
     const auto operation = EditOperation::update(EditTarget{EditItemKind::button, buttonId}, fields(updates));
     auto written = writeChecked(operation, DiscoveryGroupInjection::injectedGroups(configured));
-    if (!written) co_return std::unexpected(asConfigError(written.error()));
+    if (!written) return std::unexpected(asConfigError(written.error()));
     if (*written) {
         qCInfo(lcConfigMutationService, "checked write button=%s elapsedMs=%lld", buttonId.c_str(),
                static_cast<long long>(**written));
     }
     auto button = configured.applyButtonUpdate(buttonId, updates);
-    if (!button) co_return std::unexpected(ConfigError::parseError("Button '" + buttonId + "' not found after update"));
+    if (!button) return std::unexpected(ConfigError::parseError("Button '" + buttonId + "' not found after update"));
     state_.installConfigured(std::move(configured));
-    co_return std::move(*button);
+    return std::move(*button);
 }
 
 QCoro::Task<std::expected<void, ConfigError>> ConfigMutationService::updateGroup(std::string groupId,
                                                                                  GroupUpdate updates) {
-    if (!state_.configured()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
+    if (!co_await deckFile_.untilDurable()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
+    auto updated = updateGroupUntilDurable(groupId, updates);
+    if (!co_await deckFile_.untilDurable()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
+    co_return updated;
+}
+
+std::expected<void, ConfigError> ConfigMutationService::updateGroupUntilDurable(const std::string& groupId,
+                                                                                const GroupUpdate& updates) {
+    if (!state_.configured()) return std::unexpected(ConfigError::parseError("No config loaded"));
     const Config before = *state_.configured();
     if (!holdsTopLevelGroup(before, groupId)) {
-        co_return std::unexpected(ConfigError::parseError("Group '" + groupId + "' not found"));
+        return std::unexpected(ConfigError::parseError("Group '" + groupId + "' not found"));
     }
     if (updates.collapsed) {
         const auto operation = EditOperation::update(EditTarget{EditItemKind::section, groupId},
                                                      {{"collapsed", EditFieldValue::boolean(*updates.collapsed)}});
         auto written = writeChecked(operation, DiscoveryGroupInjection::injectedGroups(before));
-        if (!written) co_return std::unexpected(asConfigError(written.error()));
+        if (!written) return std::unexpected(asConfigError(written.error()));
         if (*written) {
             qCInfo(lcConfigMutationService, "checked write group=%s elapsedMs=%lld", groupId.c_str(),
                    static_cast<long long>(**written));
         }
     }
-    if (auto reloaded = reloader_.reloadSuppressingBroadcast(); !reloaded) co_return std::unexpected(reloaded.error());
+    if (auto reloaded = reloader_.reloadSuppressingBroadcast(); !reloaded) return std::unexpected(reloaded.error());
     if (state_.configured()) {
         Config reloaded = *state_.configured();
         reloaded.dockApps = before.dockApps;
@@ -510,12 +545,11 @@ QCoro::Task<std::expected<void, ConfigError>> ConfigMutationService::updateGroup
         reloaded.macSpaces = before.macSpaces;
         state_.installConfigured(std::move(reloaded));
     }
-    co_return std::expected<void, ConfigError>{};
+    return {};
 }
 
 std::expected<std::optional<std::int64_t>, EditRejection> ConfigMutationService::writeChecked(
     const EditOperation& operation, const DiscoveredGroups& injectedGroups) {
-    const auto durable = qScopeGuard([this] { waitUntilDurable(); });
     const auto start = clock_.monotonicNow();
     const std::vector<ConfigDocumentEdit> edits{ConfigDocumentEdit::client(operation)};
     if (KeptDeckFile* kept = currentKeptDeck()) {
@@ -527,8 +561,9 @@ std::expected<std::optional<std::int64_t>, EditRejection> ConfigMutationService:
         }
         if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) return std::nullopt;
         if (auto* edit = std::get_if<KeptDeck::Edit>(&outcome)) {
-            if (auto written = verifyAndWriteKept(*kept, std::move(*edit), store_.startWrite(kept->deck.sharedText()),
-                                                  *applied, edits, injectedGroups, std::nullopt)) {
+            if (auto written =
+                    verifyAndWriteKept(*kept, std::move(*edit), deckFile_.startWrite(kept->deck.sharedText()), *applied,
+                                       edits, injectedGroups, std::nullopt)) {
                 if (!*written) return std::unexpected(written->error());
                 if (!**written) return std::nullopt;
                 return milliseconds(start);
@@ -546,7 +581,7 @@ std::expected<std::optional<std::int64_t>, EditRejection> ConfigMutationService:
     if (!document) return std::unexpected(document.error());
     if (document->config == latest->decoded.config) return std::nullopt;
     if (auto written =
-            writeText(latest->text, store_.startWrite(std::make_shared<const std::string>(std::move(*edited))));
+            writeText(latest->text, deckFile_.startWrite(std::make_shared<const std::string>(std::move(*edited))));
         !written) {
         return std::unexpected(written.error());
     }

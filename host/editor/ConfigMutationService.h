@@ -12,6 +12,7 @@
 #include "core/protocol/ApplyEditsResult.h"
 #include "host/config/ConfigDocumentStore.h"
 #include "host/config/ConfigMutating.h"
+#include "host/config/DeckFile.h"
 #include "host/config/DecodedConfigDocument.h"
 #include "host/config/KeptDeckFile.h"
 #include "host/discovery/DiscoveredGroups.h"
@@ -22,9 +23,9 @@
 #include <QtCore/QUuid>
 
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,8 +44,9 @@ class HostConfigState;
 // applied in memory and judged by the identifier, deletion and visibility rules, the text is
 // edited only where the batch says, and the new text must decode to exactly the requested
 // deck. An unchanged deck is not written; otherwise the old text is backed up once per edit
-// session, the new text written (never over a file someone else saved meanwhile), the deck
-// reloaded without broadcast and the change published to every phone but the editing one.
+// session, the new text written through the deck file's owner (DeckFile: never over a file
+// someone else saved meanwhile), the deck reloaded without broadcast and, once the write is
+// lasting, the change published to every phone but the editing one.
 //
 // Quick button and group updates take a reduced road: one operation, no expanders, no rules,
 // no backup, nothing published. Main thread only.
@@ -59,7 +61,7 @@ public:
     using Fields = std::map<std::string, EditFieldValue>;
 
     // `reloader` is the configuration service, which owns this service.
-    ConfigMutationService(ConfigDocumentStore& store, HostConfigState& state, ConfigReloading& reloader,
+    ConfigMutationService(DeckFile& deckFile, HostConfigState& state, ConfigReloading& reloader,
                           const ConfigLoadValidator& validator, Clock& clock);
     ~ConfigMutationService() override;
 
@@ -73,14 +75,24 @@ public:
     // Given the result of an edit that changed the deck while its write is made lasting (the
     // folder synced), before anything is published: what needs no disk, such as the answer's
     // text, is made meanwhile. The result returned afterwards is the same.
+    // Blocks the caller's thread until the write is lasting; applyEditsAwaited() awaits it.
     using ResultPreparation = std::function<void(const ApplyEditsResult& result)>;
     std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
                                                               const std::optional<QUuid>& origin,
                                                               const ResultPreparation& prepare);
+    // The same as a coroutine, which awaits the write's being lasting (and first the previous
+    // edit's) on the event loop instead of blocking on it: what phones' requests take.
+    QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> applyEditsAwaited(ApplyEditsParams params,
+                                                                                  std::optional<QUuid> origin,
+                                                                                  ResultPreparation prepare);
+    QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> applyEditsAwaited(ApplyEditsParams params,
+                                                                                  std::optional<QUuid> origin) override;
 
     // Whether another program holds the deck file open for writing (false when that cannot be
     // told): an edit now would be refused.
-    bool deckBeingSavedElsewhere() const { return store_.beingWrittenElsewhere().value_or(false); }
+    bool deckBeingSavedElsewhere() const { return deckFile_.store().beingWrittenElsewhere().value_or(false); }
+    // Ends once the last edit's write is lasting (see DeckFile::untilDurable()).
+    QCoro::Task<bool> untilDurable() { return deckFile_.untilDurable(); }
 
     // ---- Quick updates
 
@@ -143,6 +155,17 @@ private:
         DecodedConfigDocument decoded;
     };
 
+    // applyEdits() up to the wait for the write to be lasting: the edit's deck is installed and
+    // its publication waits in pendingPublications_.
+    std::expected<ApplyEditsResult, EditRejection> applyUntilDurable(const ApplyEditsParams& params,
+                                                                     const std::optional<QUuid>& origin,
+                                                                     const ResultPreparation& prepare);
+    // The quick updates up to the wait for their write to be lasting.
+    std::expected<ButtonConfig, ConfigError> updateButtonUntilDurable(const std::string& buttonId,
+                                                                      const ButtonUpdate& updates);
+    std::expected<void, ConfigError> updateGroupUntilDurable(const std::string& groupId, const GroupUpdate& updates);
+    // Publishes the edits whose writes are lasting, in the order they were made.
+    void publishPending();
     // The kept deck file, when the file on disk still holds its text.
     KeptDeckFile* currentKeptDeck();
     // The checked write on the kept deck file; none where it cannot follow the edits (then
@@ -178,7 +201,7 @@ private:
                                const std::vector<ConfigDocumentEdit>& edits);
     // Writes the text while the file still holds `before` (known to, with that status); the
     // status of the file written. The text has the file's place when it returns, and is on disk
-    // for good after waitUntilDurable().
+    // for good once DeckFile::untilDurable() ends.
     std::expected<FileSystem::FileStatus, EditRejection> writeText(const std::shared_ptr<const std::string>& before,
                                                                    ConfigDocumentStore::PendingWrite text);
     static EditRejection saveFailedBecause(std::string_view reason);
@@ -195,9 +218,6 @@ private:
     // The reduced checked write of one quick update; the elapsed milliseconds when it wrote.
     std::expected<std::optional<std::int64_t>, EditRejection> writeChecked(const EditOperation& operation,
                                                                            const DiscoveredGroups& injectedGroups);
-    // Waits until the last text written is on disk for good: nothing is answered or published
-    // before.
-    void waitUntilDurable();
     // The log line of an edit's checked write, logged after its answer.
     static void logCheckedWriteSoon(const std::string& editId, std::int64_t elapsedMs);
     // Logs the problems a load tolerates that the edit's changed pages have, once the event loop
@@ -207,18 +227,16 @@ private:
     void logPendingProblems();
     std::int64_t milliseconds(Clock::MonotonicTime since) const;
 
-    ConfigDocumentStore& store_;
+    DeckFile& deckFile_;
     HostConfigState& state_;
     ConfigReloading& reloader_;
     const ConfigLoadValidator& validator_;
     Clock& clock_;
     std::optional<ConfigEditingCollaborators> editing_;
     ShownButtonCounts shownButtonCounts_;
-    // The sync that makes the last written text's place lasting, while it runs.
-    std::future<void> durable_;
+    // The publications of edits whose writes are not yet known to be lasting.
+    std::deque<std::move_only_function<void()>> pendingPublications_;
     std::function<void()> pendingProblems_;
-    // A deck with other hard links is told of once.
-    bool otherLinksLogged_ = false;
     std::unique_ptr<ScheduledCall> problemLog_;
 };
 

@@ -35,6 +35,29 @@ EditRequestAdapter::Outcome EditRequestAdapter::applyEdits(const ApplyEditsParam
     return outcome;
 }
 
+QCoro::Task<EditRequestAdapter::Outcome> EditRequestAdapter::applyEditsAwaited(ApplyEditsParams params, QUuid origin,
+                                                                               ResultPreparation prepare) {
+    if (!editingAllowed_) co_return std::unexpected(EditRejection::editingUnavailable());
+    const std::weak_ptr<const bool> alive = alive_;
+    if (auto recorded = resultCache_.outcome(params.editId)) {
+        qCInfo(lcEditRequestAdapter, "Replaying the recorded outcome of edit %s", params.editId.c_str());
+        // Recorded while its write became lasting, perhaps: told only once it is.
+        auto durable = mutationService_.untilDurable();
+        if (!co_await std::move(durable)) co_return std::unexpected(EditRejection::editingUnavailable());
+        co_return std::move(*recorded);
+    }
+    bool recorded = false;
+    auto applying = mutationService_.applyEditsAwaited(params, origin, [&](const ApplyEditsResult& result) {
+        resultCache_.record(result, params.editId);
+        recorded = true;
+        if (prepare) prepare(result);
+    });
+    Outcome outcome = co_await std::move(applying);
+    if (alive.expired()) co_return outcome;
+    if (!recorded) resultCache_.record(outcome, params.editId);
+    co_return outcome;
+}
+
 QCoro::Task<> EditRequestAdapter::untilDeckSaved() {
     if (!editingAllowed_ || !mutationService_.deckBeingSavedElsewhere()) co_return;
     qCInfo(lcEditRequestAdapter, "An edit waits: another program is saving the deck");

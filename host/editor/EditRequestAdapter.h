@@ -12,6 +12,7 @@
 #include <chrono>
 #include <expected>
 #include <functional>
+#include <memory>
 
 namespace corvane {
 
@@ -34,8 +35,11 @@ public:
     // (ConfigMutationService::applyEdits).
     using ResultPreparation = std::function<void(const ApplyEditsResult& result)>;
 
-    // `origin` is the requesting connection.
+    // `origin` is the requesting connection. Blocks until a write is lasting.
     Outcome applyEdits(const ApplyEditsParams& params, const QUuid& origin, const ResultPreparation& prepare = {});
+    // The same, awaiting the write's being lasting on the event loop: what phones' requests
+    // take. A repeated edit id is answered once the write of the edit it repeats is lasting.
+    QCoro::Task<Outcome> applyEditsAwaited(ApplyEditsParams params, QUuid origin, ResultPreparation prepare = {});
     QCoro::Task<std::expected<EditPickerDataResult, EditRejection>> pickerData();
     // Ends once no other program holds the deck open for writing, or after `deckSaveWait`; at
     // once when none does. Looks again every `deckSavePoll` meanwhile, on the event loop.
@@ -50,6 +54,8 @@ private:
     EditResultCache& resultCache_;
     EditPickerDataProviding& pickerData_;
     bool editingAllowed_;
+    // Expires with this, for the edits that wait for a write.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace corvane

@@ -25,6 +25,13 @@ public:
     virtual std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
                                                                       const QUuid& origin,
                                                                       const ResultPreparation& prepare) = 0;
+    // The same, awaiting the write's being lasting on the event loop instead of blocking on it;
+    // `prepare` is called before the task ends, or not at all.
+    virtual QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> applyEditsAwaited(ApplyEditsParams params,
+                                                                                          QUuid origin,
+                                                                                          ResultPreparation prepare) {
+        co_return applyEdits(params, origin, prepare);
+    }
     // Ends once no other program holds the deck file open for writing (it is in the middle of a
     // save), or after a bounded wait; at once in the usual case. An edit waits here first, so
     // that it neither takes a save half done nor is refused for a save that ends in a moment.

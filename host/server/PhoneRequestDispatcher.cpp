@@ -570,14 +570,16 @@ QCoro::Task<> PhoneRequestDispatcher::applyEditsAndAnswer(QPointer<ClientConnect
         phone->sendRPCError(requestID, rpcError(EditRejection::editingUnavailable()));
         co_return;
     }
-    ClientConnection& connection = *phone;
     // The answer to an edit that changed the deck is written while the write is made lasting,
-    // and sent once it is.
+    // and sent once it is; the event loop runs meanwhile.
     std::optional<std::string> answer;
-    const auto outcome = adapter->applyEdits(params, connection.id(), [&](const ApplyEditsResult& result) {
+    auto applying = adapter->applyEditsAwaited(std::move(params), phone->id(), [&](const ApplyEditsResult& result) {
         JSONValue value = codec::encodeJSON(result);
         if (value.isObject()) answer = ClientConnection::rpcResultText(requestID, std::move(value.asObject()));
     });
+    const auto outcome = co_await std::move(applying);
+    if (!server || !phone) co_return;
+    ClientConnection& connection = *phone;
     if (outcome && answer) {
         connection.sendRPCResultText(*answer);
         co_return;

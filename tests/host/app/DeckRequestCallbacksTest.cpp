@@ -35,7 +35,7 @@ class DeckRequestCallbacksTest : public host_test::ConfigServiceTest {
 protected:
     DeckRequestCallbacksTest() {
         service = std::make_unique<ConfigService>(state, collaborators());
-        service->setMutationServiceFactory([this](ConfigDocumentStore&, HostConfigState&, ConfigReloading&) {
+        service->setMutationServiceFactory([this](DeckFile&, HostConfigState&, ConfigReloading&) {
             auto made = std::make_unique<ScriptedMutations>();
             mutations = made.get();
             return made;

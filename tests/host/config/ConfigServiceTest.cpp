@@ -676,16 +676,15 @@ TEST_F(ConfigServiceTest, ButtonAndGroupUpdatesGoToTheMutationServiceMadeOnFirst
 
     int made = 0;
     RecordingMutations* mutations = nullptr;
-    service->setMutationServiceFactory(
-        [&](ConfigDocumentStore& store, HostConfigState& sharedState, ConfigReloading& reloader) {
-            ++made;
-            EXPECT_EQ(&store, &service->store());
-            EXPECT_EQ(&sharedState, &state);
-            EXPECT_EQ(&reloader, static_cast<ConfigReloading*>(service.get()));
-            auto created = std::make_unique<RecordingMutations>();
-            mutations = created.get();
-            return created;
-        });
+    service->setMutationServiceFactory([&](DeckFile& store, HostConfigState& sharedState, ConfigReloading& reloader) {
+        ++made;
+        EXPECT_EQ(&store, &service->deckFile());
+        EXPECT_EQ(&sharedState, &state);
+        EXPECT_EQ(&reloader, static_cast<ConfigReloading*>(service.get()));
+        auto created = std::make_unique<RecordingMutations>();
+        mutations = created.get();
+        return created;
+    });
     const auto updated = host_test::run(service->updateButton("b1", ButtonUpdate{.label = "New"}));
     ASSERT_TRUE(updated);
     EXPECT_EQ(updated->label, "New");

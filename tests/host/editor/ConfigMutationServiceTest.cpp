@@ -310,7 +310,7 @@ public:
 TEST_F(ConfigMutationServiceTest, AFailedReloadAfterTheWriteIsTold) {
     startEditing(std::string(commentedDeck));
     FailingReloader reloader;
-    ConfigMutationService editor(service->store(), state, reloader, service->configLoadValidator(), clock);
+    ConfigMutationService editor(service->deckFile(), state, reloader, service->configLoadValidator(), clock);
     editor.configure({publisher, snapshots, expanders()});
     LogCapture logs;
     const auto result =

@@ -246,11 +246,10 @@ protected:
             EXPECT_TRUE(QFile::link(*linkedTo, deckPath));
         }
         service = std::make_unique<ConfigService>(state, collaborators(), deckPath);
-        service->setMutationServiceFactory(
-            [this](ConfigDocumentStore& store, HostConfigState& shared, ConfigReloading& reloader) {
-                return std::make_unique<ConfigMutationService>(store, shared, reloader, service->configLoadValidator(),
-                                                               clock);
-            });
+        service->setMutationServiceFactory([this](DeckFile& store, HostConfigState& shared, ConfigReloading& reloader) {
+            return std::make_unique<ConfigMutationService>(store, shared, reloader, service->configLoadValidator(),
+                                                           clock);
+        });
         startService();
         state.installEffective(*state.configured());
         mutations = static_cast<ConfigMutationService*>(service->mutationService());

@@ -81,6 +81,28 @@ TEST_F(EditRequestAdapterTest, ARepeatedEditIdIsAnsweredWithTheFirstOutcomeWitho
     EXPECT_EQ(deckFile(), written);
 }
 
+TEST_F(EditRequestAdapterTest, AwaitedEditsAreAnsweredAndPublishedInTheOrderMade) {
+    auto& edits = adapter();
+    // Each later edit starts while the one before awaits its write's sync.
+    std::optional<EditRequestAdapter::Outcome> first;
+    std::optional<EditRequestAdapter::Outcome> second;
+    std::optional<EditRequestAdapter::Outcome> replayed;
+    int prepared = 0;
+    const auto prepare = [&](const ApplyEditsResult&) { ++prepared; };
+    host_test::keepResult(edits.applyEditsAwaited(labelEdit("e1", "First"), phone, prepare), first);
+    host_test::keepResult(edits.applyEditsAwaited(labelEdit("e2", "Second"), phone, prepare), second);
+    host_test::keepResult(edits.applyEditsAwaited(labelEdit("e1", "Other"), phone, prepare), replayed);
+    ASSERT_TRUE(host_test::waitUntil([&] { return first && second && replayed; }));
+    ASSERT_TRUE(*first && *second);
+    EXPECT_EQ(*replayed, *first);
+    EXPECT_EQ(prepared, 2) << "a replay prepares no answer";
+    ASSERT_EQ(publisher.publications.size(), 2u);
+    const auto label = [](const Config& deck) { return deck.pages.at(0).buttons.at(0).button()->label; };
+    EXPECT_EQ(label(publisher.publications[0].current), "First");
+    EXPECT_EQ(label(publisher.publications[1].current), "Second");
+    EXPECT_NE(deckFile().find("label: Second"), std::string::npos);
+}
+
 TEST_F(EditRequestAdapterTest, AnEditIdIsForgottenAfterSixtyFourNewerOnes) {
     auto& edits = adapter();
     ASSERT_TRUE(edits.applyEdits(labelEdit("first", "First"), phone));

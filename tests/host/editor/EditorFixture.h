@@ -50,11 +50,10 @@ protected:
     ConfigMutationService& startEditing(const std::string& deck, bool configure = true) {
         writeDeck(deck);
         service = std::make_unique<ConfigService>(state, collaborators());
-        service->setMutationServiceFactory(
-            [this](ConfigDocumentStore& store, HostConfigState& shared, ConfigReloading& reloader) {
-                return std::make_unique<ConfigMutationService>(store, shared, reloader, service->configLoadValidator(),
-                                                               clock);
-            });
+        service->setMutationServiceFactory([this](DeckFile& store, HostConfigState& shared, ConfigReloading& reloader) {
+            return std::make_unique<ConfigMutationService>(store, shared, reloader, service->configLoadValidator(),
+                                                           clock);
+        });
         startService();
         // The application composes the effective deck as soon as the deck is loaded.
         state.installEffective(*state.configured());

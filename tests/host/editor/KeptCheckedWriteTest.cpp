@@ -90,7 +90,7 @@ protected:
         publisher.publications.clear();
         startEditing(deck);
         WholeTextReloader wholeText(*service);
-        ConfigMutationService reference(service->store(), state, wholeText, service->configLoadValidator(), clock);
+        ConfigMutationService reference(service->deckFile(), state, wholeText, service->configLoadValidator(), clock);
         reference.configure({publisher, snapshots, expanders()});
         ConfigMutationService& editor = kept ? *mutations : reference;
 

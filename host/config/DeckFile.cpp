@@ -1,0 +1,91 @@
+#include "host/config/DeckFile.h"
+
+#include "host/config/ConfigLogging.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace corvane {
+
+DeckFile::DeckFile(std::optional<QString> documentPath, std::optional<QString> homeDirectory)
+    : store_(std::move(documentPath), std::move(homeDirectory)) {}
+
+void DeckFile::recordLoad(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
+                          DecodedConfigDocument decoded, std::optional<DiscoveryConfig> discoveryBlock) {
+    store_.recordLoaded(text);
+    loaded_.recordLoad(std::move(text), status, std::move(decoded), std::move(discoveryBlock));
+}
+
+bool DeckFile::holdsKept(KeptDeckFile& kept) const {
+    // Only the bytes tell: a save of the same size within the same second as the last write
+    // leaves the file's status as it was on many file systems. Comparing them as they are read
+    // costs a fraction of the write's flush.
+    const auto held = store_.statusIfHolding(kept.deck.text());
+    if (!held) return false;
+    kept.status = *held;
+    return true;
+}
+
+DeckFile::Outcome DeckFile::write(const std::shared_ptr<const std::string>& before,
+                                  ConfigDocumentStore::PendingWrite text) {
+    waitUntilDurable();
+    auto written = store_.placeReplacing(before, std::move(text));
+    if (!written) {
+        const int code = written.error().code;
+        if (code == ECANCELED) return Refused{Refused::Why::savedElsewhere, std::nullopt};
+        if (code == EBUSY) return Refused{Refused::Why::beingSavedElsewhere, std::nullopt};
+        return Failed{written.error()};
+    }
+    const bool firstOtherLinks = written->replacedHadOtherLinks && !otherLinksTold_;
+    otherLinksTold_ = otherLinksTold_ || firstOtherLinks;
+    durable_ = std::move(written->durable);
+    return Installed{written->status, firstOtherLinks};
+}
+
+DeckFile::Outcome DeckFile::takeOutsideSave(bool reloadAnyway, const Load& load) {
+    // What the file holds decides, never its status: a save within the second of the last one
+    // can leave every time stamp as it was. The text read here is the one the load decodes: an
+    // outside save is read once.
+    std::optional<FileSystem::ReadFile> read;
+    if (auto text = store_.readWithStatus()) {
+        read = std::move(*text);
+    } else if (text.error().code == EBUSY) {
+        // Half a save would load as the deck (and a phone edit then replace the rest): the
+        // writer's close is a change of its own, which loads the whole text.
+        return Refused{Refused::Why::beingSavedElsewhere, std::nullopt};
+    }
+    if (!reloadAnyway && read && store_.isBaseline(read->text)) {
+        holdsKept(read);
+        qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
+        return Unchanged{};
+    }
+    if (!store_.documentExists()) {
+        qCDebug(lcConfigService, "Config file doesn't exist yet, skipping reload");
+        return Unchanged{};
+    }
+    auto loaded = load(std::move(read));
+    if (!loaded) {
+        if (const auto* error = std::get_if<ConfigError>(&loaded.error())) {
+            return Refused{Refused::Why::doesNotLoad, *error};
+        }
+        return Failed{std::get<FileError>(loaded.error())};
+    }
+    return Installed{};
+}
+
+QCoro::Task<bool> DeckFile::untilDurable() {
+    // A write placed while this waited has its own sync to wait for.
+    const std::weak_ptr<const bool> alive = alive_;
+    while (!durable_.isFinished()) {
+        QFuture<void> durable = durable_;
+        co_await durable;
+        if (alive.expired()) co_return false;
+    }
+    co_return true;
+}
+
+void DeckFile::waitUntilDurable() { durable_.waitForFinished(); }
+
+}  // namespace corvane
