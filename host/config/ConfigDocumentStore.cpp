@@ -196,6 +196,9 @@ std::expected<ConfigDocumentStore::PlacedWrite, FileError> ConfigDocumentStore::
     std::future<void> durable =
         writer_->run([prepared = std::move(pending.prepared_), check = replacedCheck(*expected, otherLinks), expected,
                       placing = std::move(placing)]() mutable {
+            // The text replaced is let go before the write is lasting, not kept with the
+            // future that tells it: once the edit is done, its memory is free.
+            const std::shared_ptr<const std::string> replaced = std::move(expected);
             auto file = prepared.get();
             if (!file) {
                 placing.set_value(std::unexpected(file.error()));
