@@ -354,13 +354,24 @@ void ConfigService::handleConfigFileChange() {
     // can leave every time stamp as it was. The text read here is the one a reload decodes: an
     // outside save is read once.
     std::optional<FileSystem::ReadFile> read;
-    if (auto text = store_.readWithStatus()) {
-        read = std::move(*text);
-    } else if (text.error().code == EBUSY) {
-        // Half a save would load as the deck (and a phone edit then replace the rest): the
-        // writer's close is a change of its own, which loads the whole text.
-        qCInfo(lcConfigService, "handleConfigFileChange: Another program is still saving the config file, waiting");
+    // The host's own writes end here: when the kept text is the baseline, the file is compared
+    // with it as it is read, so that a large deck is not copied whole into memory (and left
+    // in the heap) after each edit; a file that differs is read whole for the reload.
+    const KeptDeckFile* kept = loadedFile_.kept();
+    const bool keptIsBaseline = kept && store_.baseline() && kept->deck.sharedText() == store_.baseline();
+    if (!error_ && keptIsBaseline && loadedFile_.isCurrent(store_, read)) {
+        qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
         return;
+    }
+    if (!read) {
+        if (auto text = store_.readWithStatus()) {
+            read = std::move(*text);
+        } else if (text.error().code == EBUSY) {
+            // Half a save would load as the deck (and a phone edit then replace the rest): the
+            // writer's close is a change of its own, which loads the whole text.
+            qCInfo(lcConfigService, "handleConfigFileChange: Another program is still saving the config file, waiting");
+            return;
+        }
     }
     // While an error shows, every change attempts a reload, whatever the file holds.
     if (!error_ && read && store_.isBaseline(read->text)) {
