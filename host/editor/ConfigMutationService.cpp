@@ -15,6 +15,7 @@
 #include "host/config/EffectiveConfigComposer.h"
 #include "host/config/HostConfigState.h"
 #include "host/editor/EditorLogging.h"
+#include "host/platform/process/FreeHeap.h"
 
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
@@ -54,6 +55,19 @@ std::vector<std::string> dockBundleIDs(const std::optional<Config>& effective) {
 
 ConfigError asConfigError(const EditRejection& rejection) { return ConfigError::editRefused(rejection); }
 
+// Gives the heaps' free memory back to the system once the event loop is free, after the
+// answer: an edit that writes frees the text it replaced (or the one it was refused with) and
+// what it made to follow and check it, several MB for a large deck, which the C library would
+// otherwise keep for the process at rest. The edits of one turn share one walk over the heaps.
+void returnFreeHeapSoon() {
+    static bool queued = false;
+    if (std::exchange(queued, true)) return;
+    QTimer::singleShot(0, [] {
+        queued = false;
+        returnFreeHeapToSystem();
+    });
+}
+
 // Where the kept deck's index places a button, for the applier to look there first.
 EditOperationApplier::ButtonPageGuess buttonPageGuess(const KeptDeck& deck) {
     return [&deck](std::string_view id) { return deck.pageOfOnlyButton(id); };
@@ -81,6 +95,7 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits
                                                                                  const std::optional<QUuid>& origin,
                                                                                  const ResultPreparation& prepare) {
     if (!editing_ || !state_.configured()) return std::unexpected(EditRejection::editingUnavailable());
+    returnFreeHeapSoon();
     const auto start = clock_.monotonicNow();
     if (KeptDeckFile* kept = currentKeptDeck()) {
         if (auto done = applyKept(params, origin, *kept, start, prepare)) return std::move(*done);
@@ -516,6 +531,7 @@ QCoro::Task<std::expected<void, ConfigError>> ConfigMutationService::updateGroup
 std::expected<std::optional<std::int64_t>, EditRejection> ConfigMutationService::writeChecked(
     const EditOperation& operation, const DiscoveredGroups& injectedGroups) {
     const auto durable = qScopeGuard([this] { waitUntilDurable(); });
+    returnFreeHeapSoon();
     const auto start = clock_.monotonicNow();
     const std::vector<ConfigDocumentEdit> edits{ConfigDocumentEdit::client(operation)};
     if (KeptDeckFile* kept = currentKeptDeck()) {
