@@ -55,19 +55,6 @@ std::vector<std::string> dockBundleIDs(const std::optional<Config>& effective) {
 
 ConfigError asConfigError(const EditRejection& rejection) { return ConfigError::editRefused(rejection); }
 
-// Gives the heaps' free memory back to the system once the event loop is free, after the
-// answer: an edit that writes frees the text it replaced (or the one it was refused with) and
-// what it made to follow and check it, several MB for a large deck, which the C library would
-// otherwise keep for the process at rest. The edits of one turn share one walk over the heaps.
-void returnFreeHeapSoon() {
-    static bool queued = false;
-    if (std::exchange(queued, true)) return;
-    QTimer::singleShot(0, [] {
-        queued = false;
-        returnFreeHeapToSystem();
-    });
-}
-
 // Where the kept deck's index places a button, for the applier to look there first.
 EditOperationApplier::ButtonPageGuess buttonPageGuess(const KeptDeck& deck) {
     return [&deck](std::string_view id) { return deck.pageOfOnlyButton(id); };
@@ -95,7 +82,7 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits
                                                                                  const std::optional<QUuid>& origin,
                                                                                  const ResultPreparation& prepare) {
     if (!editing_ || !state_.configured()) return std::unexpected(EditRejection::editingUnavailable());
-    returnFreeHeapSoon();
+    const auto rest = qScopeGuard([this] { returnFreeHeapAtRest(); });
     const auto start = clock_.monotonicNow();
     if (KeptDeckFile* kept = currentKeptDeck()) {
         if (auto done = applyKept(params, origin, *kept, start, prepare)) return std::move(*done);
@@ -443,6 +430,15 @@ EditRejection ConfigMutationService::saveFailedBecause(std::string_view reason) 
     return rejection;
 }
 
+void ConfigMutationService::returnFreeHeapAtRest() {
+    // An edit that writes frees the text it replaced (or the one it was refused with) and what
+    // it made to follow and check it, several MB for a large deck, which the C library keeps for
+    // the process. Edits in a row reuse that memory; given back after each one, the next would
+    // fault it in again page by page (a few ms for a deck of 5 MB). So it goes back once the
+    // edits rest, and the host at rest holds no more than the deck it keeps.
+    heapReturn_ = clock_.schedule(heapReturnRest, [] { returnFreeHeapToSystem(); });
+}
+
 std::int64_t ConfigMutationService::milliseconds(Clock::MonotonicTime since) const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(clock_.monotonicNow() - since).count();
 }
@@ -530,8 +526,8 @@ QCoro::Task<std::expected<void, ConfigError>> ConfigMutationService::updateGroup
 
 std::expected<std::optional<std::int64_t>, EditRejection> ConfigMutationService::writeChecked(
     const EditOperation& operation, const DiscoveredGroups& injectedGroups) {
+    const auto rest = qScopeGuard([this] { returnFreeHeapAtRest(); });
     const auto durable = qScopeGuard([this] { waitUntilDurable(); });
-    returnFreeHeapSoon();
     const auto start = clock_.monotonicNow();
     const std::vector<ConfigDocumentEdit> edits{ConfigDocumentEdit::client(operation)};
     if (KeptDeckFile* kept = currentKeptDeck()) {
