@@ -50,9 +50,9 @@ std::string deckText(int pages, int port) { return generateDeck({.pages = pages,
 
 // A host serving the generated deck, and the two phones paired with it that every run uses:
 // the host admits only a few new connections a minute, and each run pairing phones of its own
-// was refused after a few repetitions. A phone whose connection ended (a session that timed out
-// while other benchmarks ran) pairs again. The first phone edits; the other one hears of the
-// edits as diffs.
+// was refused after a few repetitions. Each run pings them first, as phones keep their
+// sessions; one whose connection ended or whose session may have timed out while other
+// benchmarks ran pairs again. The first phone edits; the other one hears of the edits as diffs.
 struct ServingHost {
     explicit ServingHost(int pages) : pages(pages), port(unusedPort()), text(deckText(pages, port)), host(text) {
         host.start();
@@ -71,7 +71,7 @@ struct ServingHost {
 
 private:
     PairedPhone& pairedPhone(std::unique_ptr<PairedPhone>& phone) {
-        if (!phone || !phone->connected()) {
+        if (!phone || !phone->connected() || !phone->keepSession()) {
             phone.reset();
             phone = std::make_unique<PairedPhone>(port);
         }

@@ -223,6 +223,22 @@ public:
                 .arg(QString::fromStdString(CryptoHelper::computeAuthResponse(nonce, HostProcess::pairingCode))));
         if (!waitFor(QStringLiteral("\"id\":\"auth\"")).contains("\"success\":true")) giveUp("the phone was refused");
         waitFor(QStringLiteral("event.manifest"));
+        sincePing_.start();
+    }
+
+    // Keeps the session as a phone does, with a ping (which the host counts as activity); false
+    // when the phone was quiet so long that the host may have ended its session (as it does
+    // after 5 minutes: a phone that only hears of edits sends nothing), and it must pair again.
+    // Without it such a phone, still connected but no longer authenticated, waited in vain for
+    // the diffs of a long run's later edits.
+    bool keepSession() {
+        if (sincePing_.hasExpired(quietSessionMs)) return false;
+        static int pings = 0;
+        const QString id = QStringLiteral("keep-%1").arg(++pings);
+        send(QStringLiteral(R"({"jsonrpc":"2.0","id":"%1","method":"client.ping"})").arg(id));
+        if (!waitFor(QStringLiteral("\"id\":\"%1\"").arg(id)).contains("\"pong\":true")) return false;
+        sincePing_.start();
+        return true;
     }
 
     void send(const QString& frame) { socket_.sendTextMessage(frame); }
@@ -251,9 +267,13 @@ public:
     }
 
 private:
+    // Well within the host's 5 minutes.
+    static constexpr qint64 quietSessionMs = 240'000;
+
     QWebSocket socket_;
     std::vector<QString> frames_;
     std::size_t next_ = 0;
+    QElapsedTimer sincePing_;
 };
 
 }  // namespace corvane::bench

@@ -200,14 +200,22 @@ std::expected<ConfigDocumentStore::PlacedWrite, FileError> ConfigDocumentStore::
     QFuture<void> durable = synced->future();
     writer_->run([prepared = std::move(pending.prepared_), check = replacedCheck(*expected, otherLinks), expected,
                   placing = std::move(placing), synced]() mutable {
+        // The text replaced (and the check that reads it) is let go before anyone hears of the
+        // write, not kept by the work that tells it: once the edit is done, its memory is free.
+        const auto letGo = [&] {
+            check = {};
+            expected.reset();
+        };
         auto file = prepared.get();
         if (!file) {
+            letGo();
             placing.set_value(std::unexpected(file.error()));
             synced->finish();
             return;
         }
         const QString target = file->targetPath();
         auto status = FileSystem::placeFile(std::move(*file), check, FileSystem::FolderSync::byCaller);
+        letGo();
         const bool done = status.has_value();
         placing.set_value(std::move(status));
         if (done) FileSystem::syncFolderOf(target);

@@ -49,12 +49,23 @@ DeckFile::Outcome DeckFile::takeOutsideSave(bool reloadAnyway, const Load& load)
     // can leave every time stamp as it was. The text read here is the one the load decodes: an
     // outside save is read once.
     std::optional<FileSystem::ReadFile> read;
-    if (auto text = store_.readWithStatus()) {
-        read = std::move(*text);
-    } else if (text.error().code == EBUSY) {
-        // Half a save would load as the deck (and a phone edit then replace the rest): the
-        // writer's close is a change of its own, which loads the whole text.
-        return Refused{Refused::Why::beingSavedElsewhere, std::nullopt};
+    // The host's own writes end here: when the kept text is the baseline, the file is compared
+    // with it as it is read, so that a large deck is not copied whole into memory (and left in
+    // the heap) after each edit; a file that holds another text is read whole for the load.
+    const KeptDeckFile* kept = loaded_.kept();
+    const bool keptIsBaseline = kept && store_.baseline() && kept->deck.sharedText() == store_.baseline();
+    if (!reloadAnyway && keptIsBaseline && holdsKept(read)) {
+        qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
+        return Unchanged{};
+    }
+    if (!read) {
+        if (auto text = store_.readWithStatus()) {
+            read = std::move(*text);
+        } else if (text.error().code == EBUSY) {
+            // Half a save would load as the deck (and a phone edit then replace the rest): the
+            // writer's close is a change of its own, which loads the whole text.
+            return Refused{Refused::Why::beingSavedElsewhere, std::nullopt};
+        }
     }
     if (!reloadAnyway && read && store_.isBaseline(read->text)) {
         holdsKept(read);

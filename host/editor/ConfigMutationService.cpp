@@ -15,7 +15,9 @@
 #include "host/config/EffectiveConfigComposer.h"
 #include "host/config/HostConfigState.h"
 #include "host/editor/EditorLogging.h"
+#include "host/platform/process/FreeHeap.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 
 #include <algorithm>
@@ -102,6 +104,7 @@ QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationServic
 std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyUntilDurable(
     const ApplyEditsParams& params, const std::optional<QUuid>& origin, const ResultPreparation& prepare) {
     if (!editing_ || !state_.configured()) return std::unexpected(EditRejection::editingUnavailable());
+    const auto rest = qScopeGuard([this] { returnFreeHeapAtRest(); });
     const auto start = clock_.monotonicNow();
     if (KeptDeckFile* kept = currentKeptDeck()) {
         if (auto done = applyKept(params, origin, *kept, start, prepare)) return std::move(*done);
@@ -447,6 +450,15 @@ EditRejection ConfigMutationService::saveFailedBecause(std::string_view reason) 
     return rejection;
 }
 
+void ConfigMutationService::returnFreeHeapAtRest() {
+    // An edit that writes frees the text it replaced (or the one it was refused with) and what
+    // it made to follow and check it, several MB for a large deck, which the C library keeps for
+    // the process. Edits in a row reuse that memory; given back after each one, the next would
+    // fault it in again page by page (a few ms for a deck of 5 MB). So it goes back once the
+    // edits rest, and the host at rest holds no more than the deck it keeps.
+    heapReturn_ = clock_.schedule(heapReturnRest, [] { returnFreeHeapToSystem(); });
+}
+
 std::int64_t ConfigMutationService::milliseconds(Clock::MonotonicTime since) const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(clock_.monotonicNow() - since).count();
 }
@@ -550,6 +562,7 @@ std::expected<void, ConfigError> ConfigMutationService::updateGroupUntilDurable(
 
 std::expected<std::optional<std::int64_t>, EditRejection> ConfigMutationService::writeChecked(
     const EditOperation& operation, const DiscoveredGroups& injectedGroups) {
+    const auto rest = qScopeGuard([this] { returnFreeHeapAtRest(); });
     const auto start = clock_.monotonicNow();
     const std::vector<ConfigDocumentEdit> edits{ConfigDocumentEdit::client(operation)};
     if (KeptDeckFile* kept = currentKeptDeck()) {

@@ -22,6 +22,7 @@
 
 #include <QtCore/QUuid>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <expected>
@@ -128,6 +129,8 @@ public:
     static EditRejection beingSavedElsewhere();
     // "save_failed" for a disk (or the user's quota) that is full.
     static EditRejection diskFull();
+    // How long edits rest before their freed memory goes back to the system.
+    static constexpr std::chrono::milliseconds heapReturnRest{500};
     static constexpr std::string_view differentDeckReason = "The saved deck would differ from the requested change.";
     static constexpr std::string_view changedWhileSavingReason =
         "buttons.yaml was saved on this computer while the edit was being written, so that version was kept. "
@@ -225,6 +228,9 @@ private:
     // take longer than the whole edit. A log still waiting is written first.
     void logToleratedProblemsSoon(Config edited, Config before);
     void logPendingProblems();
+    // Gives the heaps' free memory back once edits have rested for `heapReturnRest` (see the
+    // source); each edit puts it off again.
+    void returnFreeHeapAtRest();
     std::int64_t milliseconds(Clock::MonotonicTime since) const;
 
     DeckFile& deckFile_;
@@ -238,6 +244,7 @@ private:
     std::deque<std::move_only_function<void()>> pendingPublications_;
     std::function<void()> pendingProblems_;
     std::unique_ptr<ScheduledCall> problemLog_;
+    std::unique_ptr<ScheduledCall> heapReturn_;
 };
 
 }  // namespace corvane

@@ -185,6 +185,25 @@ TEST_F(ConfigDocumentStoreTest, WritesGoToTheEndOfAChainOfLinksAndKeepEveryLink)
     EXPECT_EQ(QFile::symLinkTarget(home.filePath("links/deck.yaml")), home.filePath("shared/deck.yaml"));
 }
 
+TEST_F(ConfigDocumentStoreTest, APlacedWriteLetsGoOfTheTextItReplaced) {
+    // The write's work lives on until the next edit awaits its sync: holding the replaced text
+    // there kept a large deck's former text in memory while the host rested.
+    home.writeFile(".corvane/buttons.yaml", "old");
+    ConfigDocumentStore store;
+    store.recordLoaded("old");
+    auto replaced = std::make_shared<const std::string>("old");
+    const std::weak_ptr<const std::string> watched = replaced;
+
+    auto placed =
+        store.placeReplacing(std::move(replaced), store.startWrite(std::make_shared<const std::string>("new")));
+    ASSERT_TRUE(placed);
+    placed->durable.waitForFinished();
+
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(home.readFile(".corvane/buttons.yaml"), "new");
+    EXPECT_TRUE(store.isBaseline("new"));
+}
+
 TEST_F(ConfigDocumentStoreTest, ALoopOfLinksIsRefusedAndKept) {
     QDir(home.path()).mkpath(".corvane");
     ASSERT_EQ(::symlink("other.yaml", QFile::encodeName(defaultDeck()).constData()), 0);

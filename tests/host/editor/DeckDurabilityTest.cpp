@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -311,10 +312,13 @@ void DeckDurabilityTest::race(const QString& folder, int rounds, bool throughLin
                 }
                 case RacingSaveWay::inPlace:
                 case RacingSaveWay::inPlaceInTwoWrites: {
+                    // An open that meets a rename in steps fails (the name, or the file it
+                    // found, is gone for a moment); it tries again.
                     int fd = ::open(at.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-                    while (renamesInSteps && fd < 0 && errno == ENOENT)
+                    for (int attempt = 0; renamesInSteps && fd < 0 && attempt < 100; ++attempt) {
                         fd = ::open(at.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-                    EXPECT_GE(fd, 0);
+                    }
+                    EXPECT_GE(fd, 0) << std::strerror(errno);
                     if (way == RacingSaveWay::inPlace) {
                         EXPECT_TRUE(writeAllTo(fd, text));
                     } else {
