@@ -172,6 +172,11 @@ std::expected<QString, FileError> ConfigDocumentStore::targetForWrites(const QSt
     return target;
 }
 
+bool ConfigDocumentStore::restoreMovedAside() const {
+    const QString target = configFileForWrites();
+    return FileSystem::putBackMovedAside(target, temporaryPathBeside(target));
+}
+
 QString ConfigDocumentStore::temporaryPathBeside(const QString& target) {
     return QFileInfo(target).path() + '/' + fromView(temporaryFileName);
 }

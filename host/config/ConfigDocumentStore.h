@@ -83,6 +83,9 @@ public:
     // Makes another file the document; the baseline is cleared.
     void switchDocument(QString path);
 
+    // A host killed while an edit had the deck file moved aside (on a file system without the
+    // exchanging rename) left the file missing: it goes back. True when it did.
+    bool restoreMovedAside() const;
     // Writes a new deck file, never replacing one that exists, even one created meanwhile;
     // then the error is FileError::alreadyExists().
     std::expected<void, FileError> createIfAbsent(std::string_view text) const;

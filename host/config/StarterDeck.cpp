@@ -110,6 +110,10 @@ StarterDeck::StarterDeck(ConfigDocumentStore& store, const ConfigLoadValidator& 
 
 QCoro::Task<std::expected<void, FileError>> StarterDeck::ensureConfigFile() {
     if (store_.documentExists()) co_return std::expected<void, FileError>{};
+    if (store_.restoreMovedAside()) {
+        qCWarning(lcConfigService, "The deck file was moved aside by an edit the host could not finish; it is back");
+        co_return std::expected<void, FileError>{};
+    }
     std::string text(templateText());
     if (!endpoint_.isEmpty()) {
         const std::weak_ptr<const bool> alive = lifetime_;

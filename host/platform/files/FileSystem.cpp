@@ -327,7 +327,7 @@ std::expected<void, FileError> replaceMovingAside(const QString& targetPath, con
                                                   const FileIdentity& checked, ReadLease& lease, int checkedFd,
                                                   const ReplacedCheck& mayReplace) {
     const QByteArray target = native(targetPath);
-    const QByteArray aside = temporary + ".replaced";
+    const QByteArray aside = native(movedAsidePath(QFile::decodeName(temporary)));
     const auto refuse = [&](int code) {
         ::unlink(temporary.constData());
         return failure(FileError::Operation::replace, targetPath, code);
@@ -489,6 +489,16 @@ std::expected<FileDescriptor, int> createWritten(int folder, const char* name, s
         return std::unexpected(code);
     }
     return file;
+}
+
+QString movedAsidePath(const QString& temporaryPath) { return temporaryPath + ".replaced"; }
+
+bool putBackMovedAside(const QString& targetPath, const QString& temporaryPath) {
+    const QByteArray target = native(targetPath);
+    struct stat status {};
+    if (::lstat(target.constData(), &status) == 0 || errno != ENOENT) return false;
+    return renameWithin(AT_FDCWD, native(movedAsidePath(temporaryPath)).constData(), target.constData(),
+                        WriteMode::createNew) == 0;
 }
 
 void removeWritten(FileDescriptor& file, int folder, const char* name) {

@@ -219,6 +219,12 @@ bool writeAll(int fd, std::string_view bytes);
 // the file is removed and the error number given.
 std::expected<FileDescriptor, int> createWritten(int folder, const char* name, std::string_view bytes,
                                                  unsigned permissions, bool flush);
+// Where a conditional replace (placeFile with a check) moves the file standing at the target
+// for a moment, on a file system without the exchanging rename: beside the temporary file.
+QString movedAsidePath(const QString& temporaryPath);
+// A process killed in that moment left the target missing and its file moved aside: it goes
+// back, unless something stands at the target again. True when it went back.
+bool putBackMovedAside(const QString& targetPath, const QString& temporaryPath);
 // Removes a file createWritten made, which nobody else can have taken, and lets go of `file`.
 void removeWritten(FileDescriptor& file, int folder, const char* name);
 // Renames `from` to `to`, replacing what stands at `to` (never following it), or with

@@ -55,6 +55,17 @@ TEST_F(StarterDeckTest, AnExistingFileIsNeitherFetchedNorReplaced) {
     }
 }
 
+// A host killed while an edit had the deck moved aside (a file system without the exchanging
+// rename) finds it there at the next start: it goes back rather than a starter deck.
+TEST_F(StarterDeckTest, ADeckLeftMovedAsideGoesBackInsteadOfAStarter) {
+    home.writeFile(".corvane/.buttons.yaml.tmp.replaced", downloadedDeck);
+    FakeHttpServer server([](const FakeHttpRequest&) { return FakeHttpReply::text(200, "version: 1\n"); });
+    ASSERT_TRUE(ensure(server.url("/starter.yaml")));
+    EXPECT_EQ(server.connectionCount(), 0);
+    EXPECT_EQ(deckFile(), downloadedDeck);
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(".corvane/.buttons.yaml.tmp.replaced")));
+}
+
 TEST_F(StarterDeckTest, AValidDownloadIsWrittenAsReceived) {
     FakeHttpServer server([](const FakeHttpRequest&) { return FakeHttpReply::text(200, downloadedDeck); });
     LogCapture log;
