@@ -119,7 +119,6 @@ void ConfigService::reportSetupFailure(const Failure& failure) {
 
 std::expected<void, ConfigService::Failure> ConfigService::load(LoadKind kind, std::optional<FileSystem::ReadFile> read,
                                                                 std::optional<WrittenDeck> written) {
-    if (!store_.documentExists()) return std::unexpected(Failure(ConfigError::fileNotFound()));
     switch (kind) {
         case LoadKind::afterVerifiedEdit:
             if (written) return install(std::move(written->text), written->status, std::move(written->decoded), kind);
@@ -133,6 +132,9 @@ std::expected<void, ConfigService::Failure> ConfigService::load(LoadKind kind, s
             break;
         default: break;
     }
+    // The loads above have the text the editor wrote in hand: they do not look for the file,
+    // whose name a file system that renames in steps takes away for a moment at every rename.
+    if (!store_.documentExists()) return std::unexpected(Failure(ConfigError::fileNotFound()));
     // A quiet load of the text the host wrote or loaded last needs no read: the kept deck file
     // holds it, decoded. A text that changed only a few pages is followed from it.
     const bool fromKept = !isFullLoad(kind);
