@@ -316,6 +316,21 @@ bool passesNow(int fd, const ReplacedCheck& mayReplace) {
     return ::fstat(fd, &status) == 0 && mayReplace(OpenForCheck(fd, status));
 }
 
+// Why the file a replace took out of the target's place, now at `replacedPath`, may not be
+// replaced (EBUSY, ECANCELED); 0 when it may. The file checked (open at `checkedFd`) holds what
+// was checked while its lease is intact: a writer whose open began waits for the lease, on this
+// file, which then goes back so that what the writer writes lands at the target. Another file,
+// a save that came in between, is checked by its bytes.
+int refusalOfReplaced(const QByteArray& replacedPath, const FileIdentity& checked, const ReadLease& lease,
+                      int checkedFd, const ReplacedCheck& mayReplace) {
+    if (identityOf(replacedPath) == checked) {
+        if (lease.held()) return lease.intact() ? 0 : EBUSY;
+        return passesNow(checkedFd, mayReplace) ? 0 : ECANCELED;
+    }
+    const std::optional<ReplacedAt> replaced = replacedAt(replacedPath);
+    return replaced && mayReplace(*replaced) ? 0 : ECANCELED;
+}
+
 // The replace on a file system without the exchanging rename (vfat, many network and FUSE
 // file systems). A check of the target followed by a rename over it would lose a save renamed
 // over the target between the two; so what stands at the target is first moved aside under a
@@ -334,14 +349,7 @@ std::expected<void, FileError> replaceMovingAside(const QString& targetPath, con
     };
     if (lease.held() && !lease.intact()) return refuse(EBUSY);
     if (::rename(target.constData(), aside.constData()) != 0) return refuse(errno == ENOENT ? ECANCELED : errno);
-    int refusal = 0;
-    if (identityOf(aside) == checked) {
-        // A writer whose open began waits for the lease, on this file: it goes back.
-        if (lease.held() ? !lease.intact() : !passesNow(checkedFd, mayReplace))
-            refusal = lease.held() ? EBUSY : ECANCELED;
-    } else if (const std::optional<ReplacedAt> moved = replacedAt(aside); !moved || !mayReplace(*moved)) {
-        refusal = ECANCELED;
-    }
+    int refusal = refusalOfReplaced(aside, checked, lease, checkedFd, mayReplace);
     if (refusal == 0 && renameWithin(AT_FDCWD, temporary.constData(), target.constData(), WriteMode::createNew) != 0) {
         // A save took the free name meanwhile: it is newer than the file moved aside.
         refusal = errno == EEXIST ? ECANCELED : errno;
@@ -434,18 +442,7 @@ std::expected<void, FileError> replaceChecked(const QString& targetPath, const Q
     }
     interleave(ReplaceInterleaving::Point::afterReplace, targetPath);
     // The file that stood at the target now stands at the temporary path.
-    int refusal = 0;
-    if (identityOf(temporary) == checked) {
-        if (lease.held()) {
-            // A writer whose open began waits for the lease, on this file: it goes back, so that
-            // what the writer writes lands at the target.
-            if (!lease.intact()) refusal = EBUSY;
-        } else if (!passesNow(current.get(), mayReplace)) {
-            refusal = ECANCELED;
-        }
-    } else if (const std::optional<ReplacedAt> replaced = replacedAt(temporary); !replaced || !mayReplace(*replaced)) {
-        refusal = ECANCELED;
-    }
+    const int refusal = refusalOfReplaced(temporary, checked, lease, current.get(), mayReplace);
     if (refusal != 0) {
         // Held open before it goes back, so that its bytes are those of the file put back even
         // when another save replaces it at the target meanwhile.
