@@ -190,46 +190,61 @@ std::expected<FileSystem::FileStatus, FileError> ConfigDocumentStore::writeRepla
     return written;
 }
 
-std::expected<ConfigDocumentStore::PlacedWrite, FileError> ConfigDocumentStore::placeReplacing(
-    std::shared_ptr<const std::string> expected, PendingWrite pending) {
+ConfigDocumentStore::Placing ConfigDocumentStore::startPlacing(std::shared_ptr<const std::string> expected,
+                                                               PendingWrite pending) {
     // The writer thread places the text as soon as it has flushed it (usually the text is
     // checked before its flush ends), and goes straight on to sync the folder. Handing either
     // step back and forth between threads cost a wake-up each, and a thread that shares its core
     // with the caller waits until the caller sleeps.
-    // The folder's sync ends in a QFuture, which the main thread can await on its event loop.
-    std::promise<std::expected<FileSystem::FileStatus, FileError>> placing;
-    auto placed = placing.get_future();
-    auto otherLinks = std::make_shared<std::atomic<bool>>(false);
+    // The placing and the folder's sync end in QFutures, which the main thread awaits on its
+    // event loop.
+    Placing placing;
+    placing.expected_ = expected;
+    placing.text_ = std::move(pending.text_);
+    placing.otherLinks_ = std::make_shared<std::atomic<bool>>(false);
+    std::promise<std::expected<FileSystem::FileStatus, FileError>> status;
+    placing.status_ = status.get_future();
+    auto placed = std::make_shared<QPromise<void>>();
+    placed->start();
+    placing.placedSignal_ = placed->future();
     auto synced = std::make_shared<QPromise<void>>();
     synced->start();
-    QFuture<void> durable = synced->future();
-    writer_->run([prepared = std::move(pending.prepared_), check = replacedCheck(*expected, otherLinks), expected,
-                  placing = std::move(placing), synced]() mutable {
+    placing.durable_ = synced->future();
+    writer_->run([prepared = std::move(pending.prepared_), check = replacedCheck(*expected, placing.otherLinks_),
+                  expected, status = std::move(status), placed, synced]() mutable {
         // The text replaced (and the check that reads it) is let go before anyone hears of the
         // write, not kept by the work that tells it: once the edit is done, its memory is free.
         const auto letGo = [&] {
             check = {};
             expected.reset();
         };
+        const auto tell = [&](std::expected<FileSystem::FileStatus, FileError> outcome) {
+            status.set_value(std::move(outcome));
+            placed->finish();
+        };
         auto file = prepared.get();
         if (!file) {
             letGo();
-            placing.set_value(std::unexpected(file.error()));
+            tell(std::unexpected(file.error()));
             synced->finish();
             return;
         }
         const QString target = file->targetPath();
-        auto status = FileSystem::placeFile(std::move(*file), check, FileSystem::FolderSync::byCaller);
+        auto placedStatus = FileSystem::placeFile(std::move(*file), check, FileSystem::FolderSync::byCaller);
         letGo();
-        const bool done = status.has_value();
-        placing.set_value(std::move(status));
+        const bool done = placedStatus.has_value();
+        tell(std::move(placedStatus));
         if (done) FileSystem::syncFolderOf(target);
         synced->finish();
     });
-    auto status = placed.get();
+    return placing;
+}
+
+std::expected<ConfigDocumentStore::PlacedWrite, FileError> ConfigDocumentStore::finishPlacing(Placing placing) {
+    auto status = placing.status_.get();
     if (!status) return std::unexpected(status.error());
-    moveBaseline(*expected, std::move(pending.text_));
-    return PlacedWrite{*status, std::move(durable), otherLinks->load()};
+    moveBaseline(*placing.expected_, std::move(placing.text_));
+    return PlacedWrite{*status, std::move(placing.durable_), placing.otherLinks_->load()};
 }
 
 FileSystem::ReplacedCheck ConfigDocumentStore::replacedCheck(std::string_view expected,

@@ -134,11 +134,41 @@ public:
         // The file replaced had other names (hard links), which still lead to it, not to the deck.
         bool replacedHadOtherLinks = false;
     };
+    // A text on its way into the deck file's place (see startPlacing()).
+    class Placing {
+    public:
+        Placing(Placing&&) noexcept = default;
+        Placing& operator=(Placing&&) noexcept = default;
+        ~Placing() = default;
+
+        // Ends once the writer has put the text in the file's place or given up: then
+        // finishPlacing() does not block.
+        const QFuture<void>& placed() const { return placedSignal_; }
+
+    private:
+        friend class ConfigDocumentStore;
+        Placing() = default;
+
+        std::shared_ptr<const std::string> expected_;
+        std::shared_ptr<const std::string> text_;
+        std::future<std::expected<FileSystem::FileStatus, FileError>> status_;
+        QFuture<void> placedSignal_;
+        QFuture<void> durable_;
+        std::shared_ptr<std::atomic<bool>> otherLinks_;
+    };
     // writeReplacing with the text written by `pending`, placed on the writer thread as soon as
-    // it is flushed, and back as soon as it has the file's place: what needs no disk can be done
-    // while the folder is synced. The file it replaces, which held `expected`, is removed.
+    // it is flushed: the caller goes on meanwhile, and hears of the outcome from
+    // finishPlacing(). The writer then syncs the folder while what needs no disk is done. The
+    // file the text replaces, which held `expected`, is removed.
+    Placing startPlacing(std::shared_ptr<const std::string> expected, PendingWrite pending);
+    // The outcome of the placing, once it is placed (blocking until then); the baseline moves
+    // with a text that took the file's place.
+    std::expected<PlacedWrite, FileError> finishPlacing(Placing placing);
+    // Both at once, blocking.
     std::expected<PlacedWrite, FileError> placeReplacing(std::shared_ptr<const std::string> expected,
-                                                         PendingWrite pending);
+                                                         PendingWrite pending) {
+        return finishPlacing(startPlacing(std::move(expected), std::move(pending)));
+    }
 
     // The folders to watch, each once: the config folder, the document's folder and the
     // folder of the file that writes go to.

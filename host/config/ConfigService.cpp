@@ -119,6 +119,8 @@ void ConfigService::reportSetupFailure(const Failure& failure) {
 
 std::expected<void, ConfigService::Failure> ConfigService::load(LoadKind kind, std::optional<FileSystem::ReadFile> read,
                                                                 std::optional<WrittenDeck> written) {
+    // A phone edit's write under way ends first: its edit installs what it wrote.
+    deckFile_.settle();
     switch (kind) {
         case LoadKind::afterVerifiedEdit:
             if (written) return install(std::move(written->text), written->status, std::move(written->decoded), kind);
@@ -331,6 +333,7 @@ void ConfigService::refreshDiscovery() {
 
 std::expected<void, ConfigError> ConfigService::switchConfig(const QString& path) {
     if (!ConfigDocumentStore::documentExists(path)) return std::unexpected(ConfigError::fileNotFound());
+    deckFile_.settle();
     // What a failed switch puts back, so later edits and file events act on the served deck's file.
     const QString previousDocument = store_.documentPath();
     const std::shared_ptr<const std::string> previousBaseline = store_.baseline();
@@ -365,6 +368,8 @@ void ConfigService::startFileWatcher() {
 
 void ConfigService::handleConfigFileChange() {
     qCDebug(lcConfigService, "handleConfigFileChange: File watcher triggered");
+    // A phone edit's write under way ends first, and the phones hear of it from the edit.
+    deckFile_.settle();
     const std::optional<Config> previous = config();
     // While an error shows, every change attempts a reload, whatever the file holds.
     const DeckFile::Outcome outcome = deckFile_.takeOutsideSave(error_.has_value(), [this](auto read) {

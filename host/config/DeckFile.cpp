@@ -10,7 +10,11 @@
 namespace corvane {
 
 DeckFile::DeckFile(std::optional<QString> documentPath, std::optional<QString> homeDirectory)
-    : store_(std::move(documentPath), std::move(homeDirectory)) {}
+    : store_(std::move(documentPath), std::move(homeDirectory)) {
+    QObject::connect(&placedWatch_, &QFutureWatcherBase::finished, [this] {
+        if (writing_ && writing_->placing.placed().isFinished()) settle();
+    });
+}
 
 void DeckFile::recordLoad(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
                           DecodedConfigDocument decoded, std::optional<DiscoveryConfig> discoveryBlock) {
@@ -28,23 +32,55 @@ bool DeckFile::holdsKept(KeptDeckFile& kept) const {
     return true;
 }
 
-DeckFile::Outcome DeckFile::write(const std::shared_ptr<const std::string>& before,
-                                  ConfigDocumentStore::PendingWrite text) {
+DeckFile::Writing DeckFile::write(std::shared_ptr<const std::string> before, ConfigDocumentStore::PendingWrite text) {
     waitUntilDurable();
-    auto written = store_.placeReplacing(before, std::move(text));
-    if (!written) {
-        const int code = written.error().code;
+    auto outcome = std::make_shared<std::optional<Outcome>>();
+    auto settled = std::make_shared<QPromise<void>>();
+    settled->start();
+    writing_.emplace(Write{store_.startPlacing(std::move(before), std::move(text)), outcome, {}, std::move(settled)});
+    placedWatch_.setFuture(writing_->placing.placed());
+    return Writing(*this, std::move(outcome));
+}
+
+void DeckFile::settle() {
+    if (!writing_) return;
+    // Taken out first: the edit resumed below, and whatever it calls, finds no write under way.
+    Write write = std::move(*std::exchange(writing_, std::nullopt));
+    *write.outcome = outcomeOf(store_.finishPlacing(std::move(write.placing)));
+    write.settled->finish();
+    if (write.awaiting) write.awaiting.resume();
+}
+
+DeckFile::Outcome DeckFile::outcomeOf(std::expected<ConfigDocumentStore::PlacedWrite, FileError> placed) {
+    if (!placed) {
+        const int code = placed.error().code;
         if (code == ECANCELED) return Refused{Refused::Why::savedElsewhere, std::nullopt};
         if (code == EBUSY) return Refused{Refused::Why::beingSavedElsewhere, std::nullopt};
-        return Failed{written.error()};
+        return Failed{placed.error()};
     }
-    const bool firstOtherLinks = written->replacedHadOtherLinks && !otherLinksTold_;
+    const bool firstOtherLinks = placed->replacedHadOtherLinks && !otherLinksTold_;
     otherLinksTold_ = otherLinksTold_ || firstOtherLinks;
-    durable_ = std::move(written->durable);
-    return Installed{written->status, firstOtherLinks};
+    durable_ = std::move(placed->durable);
+    return Installed{placed->status, firstOtherLinks};
+}
+
+bool DeckFile::Writing::await_ready() {
+    if (!outcome_->has_value() && deckFile_.writing_ && deckFile_.writing_->outcome == outcome_ &&
+        deckFile_.writing_->placing.placed().isFinished()) {
+        deckFile_.settle();
+    }
+    return outcome_->has_value();
+}
+
+void DeckFile::Writing::await_suspend(std::coroutine_handle<> awaiting) { deckFile_.writing_->awaiting = awaiting; }
+
+DeckFile::Outcome DeckFile::Writing::wait() {
+    if (!outcome_->has_value()) deckFile_.settle();
+    return std::move(**outcome_);
 }
 
 DeckFile::Outcome DeckFile::takeOutsideSave(bool reloadAnyway, const Load& load) {
+    settle();
     // What the file holds decides, never its status: a save within the second of the last one
     // can leave every time stamp as it was. The text read here is the one the load decodes: an
     // outside save is read once.
@@ -89,14 +125,17 @@ DeckFile::Outcome DeckFile::takeOutsideSave(bool reloadAnyway, const Load& load)
 QCoro::Task<bool> DeckFile::untilDurable() {
     // A write placed while this waited has its own sync to wait for.
     const std::weak_ptr<const bool> alive = alive_;
-    while (!durable_.isFinished()) {
-        QFuture<void> durable = durable_;
-        co_await durable;
+    for (;;) {
+        QFuture<void> next = writing_ ? writing_->settled->future() : durable_;
+        if (next.isFinished()) co_return true;
+        co_await next;
         if (alive.expired()) co_return false;
     }
-    co_return true;
 }
 
-void DeckFile::waitUntilDurable() { durable_.waitForFinished(); }
+void DeckFile::waitUntilDurable() {
+    settle();
+    durable_.waitForFinished();
+}
 
 }  // namespace corvane

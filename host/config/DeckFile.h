@@ -9,8 +9,11 @@
 
 #include <qcoro/qcorotask.h>
 #include <QtCore/QFuture>
+#include <QtCore/QFutureWatcher>
+#include <QtCore/QPromise>
 #include <QtCore/QString>
 
+#include <coroutine>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -94,33 +97,79 @@ public:
     ConfigDocumentStore::PendingWrite startWrite(std::shared_ptr<const std::string> text) {
         return store_.startWrite(std::move(text));
     }
+    class Writing;
     // A phone edit: `text` takes the file's place while the file holds `before`, which the
     // edit started from. Installed with the status of the file written, whose folder is synced
     // meanwhile (see untilDurable()); refused when someone saved the file meanwhile or is saving
-    // it; failed when it could not be written. Waits (blocking) for the previous write to be
-    // lasting first: callers that can await do so before.
-    Outcome write(const std::shared_ptr<const std::string>& before, ConfigDocumentStore::PendingWrite text);
+    // it; failed when it could not be written.
+    // The writer flushes and places the text while the caller awaits the outcome on the event
+    // loop. Until the caller has it and has gone on, the kept deck is half edited: whatever reads
+    // or changes the file meanwhile settles the write first (settle()), which hands the caller
+    // its outcome at once and lets it finish. The previous write is settled and lasting first.
+    [[nodiscard]] Writing write(std::shared_ptr<const std::string> before, ConfigDocumentStore::PendingWrite text);
+    // Whether a phone edit's write is under way: placed or not, its edit has not heard yet.
+    bool isWriting() const { return writing_.has_value(); }
+    // Ends the phone edit's write under way, if any: waits (blocking) until the writer has
+    // placed or refused the text, then resumes the edit that awaits it with its outcome, which
+    // runs until its next wait before this returns. The write's placing itself is quick: the
+    // text is flushed while the edit is checked.
+    void settle();
     // An outside save the watcher reported: read, and loaded with `load` unless the file holds
     // the baseline (and `reloadAnyway` is false: an error shows) or another program is still
     // writing it. A file that is gone changes nothing.
     Outcome takeOutsideSave(bool reloadAnyway, const Load& load);
 
     // Ends once the text last written is on disk for good, and every write started before
-    // has ended; at once when it is. An edit is answered and published only after. False when
-    // the deck file was closed meanwhile (the host ends): the caller, gone too, does nothing.
+    // has settled and ended; at once when it is. An edit is answered and published only after.
+    // False when the deck file was closed meanwhile (the host ends): the caller, gone too, does
+    // nothing.
     QCoro::Task<bool> untilDurable();
     // The same, blocking the caller's thread: for callers that are not coroutines.
     void waitUntilDurable();
 
 private:
+    // The phone edit's write under way.
+    struct Write {
+        ConfigDocumentStore::Placing placing;
+        // What the edit hears, set when the write settles.
+        std::shared_ptr<std::optional<Outcome>> outcome;
+        // The edit awaiting the outcome, once it awaits.
+        std::coroutine_handle<> awaiting;
+        // Finished when the write settles, for the edits that wait their turn.
+        std::shared_ptr<QPromise<void>> settled;
+    };
+    Outcome outcomeOf(std::expected<ConfigDocumentStore::PlacedWrite, FileError> placed);
+
     ConfigDocumentStore store_;
     LoadedDeckFile loaded_;
+    std::optional<Write> writing_;
+    // Settles the write under way as soon as the writer has placed it.
+    QFutureWatcher<void> placedWatch_;
     // The sync of the folder that makes the last write's place lasting, while it runs.
     QFuture<void> durable_;
     // A deck with other hard links is told of once.
     bool otherLinksTold_ = false;
     // Expires with this, for the coroutines that wait for a write.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+};
+
+// A phone edit's write, awaited (co_await) for its outcome, or waited for by wait().
+class DeckFile::Writing {
+public:
+    // Settles at once a write that the writer has placed already: no turn of the event loop.
+    bool await_ready();
+    void await_suspend(std::coroutine_handle<> awaiting);
+    Outcome await_resume() { return std::move(**outcome_); }
+    // The outcome, blocking until the write has settled.
+    Outcome wait();
+
+private:
+    friend class DeckFile;
+    Writing(DeckFile& deckFile, std::shared_ptr<std::optional<Outcome>> outcome)
+        : deckFile_(deckFile), outcome_(std::move(outcome)) {}
+
+    DeckFile& deckFile_;
+    std::shared_ptr<std::optional<Outcome>> outcome_;
 };
 
 }  // namespace corvane

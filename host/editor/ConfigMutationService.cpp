@@ -17,6 +17,7 @@
 #include "host/editor/EditorLogging.h"
 #include "host/platform/process/FreeHeap.h"
 
+#include <qcoro/qcorotask.h>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 
@@ -80,7 +81,12 @@ std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits
 std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits(const ApplyEditsParams& params,
                                                                                  const std::optional<QUuid>& origin,
                                                                                  const ResultPreparation& prepare) {
-    auto outcome = applyUntilDurable(params, origin, prepare);
+    // An earlier edit's write first: its edit ends and its publication comes before this one.
+    deckFile_.waitUntilDurable();
+    auto applying = applyUntilDurable(params, origin, prepare);
+    // The edit awaits its write's outcome: settled here, the edit goes on to its end at once.
+    deckFile_.settle();
+    auto outcome = QCoro::waitFor(applying);
     deckFile_.waitUntilDurable();
     publishPending();
     return outcome;
@@ -90,7 +96,7 @@ QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationServic
     ApplyEditsParams params, std::optional<QUuid> origin, ResultPreparation prepare) {
     // The previous edit's write first: its publication comes before anything of this one.
     if (!co_await deckFile_.untilDurable()) co_return std::unexpected(EditRejection::editingUnavailable());
-    auto outcome = applyUntilDurable(params, origin, prepare);
+    auto outcome = co_await applyUntilDurable(params, origin, prepare);
     if (!co_await deckFile_.untilDurable()) co_return std::unexpected(EditRejection::editingUnavailable());
     publishPending();
     co_return outcome;
@@ -101,39 +107,39 @@ QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationServic
     return applyEditsAwaited(std::move(params), std::move(origin), {});
 }
 
-std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyUntilDurable(
+QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationService::applyUntilDurable(
     const ApplyEditsParams& params, const std::optional<QUuid>& origin, const ResultPreparation& prepare) {
-    if (!editing_ || !state_.configured()) return std::unexpected(EditRejection::editingUnavailable());
+    if (!editing_ || !state_.configured()) co_return std::unexpected(EditRejection::editingUnavailable());
     const auto rest = qScopeGuard([this] { returnFreeHeapAtRest(); });
     const auto start = clock_.monotonicNow();
     if (KeptDeckFile* kept = currentKeptDeck()) {
-        if (auto done = applyKept(params, origin, *kept, start, prepare)) return std::move(*done);
+        if (auto done = co_await applyKept(params, origin, *kept, start, prepare)) co_return std::move(*done);
     }
 
-    // Read before the reload only, which is the first thing that replaces it.
+    // Read before the write only: a reload may replace it while the write is under way.
     const Config& configured = *state_.configured();
     auto latest = readLatest();
-    if (!latest) return std::unexpected(latest.error());
+    if (!latest) co_return std::unexpected(latest.error());
     const Config& original = latest->decoded.config;
 
     auto edits = documentEdits(params, original);
-    if (!edits) return std::unexpected(edits.error());
+    if (!edits) co_return std::unexpected(edits.error());
     auto result = EditOperationApplier::apply(params.operations, original.pages);
-    if (!result) return std::unexpected(result.error());
-    if (auto refused = ruleRejection(params, configured, original, *result)) return std::unexpected(*refused);
+    if (!result) co_return std::unexpected(result.error());
+    if (auto refused = ruleRejection(params, configured, original, *result)) co_return std::unexpected(*refused);
 
     auto edited = editedText(*edits, *latest);
-    if (!edited) return std::unexpected(edited.error());
+    if (!edited) co_return std::unexpected(edited.error());
     auto document = verified(original, *result, *edited, *edits, DiscoveryGroupInjection::injectedGroups(configured));
-    if (!document) return std::unexpected(document.error());
+    if (!document) co_return std::unexpected(document.error());
 
-    if (document->config == original) return unchangedResult(configured);
-    if (auto saved = snapshot(params.editSessionId, *latest->text); !saved) return std::unexpected(saved.error());
+    if (document->config == original) co_return unchangedResult(configured);
+    if (auto saved = snapshot(params.editSessionId, *latest->text); !saved) co_return std::unexpected(saved.error());
     auto text = std::make_shared<const std::string>(std::move(*edited));
-    auto written = writeText(latest->text, deckFile_.startWrite(text));
-    if (!written) return std::unexpected(written.error());
+    auto written = co_await writeText(latest->text, deckFile_.startWrite(text));
+    if (!written) co_return std::unexpected(written.error());
     logCheckedWriteSoon(params.editId, milliseconds(start));
-    return reloadAndPublish(params, origin, Written{std::move(text), *written, std::move(*document)}, prepare);
+    co_return reloadAndPublish(params, origin, Written{std::move(text), *written, std::move(*document)}, prepare);
 }
 
 KeptDeckFile* ConfigMutationService::currentKeptDeck() {
@@ -142,13 +148,14 @@ KeptDeckFile* ConfigMutationService::currentKeptDeck() {
     return deckFile_.holdsKept(*kept) ? kept : nullptr;
 }
 
-std::optional<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationService::applyKept(
+QCoro::Task<std::optional<std::expected<ApplyEditsResult, EditRejection>>> ConfigMutationService::applyKept(
     const ApplyEditsParams& params, const std::optional<QUuid>& origin, KeptDeckFile& kept, Clock::MonotonicTime start,
     const ResultPreparation& prepare) {
+    // Read before the write only: a reload may replace them while the write is under way.
     const Config& configured = *state_.configured();
     const Config& original = kept.deck.deck();
     auto edits = documentEdits(params, original);
-    if (!edits) return std::unexpected(edits.error());
+    if (!edits) co_return std::unexpected(edits.error());
 
     // The edited text starts on its way to disk as soon as it is made; the index follows it,
     // and the rules and the verification run, while it is written, and only a text that passes
@@ -168,25 +175,25 @@ std::optional<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationServ
         return std::unexpected(std::move(rejection));
     };
     auto result = EditOperationApplier::apply(params.operations, original.pages, buttonPageGuess(kept.deck));
-    if (!result) return refuse(result.error());
-    if (auto refused = ruleRejection(params, configured, original, *result, &kept.deck)) return refuse(*refused);
+    if (!result) co_return refuse(result.error());
+    if (auto refused = ruleRejection(params, configured, original, *result, &kept.deck)) co_return refuse(*refused);
 
-    if (std::holds_alternative<KeptDeck::Unfollowed>(outcome)) return std::nullopt;
+    if (std::holds_alternative<KeptDeck::Unfollowed>(outcome)) co_return std::nullopt;
     if (const auto* failure = std::get_if<ConfigYAMLEditor::Failure>(&outcome)) {
-        return std::unexpected(failure->asRejection());
+        co_return std::unexpected(failure->asRejection());
     }
-    if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) return unchangedResult(configured);
-    auto written =
-        verifyAndWriteKept(kept, std::get<KeptDeck::Edit>(std::move(outcome)), std::move(*pending), *result, *edits,
-                           DiscoveryGroupInjection::injectedGroups(configured), params.editSessionId);
-    if (!written) return std::nullopt;
-    if (!*written) return std::unexpected(written->error());
-    if (!**written) return unchangedResult(configured);
+    if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) co_return unchangedResult(configured);
+    const DiscoveredGroups injected = DiscoveryGroupInjection::injectedGroups(configured);
+    auto written = co_await verifyAndWriteKept(kept, std::get<KeptDeck::Edit>(std::move(outcome)), std::move(*pending),
+                                               *result, *edits, injected, params.editSessionId);
+    if (!written) co_return std::nullopt;
+    if (!*written) co_return std::unexpected(written->error());
+    if (!**written) co_return unchangedResult(*state_.configured());
     logCheckedWriteSoon(params.editId, milliseconds(start));
-    return reloadAndPublish(params, origin, std::nullopt, prepare);
+    co_return reloadAndPublish(params, origin, std::nullopt, prepare);
 }
 
-std::optional<std::expected<bool, EditRejection>> ConfigMutationService::verifyAndWriteKept(
+QCoro::Task<std::optional<std::expected<bool, EditRejection>>> ConfigMutationService::verifyAndWriteKept(
     KeptDeckFile& kept, KeptDeck::Edit edit, ConfigDocumentStore::PendingWrite pending, const ConfigPages& operated,
     const std::vector<ConfigDocumentEdit>& edits, const DiscoveredGroups& injectedGroups,
     const std::optional<std::string>& editSessionId) {
@@ -197,27 +204,29 @@ std::optional<std::expected<bool, EditRejection>> ConfigMutationService::verifyA
     if (!(edit.deck == expectedDeck(original, operated, edits)) || !kept.deck.passesIdRules(edit, injectedGroups) ||
         !validator_.acceptsPort(edit.deck)) {
         kept.deck.restore();
-        return std::nullopt;
+        co_return std::nullopt;
     }
     if (edit.deck == original) {
         kept.deck.restore();
-        return false;
+        co_return false;
     }
     // The file held the text before the edit when the edit began; the write checks it again.
     const std::shared_ptr<const std::string> before = kept.deck.textBefore();
     if (auto saved = snapshot(editSessionId, *before); !saved) {
         kept.deck.restore();
-        return std::unexpected(saved.error());
+        co_return std::unexpected(saved.error());
     }
-    auto written = writeText(before, std::move(pending));
+    // Nothing else reads or changes the kept deck, half edited, while the write is awaited:
+    // whatever would settles the write first, and this goes on before it.
+    auto written = co_await writeText(before, std::move(pending));
     if (!written) {
         kept.deck.restore();
-        return std::unexpected(written.error());
+        co_return std::unexpected(written.error());
     }
     logToleratedProblemsSoon(edit.deck, original);
     kept.deck.commit(std::move(edit));
     kept.status = *written;
-    return true;
+    co_return true;
 }
 
 ApplyEditsResult ConfigMutationService::unchangedResult(const Config& configured) {
@@ -351,11 +360,16 @@ Config ConfigMutationService::expectedDeck(const Config& original, const ConfigP
     return expected;
 }
 
-std::expected<FileSystem::FileStatus, EditRejection> ConfigMutationService::writeText(
-    const std::shared_ptr<const std::string>& before, ConfigDocumentStore::PendingWrite text) {
+QCoro::Task<std::expected<FileSystem::FileStatus, EditRejection>> ConfigMutationService::writeText(
+    std::shared_ptr<const std::string> before, ConfigDocumentStore::PendingWrite text) {
     // Only while the file holds what this edit read: a deck someone saved after that, even
     // while the new text takes its place, is kept, and the edit refused.
-    const DeckFile::Outcome outcome = deckFile_.write(before, std::move(text));
+    const DeckFile::Outcome outcome = co_await deckFile_.write(std::move(before), std::move(text));
+    co_return writeOutcome(outcome);
+}
+
+std::expected<FileSystem::FileStatus, EditRejection> ConfigMutationService::writeOutcome(
+    const DeckFile::Outcome& outcome) {
     if (const auto* installed = std::get_if<DeckFile::Installed>(&outcome)) {
         if (installed->replacedOtherLinks) {
             qCWarning(lcConfigMutationService,
@@ -498,57 +512,61 @@ ConfigMutationService::Fields ConfigMutationService::fields(const ButtonUpdate& 
 QCoro::Task<std::expected<ButtonConfig, ConfigError>> ConfigMutationService::updateButton(std::string buttonId,
                                                                                           ButtonUpdate updates) {
     if (!co_await deckFile_.untilDurable()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
-    auto updated = updateButtonUntilDurable(buttonId, updates);
+    auto updated = co_await updateButtonUntilDurable(buttonId, updates);
     if (!co_await deckFile_.untilDurable()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
     co_return updated;
 }
 
-std::expected<ButtonConfig, ConfigError> ConfigMutationService::updateButtonUntilDurable(const std::string& buttonId,
-                                                                                         const ButtonUpdate& updates) {
-    if (!state_.configured()) return std::unexpected(ConfigError::parseError("No config loaded"));
-    Config configured = *state_.configured();
-    if (!holdsButton(configured, buttonId)) {
-        return std::unexpected(ConfigError::parseError("Button '" + buttonId + "' not found"));
+QCoro::Task<std::expected<ButtonConfig, ConfigError>> ConfigMutationService::updateButtonUntilDurable(
+    const std::string& buttonId, const ButtonUpdate& updates) {
+    if (!state_.configured()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
+    if (!holdsButton(*state_.configured(), buttonId)) {
+        co_return std::unexpected(ConfigError::parseError("Button '" + buttonId + "' not found"));
     }
     const auto operation = EditOperation::update(EditTarget{EditItemKind::button, buttonId}, fields(updates));
-    auto written = writeChecked(operation, DiscoveryGroupInjection::injectedGroups(configured));
-    if (!written) return std::unexpected(asConfigError(written.error()));
+    auto written = co_await writeChecked(operation, DiscoveryGroupInjection::injectedGroups(*state_.configured()));
+    if (!written) co_return std::unexpected(asConfigError(written.error()));
     if (*written) {
         qCInfo(lcConfigMutationService, "checked write button=%s elapsedMs=%lld", buttonId.c_str(),
                static_cast<long long>(**written));
     }
+    // The deck as it stands once the write is placed: a reload may have come meanwhile.
+    if (!state_.configured()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
+    Config configured = *state_.configured();
     auto button = configured.applyButtonUpdate(buttonId, updates);
-    if (!button) return std::unexpected(ConfigError::parseError("Button '" + buttonId + "' not found after update"));
+    if (!button) co_return std::unexpected(ConfigError::parseError("Button '" + buttonId + "' not found after update"));
     state_.installConfigured(std::move(configured));
-    return std::move(*button);
+    co_return std::move(*button);
 }
 
 QCoro::Task<std::expected<void, ConfigError>> ConfigMutationService::updateGroup(std::string groupId,
                                                                                  GroupUpdate updates) {
     if (!co_await deckFile_.untilDurable()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
-    auto updated = updateGroupUntilDurable(groupId, updates);
+    auto updated = co_await updateGroupUntilDurable(groupId, updates);
     if (!co_await deckFile_.untilDurable()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
     co_return updated;
 }
 
-std::expected<void, ConfigError> ConfigMutationService::updateGroupUntilDurable(const std::string& groupId,
-                                                                                const GroupUpdate& updates) {
-    if (!state_.configured()) return std::unexpected(ConfigError::parseError("No config loaded"));
+QCoro::Task<std::expected<void, ConfigError>> ConfigMutationService::updateGroupUntilDurable(
+    const std::string& groupId, const GroupUpdate& updates) {
+    if (!state_.configured()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
     const Config before = *state_.configured();
     if (!holdsTopLevelGroup(before, groupId)) {
-        return std::unexpected(ConfigError::parseError("Group '" + groupId + "' not found"));
+        co_return std::unexpected(ConfigError::parseError("Group '" + groupId + "' not found"));
     }
     if (updates.collapsed) {
         const auto operation = EditOperation::update(EditTarget{EditItemKind::section, groupId},
                                                      {{"collapsed", EditFieldValue::boolean(*updates.collapsed)}});
-        auto written = writeChecked(operation, DiscoveryGroupInjection::injectedGroups(before));
-        if (!written) return std::unexpected(asConfigError(written.error()));
+        auto written = co_await writeChecked(operation, DiscoveryGroupInjection::injectedGroups(before));
+        if (!written) co_return std::unexpected(asConfigError(written.error()));
         if (*written) {
             qCInfo(lcConfigMutationService, "checked write group=%s elapsedMs=%lld", groupId.c_str(),
                    static_cast<long long>(**written));
         }
     }
-    if (auto reloaded = reloader_.reloadSuppressingBroadcast(); !reloaded) return std::unexpected(reloaded.error());
+    if (auto reloaded = reloader_.reloadSuppressingBroadcast(); !reloaded) {
+        co_return std::unexpected(reloaded.error());
+    }
     if (state_.configured()) {
         Config reloaded = *state_.configured();
         reloaded.dockApps = before.dockApps;
@@ -557,48 +575,46 @@ std::expected<void, ConfigError> ConfigMutationService::updateGroupUntilDurable(
         reloaded.macSpaces = before.macSpaces;
         state_.installConfigured(std::move(reloaded));
     }
-    return {};
+    co_return {};
 }
 
-std::expected<std::optional<std::int64_t>, EditRejection> ConfigMutationService::writeChecked(
+QCoro::Task<std::expected<std::optional<std::int64_t>, EditRejection>> ConfigMutationService::writeChecked(
     const EditOperation& operation, const DiscoveredGroups& injectedGroups) {
     const auto rest = qScopeGuard([this] { returnFreeHeapAtRest(); });
     const auto start = clock_.monotonicNow();
     const std::vector<ConfigDocumentEdit> edits{ConfigDocumentEdit::client(operation)};
     if (KeptDeckFile* kept = currentKeptDeck()) {
         auto applied = EditOperationApplier::apply({operation}, kept->deck.deck().pages, buttonPageGuess(kept->deck));
-        if (!applied) return std::unexpected(applied.error());
+        if (!applied) co_return std::unexpected(applied.error());
         KeptDeck::Outcome outcome = kept->deck.edit(edits);
         if (const auto* failure = std::get_if<ConfigYAMLEditor::Failure>(&outcome)) {
-            return std::unexpected(failure->asRejection());
+            co_return std::unexpected(failure->asRejection());
         }
-        if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) return std::nullopt;
+        if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) co_return std::nullopt;
         if (auto* edit = std::get_if<KeptDeck::Edit>(&outcome)) {
             if (auto written =
-                    verifyAndWriteKept(*kept, std::move(*edit), deckFile_.startWrite(kept->deck.sharedText()), *applied,
-                                       edits, injectedGroups, std::nullopt)) {
-                if (!*written) return std::unexpected(written->error());
-                if (!**written) return std::nullopt;
-                return milliseconds(start);
+                    co_await verifyAndWriteKept(*kept, std::move(*edit), deckFile_.startWrite(kept->deck.sharedText()),
+                                                *applied, edits, injectedGroups, std::nullopt)) {
+                if (!*written) co_return std::unexpected(written->error());
+                if (!**written) co_return std::nullopt;
+                co_return milliseconds(start);
             }
         }
     }
 
     auto latest = readLatest();
-    if (!latest) return std::unexpected(latest.error());
+    if (!latest) co_return std::unexpected(latest.error());
     auto applied = EditOperationApplier::apply({operation}, latest->decoded.config.pages);
-    if (!applied) return std::unexpected(applied.error());
+    if (!applied) co_return std::unexpected(applied.error());
     auto edited = editedText(edits, *latest);
-    if (!edited) return std::unexpected(edited.error());
+    if (!edited) co_return std::unexpected(edited.error());
     auto document = verified(latest->decoded.config, *applied, *edited, edits, injectedGroups);
-    if (!document) return std::unexpected(document.error());
-    if (document->config == latest->decoded.config) return std::nullopt;
-    if (auto written =
-            writeText(latest->text, deckFile_.startWrite(std::make_shared<const std::string>(std::move(*edited))));
-        !written) {
-        return std::unexpected(written.error());
-    }
-    return milliseconds(start);
+    if (!document) co_return std::unexpected(document.error());
+    if (document->config == latest->decoded.config) co_return std::nullopt;
+    auto written =
+        co_await writeText(latest->text, deckFile_.startWrite(std::make_shared<const std::string>(std::move(*edited))));
+    if (!written) co_return std::unexpected(written.error());
+    co_return milliseconds(start);
 }
 
 }  // namespace corvane

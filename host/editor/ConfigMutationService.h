@@ -158,30 +158,33 @@ private:
         DecodedConfigDocument decoded;
     };
 
+    // The steps of an edit that writes are coroutines, which await the write's outcome (see
+    // DeckFile::write()); each is awaited at once by its caller, so its reference parameters
+    // outlive it.
+
     // applyEdits() up to the wait for the write to be lasting: the edit's deck is installed and
     // its publication waits in pendingPublications_.
-    std::expected<ApplyEditsResult, EditRejection> applyUntilDurable(const ApplyEditsParams& params,
-                                                                     const std::optional<QUuid>& origin,
-                                                                     const ResultPreparation& prepare);
+    QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> applyUntilDurable(const ApplyEditsParams& params,
+                                                                                  const std::optional<QUuid>& origin,
+                                                                                  const ResultPreparation& prepare);
     // The quick updates up to the wait for their write to be lasting.
-    std::expected<ButtonConfig, ConfigError> updateButtonUntilDurable(const std::string& buttonId,
-                                                                      const ButtonUpdate& updates);
-    std::expected<void, ConfigError> updateGroupUntilDurable(const std::string& groupId, const GroupUpdate& updates);
+    QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButtonUntilDurable(const std::string& buttonId,
+                                                                                   const ButtonUpdate& updates);
+    QCoro::Task<std::expected<void, ConfigError>> updateGroupUntilDurable(const std::string& groupId,
+                                                                          const GroupUpdate& updates);
     // Publishes the edits whose writes are lasting, in the order they were made.
     void publishPending();
     // The kept deck file, when the file on disk still holds its text.
     KeptDeckFile* currentKeptDeck();
     // The checked write on the kept deck file; none where it cannot follow the edits (then
     // the whole text is edited).
-    std::optional<std::expected<ApplyEditsResult, EditRejection>> applyKept(const ApplyEditsParams& params,
-                                                                            const std::optional<QUuid>& origin,
-                                                                            KeptDeckFile& kept,
-                                                                            Clock::MonotonicTime start,
-                                                                            const ResultPreparation& prepare);
+    QCoro::Task<std::optional<std::expected<ApplyEditsResult, EditRejection>>> applyKept(
+        const ApplyEditsParams& params, const std::optional<QUuid>& origin, KeptDeckFile& kept,
+        Clock::MonotonicTime start, const ResultPreparation& prepare);
     // Verifies the kept deck's edit and writes it; none where only the whole text can tell.
     // `operated`: the kept deck's pages with the client's operations applied.
     // `pending` is the edited text on its way to disk.
-    std::optional<std::expected<bool, EditRejection>> verifyAndWriteKept(
+    QCoro::Task<std::optional<std::expected<bool, EditRejection>>> verifyAndWriteKept(
         KeptDeckFile& kept, KeptDeck::Edit edit, ConfigDocumentStore::PendingWrite pending, const ConfigPages& operated,
         const std::vector<ConfigDocumentEdit>& edits, const DiscoveredGroups& injectedGroups,
         const std::optional<std::string>& editSessionId);
@@ -202,11 +205,13 @@ private:
     // operations applied (which come first among the edits), then the other edits' effects.
     static Config expectedDeck(const Config& original, const ConfigPages& operated,
                                const std::vector<ConfigDocumentEdit>& edits);
-    // Writes the text while the file still holds `before` (known to, with that status); the
-    // status of the file written. The text has the file's place when it returns, and is on disk
-    // for good once DeckFile::untilDurable() ends.
-    std::expected<FileSystem::FileStatus, EditRejection> writeText(const std::shared_ptr<const std::string>& before,
-                                                                   ConfigDocumentStore::PendingWrite text);
+    // Writes the text while the file still holds `before`; the status of the file written. The
+    // text has the file's place when it ends, and is on disk for good once
+    // DeckFile::untilDurable() ends.
+    QCoro::Task<std::expected<FileSystem::FileStatus, EditRejection>> writeText(
+        std::shared_ptr<const std::string> before, ConfigDocumentStore::PendingWrite text);
+    // The write's outcome as the edit meets it, told in the log.
+    static std::expected<FileSystem::FileStatus, EditRejection> writeOutcome(const DeckFile::Outcome& outcome);
     static EditRejection saveFailedBecause(std::string_view reason);
     std::expected<void, EditRejection> snapshot(const std::optional<std::string>& editSessionId,
                                                 std::string_view before);
@@ -219,8 +224,8 @@ private:
                                                                     std::optional<Written> verified,
                                                                     const ResultPreparation& prepare);
     // The reduced checked write of one quick update; the elapsed milliseconds when it wrote.
-    std::expected<std::optional<std::int64_t>, EditRejection> writeChecked(const EditOperation& operation,
-                                                                           const DiscoveredGroups& injectedGroups);
+    QCoro::Task<std::expected<std::optional<std::int64_t>, EditRejection>> writeChecked(
+        const EditOperation& operation, const DiscoveredGroups& injectedGroups);
     // The log line of an edit's checked write, logged after its answer.
     static void logCheckedWriteSoon(const std::string& editId, std::int64_t elapsedMs);
     // Logs the problems a load tolerates that the edit's changed pages have, once the event loop

@@ -4,7 +4,9 @@
 #include "host/editor/EditPickerDataProviding.h"
 #include "host/editor/EditorLogging.h"
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
+#include <QtCore/QPromise>
 
 namespace corvane {
 
@@ -39,6 +41,13 @@ QCoro::Task<EditRequestAdapter::Outcome> EditRequestAdapter::applyEditsAwaited(A
                                                                                ResultPreparation prepare) {
     if (!editingAllowed_) co_return std::unexpected(EditRejection::editingUnavailable());
     const std::weak_ptr<const bool> alive = alive_;
+    // A phone that sends an edit again while its first run is still under way (waiting its turn
+    // or its write) gets that run's outcome, once there is one: the edit is made once.
+    if (const auto running = underWay_.find(params.editId); running != underWay_.end()) {
+        QFuture<void> firstRun = running->second;
+        co_await firstRun;
+        if (alive.expired()) co_return std::unexpected(EditRejection::editingUnavailable());
+    }
     if (auto recorded = resultCache_.outcome(params.editId)) {
         qCInfo(lcEditRequestAdapter, "Replaying the recorded outcome of edit %s", params.editId.c_str());
         // Recorded while its write became lasting, perhaps: told only once it is.
@@ -46,6 +55,9 @@ QCoro::Task<EditRequestAdapter::Outcome> EditRequestAdapter::applyEditsAwaited(A
         if (!co_await std::move(durable)) co_return std::unexpected(EditRejection::editingUnavailable());
         co_return std::move(*recorded);
     }
+    QPromise<void> run;
+    run.start();
+    underWay_.emplace(params.editId, run.future());
     bool recorded = false;
     auto applying = mutationService_.applyEditsAwaited(params, origin, [&](const ApplyEditsResult& result) {
         resultCache_.record(result, params.editId);
@@ -55,6 +67,8 @@ QCoro::Task<EditRequestAdapter::Outcome> EditRequestAdapter::applyEditsAwaited(A
     Outcome outcome = co_await std::move(applying);
     if (alive.expired()) co_return outcome;
     if (!recorded) resultCache_.record(outcome, params.editId);
+    underWay_.erase(params.editId);
+    run.finish();
     co_return outcome;
 }
 

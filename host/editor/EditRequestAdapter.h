@@ -7,12 +7,15 @@
 #include "host/editor/EditResultCache.h"
 
 #include <qcoro/qcorotask.h>
+#include <QtCore/QFuture>
 #include <QtCore/QUuid>
 
 #include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 namespace corvane {
 
@@ -35,10 +38,11 @@ public:
     // (ConfigMutationService::applyEdits).
     using ResultPreparation = std::function<void(const ApplyEditsResult& result)>;
 
-    // `origin` is the requesting connection. Blocks until a write is lasting.
+    // `origin` is the requesting connection. Blocks until a write is lasting. For callers that
+    // are not coroutines, which make one edit at a time.
     Outcome applyEdits(const ApplyEditsParams& params, const QUuid& origin, const ResultPreparation& prepare = {});
-    // The same, awaiting the write's being lasting on the event loop: what phones' requests
-    // take. A repeated edit id is answered once the write of the edit it repeats is lasting.
+    // The same, awaiting the write on the event loop: what phones' requests take. A repeated
+    // edit id is answered once the edit it repeats has its outcome and its write is lasting.
     QCoro::Task<Outcome> applyEditsAwaited(ApplyEditsParams params, QUuid origin, ResultPreparation prepare = {});
     QCoro::Task<std::expected<EditPickerDataResult, EditRejection>> pickerData();
     // Ends once no other program holds the deck open for writing, or after `deckSaveWait`; at
@@ -54,6 +58,8 @@ private:
     EditResultCache& resultCache_;
     EditPickerDataProviding& pickerData_;
     bool editingAllowed_;
+    // The edits under way by id, each with the end of its run.
+    std::unordered_map<std::string, QFuture<void>> underWay_;
     // Expires with this, for the edits that wait for a write.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -100,7 +101,7 @@ TEST_F(DeckFileTest, APhoneEditReplacesOnlyTheTextItStartedFrom) {
     const auto before = std::make_shared<const std::string>("version: 1\n");
     DeckFile& deck = open(*before);
     auto edited = std::make_shared<const std::string>("version: 1\n# edit 1\n");
-    const auto written = deck.write(before, deck.startWrite(edited));
+    const auto written = deck.write(before, deck.startWrite(edited)).wait();
     ASSERT_TRUE(std::holds_alternative<DeckFile::Installed>(written));
     EXPECT_TRUE(std::get<DeckFile::Installed>(written).status.has_value());
     EXPECT_TRUE(host_test::run(deck.untilDurable()));
@@ -109,10 +110,58 @@ TEST_F(DeckFileTest, APhoneEditReplacesOnlyTheTextItStartedFrom) {
 
     // Saved elsewhere since the edit read the file: that save is kept.
     saveElsewhere("version: 1\n# theirs\n");
-    const auto refused = deck.write(edited, deck.startWrite(std::make_shared<const std::string>("version: 1\n#2\n")));
+    const auto refused =
+        deck.write(edited, deck.startWrite(std::make_shared<const std::string>("version: 1\n#2\n"))).wait();
     ASSERT_TRUE(std::holds_alternative<DeckFile::Refused>(refused));
     EXPECT_EQ(std::get<DeckFile::Refused>(refused).why, DeckWhy::savedElsewhere);
     EXPECT_EQ(onDisk(), "version: 1\n# theirs\n");
+}
+
+TEST_F(DeckFileTest, AnAwaitedWriteGoesOnOnTheEventLoopOrFirstForWhateverNeedsTheFile) {
+    auto text = std::make_shared<const std::string>("version: 1\n");
+    DeckFile& deck = open(*text);
+    std::vector<std::string> steps;
+    // An edit of the text last written, which awaits its write and notes when it goes on.
+    const auto edit = [&](std::string next) -> QCoro::Task<bool> {
+        auto before = std::exchange(text, std::make_shared<const std::string>(std::move(next)));
+        auto outcome = co_await deck.write(before, deck.startWrite(text));
+        steps.push_back("edit " + *text);
+        co_return std::holds_alternative<DeckFile::Installed>(outcome);
+    };
+    const auto durable = [&]() -> QCoro::Task<bool> {
+        const bool lasting = co_await deck.untilDurable();
+        steps.push_back("durable");
+        co_return lasting;
+    };
+
+    // Nothing else waits: the event loop hands the edit its outcome.
+    std::optional<bool> first;
+    host_test::keepResult(edit("version: 1\n# 1\n"), first);
+    ASSERT_TRUE(host_test::waitUntil([&] { return first.has_value(); }));
+    EXPECT_TRUE(*first);
+    EXPECT_FALSE(deck.isWriting());
+
+    // The watcher's look at the file comes before the event loop turns: the edit goes on first,
+    // and the file holds what it wrote.
+    std::optional<bool> second;
+    host_test::keepResult(edit("version: 1\n# 2\n"), second);
+    const auto outsideSave = deck.takeOutsideSave(false, recordingLoad());
+    EXPECT_EQ(steps.back(), "edit version: 1\n# 2\n");
+    EXPECT_EQ(second, true);
+    EXPECT_TRUE(std::holds_alternative<DeckFile::Unchanged>(outsideSave));
+    EXPECT_TRUE(loads.empty());
+
+    // Whoever waits for the last write to be lasting waits for the write under way too.
+    std::optional<bool> third;
+    std::optional<bool> lasting;
+    host_test::keepResult(edit("version: 1\n# 3\n"), third);
+    host_test::keepResult(durable(), lasting);
+    ASSERT_TRUE(host_test::waitUntil([&] { return lasting.has_value(); }));
+    EXPECT_TRUE(*lasting);
+    EXPECT_EQ(third, true);
+    EXPECT_EQ(steps, (std::vector<std::string>{"edit version: 1\n# 1\n", "edit version: 1\n# 2\n",
+                                               "edit version: 1\n# 3\n", "durable"}));
+    EXPECT_EQ(onDisk(), "version: 1\n# 3\n");
 }
 
 TEST_F(DeckFileTest, APhoneEditThatCannotBeWrittenFailsWithTheFileError) {
@@ -120,7 +169,8 @@ TEST_F(DeckFileTest, APhoneEditThatCannotBeWrittenFailsWithTheFileError) {
     home.writeFile("folder", "not a folder");
     DeckFile deck(home.filePath("folder/buttons.yaml"));
     const auto before = std::make_shared<const std::string>("version: 1\n");
-    const auto outcome = deck.write(before, deck.startWrite(std::make_shared<const std::string>("version: 2\n")));
+    const auto outcome =
+        deck.write(before, deck.startWrite(std::make_shared<const std::string>("version: 2\n"))).wait();
     ASSERT_TRUE(std::holds_alternative<DeckFile::Failed>(outcome));
     EXPECT_NE(std::get<DeckFile::Failed>(outcome).error.code, 0);
     EXPECT_TRUE(host_test::run(deck.untilDurable()));

@@ -3,6 +3,7 @@
 #include "host/config/ConfigReloading.h"
 #include "host/platform/files/FileSystem.h"
 #include "tests/host/editor/EditorFixture.h"
+#include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -298,6 +299,46 @@ TEST_F(ConfigMutationServiceTest, AnOutsideEditBetweenTwoEditsIsReadAfresh) {
     ASSERT_TRUE(
         editor.applyEdits(editParams("e2", {updateButtonOperation("s1", "label", EditFieldValue::text("B"))}), {}));
     EXPECT_EQ(deckFile(), replaced(outside, "label: Second", "label: B"));
+}
+
+TEST_F(ConfigMutationServiceTest, WhatNeedsTheDeckWhileAnEditAwaitsItsWriteFindsTheEditDone) {
+    // The edit awaits its write on the event loop; a reload, the watcher or a switch of deck
+    // file that comes first makes it go on before them, and none meets a half-edited deck.
+    const QString path = home.filePath(".corvane/buttons.yaml");
+    const std::vector<std::pair<std::string, std::function<void()>>> comers = {
+        {"reload", [&] { service->reloadConfig(); }},
+        {"watcher", [&] { reportChange(path); }},
+        {"switch", [&] { ASSERT_TRUE(service->switchConfig(path)); }},
+        {"blocking edit",
+         [&] {
+             ASSERT_TRUE(mutations->applyEdits(
+                 editParams("other", {updateButtonOperation("s1", "label", EditFieldValue::text("S"))}), {}));
+         }},
+    };
+    for (const auto& [name, comeFirst] : comers) {
+        SCOPED_TRACE(name);
+        auto& editor = startEditing(std::string(commentedDeck));
+        publisher.publications.clear();
+        std::optional<std::expected<ApplyEditsResult, EditRejection>> edit;
+        host_test::keepResult(
+            editor.applyEditsAwaited(
+                editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}), std::nullopt),
+            edit);
+        comeFirst();
+        // The edit went on first: what it wrote is installed, before the event loop turns.
+        EXPECT_FALSE(service->deckFile().isWriting());
+        EXPECT_EQ(service->config()->pages.at(0).buttons.at(0).button()->label, "X");
+        ASSERT_TRUE(host_test::waitUntil([&] { return edit.has_value(); }));
+        ASSERT_TRUE(*edit) << (*edit).error().message;
+        EXPECT_NE(deckFile().find("label: X"), std::string::npos);
+        EXPECT_FALSE(service->error());
+        ASSERT_FALSE(publisher.publications.empty());
+        EXPECT_EQ(publisher.publications.front().current.pages.at(0).buttons.at(0).button()->label, "X");
+        // The kept deck is whole: the next edit follows it.
+        ASSERT_TRUE(editor.applyEdits(
+            editParams("e2", {updateButtonOperation("b1", "label", EditFieldValue::text("Again"))}), {}));
+        EXPECT_NE(deckFile().find("label: Again"), std::string::npos);
+    }
 }
 
 class FailingReloader final : public ConfigReloading {
