@@ -48,24 +48,30 @@ using namespace corvane::bench;
 // The generated deck serving on `port`.
 std::string deckText(int pages, int port) { return generateDeck({.pages = pages, .buttonsPerPage = 20, .port = port}); }
 
+// The generated deck, on whichever port the host gets.
+HostProcess::DeckOnPort generatedDeck(int pages) {
+    return [pages](int port) { return deckText(pages, port); };
+}
+
 // A host serving the generated deck, and the two phones paired with it that every run uses:
 // the host admits only a few new connections a minute, and each run pairing phones of its own
 // was refused after a few repetitions. Each run pings them first, as phones keep their
 // sessions; one whose connection ended or whose session may have timed out while other
 // benchmarks ran pairs again. The first phone edits; the other one hears of the edits as diffs.
 struct ServingHost {
-    explicit ServingHost(int pages) : pages(pages), port(unusedPort()), text(deckText(pages, port)), host(text) {
-        host.start();
-        host.waitUntilServing();
+    explicit ServingHost(int pages) : pages(pages), host(generatedDeck(pages)) {
+        host.startServing();
+        port = host.port();
+        text = host.deck();
     }
 
     PairedPhone& phone() { return pairedPhone(paired); }
     PairedPhone& otherPhone() { return pairedPhone(other); }
 
     int pages;
-    int port;
-    std::string text;
     HostProcess host;
+    int port = 0;
+    std::string text;
     std::unique_ptr<PairedPhone> paired;
     std::unique_ptr<PairedPhone> other;
 
@@ -276,8 +282,7 @@ void durable_write_small(benchmark::State& state) { durableWrite(state, smallHos
 
 // A first start of the host, until it has served and rested, then stopped.
 void startOnce(HostProcess& host) {
-    host.start();
-    host.waitUntilServing();
+    host.startServing();
     if (!host.waitUntilIdle()) giveUp("corvane-host stayed busy after its first start");
     host.stop();
 }
@@ -291,16 +296,14 @@ void startOnce(HostProcess& host) {
 // The starts are those of a user who starts the host again: in the home its first start (not
 // timed) left behind, with the launch-button icons it drew kept in the cache.
 void startup_cpu(benchmark::State& state) {
-    const std::string text = deckText(1000, unusedPort());
-    HostProcess host(text);
+    HostProcess host(generatedDeck(1000));
     startOnce(host);
     std::vector<double> ratios;
     for (auto _ : state) {
         std::vector<double> parses;
-        for (int parse = 0; parse < 3; ++parse) parses.push_back(libyamlEventsCPUSeconds(text));
+        for (int parse = 0; parse < 3; ++parse) parses.push_back(libyamlEventsCPUSeconds(host.deck()));
         std::ranges::sort(parses);
-        host.start();
-        host.waitUntilServing();
+        host.startServing();
         if (!host.waitUntilIdle()) giveUp("corvane-host stayed busy after its start");
         const double seconds = host.cpuSeconds();
         host.stop();
@@ -313,12 +316,10 @@ void startup_cpu(benchmark::State& state) {
 
 // The wall time until the host serves, shown beside.
 void startup_wall(benchmark::State& state) {
-    const std::string text = deckText(1000, unusedPort());
-    HostProcess host(text);
+    HostProcess host(generatedDeck(1000));
     startOnce(host);
     for (auto _ : state) {
-        host.start();
-        state.SetIterationTime(host.waitUntilServing());
+        state.SetIterationTime(host.startServing());
         host.stop();
     }
 }
@@ -341,16 +342,18 @@ BENCHMARK(ws_echo)->UseManualTime()->Iterations(200)->Unit(benchmark::kMilliseco
 BENCHMARK(ws_echo_after_rest)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(durable_write_small)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
-// The deck a first run writes, on `port`: the default one may be taken by a host that someone
-// runs on this machine.
-std::string starterDeck(int port) {
+// The deck a first run writes, on whichever port the host gets: the default one may be taken by
+// a host that someone runs on this machine.
+HostProcess::DeckOnPort starterDeck() {
     HostProcess first(std::nullopt);
     first.start();
     if (!waitUntil([&] { return QFile::exists(first.deckPath()); })) giveUp("corvane-host wrote no starter deck");
     first.stop();
     QFile file(first.deckPath());
     if (!file.open(QIODevice::ReadOnly)) giveUp("cannot read the starter deck");
-    return file.readAll().toStdString() + "\nserver:\n  port: " + std::to_string(port) + "\n";
+    return [text = file.readAll().toStdString()](int port) {
+        return text + "\nserver:\n  port: " + std::to_string(port) + "\n";
+    };
 }
 
 // A label edit of `buttonId` from `phone`, until it is answered.
@@ -360,18 +363,22 @@ void editOnce(PairedPhone& phone, const std::string& buttonId) {
     if (!answer.contains("\"changed\":true")) giveUp("the edit was not applied: " + answer.left(400).toStdString());
 }
 
-// The resident memory of a host serving `deck` on `port` with a phone paired, idle after the
-// phone edited `editedButton` (when set) once.
-std::int64_t idleResidentBytes(const std::string& deck, int port, const std::optional<std::string>& editedButton) {
-    HostProcess host(deck);
-    host.start();
-    host.waitUntilServing();
-    PairedPhone phone(port);
+// The resident memory of a host serving the deck `deckOn` gives with a phone paired, idle after
+// the phone edited `editedButton` (when set) once; and the size of its deck file.
+struct IdleHost {
+    std::int64_t residentBytes = 0;
+    std::size_t deckBytes = 0;
+};
+
+IdleHost idleResidentBytes(HostProcess::DeckOnPort deckOn, const std::optional<std::string>& editedButton) {
+    HostProcess host(std::move(deckOn));
+    host.startServing();
+    PairedPhone phone(host.port());
     if (editedButton) editOnce(phone, *editedButton);
     if (!host.waitUntilIdle()) giveUp("corvane-host does not come to rest");
     // Let the last events run out.
     serveEventsFor(2000);
-    return host.residentBytes();
+    return {.residentBytes = host.residentBytes(), .deckBytes = host.deck().size()};
 }
 
 }  // namespace
@@ -390,11 +397,11 @@ int main(int argc, char** argv) {
                                      {{"startup_vs_libyaml", "startup_cpu/iterations:3/manual_time", "vs_libyaml", 3}});
     large.reset();
     small.reset();
-    const int deckPort = unusedPort();
-    const std::string deck = deckText(1000, deckPort);
-    const std::int64_t withDeck = idleResidentBytes(deck, deckPort, spreadButton(1000, 1));
-    const int starterPort = unusedPort();
-    const std::int64_t withStarter = idleResidentBytes(starterDeck(starterPort), starterPort, std::nullopt);
-    printRatio("idle_rss_vs_file", static_cast<double>(withDeck - withStarter) / static_cast<double>(deck.size()), 8);
+    const IdleHost withDeck = idleResidentBytes(generatedDeck(1000), spreadButton(1000, 1));
+    const IdleHost withStarter = idleResidentBytes(starterDeck(), std::nullopt);
+    printRatio("idle_rss_vs_file",
+               static_cast<double>(withDeck.residentBytes - withStarter.residentBytes) /
+                   static_cast<double>(withDeck.deckBytes),
+               8);
     return status;
 }

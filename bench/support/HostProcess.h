@@ -58,7 +58,8 @@ inline void serveEventsFor(int milliseconds) {
     loop.exec();
 }
 
-// A port on 127.0.0.1 that nothing listens on right now.
+// A port on 127.0.0.1 that nothing listens on right now. Nothing holds it afterwards: a program
+// given it must be ready to find it taken (HostProcess::startServing).
 inline int unusedPort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -74,15 +75,21 @@ class HostProcess {
 public:
     static constexpr const char* pairingCode = "572913";
 
+    // The deck file of a host serving on `port`.
+    using DeckOnPort = std::function<std::string(int port)>;
+
     // The host with `deck` as its deck file (none: the starter deck it writes itself), not started.
     // It may be started again after it stopped, as a user starts it again: in the same home.
     explicit HostProcess(std::optional<std::string> deck) {
-        if (deck) writeFile(".corvane/buttons.yaml", *deck);
-        // A fixed pairing code, and no keyring or mDNS responder to reach.
-        writeFile(".config/Corvane/Corvane Host.conf",
-                  std::string("[General]\ntestModePairingCode=") + pairingCode + "\n");
-        QObject::connect(&process_, &QProcess::readyReadStandardError,
-                         [this] { log_ += QString::fromUtf8(process_.readAllStandardError()); });
+        if (deck) writeDeck(std::move(*deck));
+        setUp();
+    }
+
+    // The host with the deck `deckOn` gives for a port that is free now, not started; it may
+    // move to another port when it starts (startServing).
+    explicit HostProcess(DeckOnPort deckOn) : deckOn_(std::move(deckOn)) {
+        moveToUnusedPort();
+        setUp();
     }
 
     ~HostProcess() { stop(); }
@@ -90,6 +97,9 @@ public:
     HostProcess& operator=(const HostProcess&) = delete;
 
     QString deckPath() const { return home_.filePath(".corvane/buttons.yaml"); }
+    // The port the deck names (DeckOnPort form), and the deck's text as last written.
+    int port() const { return port_; }
+    const std::string& deck() const { return deck_; }
 
     void start() {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -128,7 +138,26 @@ public:
     }
 
     // Started, and serving phones.
-    double waitUntilServing() { return waitForLog(QStringLiteral("WebSocket server started on port")); }
+    double waitUntilServing() { return waitForLog(servingLine); }
+
+    // Starts the host and waits until it serves; the seconds from its start until then. The
+    // deck's port was free when it was picked, but nothing held it for the host: when another
+    // program took it first, the host says so, and it is started again with the deck moved to
+    // a port that is free now (the DeckOnPort form only; the others give up).
+    double startServing() {
+        for (int attempt = 1;; ++attempt) {
+            start();
+            const auto said = [&] { return log_.contains(servingLine) || log_.contains(portTakenLine); };
+            if (!waitUntil([&] { return said() || process_.state() == QProcess::NotRunning; }) || !said()) {
+                giveUp("corvane-host did not serve:\n" + log_.toStdString());
+            }
+            if (log_.contains(servingLine)) return static_cast<double>(clock_.nsecsElapsed()) * 1e-9;
+            stop();
+            if (!deckOn_ || attempt == portAttempts) giveUp("another program holds port " + std::to_string(port_));
+            std::fprintf(stderr, "Port %d was taken before corvane-host listened on it; trying another\n", port_);
+            moveToUnusedPort();
+        }
+    }
 
     // Waits until the host has used no CPU time for a tenth of a second (the work a start or
     // an edit leaves for its threads has ended, such as indexing the deck or freeing a replaced
@@ -184,6 +213,29 @@ public:
     }
 
 private:
+    static constexpr QLatin1StringView servingLine{"WebSocket server started on port"};
+    // What the host says when its port is taken ("Port N is in use. Change port in config ...").
+    static constexpr QLatin1StringView portTakenLine{" is in use. Change port in config"};
+    static constexpr int portAttempts = 5;
+
+    void setUp() {
+        // A fixed pairing code, and no keyring or mDNS responder to reach.
+        writeFile(".config/Corvane/Corvane Host.conf",
+                  std::string("[General]\ntestModePairingCode=") + pairingCode + "\n");
+        QObject::connect(&process_, &QProcess::readyReadStandardError,
+                         [this] { log_ += QString::fromUtf8(process_.readAllStandardError()); });
+    }
+
+    void moveToUnusedPort() {
+        port_ = unusedPort();
+        writeDeck(deckOn_(port_));
+    }
+
+    void writeDeck(std::string text) {
+        writeFile(".corvane/buttons.yaml", text);
+        deck_ = std::move(text);
+    }
+
     QString runtimeFolder() const {
         const QString path = home_.filePath(".run");
         QDir().mkpath(path);
@@ -202,6 +254,9 @@ private:
     }
 
     QTemporaryDir home_;
+    DeckOnPort deckOn_;
+    int port_ = 0;
+    std::string deck_;
     BenchApplications applications_;
     QProcess process_;
     QElapsedTimer clock_;

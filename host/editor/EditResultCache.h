@@ -7,14 +7,21 @@
 #include <deque>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
 // The outcomes of the latest edit ids, so that a phone repeating an edit (after a lost
 // answer) gets the first outcome instead of a second write. Keeps `capacity` ids; the oldest
 // recorded goes first, whether or not it was replayed. Lives for one run of the host.
+//
+// An accepted outcome carries the deck's whole manifest, one header per page, and one edit
+// changes few of them: each header is kept once for all the outcomes that carry it unchanged,
+// and a manifest equal to the one recorded before it is not kept again. A replayed outcome is
+// the recorded one, value for value.
 class EditResultCache {
 public:
     using Outcome = std::expected<ApplyEditsResult, EditRejection>;
@@ -28,10 +35,23 @@ public:
     void record(Outcome outcome, const std::string& editId);
 
 private:
+    using Headers = std::shared_ptr<const std::vector<std::shared_ptr<const PageManifest>>>;
+
+    // An outcome as kept: an accepted one without its manifest's page headers, held apart.
+    struct Kept {
+        Outcome outcome;
+        Headers headers;
+    };
+
+    // `pages` as kept, sharing each header that the headers recorded last hold alike.
+    Headers share(std::vector<PageManifest> pages);
+
     std::size_t capacity_;
-    std::map<std::string, Outcome> outcomes_;
+    std::map<std::string, Kept> outcomes_;
     // Oldest first; exactly the keys of outcomes_.
     std::deque<std::string> order_;
+    // The page headers of the outcome recorded last that had any.
+    Headers latest_;
 };
 
 }  // namespace corvane

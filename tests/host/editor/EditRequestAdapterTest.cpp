@@ -1,5 +1,7 @@
 #include "host/editor/EditRequestAdapter.h"
 
+#include "core/codec/Coding.h"
+#include "core/codec/JSONText.h"
 #include "host/config/BrowserTabListing.h"
 #include "host/config/DockAppLoading.h"
 #include "host/editor/EditPickerDataProvider.h"
@@ -129,6 +131,49 @@ TEST(EditResultCacheTest, RecordingAgainMakesAnIdTheNewestAndReadingDoesNot) {
     ASSERT_TRUE(cache.outcome("c"));
     cache.record(refused, "d");
     EXPECT_FALSE(cache.outcome("a")) << "replaying does not make an outcome newer";
+}
+
+// Outcomes share the page headers they have alike; each replay must still be the answer given,
+// written the same, whatever changed between the manifests recorded one after another.
+TEST(EditResultCacheTest, EachReplayIsTheRecordedAnswerWhateverTheManifestsShare) {
+    const auto header = [](std::string id, std::string label, double lat = 1.5) {
+        return PageManifest{.id = std::move(id),
+                            .label = std::move(label),
+                            .triggers = std::vector<Trigger>{Trigger{.type = "location", .lat = lat}},
+                            .buttonCount = 3};
+    };
+    const auto accepted = [](std::vector<PageManifest> pages, std::int64_t columns = 4) {
+        ApplyEditsResult result{.changed = true, .pages = {ConfigPage{.id = "p1"}}};
+        result.manifest.grid.columns = columns;
+        result.manifest.pages = std::move(pages);
+        return EditResultCache::Outcome(std::move(result));
+    };
+    const std::vector<std::pair<std::string, EditResultCache::Outcome>> recorded = {
+        {"first", accepted({header("p1", "One"), header("p2", "Two"), header("p3", "Three")})},
+        {"same", accepted({header("p1", "One"), header("p2", "Two"), header("p3", "Three")})},
+        {"relabelled", accepted({header("p1", "One"), header("p2", "Deux"), header("p3", "Three")})},
+        {"refused", std::unexpected(EditRejection::saveFailed())},
+        {"inserted",
+         accepted({header("p0", "Zero"), header("p1", "One"), header("p2", "Deux"), header("p3", "Three")})},
+        {"removed", accepted({header("p0", "Zero"), header("p3", "Three"), header("p2", "Deux")})},
+        // Equal to the one before, but written "-0.0".
+        {"negative zero", accepted({header("p0", "Zero", -0.0), header("p3", "Three"), header("p2", "Deux")})},
+        {"zero", accepted({header("p0", "Zero", 0.0), header("p3", "Three"), header("p2", "Deux")})},
+        {"settings", accepted({header("p0", "Zero", 0.0), header("p3", "Three"), header("p2", "Deux")}, 5)},
+        {"empty", accepted({})},
+        {"empty again", accepted({})},
+    };
+    EditResultCache cache;
+    for (const auto& [id, outcome] : recorded) cache.record(outcome, id);
+    const auto written = [](const EditResultCache::Outcome& outcome) {
+        return outcome ? toJSONText(codec::encodeJSON(*outcome)).value() : outcome.error().message;
+    };
+    for (const auto& [id, outcome] : recorded) {
+        const auto replayed = cache.outcome(id);
+        ASSERT_TRUE(replayed) << id;
+        EXPECT_EQ(*replayed, outcome) << id;
+        EXPECT_EQ(written(*replayed), written(outcome)) << id;
+    }
 }
 
 TEST_F(EditRequestAdapterTest, AnEditWaitsOnTheEventLoopWhileAnotherProgramSavesTheDeck) {
