@@ -36,6 +36,12 @@ std::string DeckTextBuffers::take() {
     return buffer;
 }
 
+void DeckTextBuffers::release() {
+    std::optional<std::string> released;
+    const std::scoped_lock lock(keptBufferLock);
+    released.swap(keptBuffer());
+}
+
 std::shared_ptr<const std::string> DeckTextBuffers::share(std::string text) {
     return {new std::string(std::move(text)), [](const std::string* shared) {
                 // Only this deleter sees the text once its last holder has let go.

@@ -20,6 +20,9 @@ public:
     static std::string take();
     // `text`, shared; once its last holder lets go, its buffer is kept for take().
     static std::shared_ptr<const std::string> share(std::string text);
+    // Lets the kept buffer go: when edits rest, the memory is worth more than the next edit's
+    // page faults.
+    static void release();
 };
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 #include "core/deckedit/ConfigItemIDRules.h"
 #include "core/deckedit/ConfigVisibilityRules.h"
 #include "core/deckedit/ConfigYAMLEditor.h"
+#include "core/deckedit/DeckTextBuffers.h"
 #include "core/editing/EditOperationApplier.h"
 #include "host/config/ConfigDocumentStore.h"
 #include "host/config/ConfigEditPublishing.h"
@@ -469,8 +470,12 @@ void ConfigMutationService::returnFreeHeapAtRest() {
     // it made to follow and check it, several MB for a large deck, which the C library keeps for
     // the process. Edits in a row reuse that memory; given back after each one, the next would
     // fault it in again page by page (a few ms for a deck of 5 MB). So it goes back once the
-    // edits rest, and the host at rest holds no more than the deck it keeps.
-    heapReturn_ = clock_.schedule(heapReturnRest, [] { returnFreeHeapToSystem(); });
+    // edits rest, and the host at rest holds no more than the deck it keeps: the buffer kept
+    // for the next edit's text goes too.
+    heapReturn_ = clock_.schedule(heapReturnRest, [] {
+        DeckTextBuffers::release();
+        returnFreeHeapToSystem();
+    });
 }
 
 std::int64_t ConfigMutationService::milliseconds(Clock::MonotonicTime since) const {

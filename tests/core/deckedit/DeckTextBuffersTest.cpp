@@ -44,5 +44,11 @@ TEST(DeckTextBuffersTest, KeepsOneBufferTheLargestAndNoneOfASmallText) {
     EXPECT_LT(DeckTextBuffers::take().capacity(), DeckTextBuffers::keptFrom);
 }
 
+TEST(DeckTextBuffersTest, ARestLetsTheKeptBufferGo) {
+    DeckTextBuffers::share(largeText('a'));
+    DeckTextBuffers::release();
+    EXPECT_LT(DeckTextBuffers::take().capacity(), DeckTextBuffers::keptFrom);
+}
+
 }  // namespace
 }  // namespace corvane
