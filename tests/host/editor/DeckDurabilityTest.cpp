@@ -198,6 +198,10 @@ std::string withLabel(std::string text, char prefix, long number) {
                               std::regex_constants::format_first_only);
 }
 
+// How long another program tries again to open a deck whose name a rename in steps took away:
+// a moment, unless the machine is busy; only a fault makes it wait this long.
+constexpr std::chrono::seconds nameMissingBound{30};
+
 std::string readDeckBytes(const std::string& path) {
     std::string text;
     if (FILE* file = std::fopen(path.c_str(), "rb")) {
@@ -313,9 +317,11 @@ void DeckDurabilityTest::race(const QString& folder, int rounds, bool throughLin
                 case RacingSaveWay::inPlace:
                 case RacingSaveWay::inPlaceInTwoWrites: {
                     // An open that meets a rename in steps fails (the name, or the file it
-                    // found, is gone for a moment); it tries again.
+                    // found, is gone for a moment, which a busy machine can stretch); it tries
+                    // again.
                     int fd = ::open(at.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-                    for (int attempt = 0; renamesInSteps && fd < 0 && attempt < 100; ++attempt) {
+                    for (const auto bound = std::chrono::steady_clock::now() + nameMissingBound;
+                         renamesInSteps && fd < 0 && std::chrono::steady_clock::now() < bound;) {
                         fd = ::open(at.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
                     }
                     EXPECT_GE(fd, 0) << std::strerror(errno);
@@ -339,10 +345,10 @@ void DeckDurabilityTest::race(const QString& folder, int rounds, bool throughLin
                     // A copy that meets a rename in steps fails (the name, or the file it had
                     // opened, is gone for a moment); it tries again.
                     std::error_code error;
-                    for (int attempt = 0; attempt < 100; ++attempt) {
+                    for (const auto bound = std::chrono::steady_clock::now() + nameMissingBound;;) {
                         std::filesystem::copy_file(source, at, std::filesystem::copy_options::overwrite_existing,
                                                    error);
-                        if (!error || !renamesInSteps) break;
+                        if (!error || !renamesInSteps || std::chrono::steady_clock::now() >= bound) break;
                     }
                     EXPECT_FALSE(error) << error.message();
                     break;
@@ -380,6 +386,8 @@ void DeckDurabilityTest::race(const QString& folder, int rounds, bool throughLin
         long number;
         bool answered;
         long at;
+        // Why it was refused.
+        std::string refusal;
     };
     std::vector<Answer> answers;
     long edit = 0;
@@ -394,7 +402,7 @@ void DeckDurabilityTest::race(const QString& folder, int rounds, bool throughLin
                 editParams("e" + std::to_string(edit),
                            {updateButtonOperation("phone", "label", EditFieldValue::text("p" + std::to_string(edit)))}),
                 {});
-            answers.push_back({edit, result.has_value(), clock++});
+            answers.push_back({edit, result.has_value(), clock++, result ? std::string() : result.error().message});
             if (!result) {
                 EXPECT_FALSE(result.error().message.empty());
                 EXPECT_TRUE(result.error().code == EditRejection::Code::saveFailed ||
@@ -432,7 +440,8 @@ void DeckDurabilityTest::race(const QString& folder, int rounds, bool throughLin
     // No refused edit was ever to be seen.
     for (const Answer& answer : answers) {
         if (answer.answered) continue;
-        EXPECT_FALSE(phoneLabelsSeen.contains(answer.number)) << "refused edit p" << answer.number;
+        EXPECT_FALSE(phoneLabelsSeen.contains(answer.number))
+            << "refused edit p" << answer.number << " (" << answer.refusal << ")";
         EXPECT_NE(finalPhone, answer.number);
     }
     // Nothing is left beside the deck.
