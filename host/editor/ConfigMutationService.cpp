@@ -184,12 +184,12 @@ QCoro::Task<std::optional<std::expected<ApplyEditsResult, EditRejection>>> Confi
         co_return std::unexpected(failure->asRejection());
     }
     if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) co_return unchangedResult(configured);
-    const DiscoveredGroups injected = DiscoveryGroupInjection::injectedGroups(configured);
-    auto written = co_await verifyAndWriteKept(kept, std::get<KeptDeck::Edit>(std::move(outcome)), std::move(*pending),
-                                               *result, *edits, injected, params.editSessionId);
+    auto written =
+        co_await verifyAndWriteKept(kept, std::get<KeptDeck::Edit>(std::move(outcome)), std::move(*pending), *result,
+                                    *edits, DiscoveryGroupInjection::injectedGroups(configured), params.editSessionId);
     if (!written) co_return std::nullopt;
     if (!*written) co_return std::unexpected(written->error());
-    if (!**written) co_return unchangedResult(*state_.configured());
+    if (!**written) co_return unchangedResult(configured);
     logCheckedWriteSoon(params.editId, milliseconds(start));
     co_return reloadAndPublish(params, origin, std::nullopt, prepare);
 }
