@@ -164,11 +164,6 @@ public:
     // The outcome of the placing, once it is placed (blocking until then); the baseline moves
     // with a text that took the file's place.
     std::expected<PlacedWrite, FileError> finishPlacing(Placing placing);
-    // Both at once, blocking.
-    std::expected<PlacedWrite, FileError> placeReplacing(std::shared_ptr<const std::string> expected,
-                                                         PendingWrite pending) {
-        return finishPlacing(startPlacing(std::move(expected), std::move(pending)));
-    }
 
     // The folders to watch, each once: the config folder, the document's folder and the
     // folder of the file that writes go to.

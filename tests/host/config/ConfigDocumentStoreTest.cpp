@@ -194,8 +194,8 @@ TEST_F(ConfigDocumentStoreTest, APlacedWriteLetsGoOfTheTextItReplaced) {
     auto replaced = std::make_shared<const std::string>("old");
     const std::weak_ptr<const std::string> watched = replaced;
 
-    auto placed =
-        store.placeReplacing(std::move(replaced), store.startWrite(std::make_shared<const std::string>("new")));
+    auto placed = store.finishPlacing(
+        store.startPlacing(std::move(replaced), store.startWrite(std::make_shared<const std::string>("new"))));
     ASSERT_TRUE(placed);
     placed->durable.waitForFinished();
 
