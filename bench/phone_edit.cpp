@@ -57,7 +57,7 @@ void phone_edit(benchmark::State& state) {
     }
     deck.configState.installEffective(*deck.configState.configured());
     // The host keeps the loaded deck for edits once a worker has indexed it.
-    while (!deck.service.keptDeckFile()) QCoreApplication::processEvents();
+    deck.awaitIndexed();
     DiffingPublisher publisher;
     corvane::ConfigSnapshotStore snapshots(deck.home.filePath("backups"), corvane::ConfigSnapshotStore::defaultKeep,
                                            deck.clock);
@@ -81,7 +81,7 @@ void phone_edit(benchmark::State& state) {
             .editSessionId = "bench",
             .operations = {corvane::EditOperation::update(corvane::EditTarget{corvane::EditItemKind::button, button},
                                                           {{"label", corvane::EditFieldValue::text(label)}})}};
-        const auto outcome = adapter.applyEdits(params, phone);
+        const auto outcome = QCoro::waitFor(adapter.applyEditsAwaited(params, phone));
         if (!outcome || !outcome->changed) {
             state.SkipWithError(outcome ? "the edit changed nothing" : outcome.error().message.c_str());
             return;

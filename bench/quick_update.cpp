@@ -39,7 +39,7 @@ public:
             std::exit(1);
         }
         deck_.configState.installEffective(*deck_.configState.configured());
-        while (!deck_.service.keptDeckFile()) QCoreApplication::processEvents();
+        deck_.awaitIndexed();
     }
 
     // A toggle button on the first page that has one, or on the last (`fromTheEnd`).
@@ -59,7 +59,7 @@ public:
     bool toggle(const std::string& buttonId) {
         const bool checked = !checked_[buttonId];
         checked_[buttonId] = checked;
-        const auto updated = QCoro::waitFor(deck_.service.updateButton(buttonId, ButtonUpdate{.checked = checked}));
+        const auto updated = QCoro::waitFor(deck_.service.updateButton(buttonId, ButtonUpdate{.checked = checked}, {}));
         return updated && updated->checked == checked;
     }
 

@@ -17,9 +17,11 @@
 #include "tests/host/support/simulated/SimulatedHttpClient.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <optional>
 #include <string>
 
 namespace corvane::bench {
@@ -74,7 +76,7 @@ public:
 
     // Writes the deck file.
     bool prepare(const std::string& text) {
-        service.store().ensureConfigDirectory();
+        QDir(home.path()).mkpath(".corvane");
         return writeDeck(text);
     }
 
@@ -84,6 +86,12 @@ public:
         service.start({"bench"});
         while (!service.isReady()) QCoreApplication::processEvents();
         return service.config().has_value();
+    }
+
+    // Waits until a worker has indexed the loaded deck for edits.
+    void awaitIndexed() {
+        std::optional<DeckFile::Change> change = QCoro::waitFor(service.deckFile().change());
+        if (change) change->loaded().keptOnceIndexed();
     }
 
     QTemporaryDir home;

@@ -147,7 +147,7 @@ QString CorvaneHostApp::backupsDirectory() {
 }
 
 void CorvaneHostApp::handleInitialSetup() {
-    const QString deckPath = configService_.store().documentPath();
+    const QString deckPath = configService_.documentPath();
     terminal_(QStringLiteral("Deck: %1").arg(deckPath));
     const std::optional<Config>& config = configService_.config();
     if (!config) {

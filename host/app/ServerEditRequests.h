@@ -11,13 +11,9 @@ class ServerEditRequests final : public EditRequestHandling {
 public:
     explicit ServerEditRequests(EditRequestAdapter& adapter) : adapter_(adapter) {}
 
-    std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params, const QUuid& origin,
-                                                              const ResultPreparation& prepare) override {
-        return adapter_.applyEdits(params, origin, prepare);
-    }
-    QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> applyEditsAwaited(ApplyEditsParams params, QUuid origin,
-                                                                                  ResultPreparation prepare) override {
-        return adapter_.applyEditsAwaited(std::move(params), origin, std::move(prepare));
+    QCoro::Task<> applyEdits(ApplyEditsParams params, QUuid origin, Answer answer) override {
+        auto applying = adapter_.applyEditsAwaited(std::move(params), origin, std::move(answer));
+        co_await std::move(applying);
     }
     QCoro::Task<> untilDeckSaved() override { return adapter_.untilDeckSaved(); }
     QCoro::Task<std::expected<EditPickerDataResult, EditRejection>> pickerData() override {

@@ -3,6 +3,7 @@
 #include "core/editing/EditRejection.h"
 #include "core/model/ButtonConfig.h"
 #include "core/model/ButtonUpdate.h"
+#include "host/config/ChangeReply.h"
 #include "host/config/ConfigError.h"
 
 #include <qcoro/qcorotask.h>
@@ -32,8 +33,10 @@ public:
 
     // The first visible button of the configured deck that carries the barcode.
     virtual std::optional<ButtonConfig> findButtonByBarcode(std::string_view barcode) const = 0;
-    virtual QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(std::string buttonId,
-                                                                               ButtonUpdate updates) = 0;
+    // Writes a button's new state; `reply` is told the outcome in the change's turn, before any
+    // later change of the deck reaches a phone (see ChangeReply).
+    virtual QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(
+        std::string buttonId, ButtonUpdate updates, ChangeReply<std::expected<ButtonConfig, ConfigError>> reply) = 0;
     // Adds the grocery button of a scanned barcode to the page (id or label, any letter case;
     // a new page with that label when none matches), into the group when it names one there.
     virtual QCoro::Task<std::expected<ButtonConfig, GroceryFailure>> addGroceryButton(

@@ -9,8 +9,10 @@
 #include <QtCore/QPromise>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <future>
+#include <optional>
+#include <utility>
 
 namespace corvane {
 
@@ -115,42 +117,41 @@ void ConfigDocumentStore::switchDocument(QString path) {
 }
 
 std::expected<void, FileError> ConfigDocumentStore::createIfAbsent(std::string_view text) const {
-    if (auto written = writeAtomically(text, false); !written) return std::unexpected(written.error());
+    const auto target = targetForWrites(documentPath_, FileError::Operation::create);
+    if (!target) return std::unexpected(target.error());
+    auto written =
+        FileSystem::writeAtomically(*target, temporaryPathBeside(*target), text, FileSystem::WriteMode::createNew);
+    if (!written) return std::unexpected(written.error());
     return {};
 }
 
-std::expected<void, FileError> ConfigDocumentStore::write(std::string_view text) {
-    const auto before = read();
-    if (auto written = writeAtomically(text, true); !written) return std::unexpected(written.error());
-    if (!baseline_ || (before && *before == *baseline_)) baseline_ = std::make_shared<const std::string>(text);
-    return {};
-}
+// What the writer made of a pending text. Only the writer's thread reads or writes `prepared`;
+// `givenUp` is set by whoever drops the pending write.
+struct ConfigDocumentStore::PendingWrite::Slot {
+    std::atomic<bool> givenUp{false};
+    std::optional<std::expected<FileSystem::PreparedFile, FileError>> prepared;
+};
 
-std::expected<FileSystem::FileStatus, FileError> ConfigDocumentStore::writeReplacing(
-    std::string_view expected, std::shared_ptr<const std::string> text) {
-    return writeReplacing(expected, pendingWrite(std::move(text), std::launch::deferred));
-}
+ConfigDocumentStore::PendingWrite::~PendingWrite() { giveUp(); }
 
-ConfigDocumentStore::PendingWrite::~PendingWrite() {
-    if (prepared_.valid()) prepared_.wait();
+void ConfigDocumentStore::PendingWrite::giveUp() {
+    if (!slot_) return;
+    // Nobody waits for the flush of a text that will never be placed: the writer skips it if it
+    // has not begun, and removes the file on its own thread once it has written it.
+    slot_->givenUp = true;
+    writer_->run([slot = std::move(slot_)] { slot->prepared.reset(); });
 }
 
 ConfigDocumentStore::PendingWrite ConfigDocumentStore::startWrite(std::shared_ptr<const std::string> text) {
-    return pendingWrite(std::move(text), std::launch::async);
-}
-
-ConfigDocumentStore::PendingWrite ConfigDocumentStore::pendingWrite(std::shared_ptr<const std::string> text,
-                                                                    std::launch launch) {
     PendingWrite pending;
     pending.text_ = std::move(text);
+    pending.slot_ = std::make_shared<PendingWrite::Slot>();
+    pending.writer_ = writer_;
     // Where the text goes is found with the write, off the caller's thread: following the links
     // and making sure of the folder take a few calls to the file system.
-    auto prepare = [documentPath = documentPath_, text = pending.text_] { return prepareFile(documentPath, *text); };
-    if (launch == std::launch::deferred) {
-        pending.prepared_ = std::async(std::launch::deferred, std::move(prepare));
-    } else {
-        pending.prepared_ = writer_->run(std::move(prepare));
-    }
+    writer_->run([documentPath = documentPath_, text = pending.text_, slot = pending.slot_] {
+        if (!slot->givenUp) slot->prepared = prepareFile(documentPath, *text);
+    });
     return pending;
 }
 
@@ -172,95 +173,87 @@ std::expected<QString, FileError> ConfigDocumentStore::targetForWrites(const QSt
     return target;
 }
 
-bool ConfigDocumentStore::restoreMovedAside() const {
-    const QString target = configFileForWrites();
-    return FileSystem::putBackMovedAside(target, temporaryPathBeside(target));
-}
+QString ConfigDocumentStore::temporaryPath() const { return temporaryPathBeside(configFileForWrites()); }
 
 QString ConfigDocumentStore::temporaryPathBeside(const QString& target) {
-    return QFileInfo(target).path() + '/' + fromView(temporaryFileName);
+    const QFileInfo file(target);
+    return file.path() + "/." + file.fileName() + ".tmp";
 }
 
-std::expected<FileSystem::FileStatus, FileError> ConfigDocumentStore::writeReplacing(std::string_view expected,
-                                                                                     PendingWrite pending) {
-    auto prepared = pending.prepared_.get();
-    if (!prepared) return std::unexpected(prepared.error());
-    auto written = FileSystem::placeFile(std::move(*prepared), replacedCheck(expected));
-    if (written) moveBaseline(expected, std::move(pending.text_));
-    return written;
+bool ConfigDocumentStore::restoreLeftovers() const {
+    const QString target = configFileForWrites();
+    const QString temporary = temporaryPathBeside(target);
+    const bool restored = FileSystem::putBackMovedAside(target, temporary);
+    removeLeftoversBeside(target, temporary);
+    return restored;
+}
+
+void ConfigDocumentStore::removeLeftoversBeside(const QString& target, const QString& temporary) {
+    // The new text of an edit that never took the deck's place; and, once the deck's name stands
+    // again, a deck moved aside that a save superseded.
+    (void)FileSystem::removeFile(temporary);
+    if (FileSystem::exists(target)) (void)FileSystem::removeFile(FileSystem::movedAsidePath(temporary));
 }
 
 ConfigDocumentStore::Placing ConfigDocumentStore::startPlacing(std::shared_ptr<const std::string> expected,
                                                                PendingWrite pending) {
     // The writer thread places the text as soon as it has flushed it (usually the text is
-    // checked before its flush ends), and goes straight on to sync the folder. Handing either
-    // step back and forth between threads cost a wake-up each, and a thread that shares its core
-    // with the caller waits until the caller sleeps.
-    // The placing and the folder's sync end in QFutures, which the main thread awaits on its
-    // event loop.
-    Placing placing;
-    placing.expected_ = expected;
-    placing.text_ = std::move(pending.text_);
-    placing.otherLinks_ = std::make_shared<std::atomic<bool>>(false);
-    std::promise<std::expected<FileSystem::FileStatus, FileError>> status;
-    placing.status_ = status.get_future();
-    auto placed = std::make_shared<QPromise<void>>();
-    placed->start();
-    placing.placedSignal_ = placed->future();
-    auto synced = std::make_shared<QPromise<void>>();
-    synced->start();
-    placing.durable_ = synced->future();
-    writer_->run([prepared = std::move(pending.prepared_), check = replacedCheck(*expected, placing.otherLinks_),
-                  expected, status = std::move(status), placed, synced]() mutable {
-        // The text replaced (and the check that reads it) is let go before anyone hears of the
-        // write, not kept by the work that tells it: once the edit is done, its memory is free.
-        const auto letGo = [&] {
-            check = {};
-            expected.reset();
-        };
-        const auto tell = [&](std::expected<FileSystem::FileStatus, FileError> outcome) {
-            status.set_value(std::move(outcome));
+    // checked before its flush ends), and goes straight on to sync the folder: handing either
+    // step back and forth between threads cost a wake-up each.
+    auto placedPromise = std::make_shared<QPromise<Placement>>();
+    placedPromise->start();
+    auto syncedPromise = std::make_shared<QPromise<void>>();
+    syncedPromise->start();
+    Placing placing{placedPromise->future(), syncedPromise->future()};
+    writer_->run([slot = std::exchange(pending.slot_, nullptr), expected = std::move(expected),
+                  placed = std::move(placedPromise), synced = std::move(syncedPromise),
+                  documentPath = documentPath_]() mutable {
+        const auto tell = [&](Placement outcome) {
+            placed->addResult(std::move(outcome));
             placed->finish();
         };
-        auto file = prepared.get();
-        if (!file) {
-            letGo();
-            tell(std::unexpected(file.error()));
+        std::optional<std::expected<FileSystem::PreparedFile, FileError>> prepared = std::move(slot->prepared);
+        slot.reset();
+        if (!prepared || !*prepared) {
+            tell(std::unexpected(prepared ? prepared->error() : FileError{FileError::Operation::write, {}, EIO}));
+            // A write that failed half way (a full disk) may have left its file.
+            const QString target = documentPathsOf(documentPath).back();
+            removeLeftoversBeside(target, temporaryPathBeside(target));
             synced->finish();
             return;
         }
-        const QString target = file->targetPath();
-        auto placedStatus = FileSystem::placeFile(std::move(*file), check, FileSystem::FolderSync::byCaller);
-        letGo();
-        const bool done = placedStatus.has_value();
-        tell(std::move(placedStatus));
-        if (done) FileSystem::syncFolderOf(target);
+        const QString target = (*prepared)->targetPath();
+        const QString temporary = temporaryPathBeside(target);
+        bool otherLinks = false;
+        auto placedStatus = FileSystem::placeFile(std::move(**prepared), replacedCheck(*expected, otherLinks),
+                                                  FileSystem::FolderSync::byCaller);
+        // The text replaced is let go before anyone hears of the write, not kept by the work that
+        // tells it: once the edit is done, its memory is free.
+        expected.reset();
+        if (!placedStatus) {
+            tell(std::unexpected(placedStatus.error()));
+            removeLeftoversBeside(target, temporary);
+        } else {
+            tell(Placed{*placedStatus, otherLinks});
+            FileSystem::syncFolderOf(target);
+        }
         synced->finish();
     });
     return placing;
 }
 
-std::expected<ConfigDocumentStore::PlacedWrite, FileError> ConfigDocumentStore::finishPlacing(Placing placing) {
-    auto status = placing.status_.get();
-    if (!status) return std::unexpected(status.error());
-    moveBaseline(*placing.expected_, std::move(placing.text_));
-    return PlacedWrite{*status, std::move(placing.durable_), placing.otherLinks_->load()};
+void ConfigDocumentStore::recordPlaced(const std::string& replaced, std::shared_ptr<const std::string> text) {
+    // The file held `replaced` right before: the baseline moves when that was the baseline.
+    const bool heldBaseline = baseline_ && (baseline_.get() == &replaced || *baseline_ == replaced);
+    if (!baseline_ || heldBaseline) baseline_ = std::move(text);
 }
 
-FileSystem::ReplacedCheck ConfigDocumentStore::replacedCheck(std::string_view expected,
-                                                             std::shared_ptr<std::atomic<bool>> otherLinks) {
-    return [expected, otherLinks = std::move(otherLinks)](const FileSystem::ReplacedFile& replaced) {
+FileSystem::ReplacedCheck ConfigDocumentStore::replacedCheck(std::string_view expected, bool& otherLinks) {
+    return [expected, &otherLinks](const FileSystem::ReplacedFile& replaced) {
         if (!replaced.holds(expected)) return false;
-        if (otherLinks && replaced.status().links > 1) otherLinks->store(true);
+        if (replaced.status().links > 1) otherLinks = true;
         return true;
     };
-}
-
-void ConfigDocumentStore::moveBaseline(std::string_view replaced, std::shared_ptr<const std::string> text) {
-    // The file held `replaced` right before: the baseline moves when that was the baseline.
-    const bool heldBaseline = baseline_ && (baseline_->data() == replaced.data() ? baseline_->size() == replaced.size()
-                                                                                 : *baseline_ == replaced);
-    if (!baseline_ || heldBaseline) baseline_ = std::move(text);
 }
 
 QStringList ConfigDocumentStore::watchDirectories() const {
@@ -294,17 +287,6 @@ bool ConfigDocumentStore::concernsDocument(const QString& path, const QStringLis
     return std::ranges::any_of(documentPaths, [&](const QString& documentPath) {
         return documentPath == path || documentPath.startsWith(folder);
     });
-}
-
-std::expected<FileSystem::FileStatus, FileError> ConfigDocumentStore::writeAtomically(
-    std::string_view text, bool replacingExisting, const FileSystem::ReplacedCheck& mayReplace) const {
-    const auto target = targetForWrites(
-        documentPath_, replacingExisting ? FileError::Operation::replace : FileError::Operation::create);
-    if (!target) return std::unexpected(target.error());
-    return FileSystem::writeAtomically(
-        *target, temporaryPathBeside(*target), text,
-        replacingExisting ? FileSystem::WriteMode::replaceExisting : FileSystem::WriteMode::createNew, std::nullopt,
-        mayReplace);
 }
 
 }  // namespace corvane

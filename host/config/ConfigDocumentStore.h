@@ -5,12 +5,11 @@
 #include "host/platform/files/FileSystem.h"
 
 #include <QtCore/QFuture>
+#include <QtCore/QPromise>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
-#include <atomic>
 #include <expected>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,13 +23,11 @@ class WriterThread;
 // path given at launch), reading it, writing it atomically (also through symbolic links, to the
 // final target, keeping every link), the baseline text that tells the host's own writes apart from outside
 // edits, and the folders the file watcher observes. Holds no decoded deck and logs nothing.
-// The deck file's owner (DeckFile) holds the one instance and makes every change of the file
-// through it; others only read through it.
+// The deck file's owner (DeckFile) holds the one instance; no one else reaches it.
 class ConfigDocumentStore {
 public:
     static constexpr std::string_view configDirectoryName = ".corvane";
     static constexpr std::string_view defaultFileName = "buttons.yaml";
-    static constexpr std::string_view temporaryFileName = ".buttons.yaml.tmp";
     static constexpr std::string_view launchOverrideArgument = "--config";
 
     // `homeDirectory` defaults to the user's home folder, `documentPath` to the default deck
@@ -89,24 +86,16 @@ public:
     // Writes a new deck file, never replacing one that exists, even one created meanwhile;
     // then the error is FileError::alreadyExists().
     std::expected<void, FileError> createIfAbsent(std::string_view text) const;
-    // Replaces the deck file atomically (keeping its permission bits) and moves the baseline:
-    // it becomes the new text unless the file held something else than the baseline just
-    // before (an outside edit that was never loaded), or could not be read.
-    std::expected<void, FileError> write(std::string_view text);
-    // Like write(), but only while the file still holds `expected`: the file that the new text
-    // replaces is compared with it by its bytes, and a file saved by someone else at any time
-    // since is kept (the error's code is then ECANCELED; EBUSY while another program holds the
-    // file open for writing). Gives the status of the file written.
-    std::expected<FileSystem::FileStatus, FileError> writeReplacing(std::string_view expected,
-                                                                    std::shared_ptr<const std::string> text);
 
     // A text on its way to the deck file: written beside it and flushed on the store's writer
-    // thread while the caller goes on, put in the file's place by writeReplacing. Dropped unplaced, it
-    // waits for that thread and removes what it wrote.
+    // thread while the caller goes on, put in the file's place by startPlacing(). Dropped
+    // unplaced, it is given up without a wait: the writer skips what it has not begun and
+    // removes what it wrote.
     class PendingWrite {
     public:
         PendingWrite(PendingWrite&&) noexcept = default;
-        PendingWrite& operator=(PendingWrite&&) noexcept = default;
+        // None: the write taking another's place would start before the other is given up.
+        PendingWrite& operator=(PendingWrite&&) = delete;
         ~PendingWrite();
 
         // The text being written.
@@ -114,56 +103,52 @@ public:
 
     private:
         friend class ConfigDocumentStore;
+        struct Slot;
         PendingWrite() = default;
+        void giveUp();
 
         std::shared_ptr<const std::string> text_;
-        std::future<std::expected<FileSystem::PreparedFile, FileError>> prepared_;
+        // What the writer made of it, which only the writer's thread touches.
+        std::shared_ptr<Slot> slot_;
+        std::shared_ptr<WriterThread> writer_;
     };
-    // Starts writing `text` for writeReplacing, always into a new file: no file that was ever
-    // the deck is written again, so a reader holding one keeps reading a whole former text.
+    // Starts writing `text` beside the deck file, always into a new file: no file that was ever
+    // the deck is written again, so a reader holding one keeps reading a whole former text. The
+    // writes share one name beside the deck: a pending write is placed or given up before the
+    // next is started.
     PendingWrite startWrite(std::shared_ptr<const std::string> text);
-    // writeReplacing with the text written by `pending`.
-    std::expected<FileSystem::FileStatus, FileError> writeReplacing(std::string_view expected, PendingWrite pending);
 
-    // A text that has taken the deck file's place, and the sync of the file's folder that makes
-    // that lasting, running on the writer thread: the text is on disk for good once `durable`
-    // has finished, which is within moments of the placing.
-    struct PlacedWrite {
+    // A text that has taken the deck file's place.
+    struct Placed {
         FileSystem::FileStatus status;
-        QFuture<void> durable;
         // The file replaced had other names (hard links), which still lead to it, not to the deck.
         bool replacedHadOtherLinks = false;
     };
-    // A text on its way into the deck file's place (see startPlacing()).
-    class Placing {
-    public:
-        Placing(Placing&&) noexcept = default;
-        Placing& operator=(Placing&&) noexcept = default;
-        ~Placing() = default;
-
-        // Ends once the writer has put the text in the file's place or given up: then
-        // finishPlacing() does not block.
-        const QFuture<void>& placed() const { return placedSignal_; }
-
-    private:
-        friend class ConfigDocumentStore;
-        Placing() = default;
-
-        std::shared_ptr<const std::string> expected_;
-        std::shared_ptr<const std::string> text_;
-        std::future<std::expected<FileSystem::FileStatus, FileError>> status_;
-        QFuture<void> placedSignal_;
-        QFuture<void> durable_;
-        std::shared_ptr<std::atomic<bool>> otherLinks_;
+    using Placement = std::expected<Placed, FileError>;
+    // A text on its way into the deck file's place (see startPlacing()): `placed` ends once the
+    // writer has put it there or given up, `durable` once the folder's sync has made a placed
+    // text last, within moments of the placing.
+    struct Placing {
+        QFuture<Placement> placed;
+        QFuture<void> durable;
     };
-    // writeReplacing with the text written by `pending`, placed on the writer thread as soon as
-    // it is flushed: the caller goes on meanwhile, and hears of the outcome from
-    // finishPlacing(). The writer then syncs the folder while what needs no disk is done. The
-    // file the text replaces, which held `expected`, is removed.
+    // Puts the text written by `pending` in the deck file's place on the writer thread, as soon
+    // as it is flushed, while the file still holds `expected`: the file the new text replaces is
+    // compared with it by its bytes, and a file saved by someone else at any time since is kept
+    // (the error's code is then ECANCELED; EBUSY while another program holds the file open for
+    // writing). The file replaced is removed; a refused text leaves nothing behind.
     Placing startPlacing(std::shared_ptr<const std::string> expected, PendingWrite pending);
-    // The outcome of the placing, once it is placed (blocking until then); the baseline moves
-    // with a text that took the file's place.
-    std::expected<PlacedWrite, FileError> finishPlacing(Placing placing);
+    // After a placing of `text` over a file that held `replaced`: the baseline moves.
+    void recordPlaced(const std::string& replaced, std::shared_ptr<const std::string> text);
+
+    // The names of the host's own files beside the deck: the new text before it takes the deck's
+    // place, and the deck moved aside for a moment where the file system cannot exchange two files.
+    // Each deck file has its own, so that two decks in one folder never meet.
+    QString temporaryPath() const;
+    // A host killed while an edit had the deck file moved aside (on a file system without the
+    // exchanging rename) left the file missing: it goes back. Whatever else an edit of this
+    // deck left beside it is removed. True when the deck went back.
+    bool restoreLeftovers() const;
 
     // The folders to watch, each once: the config folder, the document's folder and the
     // folder of the file that writes go to.
@@ -192,16 +177,11 @@ private:
     // Writes and flushes `text` into a new file beside the document's file.
     static std::expected<FileSystem::PreparedFile, FileError> prepareFile(const QString& documentPath,
                                                                           std::string_view text);
-    // The text written on the writer thread (std::launch::async) or by writeReplacing (deferred).
-    PendingWrite pendingWrite(std::shared_ptr<const std::string> text, std::launch launch);
-    std::expected<FileSystem::FileStatus, FileError> writeAtomically(
-        std::string_view text, bool replacingExisting, const FileSystem::ReplacedCheck& mayReplace = {}) const;
     // Accepts a replaced file that holds exactly `expected`, by its bytes (a status cannot tell:
     // see FileSystem::FileStatus). Notes in `otherLinks` a replaced file with other names.
-    static FileSystem::ReplacedCheck replacedCheck(std::string_view expected,
-                                                   std::shared_ptr<std::atomic<bool>> otherLinks = nullptr);
-    // After a write of `text` over a file that held `replaced`.
-    void moveBaseline(std::string_view replaced, std::shared_ptr<const std::string> text);
+    static FileSystem::ReplacedCheck replacedCheck(std::string_view expected, bool& otherLinks);
+    // Removes what an edit of the deck at `target` may have left beside it (see restoreLeftovers()).
+    static void removeLeftoversBeside(const QString& target, const QString& temporary);
 
     QString homeDirectory_;
     std::shared_ptr<const std::string> baseline_;

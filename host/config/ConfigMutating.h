@@ -6,12 +6,14 @@
 #include "core/model/GroupUpdate.h"
 #include "core/protocol/ApplyEditsParams.h"
 #include "core/protocol/ApplyEditsResult.h"
+#include "host/config/ChangeReply.h"
 #include "host/config/ConfigError.h"
 
 #include <qcoro/qcorotask.h>
 #include <QtCore/QUuid>
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,24 +21,27 @@ namespace corvane {
 
 // What the configuration service forwards to the deck editor's mutation service: a phone's
 // change of one button's or one group's state, written into the deck text, and the checked
-// write of a batch of edits (the barcode path adds its grocery buttons through it).
+// write of a batch of edits (the barcode path adds its grocery buttons through it). Each is a
+// change of the deck file in its turn (DeckFile::change()).
 class ConfigMutating {
 public:
+    using ButtonUpdated = std::expected<ButtonConfig, ConfigError>;
+    using GroupUpdated = std::expected<void, ConfigError>;
+    using EditOutcome = std::expected<ApplyEditsResult, EditRejection>;
+
     virtual ~ConfigMutating() = default;
 
-    // Writes the update and gives the button as it now stands.
-    virtual QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(std::string buttonId,
-                                                                               ButtonUpdate updates) = 0;
-    virtual QCoro::Task<std::expected<void, ConfigError>> updateGroup(std::string groupId, GroupUpdate updates) = 0;
+    // Writes the update and gives the button as it now stands; `reply` is told the same in the
+    // update's turn.
+    virtual QCoro::Task<ButtonUpdated> updateButton(std::string buttonId, ButtonUpdate updates,
+                                                    ChangeReply<ButtonUpdated> reply = {}) = 0;
+    virtual QCoro::Task<GroupUpdated> updateGroup(std::string groupId, GroupUpdate updates,
+                                                  ChangeReply<GroupUpdated> reply = {}) = 0;
     // `origin` is the phone that gets the outcome in its answer; absent, every phone is told.
-    // Blocks until the write is lasting.
-    virtual std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
-                                                                      const std::optional<QUuid>& origin) = 0;
-    // The same, awaiting the write's being lasting on the event loop where the implementation can.
-    virtual QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> applyEditsAwaited(ApplyEditsParams params,
-                                                                                          std::optional<QUuid> origin) {
-        co_return applyEdits(params, origin);
-    }
+    // `answer` is told the outcome in the edit's turn, once the write is lasting and right
+    // before the other phones hear of the change. Ends once every phone has heard of it.
+    virtual QCoro::Task<EditOutcome> applyEditsAwaited(ApplyEditsParams params, std::optional<QUuid> origin,
+                                                       ChangeReply<EditOutcome> answer = {}) = 0;
 };
 
 }  // namespace corvane

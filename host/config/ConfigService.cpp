@@ -65,11 +65,10 @@ ConfigService::ConfigService(HostConfigState& state, Collaborators collaborators
       launchButtonIcons_(collaborators.applicationIcons),
       opener_(collaborators.opener),
       deckFile_(std::move(configPath), std::move(homeDirectory)),
-      store_(deckFile_.store()),
       configLoadValidator_(collaborators.secrets),
-      starterDeck_(store_, configLoadValidator_, collaborators.http, std::move(collaborators.starterEndpoint)),
+      starterDeck_(configLoadValidator_, collaborators.http, std::move(collaborators.starterEndpoint)),
       transcriptions_(
-          state, TranscriptionFiles(store_.configDirectory(), collaborators.clock, std::move(collaborators.dates))),
+          state, TranscriptionFiles(deckFile_.configDirectory(), collaborators.clock, std::move(collaborators.dates))),
       groceries_(state, [this] { return mutationService(); }),
       folderWatch_(collaborators.clock, std::move(collaborators.fileEvents)) {
     connect(&state_, &HostConfigState::configuredChanged, this, &ConfigService::configChanged);
@@ -84,27 +83,35 @@ void ConfigService::start(QStringList launchArguments) { setupConfig(std::move(l
 // ---- Setup ---------------------------------------------------------------------------------
 
 QCoro::Task<> ConfigService::setupConfig(QStringList launchArguments) {
-    if (const std::optional<QString> path = store_.applyLaunchOverride(launchArguments)) {
+    QPointer<ConfigService> self(this);
+    auto turn = deckFile_.change();
+    std::optional<DeckFile::Change> change = co_await std::move(turn);
+    if (!self || !change) co_return;
+    if (const std::optional<QString> path = change->applyLaunchOverride(launchArguments)) {
         qCInfo(lcConfigService, "Using config from launch argument: %s", qUtf8Printable(*path));
     }
-    QPointer<ConfigService> self(this);
-    auto prepared = prepareConfigDirectory();
+    auto prepared = prepareConfigDirectory(*change);
     if (prepared) {
-        auto starter = co_await starterDeck_.ensureConfigFile();
+        if (change->restoreLeftovers()) {
+            qCWarning(lcConfigService,
+                      "The deck file was moved aside by an edit the host could not finish; it is back");
+        }
+        auto ensuring = starterDeck_.ensureConfigFile(*change);
+        auto starter = co_await std::move(ensuring);
         if (!self) co_return;
         if (!starter) prepared = std::unexpected(Failure(starter.error()));
     }
-    if (prepared) prepared = load(LoadKind::start);
+    if (prepared) prepared = load(*change, LoadKind::start);
     if (prepared) startFileWatcher();
     if (!prepared) reportSetupFailure(prepared.error());
     ready_ = true;
     Q_EMIT readyChanged();
 }
 
-std::expected<void, ConfigService::Failure> ConfigService::prepareConfigDirectory() {
-    auto created = store_.ensureConfigDirectory();
+std::expected<void, ConfigService::Failure> ConfigService::prepareConfigDirectory(DeckFile::Change& change) {
+    auto created = change.ensureConfigDirectory();
     if (!created) return std::unexpected(Failure(created.error()));
-    if (*created) qCInfo(lcConfigService, "Created config directory: %s", qUtf8Printable(store_.configDirectory()));
+    if (*created) qCInfo(lcConfigService, "Created config directory: %s", qUtf8Printable(deckFile_.configDirectory()));
     return {};
 }
 
@@ -117,43 +124,45 @@ void ConfigService::reportSetupFailure(const Failure& failure) {
 
 // ---- Loading -------------------------------------------------------------------------------
 
-std::expected<void, ConfigService::Failure> ConfigService::load(LoadKind kind, std::optional<FileSystem::ReadFile> read,
+std::expected<void, ConfigService::Failure> ConfigService::load(DeckFile::Change& change, LoadKind kind,
+                                                                std::optional<FileSystem::ReadFile> read,
                                                                 std::optional<WrittenDeck> written) {
-    // A phone edit's write under way ends first: its edit installs what it wrote.
-    deckFile_.settle();
     switch (kind) {
         case LoadKind::afterVerifiedEdit:
-            if (written) return install(std::move(written->text), written->status, std::move(written->decoded), kind);
+            if (written) {
+                return install(change, std::move(written->text), written->status, std::move(written->decoded), kind);
+            }
             kind = LoadKind::editorReload;
             break;
         case LoadKind::afterKeptEdit:
             // The file can only hold the text the editor wrote, unless someone saved it since;
             // then the watcher reloads.
-            if (installKept()) return {};
+            if (installKept(change)) return {};
             kind = LoadKind::editorReload;
             break;
         default: break;
     }
     // The loads above have the text the editor wrote in hand: they do not look for the file,
     // whose name a file system that renames in steps takes away for a moment at every rename.
-    if (!store_.documentExists()) return std::unexpected(Failure(ConfigError::fileNotFound()));
+    if (!change.exists()) return std::unexpected(Failure(ConfigError::fileNotFound()));
     // A quiet load of the text the host wrote or loaded last needs no read: the kept deck file
     // holds it, decoded. A text that changed only a few pages is followed from it.
     const bool fromKept = !isFullLoad(kind);
-    if (fromKept && deckFile_.holdsKept(read) && installKept()) return {};
+    if (fromKept && change.holdsKept(read) && installKept(change)) return {};
     if (!read) {
-        auto fresh = store_.readWithStatus();
+        auto fresh = change.read();
         if (!fresh) return std::unexpected(Failure(fresh.error()));
         read = std::move(*fresh);
     }
     auto text = std::make_shared<const std::string>(std::move(read->text));
-    if (fromKept && installFollowed(text, read->status)) return {};
+    if (fromKept && installFollowed(change, text, read->status)) return {};
     auto decoded = configLoadValidator_.decodeDocument(text);
     if (!decoded) return std::unexpected(Failure(decoded.error()));
-    return install(std::move(text), read->status, std::move(*decoded), kind);
+    return install(change, std::move(text), read->status, std::move(*decoded), kind);
 }
 
-std::expected<void, ConfigService::Failure> ConfigService::install(std::shared_ptr<const std::string> text,
+std::expected<void, ConfigService::Failure> ConfigService::install(DeckFile::Change& change,
+                                                                   std::shared_ptr<const std::string> text,
                                                                    const FileSystem::FileStatus& status,
                                                                    DecodedConfigDocument decoded, LoadKind kind) {
     LiveLists liveLists = LiveLists::of(state_.configured());
@@ -166,7 +175,7 @@ std::expected<void, ConfigService::Failure> ConfigService::install(std::shared_p
     const std::size_t shownButtons = logInvalidIcons(working);
     working = populateAppIcons(std::move(working));
     std::move(liveLists).putInto(working);
-    deckFile_.recordLoad(std::move(text), status, std::move(decoded), discovery);
+    change.recordLoad(std::move(text), status, std::move(decoded), discovery);
     state_.installConfigured(std::move(working));
     setError(std::nullopt);
     qCInfo(lcConfigService, "Loaded config with %ld buttons", static_cast<long>(shownButtons));
@@ -197,41 +206,42 @@ QCoro::Task<> ConfigService::runDiscovery(DiscoveryConfig discovery) {
     if (onDiscoveryConfigChanged) onDiscoveryConfigChanged(discovery);
 }
 
-std::expected<void, ConfigError> ConfigService::installVerified(std::shared_ptr<const std::string> text,
+std::expected<void, ConfigError> ConfigService::installVerified(DeckFile::Change& change,
+                                                                std::shared_ptr<const std::string> text,
                                                                 FileSystem::FileStatus status,
                                                                 DecodedConfigDocument document) {
-    auto installed =
-        load(LoadKind::afterVerifiedEdit, std::nullopt, WrittenDeck{std::move(text), status, std::move(document)});
+    auto installed = load(change, LoadKind::afterVerifiedEdit, std::nullopt,
+                          WrittenDeck{std::move(text), status, std::move(document)});
     if (!installed) return std::unexpected(asConfigError(installed.error()));
     return {};
 }
 
-std::expected<void, ConfigError> ConfigService::installWritten() {
-    auto installed = load(LoadKind::afterKeptEdit);
+std::expected<void, ConfigError> ConfigService::installWritten(DeckFile::Change& change) {
+    auto installed = load(change, LoadKind::afterKeptEdit);
     if (!installed) return std::unexpected(asConfigError(installed.error()));
     return {};
 }
 
-bool ConfigService::installsKept() const {
-    const std::optional<DiscoveryConfig>& block = deckFile_.loaded().discoveryBlock();
+bool ConfigService::installsKept(DeckFile::Change& change) const {
+    const std::optional<DiscoveryConfig>& block = change.loaded().discoveryBlock();
     return config() && !(block && TranscriptionHistories::readsHistories(*block));
 }
 
-bool ConfigService::installFollowed(const std::shared_ptr<const std::string>& text,
+bool ConfigService::installFollowed(DeckFile::Change& change, const std::shared_ptr<const std::string>& text,
                                     const FileSystem::FileStatus& status) {
-    if (!installsKept()) return false;
-    KeptDeckFile* kept = deckFile_.loaded().keptOnceIndexed();
+    if (!installsKept(change)) return false;
+    KeptDeckFile* kept = change.loaded().keptOnceIndexed();
     if (!kept || kept->deck.isLost()) return false;
     KeptDeck::Outcome outcome = kept->deck.follow(text);
     if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) {
         kept->status = status;
-        return installKept();
+        return installKept(change);
     }
     auto* followed = std::get_if<KeptDeck::Edit>(&outcome);
     if (!followed) return false;
     // Validated as a load validates it; only the changed pages' tolerated problems are new.
     Config working = followed->deck;
-    injectDiscoveredContent(working, deckFile_.loaded().discoveryBlock(), true);
+    injectDiscoveredContent(working, change.loaded().discoveryBlock(), true);
     if (!configLoadValidator_.check(working)) {
         kept->deck.restore();
         return false;
@@ -239,22 +249,24 @@ bool ConfigService::installFollowed(const std::shared_ptr<const std::string>& te
     configLoadValidator_.logToleratedProblems(followed->deck, kept->deck.deck());
     kept->deck.commit(std::move(*followed));
     kept->status = status;
-    return installKept();
+    return installKept(change);
 }
 
-bool ConfigService::installKept() {
-    const std::optional<DiscoveryConfig>& block = deckFile_.loaded().discoveryBlock();
-    if (!installsKept()) return false;
+bool ConfigService::installKept(DeckFile::Change& change) {
+    LoadedDeckFile& loaded = change.loaded();
+    const std::optional<DiscoveryConfig>& block = loaded.discoveryBlock();
+    if (!installsKept(change)) return false;
     std::size_t changedPages = 0;
-    std::optional<Config> working = deckFile_.loaded().configuredFromKept(*config(), [&](const ConfigPage& page) {
+    const bool restoresTranscriptions = !block;
+    std::optional<Config> working = loaded.configuredFromKept(*config(), [&](const ConfigPage& page) {
         ++changedPages;
-        return configuredPage(page);
+        return configuredPage(page, restoresTranscriptions);
     });
     if (!working) return false;
     if (block) transcriptions_.remember(*working);
     LiveLists::of(config()).putInto(*working);
 
-    store_.recordLoaded(deckFile_.loaded().kept()->deck.sharedText());
+    change.recordKeptLoaded();
     state_.installConfigured(std::move(*working));
     setError(std::nullopt);
     // Counting the buttons again would walk every page for a change of a few. Logged once the
@@ -266,11 +278,11 @@ bool ConfigService::installKept() {
     return true;
 }
 
-ConfigPage ConfigService::configuredPage(const ConfigPage& filePage) const {
+ConfigPage ConfigService::configuredPage(const ConfigPage& filePage, bool restoresTranscriptions) const {
     Config single;
     single.pages.push_back(filePage);
     discovered_.injectInto(single);
-    if (!deckFile_.loaded().discoveryBlock()) transcriptions_.restore(single);
+    if (restoresTranscriptions) transcriptions_.restore(single);
     logInvalidIcons(single);
     single = populateAppIcons(std::move(single));
     return std::move(single.pages[0]);
@@ -310,16 +322,22 @@ std::size_t ConfigService::logInvalidIcons(const Config& config) const {
     return shown;
 }
 
-std::expected<void, ConfigError> ConfigService::reloadSuppressingBroadcast() {
-    auto loaded = load(LoadKind::editorReload);
+std::expected<void, ConfigError> ConfigService::reloadSuppressingBroadcast(DeckFile::Change& change) {
+    auto loaded = load(change, LoadKind::editorReload);
     if (!loaded) return std::unexpected(asConfigError(loaded.error()));
     return {};
 }
 
-void ConfigService::reloadConfig() {
+void ConfigService::reloadConfig() { reload(); }
+
+QCoro::Task<> ConfigService::reload() {
+    QPointer<ConfigService> self(this);
+    auto turn = deckFile_.change();
+    std::optional<DeckFile::Change> change = co_await std::move(turn);
+    if (!self || !change) co_return;
     qCInfo(lcConfigService, "Reloading config");
-    auto loaded = load(LoadKind::reload);
-    if (loaded) return;
+    auto loaded = load(*change, LoadKind::reload);
+    if (loaded) co_return;
     const char* format = std::holds_alternative<ConfigError>(loaded.error()) ? "Config reload failed: %s"
                                                                              : "Unexpected config reload error: %s";
     qCInfo(lcConfigService, format, failureText(loaded.error()).c_str());
@@ -331,30 +349,32 @@ void ConfigService::refreshDiscovery() {
     reloadConfig();
 }
 
-std::expected<void, ConfigError> ConfigService::switchConfig(const QString& path) {
-    if (!ConfigDocumentStore::documentExists(path)) return std::unexpected(ConfigError::fileNotFound());
-    deckFile_.settle();
+QCoro::Task<std::expected<void, ConfigError>> ConfigService::switchConfig(QString path) {
+    if (!FileSystem::exists(path)) co_return std::unexpected(ConfigError::fileNotFound());
+    QPointer<ConfigService> self(this);
+    auto turn = deckFile_.change();
+    std::optional<DeckFile::Change> change = co_await std::move(turn);
+    if (!self || !change) co_return std::unexpected(ConfigError::fileNotFound());
     // What a failed switch puts back, so later edits and file events act on the served deck's file.
-    const QString previousDocument = store_.documentPath();
-    const std::shared_ptr<const std::string> previousBaseline = store_.baseline();
+    const QString previousDocument = deckFile_.documentPath();
+    const std::shared_ptr<const std::string> previousBaseline = change->baseline();
     DiscoveredGroupsCache::Saved previousDiscovery = discovered_.save();
     auto previousTranscriptionPages = transcriptions_.remembered();
 
-    store_.switchDocument(path);
-    if (auto loaded = load(LoadKind::switchDocument); !loaded) {
-        store_.switchDocument(previousDocument);
-        if (previousBaseline) store_.recordLoaded(previousBaseline);
+    change->switchDocument(path);
+    if (auto loaded = load(*change, LoadKind::switchDocument); !loaded) {
+        change->restoreDocument(previousDocument, previousBaseline);
         discovered_.restore(std::move(previousDiscovery));
         transcriptions_.setRemembered(std::move(previousTranscriptionPages));
-        return std::unexpected(asConfigError(loaded.error()));
+        co_return std::unexpected(asConfigError(loaded.error()));
     }
     startFileWatcher();
-    qCInfo(lcConfigService, "Switched config to: %s", qUtf8Printable(store_.documentPath()));
-    return {};
+    qCInfo(lcConfigService, "Switched config to: %s", qUtf8Printable(deckFile_.documentPath()));
+    co_return std::expected<void, ConfigError>{};
 }
 
 QCoro::Task<void> ConfigService::openConfigInEditor() {
-    const std::string path = store_.documentPath().toStdString();
+    const std::string path = deckFile_.documentPath().toStdString();
     const DesktopOpener::Opened opened = co_await opener_.openPath(path);
     if (!opened) qCWarning(lcConfigService, "Could not open %s: %s", path.c_str(), opened.error().c_str());
 }
@@ -363,23 +383,30 @@ QCoro::Task<void> ConfigService::openConfigInEditor() {
 
 void ConfigService::startFileWatcher() {
     folderWatch_.start(
-        store_.watchDirectories(), [this] { return store_.documentPaths(); }, [this] { handleConfigFileChange(); });
+        deckFile_.watchDirectories(), [this] { return deckFile_.documentPaths(); },
+        [this] { handleConfigFileChange(); });
 }
 
-void ConfigService::handleConfigFileChange() {
+QCoro::Task<> ConfigService::handleConfigFileChange() {
     qCDebug(lcConfigService, "handleConfigFileChange: File watcher triggered");
-    // A phone edit's write under way ends first, and the phones hear of it from the edit.
-    deckFile_.settle();
+    // A change under way (a phone's edit, say) ends first, and the phones hear of it first; the
+    // changes seen meanwhile are all taken by the one look that waits for its turn.
+    if (std::exchange(fileChangeWaiting_, true)) co_return;
+    QPointer<ConfigService> self(this);
+    auto turn = deckFile_.change();
+    std::optional<DeckFile::Change> change = co_await std::move(turn);
+    if (!self || !change) co_return;
+    fileChangeWaiting_ = false;
     const std::optional<Config> previous = config();
     // While an error shows, every change attempts a reload, whatever the file holds.
-    const DeckFile::Outcome outcome = deckFile_.takeOutsideSave(error_.has_value(), [this](auto read) {
+    const DeckFile::Outcome outcome = change->takeOutsideSave(error_.has_value(), [&](auto read) {
         qCInfo(lcConfigService, "handleConfigFileChange: Config file changed, reloading...");
-        return load(LoadKind::outsideSave, std::move(read));
+        return load(*change, LoadKind::outsideSave, std::move(read));
     });
     if (const auto* refused = std::get_if<DeckFile::Refused>(&outcome)) {
         if (refused->why == DeckFile::Refused::Why::beingSavedElsewhere) {
             qCInfo(lcConfigService, "handleConfigFileChange: Another program is still saving the config file, waiting");
-            return;
+            co_return;
         }
         const ConfigError error = refused->error ? *refused->error : ConfigError::fileNotFound();
         if (previous) {
@@ -387,7 +414,7 @@ void ConfigService::handleConfigFileChange() {
                    error.errorDescription().c_str());
         }
         setError(error);
-        return;
+        co_return;
     }
     if (const auto* failed = std::get_if<DeckFile::Failed>(&outcome)) {
         if (previous) {
@@ -395,9 +422,9 @@ void ConfigService::handleConfigFileChange() {
                    failed->error.describe().c_str());
         }
         setError(asConfigError(failed->error));
-        return;
+        co_return;
     }
-    if (std::holds_alternative<DeckFile::Unchanged>(outcome)) return;
+    if (std::holds_alternative<DeckFile::Unchanged>(outcome)) co_return;
     qCInfo(lcConfigService, "Config reloaded successfully with %ld buttons",
            static_cast<long>(config()->shownButtonCount()));
     announceChange(previous, ChangeOrigin::fileChange);
@@ -441,17 +468,18 @@ ConfigMutating* ConfigService::mutationService() {
     return mutationService_.get();
 }
 
-QCoro::Task<std::expected<ButtonConfig, ConfigError>> ConfigService::updateButton(std::string buttonId,
-                                                                                  ButtonUpdate updates) {
+QCoro::Task<ConfigMutating::ButtonUpdated> ConfigService::updateButton(
+    std::string buttonId, ButtonUpdate updates, ChangeReply<ConfigMutating::ButtonUpdated> reply) {
     ConfigMutating* mutation = mutationService();
     if (!mutation) co_return std::unexpected(ConfigError::parseError("Update service not available"));
-    co_return co_await mutation->updateButton(std::move(buttonId), std::move(updates));
+    co_return co_await mutation->updateButton(std::move(buttonId), std::move(updates), std::move(reply));
 }
 
-QCoro::Task<std::expected<void, ConfigError>> ConfigService::updateGroup(std::string groupId, GroupUpdate updates) {
+QCoro::Task<ConfigMutating::GroupUpdated> ConfigService::updateGroup(std::string groupId, GroupUpdate updates,
+                                                                     ChangeReply<ConfigMutating::GroupUpdated> reply) {
     ConfigMutating* mutation = mutationService();
     if (!mutation) co_return std::unexpected(ConfigError::parseError("Update service not available"));
-    co_return co_await mutation->updateGroup(std::move(groupId), std::move(updates));
+    co_return co_await mutation->updateGroup(std::move(groupId), std::move(updates), std::move(reply));
 }
 
 // ---- Application icons ---------------------------------------------------------------------

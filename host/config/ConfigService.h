@@ -8,7 +8,7 @@
 #include "core/model/TranscriptionData.h"
 #include "core/services/ConfigDiff.h"
 #include "host/config/BarcodeButtons.h"
-#include "host/config/ConfigDocumentStore.h"
+#include "host/config/ChangeReply.h"
 #include "host/config/ConfigError.h"
 #include "host/config/ConfigLoadValidator.h"
 #include "host/config/ConfigMutating.h"
@@ -113,8 +113,8 @@ public:
 
     // The deck editor's index of the loaded deck file waits from the hold until the release (or
     // the first edit), so that the start does not share its cores with it.
-    void holdDeckIndexing() { deckFile_.loaded().holdIndexing(); }
-    void releaseDeckIndexing() { deckFile_.loaded().releaseIndexing(); }
+    void holdDeckIndexing() { deckFile_.holdIndexing(); }
+    void releaseDeckIndexing() { deckFile_.releaseIndexing(); }
 
     bool isReady() const { return ready_; }
     // The last setup or reload failure; absent after every successful load.
@@ -122,8 +122,9 @@ public:
     // The configured deck; absent until a load succeeded.
     const std::optional<Config>& config() const;
 
-    ConfigDocumentStore& store() { return deckFile_.store(); }
-    const ConfigDocumentStore& store() const { return deckFile_.store(); }
+    // Where the deck file is (it may be a symbolic link).
+    const QString& documentPath() const { return deckFile_.documentPath(); }
+    // The deck file's door: what reads or changes the file waits for its turn there.
     DeckFile& deckFile() { return deckFile_; }
     const ConfigLoadValidator& configLoadValidator() const { return configLoadValidator_; }
     // The running watcher of the deck's folders; none before a successful setup.
@@ -149,30 +150,31 @@ public:
 
     // A full load, announced to the phones as a whole deck, whose discovery runs off the main
     // thread and is announced as an update when it ends; a failure keeps the previous deck and
-    // goes to error().
+    // goes to error(). Made in its turn at the deck file: at once when no change is under way.
     void reloadConfig();
     void refreshDiscovery();
     // Makes another existing deck file the document, loads it and watches its folders. A
     // failure changes nothing: the previous document, baseline, deck and watcher stay.
-    std::expected<void, ConfigError> switchConfig(const QString& path);
+    QCoro::Task<std::expected<void, ConfigError>> switchConfig(QString path);
     // Asks the desktop to open the deck file in its default editor; a failure is logged.
     QCoro::Task<void> openConfigInEditor();
 
     // ---- The deck editor
 
-    std::expected<void, ConfigError> reloadSuppressingBroadcast() override;
-    KeptDeckFile* keptDeckFile() override { return deckFile_.loaded().keptOnceIndexed(); }
-    std::expected<void, ConfigError> installWritten() override;
-    std::expected<void, ConfigError> installVerified(std::shared_ptr<const std::string> text,
+    std::expected<void, ConfigError> reloadSuppressingBroadcast(DeckFile::Change& change) override;
+    std::expected<void, ConfigError> installWritten(DeckFile::Change& change) override;
+    std::expected<void, ConfigError> installVerified(DeckFile::Change& change, std::shared_ptr<const std::string> text,
                                                      FileSystem::FileStatus status,
                                                      DecodedConfigDocument document) override;
     void setMutationServiceFactory(MutationServiceFactory factory) { mutationServiceFactory_ = std::move(factory); }
     // Made on first use; absent without a factory.
     ConfigMutating* mutationService();
-    // A phone's state change of one button or group, written by the mutation service.
-    QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(std::string buttonId,
-                                                                       ButtonUpdate updates) override;
-    QCoro::Task<std::expected<void, ConfigError>> updateGroup(std::string groupId, GroupUpdate updates);
+    // A phone's state change of one button or group, written by the mutation service; `reply`
+    // is told the outcome in the change's turn (see ChangeReply).
+    QCoro::Task<ConfigMutating::ButtonUpdated> updateButton(std::string buttonId, ButtonUpdate updates,
+                                                            ChangeReply<ConfigMutating::ButtonUpdated> reply) override;
+    QCoro::Task<ConfigMutating::GroupUpdated> updateGroup(std::string groupId, GroupUpdate updates,
+                                                          ChangeReply<ConfigMutating::GroupUpdated> reply = {});
 
     // ---- Barcode grocery buttons (GroceryButtonAdder)
 
@@ -252,26 +254,30 @@ private:
     };
 
     QCoro::Task<> setupConfig(QStringList launchArguments);
-    std::expected<void, Failure> prepareConfigDirectory();
-    // Every load: the deck file, or the text given as read from it, or the deck the editor
-    // wrote, installed by the road its kind takes.
-    std::expected<void, Failure> load(LoadKind kind, std::optional<FileSystem::ReadFile> read = {},
+    std::expected<void, Failure> prepareConfigDirectory(DeckFile::Change& change);
+    QCoro::Task<> reload();
+    // Every load, in a change's turn: the deck file, or the text given as read from it, or the
+    // deck the editor wrote, installed by the road its kind takes.
+    std::expected<void, Failure> load(DeckFile::Change& change, LoadKind kind,
+                                      std::optional<FileSystem::ReadFile> read = {},
                                       std::optional<WrittenDeck> written = {});
     // The rest of a load once the text is decoded.
-    std::expected<void, Failure> install(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
-                                         DecodedConfigDocument decoded, LoadKind kind);
+    std::expected<void, Failure> install(DeckFile::Change& change, std::shared_ptr<const std::string> text,
+                                         const FileSystem::FileStatus& status, DecodedConfigDocument decoded,
+                                         LoadKind kind);
     // A reload of the kept deck file's text: its deck, the pages the host has configured
     // already taken over and only the others configured anew. False where only a load can
     // give it (transcription histories to read).
-    bool installKept();
+    bool installKept(DeckFile::Change& change);
     // A reload of a text that changed only inside the pages list, followed from the kept deck
     // file's: the pages it left alone are not read again. False where only a load can tell
     // (what installKept() refuses, a text the kept deck cannot follow, a deck that does not
     // pass validation, which the load then reports).
-    bool installsKept() const;
-    bool installFollowed(const std::shared_ptr<const std::string>& text, const FileSystem::FileStatus& status);
+    bool installsKept(DeckFile::Change& change) const;
+    bool installFollowed(DeckFile::Change& change, const std::shared_ptr<const std::string>& text,
+                         const FileSystem::FileStatus& status);
     // The page as a load configures it: discovered groups, transcription histories, icons.
-    ConfigPage configuredPage(const ConfigPage& filePage) const;
+    ConfigPage configuredPage(const ConfigPage& filePage, bool restoresTranscriptions) const;
     void injectDiscoveredContent(Config& config, const std::optional<DiscoveryConfig>& discovery, bool skipDiscovery);
     // Runs the block's providers and applies their groups when they end, unless a later
     // full load ran discovery again meanwhile; then tells onDiscoveryConfigChanged.
@@ -280,7 +286,9 @@ private:
     // changed) without a deck or, for a discovery run, when the groups break the deck's rules.
     bool applyDiscoveredGroups(DiscoveredGroups newGroups, ChangeOrigin origin);
     void startFileWatcher();
-    void handleConfigFileChange();
+    // A change the watcher saw, taken in its turn; changes seen while one waits for its turn
+    // are taken with it.
+    QCoro::Task<> handleConfigFileChange();
     void announceChange(const std::optional<Config>& previous, ChangeOrigin origin);
     void setError(std::optional<ConfigError> error);
     void reportSetupFailure(const Failure& failure);
@@ -294,8 +302,6 @@ private:
     mutable LaunchButtonIcons launchButtonIcons_;
     DesktopOpener& opener_;
     DeckFile deckFile_;
-    // The deck file's path and reading part.
-    ConfigDocumentStore& store_;
     ConfigLoadValidator configLoadValidator_;
     StarterDeck starterDeck_;
     TranscriptionHistories transcriptions_;
@@ -304,6 +310,8 @@ private:
     DiscoveredGroupsCache discovered_;
     std::optional<ConfigError> error_;
     bool ready_ = false;
+    // A change the watcher saw waits for its turn.
+    bool fileChangeWaiting_ = false;
     MutationServiceFactory mutationServiceFactory_;
     std::unique_ptr<ConfigMutating> mutationService_;
 };

@@ -1,8 +1,10 @@
 #include "host/config/DeckFile.h"
 
 #include "host/config/ConfigLogging.h"
+#include "host/config/ConfigSnapshotStore.h"
 
 #include <qcoro/qcorofuture.h>
+#include <QtCore/QFileInfo>
 
 #include <cerrno>
 #include <utility>
@@ -10,48 +12,45 @@
 namespace corvane {
 
 DeckFile::DeckFile(std::optional<QString> documentPath, std::optional<QString> homeDirectory)
-    : store_(std::move(documentPath), std::move(homeDirectory)) {
-    QObject::connect(&placedWatch_, &QFutureWatcherBase::finished, [this] {
-        if (writing_ && writing_->placing.placed().isFinished()) settle();
-    });
+    : store_(std::move(documentPath), std::move(homeDirectory)) {}
+
+DeckFile::~DeckFile() {
+    // The changes still waiting hear that the file closed: their promises end unfulfilled.
+    alive_.reset();
+    waiting_.clear();
 }
 
-void DeckFile::recordLoad(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
-                          DecodedConfigDocument decoded, std::optional<DiscoveryConfig> discoveryBlock) {
-    store_.recordLoaded(text);
-    loaded_.recordLoad(std::move(text), status, std::move(decoded), std::move(discoveryBlock));
+QString DeckFile::fileName() const { return QFileInfo(store_.configFileForWrites()).fileName(); }
+
+QCoro::Task<std::optional<DeckFile::Change>> DeckFile::change() {
+    if (state_ == State::idle) {
+        state_ = State::changing;
+        co_return Change(*this);
+    }
+    const std::weak_ptr<const bool> alive = alive_;
+    auto turn = std::make_shared<QPromise<void>>();
+    turn->start();
+    waiting_.push_back(turn);
+    QFuture<void> handedOn = turn->future();
+    turn.reset();
+    co_await handedOn;
+    if (alive.expired()) co_return std::nullopt;
+    co_return Change(*this);
 }
 
-bool DeckFile::holdsKept(KeptDeckFile& kept) const {
-    // Only the bytes tell: a save of the same size within the same second as the last write
-    // leaves the file's status as it was on many file systems. Comparing them as they are read
-    // costs a fraction of the write's flush.
-    const auto held = store_.statusIfHolding(kept.deck.text());
-    if (!held) return false;
-    kept.status = *held;
-    return true;
+void DeckFile::handOn() {
+    if (waiting_.empty()) {
+        state_ = State::idle;
+        return;
+    }
+    // The next change resumes from the event loop, after the one done now has returned to its
+    // caller: an edit's answer goes out before anything of the next change.
+    std::shared_ptr<QPromise<void>> next = std::move(waiting_.front());
+    waiting_.pop_front();
+    next->finish();
 }
 
-DeckFile::Writing DeckFile::write(std::shared_ptr<const std::string> before, ConfigDocumentStore::PendingWrite text) {
-    waitUntilDurable();
-    auto outcome = std::make_shared<std::optional<Outcome>>();
-    auto settled = std::make_shared<QPromise<void>>();
-    settled->start();
-    writing_.emplace(Write{store_.startPlacing(std::move(before), std::move(text)), outcome, {}, std::move(settled)});
-    placedWatch_.setFuture(writing_->placing.placed());
-    return Writing(*this, std::move(outcome));
-}
-
-void DeckFile::settle() {
-    if (!writing_) return;
-    // Taken out first: the edit resumed below, and whatever it calls, finds no write under way.
-    Write write = std::move(*std::exchange(writing_, std::nullopt));
-    *write.outcome = outcomeOf(store_.finishPlacing(std::move(write.placing)));
-    write.settled->finish();
-    if (write.awaiting) write.awaiting.resume();
-}
-
-DeckFile::Outcome DeckFile::outcomeOf(std::expected<ConfigDocumentStore::PlacedWrite, FileError> placed) {
+DeckFile::Outcome DeckFile::outcomeOf(const ConfigDocumentStore::Placement& placed) {
     if (!placed) {
         const int code = placed.error().code;
         if (code == ECANCELED) return Refused{Refused::Why::savedElsewhere, std::nullopt};
@@ -60,27 +59,62 @@ DeckFile::Outcome DeckFile::outcomeOf(std::expected<ConfigDocumentStore::PlacedW
     }
     const bool firstOtherLinks = placed->replacedHadOtherLinks && !otherLinksTold_;
     otherLinksTold_ = otherLinksTold_ || firstOtherLinks;
-    durable_ = std::move(placed->durable);
     return Installed{placed->status, firstOtherLinks};
 }
 
-bool DeckFile::Writing::await_ready() {
-    if (!outcome_->has_value() && deckFile_.writing_ && deckFile_.writing_->outcome == outcome_ &&
-        deckFile_.writing_->placing.placed().isFinished()) {
-        deckFile_.settle();
-    }
-    return outcome_->has_value();
+// ---- The change's turn
+
+DeckFile::Change::Change(DeckFile& file) : file_(&file), alive_(file.alive_) {}
+
+DeckFile::Change::Change(Change&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)), alive_(std::move(other.alive_)), write_(std::move(other.write_)) {}
+
+DeckFile::Change& DeckFile::Change::operator=(Change&& other) noexcept {
+    if (this == &other) return *this;
+    end();
+    file_ = std::exchange(other.file_, nullptr);
+    alive_ = std::move(other.alive_);
+    write_ = std::move(other.write_);
+    return *this;
 }
 
-void DeckFile::Writing::await_suspend(std::coroutine_handle<> awaiting) { deckFile_.writing_->awaiting = awaiting; }
+DeckFile::Change::~Change() { end(); }
 
-DeckFile::Outcome DeckFile::Writing::wait() {
-    if (!outcome_->has_value()) deckFile_.settle();
-    return std::move(**outcome_);
+void DeckFile::Change::end() {
+    DeckFile* file = std::exchange(file_, nullptr);
+    if (file && isOpen()) file->handOn();
 }
 
-DeckFile::Outcome DeckFile::takeOutsideSave(bool reloadAnyway, const Load& load) {
-    settle();
+void DeckFile::Change::recordLoad(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
+                                  DecodedConfigDocument decoded, std::optional<DiscoveryConfig> discoveryBlock) {
+    file_->store_.recordLoaded(text);
+    file_->loaded_.recordLoad(std::move(text), status, std::move(decoded), std::move(discoveryBlock));
+}
+
+void DeckFile::Change::recordKeptLoaded() {
+    if (const KeptDeckFile* kept = file_->loaded_.kept()) file_->store_.recordLoaded(kept->deck.sharedText());
+}
+
+void DeckFile::Change::restoreDocument(const QString& path, std::shared_ptr<const std::string> baseline) {
+    file_->store_.switchDocument(path);
+    if (baseline) file_->store_.recordLoaded(std::move(baseline));
+}
+
+QCoro::Task<KeptDeckFile*> DeckFile::Change::keptIfCurrent() {
+    auto indexing = file_->loaded_.untilIndexed();
+    KeptDeckFile* kept = co_await std::move(indexing);
+    if (!isOpen() || !kept || kept->deck.isLost()) co_return nullptr;
+    // Only the bytes tell: a save of the same size within the same second as the last write
+    // leaves the file's status as it was on many file systems. Comparing them as they are read
+    // costs a fraction of the write's flush.
+    const auto held = file_->store_.statusIfHolding(kept->deck.text());
+    if (!held) co_return nullptr;
+    kept->status = *held;
+    co_return kept;
+}
+
+DeckFile::Outcome DeckFile::Change::takeOutsideSave(bool reloadAnyway, const Load& load) {
+    ConfigDocumentStore& store = file_->store_;
     // What the file holds decides, never its status: a save within the second of the last one
     // can leave every time stamp as it was. The text read here is the one the load decodes: an
     // outside save is read once.
@@ -88,14 +122,14 @@ DeckFile::Outcome DeckFile::takeOutsideSave(bool reloadAnyway, const Load& load)
     // The host's own writes end here: when the kept text is the baseline, the file is compared
     // with it as it is read, so that a large deck is not copied whole into memory (and left in
     // the heap) after each edit; a file that holds another text is read whole for the load.
-    const KeptDeckFile* kept = loaded_.kept();
-    const bool keptIsBaseline = kept && store_.baseline() && kept->deck.sharedText() == store_.baseline();
+    const KeptDeckFile* kept = file_->loaded_.kept();
+    const bool keptIsBaseline = kept && store.baseline() && kept->deck.sharedText() == store.baseline();
     if (!reloadAnyway && keptIsBaseline && holdsKept(read)) {
         qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
         return Unchanged{};
     }
     if (!read) {
-        if (auto text = store_.readWithStatus()) {
+        if (auto text = store.readWithStatus()) {
             read = std::move(*text);
         } else if (text.error().code == EBUSY) {
             // Half a save would load as the deck (and a phone edit then replace the rest): the
@@ -103,12 +137,12 @@ DeckFile::Outcome DeckFile::takeOutsideSave(bool reloadAnyway, const Load& load)
             return Refused{Refused::Why::beingSavedElsewhere, std::nullopt};
         }
     }
-    if (!reloadAnyway && read && store_.isBaseline(read->text)) {
+    if (!reloadAnyway && read && store.isBaseline(read->text)) {
         holdsKept(read);
         qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
         return Unchanged{};
     }
-    if (!store_.documentExists()) {
+    if (!store.documentExists()) {
         qCDebug(lcConfigService, "Config file doesn't exist yet, skipping reload");
         return Unchanged{};
     }
@@ -122,20 +156,34 @@ DeckFile::Outcome DeckFile::takeOutsideSave(bool reloadAnyway, const Load& load)
     return Installed{};
 }
 
-QCoro::Task<bool> DeckFile::untilDurable() {
-    // A write placed while this waited has its own sync to wait for.
-    const std::weak_ptr<const bool> alive = alive_;
-    for (;;) {
-        QFuture<void> next = writing_ ? writing_->settled->future() : durable_;
-        if (next.isFinished()) co_return true;
-        co_await next;
-        if (alive.expired()) co_return false;
+QCoro::Task<std::optional<DeckFile::Outcome>> DeckFile::Change::write(std::shared_ptr<const std::string> before,
+                                                                      ConfigDocumentStore::PendingWrite text) {
+    std::shared_ptr<const std::string> written = text.text();
+    ConfigDocumentStore::Placing placing = file_->store_.startPlacing(before, std::move(text));
+    QFuture<void> placed(placing.placed);
+    co_await placed;
+    if (!isOpen()) co_return std::nullopt;
+    const ConfigDocumentStore::Placement placement = placing.placed.result();
+    if (placement) {
+        file_->store_.recordPlaced(*before, std::move(written));
+        write_ = Placed{std::move(placing.durable)};
     }
+    co_return file_->outcomeOf(placement);
 }
 
-void DeckFile::waitUntilDurable() {
-    settle();
-    durable_.waitForFinished();
+QCoro::Task<bool> DeckFile::Change::untilDurable() {
+    if (!isOpen()) co_return false;
+    const auto* placed = std::get_if<Placed>(&write_);
+    if (!placed) co_return true;
+    QFuture<void> durable = placed->durable;
+    co_await durable;
+    co_return isOpen();
+}
+
+std::expected<std::optional<QString>, FileError> DeckFile::Change::backUp(ConfigSnapshotStore& snapshots,
+                                                                          std::string_view sessionId,
+                                                                          std::string_view before) const {
+    return snapshots.snapshotIfNeeded(sessionId, file_->documentPath(), before);
 }
 
 }  // namespace corvane

@@ -9,30 +9,38 @@
 
 #include <qcoro/qcorotask.h>
 #include <QtCore/QFuture>
-#include <QtCore/QFutureWatcher>
 #include <QtCore/QPromise>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
-#include <coroutine>
+#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace corvane {
 
-// The one owner of the deck file. It holds where the file lives and how it is read (the
-// store), the text last loaded or written (the baseline), the deck file kept for the deck
-// editor with its index, and the writer; and it is the one that takes a change of the file and
-// says what became of it:
-// - a phone edit's text, which replaces the file only while the file holds the text the edit
-//   started from, and is on disk for good once untilDurable() ends;
-// - an outside save the file watcher reports, told apart from the host's own writes by the
-//   file's bytes and loaded unless another program is still writing it.
-// What a load makes of a text (the deck's checks, discovery, icons, what the phones get) is the
-// configuration service's, which the outside save is handed to. Main thread only.
+class ConfigSnapshotStore;
+
+// The one owner of the deck file, and its one door. It holds where the file lives and how it
+// is read and written (the store), the text last loaded or written (the baseline) and the deck
+// file kept for the deck editor with its index; and no one else reaches any of them.
+//
+// Every read and every change of the file is made in a change's turn (change()): the start's
+// load, a reload, a switch of deck file, the starter deck, an outside save the watcher
+// reports, a phone's edit, a quick update, a grocery button. Changes take their turns one at a
+// time, in the order they asked for them, and a change keeps its turn until it is done with:
+// a phone's edit until its write is lasting and its answer and publication are sent. So the
+// phones hear of the changes in the order the deck took them, and nothing ever reads a deck
+// that another change has half edited.
+//
+// What a load makes of a text (the deck's checks, discovery, icons, what the phones get) is
+// the configuration service's, and what an edit makes of the kept deck the deck editor's; both
+// work in their turn through the Change they hold. Main thread only.
 class DeckFile {
 public:
     // The change now stands: a phone edit's text has the file's place (with the file's status),
@@ -71,105 +79,151 @@ public:
     // file in it.
     explicit DeckFile(std::optional<QString> documentPath = std::nullopt,
                       std::optional<QString> homeDirectory = std::nullopt);
+    ~DeckFile();
+    DeckFile(const DeckFile&) = delete;
+    DeckFile& operator=(const DeckFile&) = delete;
 
-    // Where the file lives and how it is read. Its writes are the changes below (and the
-    // starter deck's creation).
-    ConfigDocumentStore& store() { return store_; }
-    const ConfigDocumentStore& store() const { return store_; }
+    // ---- Where the file lives, which needs no turn: nothing here reads what it holds
 
-    // ---- The kept deck file
+    const QString& documentPath() const { return store_.documentPath(); }
+    // The deck file's own name ("buttons.yaml" unless another was given), as texts name it.
+    QString fileName() const;
+    const QString& homeDirectory() const { return store_.homeDirectory(); }
+    QString configDirectory() const { return store_.configDirectory(); }
+    QStringList watchDirectories() const { return store_.watchDirectories(); }
+    QStringList documentPaths() const { return store_.documentPaths(); }
+    // Whether another program holds the file open for writing (it is in the middle of a save);
+    // false when that cannot be told.
+    bool beingSavedElsewhere() const { return store_.beingWrittenElsewhere().value_or(false); }
 
-    LoadedDeckFile& loaded() { return loaded_; }
-    const LoadedDeckFile& loaded() const { return loaded_; }
-    // A load of this text: it becomes the baseline, and the kept deck file follows once indexed.
-    void recordLoad(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
-                    DecodedConfigDocument decoded, std::optional<DiscoveryConfig> discoveryBlock);
-    // Whether the file holds the kept text, told by its bytes; a text already read is compared,
-    // else the file is, and read whole into `read` when it holds another.
-    bool holdsKept(std::optional<FileSystem::ReadFile>& read) { return loaded_.isCurrent(store_, read); }
-    // Whether the file still holds `kept`'s text, told by its bytes; its status is then brought
-    // up to date.
-    bool holdsKept(KeptDeckFile& kept) const;
+    // While held, a load's indexing waits until released (or until an edit needs the kept deck
+    // file): the start lets phones in first instead of sharing the cores with the indexing.
+    void holdIndexing() { loaded_.holdIndexing(); }
+    void releaseIndexing() { loaded_.releaseIndexing(); }
 
     // ---- Changes
 
-    // Starts writing a phone edit's text beside the file, while the edit is checked.
-    ConfigDocumentStore::PendingWrite startWrite(std::shared_ptr<const std::string> text) {
-        return store_.startWrite(std::move(text));
+    class Change;
+    // The turn of one change: ends once every change that asked before is done, at once when
+    // none is under way. None when the deck file closed meanwhile (the host ends): the caller,
+    // gone too, does nothing.
+    QCoro::Task<std::optional<Change>> change();
+    // Whether a change has the turn now.
+    bool isChanging() const { return state_ == State::changing; }
+
+private:
+    enum class State { idle, changing };
+    // The turn goes to the change that waited longest, or the file rests.
+    void handOn();
+    Outcome outcomeOf(const ConfigDocumentStore::Placement& placed);
+
+    ConfigDocumentStore store_;
+    LoadedDeckFile loaded_;
+    State state_ = State::idle;
+    // The changes waiting for their turn, in the order they asked.
+    std::deque<std::shared_ptr<QPromise<void>>> waiting_;
+    // A deck with other hard links is told of once.
+    bool otherLinksTold_ = false;
+    // Expires with this, for the changes and writes that outlive it.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+};
+
+// A change's turn at the deck file, and everything the change may do with the file while it
+// holds it. Handed on to the next change when dropped.
+class DeckFile::Change {
+public:
+    Change(Change&& other) noexcept;
+    Change& operator=(Change&& other) noexcept;
+    ~Change();
+
+    // Whether the deck file is still open (the host has not ended meanwhile).
+    bool isOpen() const { return !alive_.expired(); }
+    const QString& documentPath() const { return file_->documentPath(); }
+
+    // ---- Reading
+
+    bool exists() const { return file_->store_.documentExists(); }
+    // The file's text with its status as of the read; fails with EBUSY while another program
+    // holds the file open for writing.
+    std::expected<FileSystem::ReadFile, FileError> read() const { return file_->store_.readWithStatus(); }
+    // The text last loaded or written; none before.
+    const std::shared_ptr<const std::string>& baseline() const { return file_->store_.baseline(); }
+    bool isBaseline(std::string_view text) const { return file_->store_.isBaseline(text); }
+
+    // ---- The kept deck file
+
+    LoadedDeckFile& loaded() { return file_->loaded_; }
+    // The kept deck file once the last load's indexing is done (awaited, not blocking), when
+    // the file still holds its text, told by its bytes; none otherwise.
+    QCoro::Task<KeptDeckFile*> keptIfCurrent();
+    // Whether the file holds the kept text, told by its bytes; a text already read is compared,
+    // else the file is, and read whole into `read` when it holds another.
+    bool holdsKept(std::optional<FileSystem::ReadFile>& read) { return file_->loaded_.isCurrent(file_->store_, read); }
+    // A load of this text: it becomes the baseline, and the kept deck file follows once indexed.
+    void recordLoad(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
+                    DecodedConfigDocument decoded, std::optional<DiscoveryConfig> discoveryBlock);
+    // The kept deck file's text is the one loaded now.
+    void recordKeptLoaded();
+
+    // ---- Where the deck is
+
+    // Applies "--config <path>" from the process's argument list (see ConfigDocumentStore).
+    std::optional<QString> applyLaunchOverride(const QStringList& arguments) {
+        return file_->store_.applyLaunchOverride(arguments);
     }
-    class Writing;
-    // A phone edit: `text` takes the file's place while the file holds `before`, which the
-    // edit started from. Installed with the status of the file written, whose folder is synced
-    // meanwhile (see untilDurable()); refused when someone saved the file meanwhile or is saving
-    // it; failed when it could not be written.
-    // The writer flushes and places the text while the caller awaits the outcome on the event
-    // loop. Until the caller has it and has gone on, the kept deck is half edited: whatever reads
-    // or changes the file meanwhile settles the write first (settle()), which hands the caller
-    // its outcome at once and lets it finish. The previous write is settled and lasting first.
-    [[nodiscard]] Writing write(std::shared_ptr<const std::string> before, ConfigDocumentStore::PendingWrite text);
-    // Whether a phone edit's write is under way: placed or not, its edit has not heard yet.
-    bool isWriting() const { return writing_.has_value(); }
-    // Ends the phone edit's write under way, if any: waits (blocking) until the writer has
-    // placed or refused the text, then resumes the edit that awaits it with its outcome, which
-    // runs until its next wait before this returns. The write's placing itself is quick: the
-    // text is flushed while the edit is checked.
-    void settle();
+    std::expected<bool, ConfigError> ensureConfigDirectory() const { return file_->store_.ensureConfigDirectory(); }
+    // Makes another file the deck; the baseline is cleared.
+    void switchDocument(QString path) { file_->store_.switchDocument(std::move(path)); }
+    // Back to a deck file and its baseline, after a switch that failed.
+    void restoreDocument(const QString& path, std::shared_ptr<const std::string> baseline);
+    // What a host killed in the middle of an edit left beside the deck goes away; a deck it
+    // left moved aside goes back. True when it did.
+    bool restoreLeftovers() const { return file_->store_.restoreLeftovers(); }
+    // The starter deck: a new file, never one that replaces a file standing there.
+    std::expected<void, FileError> createIfAbsent(std::string_view text) const {
+        return file_->store_.createIfAbsent(text);
+    }
+
+    // ---- Outside saves
+
     // An outside save the watcher reported: read, and loaded with `load` unless the file holds
     // the baseline (and `reloadAnyway` is false: an error shows) or another program is still
     // writing it. A file that is gone changes nothing.
     Outcome takeOutsideSave(bool reloadAnyway, const Load& load);
 
-    // Ends once the text last written is on disk for good, and every write started before
-    // has settled and ended; at once when it is. An edit is answered and published only after.
-    // False when the deck file was closed meanwhile (the host ends): the caller, gone too, does
-    // nothing.
+    // ---- A phone's edit
+
+    // Starts writing a phone edit's text beside the file, while the edit is checked.
+    ConfigDocumentStore::PendingWrite startWrite(std::shared_ptr<const std::string> text) {
+        return file_->store_.startWrite(std::move(text));
+    }
+    // `text` takes the file's place while the file holds `before`, which the edit started from:
+    // Installed with the status of the file written, whose folder is synced meanwhile (see
+    // untilDurable()); Refused when someone saved the file meanwhile or is saving it; Failed
+    // when it could not be written. None when the deck file closed meanwhile.
+    QCoro::Task<std::optional<Outcome>> write(std::shared_ptr<const std::string> before,
+                                              ConfigDocumentStore::PendingWrite text);
+    // Ends once this change's write is on disk for good; at once without one. False when the
+    // deck file closed meanwhile.
     QCoro::Task<bool> untilDurable();
-    // The same, blocking the caller's thread: for callers that are not coroutines.
-    void waitUntilDurable();
-
-private:
-    // The phone edit's write under way.
-    struct Write {
-        ConfigDocumentStore::Placing placing;
-        // What the edit hears, set when the write settles.
-        std::shared_ptr<std::optional<Outcome>> outcome;
-        // The edit awaiting the outcome, once it awaits.
-        std::coroutine_handle<> awaiting;
-        // Finished when the write settles, for the edits that wait their turn.
-        std::shared_ptr<QPromise<void>> settled;
-    };
-    Outcome outcomeOf(std::expected<ConfigDocumentStore::PlacedWrite, FileError> placed);
-
-    ConfigDocumentStore store_;
-    LoadedDeckFile loaded_;
-    std::optional<Write> writing_;
-    // Settles the write under way as soon as the writer has placed it.
-    QFutureWatcher<void> placedWatch_;
-    // The sync of the folder that makes the last write's place lasting, while it runs.
-    QFuture<void> durable_;
-    // A deck with other hard links is told of once.
-    bool otherLinksTold_ = false;
-    // Expires with this, for the coroutines that wait for a write.
-    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
-};
-
-// A phone edit's write, awaited (co_await) for its outcome, or waited for by wait().
-class DeckFile::Writing {
-public:
-    // Settles at once a write that the writer has placed already: no turn of the event loop.
-    bool await_ready();
-    void await_suspend(std::coroutine_handle<> awaiting);
-    Outcome await_resume() { return std::move(**outcome_); }
-    // The outcome, blocking until the write has settled.
-    Outcome wait();
+    // A backup of the text the edit started from, once per edit session.
+    std::expected<std::optional<QString>, FileError> backUp(ConfigSnapshotStore& snapshots, std::string_view sessionId,
+                                                            std::string_view before) const;
 
 private:
     friend class DeckFile;
-    Writing(DeckFile& deckFile, std::shared_ptr<std::optional<Outcome>> outcome)
-        : deckFile_(deckFile), outcome_(std::move(outcome)) {}
+    explicit Change(DeckFile& file);
+    // Hands the turn on, if this holds one.
+    void end();
 
-    DeckFile& deckFile_;
-    std::shared_ptr<std::optional<Outcome>> outcome_;
+    DeckFile* file_;
+    std::weak_ptr<const bool> alive_;
+    // Where this change's own write stands: none, or placed and lasting once `durable` ends.
+    struct NoWrite {};
+    struct Placed {
+        QFuture<void> durable;
+    };
+    std::variant<NoWrite, Placed> write_ = NoWrite{};
 };
 
 }  // namespace corvane

@@ -3,8 +3,9 @@
 #include "core/yaml/Document.h"
 #include "host/platform/process/FreeHeap.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QtCore/QFutureWatcher>
+#include <QtCore/QPointer>
 
 #include <unordered_map>
 #include <utility>
@@ -75,26 +76,28 @@ void LoadedDeckFile::keepLater(Unindexed unindexed, AfterIndexing after) {
     indexing_ = Indexing{
         .load = load,
         .result = QtConcurrent::run([text = std::move(unindexed.text), document = std::move(unindexed.document),
-                                     deck = std::move(unindexed.deck)]() mutable -> std::optional<KeptDeck> {
+                                     deck = std::move(unindexed.deck)]() mutable -> std::shared_ptr<KeptDeck> {
             auto kept = KeptDeck::make(std::move(text), document->root(), std::move(deck));
             // The main thread parsed the tree: this pool thread will not parse
             // another one for its blocks, so they leave the process with the tree.
             document.reset();
             yaml::releaseKeptArenaBlocks();
-            if (!kept) return std::nullopt;
-            return std::move(*kept);
+            if (!kept) return nullptr;
+            return std::make_shared<KeptDeck>(std::move(*kept));
         }),
         .status = unindexed.status};
-    auto* watcher = new QFutureWatcher<std::optional<KeptDeck>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, load, after] {
-        watcher->deleteLater();
-        // A later load keeps its own; an edit that waited for this one has taken it already.
-        if (indexing_ && indexing_->load == load) adopt(*std::exchange(indexing_, std::nullopt));
-        // The load's text buffers, decoding and node tree are gone, and the worker's
-        // indexing temporaries too: what they took stays free in the heaps until given back.
-        if (after == AfterIndexing::returnFreeHeap) returnFreeHeapToSystem();
-    });
-    watcher->setFuture(indexing_->result);
+    adoptOnceIndexed(load, QFuture<void>(indexing_->result), after);
+}
+
+QCoro::Task<> LoadedDeckFile::adoptOnceIndexed(int load, QFuture<void> indexed, AfterIndexing after) {
+    const QPointer<LoadedDeckFile> self(this);
+    co_await indexed;
+    if (!self) co_return;
+    // A later load keeps its own; an edit that waited for this one has taken it already.
+    if (indexing_ && indexing_->load == load) adopt(*std::exchange(indexing_, std::nullopt));
+    // The load's text buffers, decoding and node tree are gone, and the worker's indexing
+    // temporaries too: what they took stays free in the heaps until given back.
+    if (after == AfterIndexing::returnFreeHeap) returnFreeHeapToSystem();
 }
 
 KeptDeckFile* LoadedDeckFile::keptOnceIndexed() {
@@ -106,8 +109,23 @@ KeptDeckFile* LoadedDeckFile::keptOnceIndexed() {
     return kept();
 }
 
+QCoro::Task<KeptDeckFile*> LoadedDeckFile::untilIndexed() {
+    if (unindexed_) keepLater(*std::exchange(unindexed_, std::nullopt));
+    if (indexing_) {
+        const QPointer<LoadedDeckFile> self(this);
+        const int load = indexing_->load;
+        QFuture<void> indexed(indexing_->result);
+        co_await indexed;
+        if (!self) co_return nullptr;
+        if (indexing_ && indexing_->load == load) adopt(*std::exchange(indexing_, std::nullopt));
+    }
+    co_return kept();
+}
+
 void LoadedDeckFile::adopt(Indexing indexing) {
-    std::optional<KeptDeck> kept = indexing.result.takeResult();
+    // Taken by copying the pointer: taking the result itself would reset the future that a
+    // coroutine awaiting the same indexing still shares.
+    const std::shared_ptr<KeptDeck> kept = indexing.result.result();
     if (kept) kept_.emplace(KeptDeckFile{std::move(*kept), indexing.status});
 }
 

@@ -7,6 +7,7 @@
 #include "host/config/KeptDeckFile.h"
 #include "host/platform/files/FileSystem.h"
 
+#include <qcoro/qcorotask.h>
 #include <QtCore/QFuture>
 #include <QtCore/QObject>
 
@@ -40,9 +41,12 @@ public:
     void releaseIndexing();
     // None before the first indexing is done, or when the editor's index refuses the deck.
     KeptDeckFile* kept() { return kept_ ? &*kept_ : nullptr; }
-    // The same once the indexing of the last load is done, waiting for it when it is under way:
-    // an edit that would otherwise read, edit and verify the whole text takes less time so.
+    // The same once the indexing of the last load is done, waiting for it (blocking) when it is
+    // under way: a load that follows a text from the kept one takes less time so.
     KeptDeckFile* keptOnceIndexed();
+    // The same, awaiting the indexing on the event loop: an edit that would otherwise read, edit
+    // and verify the whole text takes less time so.
+    QCoro::Task<KeptDeckFile*> untilIndexed();
     const std::optional<DiscoveryConfig>& discoveryBlock() const { return discoveryBlock_; }
 
     // Whether the file holds the kept text, told by its bytes (a status cannot tell): compared
@@ -71,10 +75,13 @@ private:
     // The indexing under way, for the load it belongs to.
     struct Indexing {
         int load = 0;
-        QFuture<std::optional<KeptDeck>> result;
+        QFuture<std::shared_ptr<KeptDeck>> result;
         FileSystem::FileStatus status;
     };
     void adopt(Indexing indexing);
+    // Adopts the load's kept deck file once its indexing ends, unless a later load or an edit
+    // came first.
+    QCoro::Task<> adoptOnceIndexed(int load, QFuture<void> indexed, AfterIndexing after);
 
     std::optional<KeptDeckFile> kept_;
     std::optional<Indexing> indexing_;

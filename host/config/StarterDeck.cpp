@@ -104,16 +104,11 @@ void logFetchFailure(const std::string& description) {
 
 std::string_view StarterDeck::templateText() { return builtInTemplate; }
 
-StarterDeck::StarterDeck(ConfigDocumentStore& store, const ConfigLoadValidator& validator, HttpClient& http,
-                         QUrl endpoint)
-    : store_(store), validator_(validator), http_(http), endpoint_(std::move(endpoint)) {}
+StarterDeck::StarterDeck(const ConfigLoadValidator& validator, HttpClient& http, QUrl endpoint)
+    : validator_(validator), http_(http), endpoint_(std::move(endpoint)) {}
 
-QCoro::Task<std::expected<void, FileError>> StarterDeck::ensureConfigFile() {
-    if (store_.documentExists()) co_return std::expected<void, FileError>{};
-    if (store_.restoreMovedAside()) {
-        qCWarning(lcConfigService, "The deck file was moved aside by an edit the host could not finish; it is back");
-        co_return std::expected<void, FileError>{};
-    }
+QCoro::Task<std::expected<void, FileError>> StarterDeck::ensureConfigFile(DeckFile::Change& change) {
+    if (change.exists()) co_return std::expected<void, FileError>{};
     std::string text(templateText());
     if (!endpoint_.isEmpty()) {
         const std::weak_ptr<const bool> alive = lifetime_;
@@ -124,7 +119,7 @@ QCoro::Task<std::expected<void, FileError>> StarterDeck::ensureConfigFile() {
         if (alive.expired()) co_return std::expected<void, FileError>{};
         if (std::optional<std::string> downloaded = acceptedStarter(answer)) text = std::move(*downloaded);
     }
-    co_return create(text);
+    co_return create(change, text);
 }
 
 std::optional<std::string> StarterDeck::acceptedStarter(const HttpResult& answer) const {
@@ -144,10 +139,10 @@ std::optional<std::string> StarterDeck::acceptedStarter(const HttpResult& answer
     return text;
 }
 
-std::expected<void, FileError> StarterDeck::create(const std::string& text) const {
-    auto written = store_.createIfAbsent(text);
+std::expected<void, FileError> StarterDeck::create(const DeckFile::Change& change, const std::string& text) const {
+    auto written = change.createIfAbsent(text);
     if (written) {
-        qCInfo(lcConfigService, "Created config file: %s", qUtf8Printable(store_.documentPath()));
+        qCInfo(lcConfigService, "Created config file: %s", qUtf8Printable(change.documentPath()));
         return {};
     }
     if (written.error().alreadyExists()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/config/DeckFile.h"
 #include "host/platform/files/FileError.h"
 
 #include <qcoro/qcorotask.h>
@@ -14,7 +15,6 @@
 
 namespace corvane {
 
-class ConfigDocumentStore;
 class ConfigLoadValidator;
 class HttpClient;
 struct HttpResponse;
@@ -33,19 +33,19 @@ public:
     static std::string_view templateText();
 
     // An empty `endpoint` means no download: the template is used at once.
-    StarterDeck(ConfigDocumentStore& store, const ConfigLoadValidator& validator, HttpClient& http, QUrl endpoint);
+    StarterDeck(const ConfigLoadValidator& validator, HttpClient& http, QUrl endpoint);
 
-    // Makes sure the deck file exists. Network and content problems fall back to the
-    // template; only a failed write fails (a file that now exists counts as success). Keep
-    // the StarterDeck alive while this runs; if it is destroyed meanwhile, nothing is written.
-    QCoro::Task<std::expected<void, FileError>> ensureConfigFile();
+    // Makes sure the deck file exists, in the change's turn. Network and content problems fall
+    // back to the template; only a failed write fails (a file that now exists counts as
+    // success). Keep the StarterDeck alive while this runs; if it is destroyed meanwhile,
+    // nothing is written.
+    QCoro::Task<std::expected<void, FileError>> ensureConfigFile(DeckFile::Change& change);
 
 private:
     // The answer's text when it is an acceptable starter deck.
     std::optional<std::string> acceptedStarter(const std::expected<HttpResponse, HttpFailure>& answer) const;
-    std::expected<void, FileError> create(const std::string& text) const;
+    std::expected<void, FileError> create(const DeckFile::Change& change, const std::string& text) const;
 
-    ConfigDocumentStore& store_;
     const ConfigLoadValidator& validator_;
     HttpClient& http_;
     QUrl endpoint_;

@@ -20,7 +20,6 @@ void WriterThread::enqueue(std::move_only_function<void()> work) {
         if (!thread_.joinable()) thread_ = std::thread([this] { serve(); });
     }
     wake_.notify_one();
-    std::this_thread::yield();
 }
 
 void WriterThread::serve() {

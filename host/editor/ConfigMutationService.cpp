@@ -16,6 +16,7 @@
 #include "host/config/EffectiveConfigComposer.h"
 #include "host/config/HostConfigState.h"
 #include "host/editor/EditorLogging.h"
+#include "host/editor/SaveRefusals.h"
 #include "host/platform/process/FreeHeap.h"
 
 #include <qcoro/qcorotask.h>
@@ -55,7 +56,9 @@ std::vector<std::string> dockBundleIDs(const std::optional<Config>& effective) {
     return ids;
 }
 
-ConfigError asConfigError(const EditRejection& rejection) { return ConfigError::editRefused(rejection); }
+ConfigError asConfigError(const EditRejection& rejection, const DeckFile& deckFile) {
+    return ConfigError::editRefused(SaveRefusals::namingDeck(rejection, deckFile.fileName().toStdString()));
+}
 
 // Where the kept deck's index places a button, for the applier to look there first.
 EditOperationApplier::ButtonPageGuess buttonPageGuess(const KeptDeck& deck) {
@@ -74,106 +77,101 @@ void ConfigMutationService::configure(ConfigEditingCollaborators editing) { edit
 
 // ---- The checked write
 
-std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits(const ApplyEditsParams& params,
-                                                                                 const std::optional<QUuid>& origin) {
-    return applyEdits(params, origin, {});
+QCoro::Task<ConfigMutating::EditOutcome> ConfigMutationService::applyEditsAwaited(ApplyEditsParams params,
+                                                                                  std::optional<QUuid> origin,
+                                                                                  ChangeReply<EditOutcome> answer) {
+    auto turn = deckFile_.change();
+    std::optional<DeckFile::Change> change = co_await std::move(turn);
+    if (!change) co_return std::unexpected(EditRejection::editingUnavailable());
+    auto applying = applyUntilPlaced(*change, params);
+    Made made = co_await std::move(applying);
+    if (!change->isOpen()) co_return std::unexpected(EditRejection::editingUnavailable());
+    if (auto* refusedOrUnchanged = std::get_if<EditOutcome>(&made)) {
+        EditOutcome outcome = namingDeck(std::move(*refusedOrUnchanged));
+        if (answer) answer(outcome);
+        co_return outcome;
+    }
+    // Installed, answered and published only once the write lasts, all at once: nothing reads
+    // the deck in between, so no phone is served a page whose change it has not heard of yet.
+    if (!co_await change->untilDurable()) co_return std::unexpected(EditRejection::editingUnavailable());
+    co_return installAndPublish(*change, params, origin, std::move(std::get<Placed>(made).verified), answer);
 }
 
-std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::applyEdits(const ApplyEditsParams& params,
-                                                                                 const std::optional<QUuid>& origin,
-                                                                                 const ResultPreparation& prepare) {
-    // An earlier edit's write first: its edit ends and its publication comes before this one.
-    deckFile_.waitUntilDurable();
-    auto applying = applyUntilDurable(params, origin, prepare);
-    // The edit awaits its write's outcome: settled here, the edit goes on to its end at once.
-    deckFile_.settle();
-    auto outcome = QCoro::waitFor(applying);
-    deckFile_.waitUntilDurable();
-    publishPending();
-    return outcome;
-}
-
-QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationService::applyEditsAwaited(
-    ApplyEditsParams params, std::optional<QUuid> origin, ResultPreparation prepare) {
-    // The previous edit's write first: its publication comes before anything of this one.
-    if (!co_await deckFile_.untilDurable()) co_return std::unexpected(EditRejection::editingUnavailable());
-    auto outcome = co_await applyUntilDurable(params, origin, prepare);
-    if (!co_await deckFile_.untilDurable()) co_return std::unexpected(EditRejection::editingUnavailable());
-    publishPending();
-    co_return outcome;
-}
-
-QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationService::applyEditsAwaited(
-    ApplyEditsParams params, std::optional<QUuid> origin) {
-    return applyEditsAwaited(std::move(params), std::move(origin), {});
-}
-
-QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> ConfigMutationService::applyUntilDurable(
-    const ApplyEditsParams& params, const std::optional<QUuid>& origin, const ResultPreparation& prepare) {
-    if (!editing_ || !state_.configured()) co_return std::unexpected(EditRejection::editingUnavailable());
-    const auto rest = qScopeGuard([this] { returnFreeHeapAtRest(); });
+QCoro::Task<ConfigMutationService::Made> ConfigMutationService::applyUntilPlaced(DeckFile::Change& change,
+                                                                                 const ApplyEditsParams& params) {
+    if (!editing_ || !state_.configured()) co_return EditOutcome(std::unexpected(EditRejection::editingUnavailable()));
+    const auto rest = qScopeGuard([this, &change] {
+        if (change.isOpen()) returnFreeHeapAtRest();
+    });
     const auto start = clock_.monotonicNow();
-    if (KeptDeckFile* kept = currentKeptDeck()) {
-        if (auto done = co_await applyKept(params, origin, *kept, start, prepare)) co_return std::move(*done);
+    auto current = change.keptIfCurrent();
+    KeptDeckFile* kept = co_await std::move(current);
+    if (!change.isOpen()) co_return Made{};
+    if (kept) {
+        auto applying = applyKept(change, params, *kept, start);
+        std::optional<Made> done = co_await std::move(applying);
+        if (!change.isOpen() || done) co_return std::move(done).value_or(Made{});
     }
 
-    // Read before the write only: a reload may replace it while the write is under way.
     const Config& configured = *state_.configured();
-    auto latest = readLatest();
-    if (!latest) co_return std::unexpected(latest.error());
+    auto latest = readLatest(change);
+    if (!latest) co_return EditOutcome(std::unexpected(latest.error()));
     const Config& original = latest->decoded.config;
 
     auto edits = documentEdits(params, original);
-    if (!edits) co_return std::unexpected(edits.error());
+    if (!edits) co_return EditOutcome(std::unexpected(edits.error()));
     auto result = EditOperationApplier::apply(params.operations, original.pages);
-    if (!result) co_return std::unexpected(result.error());
-    if (auto refused = ruleRejection(params, configured, original, *result)) co_return std::unexpected(*refused);
+    if (!result) co_return EditOutcome(std::unexpected(result.error()));
+    if (auto refused = ruleRejection(params, configured, original, *result)) {
+        co_return EditOutcome(std::unexpected(*refused));
+    }
 
     auto edited = editedText(*edits, *latest);
-    if (!edited) co_return std::unexpected(edited.error());
+    if (!edited) co_return EditOutcome(std::unexpected(edited.error()));
     auto document = verified(original, *result, *edited, *edits, DiscoveryGroupInjection::injectedGroups(configured));
-    if (!document) co_return std::unexpected(document.error());
+    if (!document) co_return EditOutcome(std::unexpected(document.error()));
 
-    if (document->config == original) co_return unchangedResult(configured);
-    if (auto saved = snapshot(params.editSessionId, *latest->text); !saved) co_return std::unexpected(saved.error());
+    if (document->config == original) co_return EditOutcome(unchangedResult(configured));
+    if (auto saved = snapshot(change, params.editSessionId, *latest->text); !saved) {
+        co_return EditOutcome(std::unexpected(saved.error()));
+    }
     auto text = std::make_shared<const std::string>(std::move(*edited));
-    auto written = co_await writeText(latest->text, deckFile_.startWrite(text));
-    if (!written) co_return std::unexpected(written.error());
+    auto writing = writeText(change, latest->text, change.startWrite(text));
+    auto written = co_await std::move(writing);
+    if (!change.isOpen()) co_return Made{};
+    if (!written) co_return EditOutcome(std::unexpected(written.error()));
     logCheckedWriteSoon(params.editId, milliseconds(start));
-    co_return reloadAndPublish(params, origin, Written{std::move(text), *written, std::move(*document)}, prepare);
+    co_return Placed{Written{std::move(text), *written, std::move(*document)}};
 }
 
-KeptDeckFile* ConfigMutationService::currentKeptDeck() {
-    KeptDeckFile* kept = reloader_.keptDeckFile();
-    if (!kept || kept->deck.isLost()) return nullptr;
-    return deckFile_.holdsKept(*kept) ? kept : nullptr;
-}
-
-QCoro::Task<std::optional<std::expected<ApplyEditsResult, EditRejection>>> ConfigMutationService::applyKept(
-    const ApplyEditsParams& params, const std::optional<QUuid>& origin, KeptDeckFile& kept, Clock::MonotonicTime start,
-    const ResultPreparation& prepare) {
-    // Read before the write only: a reload may replace them while the write is under way.
+QCoro::Task<std::optional<ConfigMutationService::Made>> ConfigMutationService::applyKept(DeckFile::Change& change,
+                                                                                         const ApplyEditsParams& params,
+                                                                                         KeptDeckFile& kept,
+                                                                                         Clock::MonotonicTime start) {
     const Config& configured = *state_.configured();
     const Config& original = kept.deck.deck();
     auto edits = documentEdits(params, original);
-    if (!edits) co_return std::unexpected(edits.error());
+    if (!edits) co_return EditOutcome(std::unexpected(edits.error()));
 
     // The edited text starts on its way to disk as soon as it is made; the index follows it,
     // and the rules and the verification run, while it is written, and only a text that passes
     // them takes the file's place.
     std::optional<ConfigDocumentStore::PendingWrite> pending;
-    KeptDeck::Outcome outcome = kept.deck.edit(
-        *edits, [&](const std::shared_ptr<const std::string>& text) { pending = deckFile_.startWrite(text); });
+    KeptDeck::Outcome outcome = kept.deck.edit(*edits, [&](const std::shared_ptr<const std::string>& text) {
+        pending.reset();
+        pending.emplace(change.startWrite(text));
+    });
     if (!std::holds_alternative<KeptDeck::Edit>(outcome)) {
         pending.reset();
     } else if (!pending || pending->text() != kept.deck.sharedText()) {
-        // The two writes share their file beside the deck: the first is gone before the next.
+        // The two texts share their file beside the deck: the first is given up (without a
+        // wait) before the next is started, so that the writer removes it before it writes the next.
         pending.reset();
-        pending = deckFile_.startWrite(kept.deck.sharedText());
+        pending.emplace(change.startWrite(kept.deck.sharedText()));
     }
     const auto refuse = [&](EditRejection rejection) {
         if (pending) kept.deck.restore();
-        return std::unexpected(std::move(rejection));
+        return EditOutcome(std::unexpected(std::move(rejection)));
     };
     auto result = EditOperationApplier::apply(params.operations, original.pages, buttonPageGuess(kept.deck));
     if (!result) co_return refuse(result.error());
@@ -181,23 +179,24 @@ QCoro::Task<std::optional<std::expected<ApplyEditsResult, EditRejection>>> Confi
 
     if (std::holds_alternative<KeptDeck::Unfollowed>(outcome)) co_return std::nullopt;
     if (const auto* failure = std::get_if<ConfigYAMLEditor::Failure>(&outcome)) {
-        co_return std::unexpected(failure->asRejection());
+        co_return EditOutcome(std::unexpected(failure->asRejection()));
     }
-    if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) co_return unchangedResult(configured);
-    auto written =
-        co_await verifyAndWriteKept(kept, std::get<KeptDeck::Edit>(std::move(outcome)), std::move(*pending), *result,
-                                    *edits, DiscoveryGroupInjection::injectedGroups(configured), params.editSessionId);
-    if (!written) co_return std::nullopt;
-    if (!*written) co_return std::unexpected(written->error());
-    if (!**written) co_return unchangedResult(configured);
+    if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) co_return EditOutcome(unchangedResult(configured));
+    auto writing =
+        verifyAndWriteKept(change, kept, std::get<KeptDeck::Edit>(std::move(outcome)), std::move(*pending), *result,
+                           *edits, DiscoveryGroupInjection::injectedGroups(configured), params.editSessionId);
+    auto written = co_await std::move(writing);
+    if (!change.isOpen() || !written) co_return std::nullopt;
+    if (!*written) co_return EditOutcome(std::unexpected(written->error()));
+    if (!**written) co_return EditOutcome(unchangedResult(configured));
     logCheckedWriteSoon(params.editId, milliseconds(start));
-    co_return reloadAndPublish(params, origin, std::nullopt, prepare);
+    co_return Placed{};
 }
 
 QCoro::Task<std::optional<std::expected<bool, EditRejection>>> ConfigMutationService::verifyAndWriteKept(
-    KeptDeckFile& kept, KeptDeck::Edit edit, ConfigDocumentStore::PendingWrite pending, const ConfigPages& operated,
-    const std::vector<ConfigDocumentEdit>& edits, const DiscoveredGroups& injectedGroups,
-    const std::optional<std::string>& editSessionId) {
+    DeckFile::Change& change, KeptDeckFile& kept, KeptDeck::Edit edit, ConfigDocumentStore::PendingWrite pending,
+    const ConfigPages& operated, const std::vector<ConfigDocumentEdit>& edits, DiscoveredGroups injectedGroups,
+    std::optional<std::string> editSessionId) {
     const Config& original = kept.deck.deck();
     // What the whole text's verification decides, from the pages that changed and the ids kept:
     // a deck that would not pass, or that is not the one asked for, goes the whole way, which
@@ -213,13 +212,15 @@ QCoro::Task<std::optional<std::expected<bool, EditRejection>>> ConfigMutationSer
     }
     // The file held the text before the edit when the edit began; the write checks it again.
     const std::shared_ptr<const std::string> before = kept.deck.textBefore();
-    if (auto saved = snapshot(editSessionId, *before); !saved) {
+    if (auto saved = snapshot(change, editSessionId, *before); !saved) {
         kept.deck.restore();
         co_return std::unexpected(saved.error());
     }
-    // Nothing else reads or changes the kept deck, half edited, while the write is awaited:
-    // whatever would settles the write first, and this goes on before it.
-    auto written = co_await writeText(before, std::move(pending));
+    // The kept deck stays half edited while the write is awaited: nothing else can read it,
+    // since every other change of the deck file waits for this one's turn to end.
+    auto writing = writeText(change, before, std::move(pending));
+    auto written = co_await std::move(writing);
+    if (!change.isOpen()) co_return std::nullopt;
     if (!written) {
         kept.deck.restore();
         co_return std::unexpected(written.error());
@@ -235,60 +236,66 @@ ApplyEditsResult ConfigMutationService::unchangedResult(const Config& configured
     return ApplyEditsResult{.changed = false, .pages = {}, .manifest = shownButtonCounts_.manifestOf(current)};
 }
 
-std::expected<void, EditRejection> ConfigMutationService::snapshot(const std::optional<std::string>& editSessionId,
+std::expected<void, EditRejection> ConfigMutationService::snapshot(const DeckFile::Change& change,
+                                                                   const std::optional<std::string>& editSessionId,
                                                                    std::string_view before) {
     if (!editSessionId) return {};
-    auto snapshot = editing_->snapshots.snapshotIfNeeded(*editSessionId, deckFile_.store().documentPath(), before);
+    auto snapshot = change.backUp(editing_->snapshots, *editSessionId, before);
     if (!snapshot) {
         qCCritical(lcConfigMutationService, "Edit refused: could not save the pre-edit snapshot: %s",
                    snapshot.error().describe().c_str());
-        return std::unexpected(EditRejection::saveFailed());
+        return std::unexpected(SaveRefusals::backupFailed(snapshot.error()));
     }
     return {};
 }
 
-std::expected<ApplyEditsResult, EditRejection> ConfigMutationService::reloadAndPublish(
-    const ApplyEditsParams& params, const std::optional<QUuid>& origin, std::optional<Written> verified,
-    const ResultPreparation& prepare) {
-    // The deck written is installed and the answer made while its folder is synced; it is sent
-    // and published only once the write is lasting.
+ConfigMutating::EditOutcome ConfigMutationService::installAndPublish(DeckFile::Change& change,
+                                                                     const ApplyEditsParams& params,
+                                                                     const std::optional<QUuid>& origin,
+                                                                     std::optional<Written> verified,
+                                                                     const ChangeReply<EditOutcome>& answer) {
+    const auto answered = [&](EditOutcome outcome) {
+        outcome = namingDeck(std::move(outcome));
+        if (answer) answer(outcome);
+        return outcome;
+    };
     std::optional<Config> previous = state_.effective();
-    auto reloaded =
-        verified ? reloader_.installVerified(std::move(verified->text), verified->status, std::move(verified->decoded))
-                 : reloader_.installWritten();
+    auto reloaded = verified ? reloader_.installVerified(change, std::move(verified->text), verified->status,
+                                                         std::move(verified->decoded))
+                             : reloader_.installWritten(change);
     if (!reloaded) {
         qCCritical(lcConfigMutationService, "Edited deck saved but not reloaded: %s",
                    reloaded.error().errorDescription().c_str());
-        return std::unexpected(savedButNotLoaded());
+        return answered(std::unexpected(savedButNotLoaded()));
     }
-    if (!state_.configured()) return std::unexpected(savedButNotLoaded());
+    if (!state_.configured()) return answered(std::unexpected(savedButNotLoaded()));
 
     Config effective = EffectiveConfigComposer::afterEdit(*state_.configured(), previous);
     state_.installEffective(effective);
     ApplyEditsResult result{.changed = true,
                             .pages = changedPages(previous, effective),
                             .manifest = shownButtonCounts_.manifestOf(effective)};
-    if (prepare) prepare(result);
-    pendingPublications_.push_back([this, previous = std::move(previous), effective = std::move(effective), origin,
-                                    operations = params.operations.size(), editId = params.editId] {
-        editing_->publisher.publishEdit(previous, effective, origin);
-        qCDebug(lcConfigMutationService, "Applied %zu edit operation(s) for edit %s", operations, editId.c_str());
-    });
-    return result;
+    EditOutcome outcome = answered(std::move(result));
+    editing_->publisher.publishEdit(previous, effective, origin);
+    qCDebug(lcConfigMutationService, "Applied %zu edit operation(s) for edit %s", params.operations.size(),
+            params.editId.c_str());
+    return outcome;
 }
 
-std::expected<ConfigMutationService::Document, EditRejection> ConfigMutationService::readLatest() {
+std::expected<ConfigMutationService::Document, EditRejection> ConfigMutationService::readLatest(
+    const DeckFile::Change& change) {
     // Not while another program is saving it: its first half may be a deck on its own.
-    auto read = deckFile_.store().readWithStatus();
+    auto read = change.read();
     if (!read) {
         qCCritical(lcConfigMutationService, "Edit refused: could not read the deck: %s",
                    read.error().describe().c_str());
-        if (read.error().code == EBUSY) return std::unexpected(beingSavedElsewhere());
-        return std::unexpected(EditRejection::saveFailed());
+        if (read.error().code == EBUSY) return std::unexpected(SaveRefusals::beingSavedElsewhere());
+        return std::unexpected(SaveRefusals::fileFailed(read.error()));
     }
     auto decoded = validator_.decodeDocument(read->text);
     if (!decoded) {
-        return std::unexpected(checkFailed(std::string(changedOnDiskReason) + decoded.error().errorDescription()));
+        return std::unexpected(
+            checkFailed(std::string(SaveRefusals::changedOnDiskReason) + decoded.error().errorDescription()));
     }
     return Document{std::make_shared<const std::string>(std::move(read->text)), std::move(*decoded)};
 }
@@ -362,11 +369,13 @@ Config ConfigMutationService::expectedDeck(const Config& original, const ConfigP
 }
 
 QCoro::Task<std::expected<FileSystem::FileStatus, EditRejection>> ConfigMutationService::writeText(
-    std::shared_ptr<const std::string> before, ConfigDocumentStore::PendingWrite text) {
+    DeckFile::Change& change, std::shared_ptr<const std::string> before, ConfigDocumentStore::PendingWrite text) {
     // Only while the file holds what this edit read: a deck someone saved after that, even
     // while the new text takes its place, is kept, and the edit refused.
-    const DeckFile::Outcome outcome = co_await deckFile_.write(std::move(before), std::move(text));
-    co_return writeOutcome(outcome);
+    auto writing = change.write(std::move(before), std::move(text));
+    const std::optional<DeckFile::Outcome> outcome = co_await std::move(writing);
+    if (!outcome) co_return std::unexpected(EditRejection::editingUnavailable());
+    co_return writeOutcome(*outcome);
 }
 
 std::expected<FileSystem::FileStatus, EditRejection> ConfigMutationService::writeOutcome(
@@ -382,24 +391,14 @@ std::expected<FileSystem::FileStatus, EditRejection> ConfigMutationService::writ
     if (const auto* refused = std::get_if<DeckFile::Refused>(&outcome)) {
         if (refused->why == DeckFile::Refused::Why::savedElsewhere) {
             qCCritical(lcConfigMutationService, "Edit refused: the deck changed on disk while the edit was made");
-            return std::unexpected(changedWhileSaving());
+            return std::unexpected(SaveRefusals::changedWhileSaving());
         }
         qCCritical(lcConfigMutationService, "Edit refused: could not write the deck: another program is saving it");
-        return std::unexpected(beingSavedElsewhere());
+        return std::unexpected(SaveRefusals::beingSavedElsewhere());
     }
     const FileError& error = std::get<DeckFile::Failed>(outcome).error;
     qCCritical(lcConfigMutationService, "Edit refused: could not write the deck: %s", error.describe().c_str());
-    if (error.code == ENOSPC || error.code == EDQUOT) return std::unexpected(diskFull());
-    return std::unexpected(EditRejection::saveFailed());
-}
-
-void ConfigMutationService::publishPending() {
-    // In the order the edits were made, whichever of them waited for its write last.
-    while (!pendingPublications_.empty()) {
-        std::move_only_function<void()> publish = std::move(pendingPublications_.front());
-        pendingPublications_.pop_front();
-        publish();
-    }
+    return std::unexpected(SaveRefusals::fileFailed(error));
 }
 
 void ConfigMutationService::logCheckedWriteSoon(const std::string& editId, std::int64_t elapsedMs) {
@@ -452,17 +451,9 @@ EditRejection ConfigMutationService::savedButNotLoaded() {
                          .targetId = std::nullopt};
 }
 
-EditRejection ConfigMutationService::changedWhileSaving() { return saveFailedBecause(changedWhileSavingReason); }
-
-EditRejection ConfigMutationService::beingSavedElsewhere() { return saveFailedBecause(beingSavedElsewhereReason); }
-
-EditRejection ConfigMutationService::diskFull() { return saveFailedBecause(diskFullReason); }
-
-EditRejection ConfigMutationService::saveFailedBecause(std::string_view reason) {
-    EditRejection rejection = EditRejection::saveFailed();
-    rejection.message += " Reason: ";
-    rejection.message += reason;
-    return rejection;
+ConfigMutating::EditOutcome ConfigMutationService::namingDeck(EditOutcome outcome) const {
+    if (outcome) return outcome;
+    return std::unexpected(SaveRefusals::namingDeck(std::move(outcome.error()), deckName()));
 }
 
 void ConfigMutationService::returnFreeHeapAtRest() {
@@ -514,28 +505,36 @@ ConfigMutationService::Fields ConfigMutationService::fields(const ButtonUpdate& 
     return fields;
 }
 
-QCoro::Task<std::expected<ButtonConfig, ConfigError>> ConfigMutationService::updateButton(std::string buttonId,
-                                                                                          ButtonUpdate updates) {
-    if (!co_await deckFile_.untilDurable()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
-    auto updated = co_await updateButtonUntilDurable(buttonId, updates);
-    if (!co_await deckFile_.untilDurable()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
+QCoro::Task<ConfigMutating::ButtonUpdated> ConfigMutationService::updateButton(std::string buttonId,
+                                                                               ButtonUpdate updates,
+                                                                               ChangeReply<ButtonUpdated> reply) {
+    auto turn = deckFile_.change();
+    std::optional<DeckFile::Change> change = co_await std::move(turn);
+    if (!change) co_return std::unexpected(ConfigError::parseError("No config loaded"));
+    auto updating = updateButtonInTurn(*change, buttonId, updates);
+    ButtonUpdated updated = co_await std::move(updating);
+    if (!change->isOpen()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
+    if (reply) reply(updated);
     co_return updated;
 }
 
-QCoro::Task<std::expected<ButtonConfig, ConfigError>> ConfigMutationService::updateButtonUntilDurable(
-    const std::string& buttonId, const ButtonUpdate& updates) {
+QCoro::Task<ConfigMutating::ButtonUpdated> ConfigMutationService::updateButtonInTurn(DeckFile::Change& change,
+                                                                                     const std::string& buttonId,
+                                                                                     const ButtonUpdate& updates) {
     if (!state_.configured()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
     if (!holdsButton(*state_.configured(), buttonId)) {
         co_return std::unexpected(ConfigError::parseError("Button '" + buttonId + "' not found"));
     }
     const auto operation = EditOperation::update(EditTarget{EditItemKind::button, buttonId}, fields(updates));
-    auto written = co_await writeChecked(operation, DiscoveryGroupInjection::injectedGroups(*state_.configured()));
-    if (!written) co_return std::unexpected(asConfigError(written.error()));
+    auto writing = writeChecked(change, operation, DiscoveryGroupInjection::injectedGroups(*state_.configured()));
+    auto written = co_await std::move(writing);
+    if (!change.isOpen()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
+    if (!written) co_return std::unexpected(asConfigError(written.error(), deckFile_));
     if (*written) {
         qCInfo(lcConfigMutationService, "checked write button=%s elapsedMs=%lld", buttonId.c_str(),
                static_cast<long long>(**written));
     }
-    // The deck as it stands once the write is placed: a reload may have come meanwhile.
+    if (!co_await change.untilDurable()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
     if (!state_.configured()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
     Config configured = *state_.configured();
     auto button = configured.applyButtonUpdate(buttonId, updates);
@@ -544,51 +543,65 @@ QCoro::Task<std::expected<ButtonConfig, ConfigError>> ConfigMutationService::upd
     co_return std::move(*button);
 }
 
-QCoro::Task<std::expected<void, ConfigError>> ConfigMutationService::updateGroup(std::string groupId,
-                                                                                 GroupUpdate updates) {
-    if (!co_await deckFile_.untilDurable()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
-    auto updated = co_await updateGroupUntilDurable(groupId, updates);
-    if (!co_await deckFile_.untilDurable()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
+QCoro::Task<ConfigMutating::GroupUpdated> ConfigMutationService::updateGroup(std::string groupId, GroupUpdate updates,
+                                                                             ChangeReply<GroupUpdated> reply) {
+    auto turn = deckFile_.change();
+    std::optional<DeckFile::Change> change = co_await std::move(turn);
+    if (!change) co_return std::unexpected(ConfigError::parseError("No config loaded"));
+    auto updating = updateGroupInTurn(*change, groupId, updates);
+    GroupUpdated updated = co_await std::move(updating);
+    if (!change->isOpen()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
+    if (reply) reply(updated);
     co_return updated;
 }
 
-QCoro::Task<std::expected<void, ConfigError>> ConfigMutationService::updateGroupUntilDurable(
-    const std::string& groupId, const GroupUpdate& updates) {
+QCoro::Task<ConfigMutating::GroupUpdated> ConfigMutationService::updateGroupInTurn(DeckFile::Change& change,
+                                                                                   const std::string& groupId,
+                                                                                   const GroupUpdate& updates) {
     if (!state_.configured()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
-    const Config before = *state_.configured();
-    if (!holdsTopLevelGroup(before, groupId)) {
+    if (!holdsTopLevelGroup(*state_.configured(), groupId)) {
         co_return std::unexpected(ConfigError::parseError("Group '" + groupId + "' not found"));
     }
     if (updates.collapsed) {
         const auto operation = EditOperation::update(EditTarget{EditItemKind::section, groupId},
                                                      {{"collapsed", EditFieldValue::boolean(*updates.collapsed)}});
-        auto written = co_await writeChecked(operation, DiscoveryGroupInjection::injectedGroups(before));
-        if (!written) co_return std::unexpected(asConfigError(written.error()));
+        auto writing = writeChecked(change, operation, DiscoveryGroupInjection::injectedGroups(*state_.configured()));
+        auto written = co_await std::move(writing);
+        if (!change.isOpen()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
+        if (!written) co_return std::unexpected(asConfigError(written.error(), deckFile_));
         if (*written) {
             qCInfo(lcConfigMutationService, "checked write group=%s elapsedMs=%lld", groupId.c_str(),
                    static_cast<long long>(**written));
         }
+        if (!co_await change.untilDurable()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
     }
-    if (auto reloaded = reloader_.reloadSuppressingBroadcast(); !reloaded) {
+    // The live lists of the deck the reload replaces stay.
+    const std::optional<Config> before = state_.configured();
+    if (auto reloaded = reloader_.reloadSuppressingBroadcast(change); !reloaded) {
         co_return std::unexpected(reloaded.error());
     }
-    if (state_.configured()) {
+    if (state_.configured() && before) {
         Config reloaded = *state_.configured();
-        reloaded.dockApps = before.dockApps;
-        reloaded.browserTabs = before.browserTabs;
-        reloaded.vscodeWindows = before.vscodeWindows;
-        reloaded.macSpaces = before.macSpaces;
+        reloaded.dockApps = before->dockApps;
+        reloaded.browserTabs = before->browserTabs;
+        reloaded.vscodeWindows = before->vscodeWindows;
+        reloaded.macSpaces = before->macSpaces;
         state_.installConfigured(std::move(reloaded));
     }
     co_return {};
 }
 
 QCoro::Task<std::expected<std::optional<std::int64_t>, EditRejection>> ConfigMutationService::writeChecked(
-    const EditOperation& operation, const DiscoveredGroups& injectedGroups) {
-    const auto rest = qScopeGuard([this] { returnFreeHeapAtRest(); });
+    DeckFile::Change& change, const EditOperation& operation, DiscoveredGroups injectedGroups) {
+    const auto rest = qScopeGuard([this, &change] {
+        if (change.isOpen()) returnFreeHeapAtRest();
+    });
     const auto start = clock_.monotonicNow();
     const std::vector<ConfigDocumentEdit> edits{ConfigDocumentEdit::client(operation)};
-    if (KeptDeckFile* kept = currentKeptDeck()) {
+    auto current = change.keptIfCurrent();
+    KeptDeckFile* kept = co_await std::move(current);
+    if (!change.isOpen()) co_return std::nullopt;
+    if (kept) {
         auto applied = EditOperationApplier::apply({operation}, kept->deck.deck().pages, buttonPageGuess(kept->deck));
         if (!applied) co_return std::unexpected(applied.error());
         KeptDeck::Outcome outcome = kept->deck.edit(edits);
@@ -597,9 +610,12 @@ QCoro::Task<std::expected<std::optional<std::int64_t>, EditRejection>> ConfigMut
         }
         if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) co_return std::nullopt;
         if (auto* edit = std::get_if<KeptDeck::Edit>(&outcome)) {
-            if (auto written =
-                    co_await verifyAndWriteKept(*kept, std::move(*edit), deckFile_.startWrite(kept->deck.sharedText()),
-                                                *applied, edits, injectedGroups, std::nullopt)) {
+            auto writing =
+                verifyAndWriteKept(change, *kept, std::move(*edit), change.startWrite(kept->deck.sharedText()),
+                                   *applied, edits, injectedGroups, std::nullopt);
+            auto written = co_await std::move(writing);
+            if (!change.isOpen()) co_return std::nullopt;
+            if (written) {
                 if (!*written) co_return std::unexpected(written->error());
                 if (!**written) co_return std::nullopt;
                 co_return milliseconds(start);
@@ -607,7 +623,7 @@ QCoro::Task<std::expected<std::optional<std::int64_t>, EditRejection>> ConfigMut
         }
     }
 
-    auto latest = readLatest();
+    auto latest = readLatest(change);
     if (!latest) co_return std::unexpected(latest.error());
     auto applied = EditOperationApplier::apply({operation}, latest->decoded.config.pages);
     if (!applied) co_return std::unexpected(applied.error());
@@ -616,8 +632,10 @@ QCoro::Task<std::expected<std::optional<std::int64_t>, EditRejection>> ConfigMut
     auto document = verified(latest->decoded.config, *applied, *edited, edits, injectedGroups);
     if (!document) co_return std::unexpected(document.error());
     if (document->config == latest->decoded.config) co_return std::nullopt;
-    auto written =
-        co_await writeText(latest->text, deckFile_.startWrite(std::make_shared<const std::string>(std::move(*edited))));
+    auto writing =
+        writeText(change, latest->text, change.startWrite(std::make_shared<const std::string>(std::move(*edited))));
+    auto written = co_await std::move(writing);
+    if (!change.isOpen()) co_return std::nullopt;
     if (!written) co_return std::unexpected(written.error());
     co_return milliseconds(start);
 }

@@ -70,30 +70,17 @@ public:
     void configure(ConfigEditingCollaborators editing);
 
     // `origin` is the editing phone's connection, which gets the outcome in its answer
-    // instead of a publication; absent, every phone gets it.
-    std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
-                                                              const std::optional<QUuid>& origin) override;
-    // Given the result of an edit that changed the deck while its write is made lasting (the
-    // folder synced), before anything is published: what needs no disk, such as the answer's
-    // text, is made meanwhile. The result returned afterwards is the same.
-    // Blocks the caller's thread until the write is lasting; applyEditsAwaited() awaits it.
-    using ResultPreparation = std::function<void(const ApplyEditsResult& result)>;
-    std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
-                                                              const std::optional<QUuid>& origin,
-                                                              const ResultPreparation& prepare);
-    // The same as a coroutine, which awaits the write's being lasting (and first the previous
-    // edit's) on the event loop instead of blocking on it: what phones' requests take.
-    QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> applyEditsAwaited(ApplyEditsParams params,
-                                                                                  std::optional<QUuid> origin,
-                                                                                  ResultPreparation prepare);
-    QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> applyEditsAwaited(ApplyEditsParams params,
-                                                                                  std::optional<QUuid> origin) override;
+    // instead of a publication; absent, every phone gets it. In the edit's turn at the deck
+    // file, once the write is lasting: the deck written is installed, `answer` told the
+    // outcome, then the other phones the change.
+    QCoro::Task<EditOutcome> applyEditsAwaited(ApplyEditsParams params, std::optional<QUuid> origin,
+                                               ChangeReply<EditOutcome> answer = {}) override;
 
     // Whether another program holds the deck file open for writing (false when that cannot be
     // told): an edit now would be refused.
-    bool deckBeingSavedElsewhere() const { return deckFile_.store().beingWrittenElsewhere().value_or(false); }
-    // Ends once the last edit's write is lasting (see DeckFile::untilDurable()).
-    QCoro::Task<bool> untilDurable() { return deckFile_.untilDurable(); }
+    bool deckBeingSavedElsewhere() const { return deckFile_.beingSavedElsewhere(); }
+    // The deck file's own name, which the texts a phone reads give.
+    std::string deckName() const { return deckFile_.fileName().toStdString(); }
 
     // ---- Quick updates
 
@@ -103,12 +90,14 @@ public:
     static std::optional<ConfigMutationRejection> validateGroupUpdate(std::string_view groupId,
                                                                       const GroupUpdate& updates);
 
-    // A refused write fails with a parse error carrying the refusal's message.
-    QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(std::string buttonId,
-                                                                       ButtonUpdate updates) override;
+    // A refused write fails with a parse error carrying the refusal's message. `reply` is told
+    // the outcome in the update's turn, once the write is lasting and the deck installed.
+    QCoro::Task<ButtonUpdated> updateButton(std::string buttonId, ButtonUpdate updates,
+                                            ChangeReply<ButtonUpdated> reply = {}) override;
     // Writes the collapsed state of a group at a page's top level (nothing without one), then
     // reloads the deck in any case and keeps the live lists of the deck it replaces.
-    QCoro::Task<std::expected<void, ConfigError>> updateGroup(std::string groupId, GroupUpdate updates) override;
+    QCoro::Task<GroupUpdated> updateGroup(std::string groupId, GroupUpdate updates,
+                                          ChangeReply<GroupUpdated> reply = {}) override;
 
     // The deck fields a button update sets; fields it leaves out are never removed.
     static Fields fields(const ButtonUpdate& updates);
@@ -121,30 +110,9 @@ public:
     static EditRejection checkFailed(std::string_view reason);
     // The file holds the edit, but the deck could not be loaded again.
     static EditRejection savedButNotLoaded();
-    // "save_failed" for a deck that someone else saved while the edit was made: their deck is
-    // kept, and the message ends with " Reason: " and `changedWhileSavingReason`.
-    static EditRejection changedWhileSaving();
-    // "save_failed" for a deck another program holds open for writing (it is in the middle of a
-    // save): nothing is written, so nothing it writes is lost.
-    static EditRejection beingSavedElsewhere();
-    // "save_failed" for a disk (or the user's quota) that is full.
-    static EditRejection diskFull();
     // How long edits rest before their freed memory goes back to the system.
     static constexpr std::chrono::milliseconds heapReturnRest{500};
     static constexpr std::string_view differentDeckReason = "The saved deck would differ from the requested change.";
-    static constexpr std::string_view changedWhileSavingReason =
-        "buttons.yaml was saved on this computer while the edit was being written, so that version was kept. "
-        "Refresh and try the edit again.";
-    static constexpr std::string_view beingSavedElsewhereReason =
-        "buttons.yaml is being saved by another program on this computer, so the edit was not written. Try the "
-        "edit again once it is saved.";
-    static constexpr std::string_view diskFullReason =
-        "The disk that holds buttons.yaml is full, so the edit was not written. Free some space and try again.";
-    // Put before the loader's description when the deck on disk does not load: the host never
-    // writes such a text, so someone changed the file, possibly while still saving it.
-    static constexpr std::string_view changedOnDiskReason =
-        "buttons.yaml was changed on this computer and does not load as it is now (another program may still be "
-        "saving it): ";
 
 private:
     struct Document {
@@ -158,37 +126,40 @@ private:
         DecodedConfigDocument decoded;
     };
 
-    // The steps of an edit that writes are coroutines, which await the write's outcome (see
-    // DeckFile::write()); each is awaited at once by its caller, so its reference parameters
-    // outlive it.
+    // An edit whose text has taken the deck's place; installed once the write is lasting.
+    // `verified` is the deck the whole-text road decoded, none where the kept deck file
+    // committed the edit.
+    struct Placed {
+        std::optional<Written> verified;
+    };
+    // What an edit comes to before its write lasts: refused or unchanged (the outcome), or placed.
+    using Made = std::variant<EditOutcome, Placed>;
 
-    // applyEdits() up to the wait for the write to be lasting: the edit's deck is installed and
-    // its publication waits in pendingPublications_.
-    QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> applyUntilDurable(const ApplyEditsParams& params,
-                                                                                  const std::optional<QUuid>& origin,
-                                                                                  const ResultPreparation& prepare);
-    // The quick updates up to the wait for their write to be lasting.
-    QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButtonUntilDurable(const std::string& buttonId,
-                                                                                   const ButtonUpdate& updates);
-    QCoro::Task<std::expected<void, ConfigError>> updateGroupUntilDurable(const std::string& groupId,
-                                                                          const GroupUpdate& updates);
-    // Publishes the edits whose writes are lasting, in the order they were made.
-    void publishPending();
-    // The kept deck file, when the file on disk still holds its text.
-    KeptDeckFile* currentKeptDeck();
-    // The checked write on the kept deck file; none where it cannot follow the edits (then
-    // the whole text is edited).
-    QCoro::Task<std::optional<std::expected<ApplyEditsResult, EditRejection>>> applyKept(
-        const ApplyEditsParams& params, const std::optional<QUuid>& origin, KeptDeckFile& kept,
-        Clock::MonotonicTime start, const ResultPreparation& prepare);
-    // Verifies the kept deck's edit and writes it; none where only the whole text can tell.
-    // `operated`: the kept deck's pages with the client's operations applied.
-    // `pending` is the edited text on its way to disk.
+    // The steps of an edit are coroutines of its turn, each awaited by its caller as soon as it
+    // is made: its reference parameters are the caller's own and outlive it, and what a caller
+    // makes for the call alone goes by value. Where the deck file closed while a step waited (the
+    // host ends), this service is gone too: after each wait a step first asks the change whether
+    // the file is still open, and does nothing more when it is not.
+
+    // applyEditsAwaited() up to its write's placing.
+    QCoro::Task<Made> applyUntilPlaced(DeckFile::Change& change, const ApplyEditsParams& params);
+    // The quick updates up to their write's being lasting and the deck installed.
+    QCoro::Task<ButtonUpdated> updateButtonInTurn(DeckFile::Change& change, const std::string& buttonId,
+                                                  const ButtonUpdate& updates);
+    QCoro::Task<GroupUpdated> updateGroupInTurn(DeckFile::Change& change, const std::string& groupId,
+                                                const GroupUpdate& updates);
+    // The checked write on the kept deck file; none where it cannot follow the edits (then the
+    // whole text is edited).
+    QCoro::Task<std::optional<Made>> applyKept(DeckFile::Change& change, const ApplyEditsParams& params,
+                                               KeptDeckFile& kept, Clock::MonotonicTime start);
+    // Verifies the kept deck's edit and writes it: true when written, false when the deck is
+    // unchanged; none where only the whole text can tell. `operated`: the kept deck's pages with
+    // the client's operations applied. `pending` is the edited text on its way to disk.
     QCoro::Task<std::optional<std::expected<bool, EditRejection>>> verifyAndWriteKept(
-        KeptDeckFile& kept, KeptDeck::Edit edit, ConfigDocumentStore::PendingWrite pending, const ConfigPages& operated,
-        const std::vector<ConfigDocumentEdit>& edits, const DiscoveredGroups& injectedGroups,
-        const std::optional<std::string>& editSessionId);
-    std::expected<Document, EditRejection> readLatest();
+        DeckFile::Change& change, KeptDeckFile& kept, KeptDeck::Edit edit, ConfigDocumentStore::PendingWrite pending,
+        const ConfigPages& operated, const std::vector<ConfigDocumentEdit>& edits, DiscoveredGroups injectedGroups,
+        std::optional<std::string> editSessionId);
+    std::expected<Document, EditRejection> readLatest(const DeckFile::Change& change);
     std::expected<std::vector<ConfigDocumentEdit>, EditRejection> documentEdits(const ApplyEditsParams& params,
                                                                                 const Config& deck) const;
     // `kept`, when the edit works on it, tells which ids its pages hold.
@@ -206,26 +177,27 @@ private:
     static Config expectedDeck(const Config& original, const ConfigPages& operated,
                                const std::vector<ConfigDocumentEdit>& edits);
     // Writes the text while the file still holds `before`; the status of the file written. The
-    // text has the file's place when it ends, and is on disk for good once
-    // DeckFile::untilDurable() ends.
+    // text has the file's place when it ends, and is on disk for good once the change's
+    // untilDurable() ends.
     QCoro::Task<std::expected<FileSystem::FileStatus, EditRejection>> writeText(
-        std::shared_ptr<const std::string> before, ConfigDocumentStore::PendingWrite text);
+        DeckFile::Change& change, std::shared_ptr<const std::string> before, ConfigDocumentStore::PendingWrite text);
     // The write's outcome as the edit meets it, told in the log.
     static std::expected<FileSystem::FileStatus, EditRejection> writeOutcome(const DeckFile::Outcome& outcome);
-    static EditRejection saveFailedBecause(std::string_view reason);
-    std::expected<void, EditRejection> snapshot(const std::optional<std::string>& editSessionId,
+    // The outcome as the phone reads it: its texts name the deck file in use.
+    EditOutcome namingDeck(EditOutcome outcome) const;
+    std::expected<void, EditRejection> snapshot(const DeckFile::Change& change,
+                                                const std::optional<std::string>& editSessionId,
                                                 std::string_view before);
     ApplyEditsResult unchangedResult(const Config& configured);
-    // After a write: the install of the deck written (`verified`, the deck verified in full, or
-    // else the kept deck file the write committed), the new effective deck, the publication,
-    // the answer.
-    std::expected<ApplyEditsResult, EditRejection> reloadAndPublish(const ApplyEditsParams& params,
-                                                                    const std::optional<QUuid>& origin,
-                                                                    std::optional<Written> verified,
-                                                                    const ResultPreparation& prepare);
+    // After a write has become lasting: the install of the deck written (`verified`, the deck
+    // verified in full, or else the kept deck file the write committed), the new effective deck,
+    // the answer, then the publication to the other phones.
+    EditOutcome installAndPublish(DeckFile::Change& change, const ApplyEditsParams& params,
+                                  const std::optional<QUuid>& origin, std::optional<Written> verified,
+                                  const ChangeReply<EditOutcome>& answer);
     // The reduced checked write of one quick update; the elapsed milliseconds when it wrote.
     QCoro::Task<std::expected<std::optional<std::int64_t>, EditRejection>> writeChecked(
-        const EditOperation& operation, const DiscoveredGroups& injectedGroups);
+        DeckFile::Change& change, const EditOperation& operation, DiscoveredGroups injectedGroups);
     // The log line of an edit's checked write, logged after its answer.
     static void logCheckedWriteSoon(const std::string& editId, std::int64_t elapsedMs);
     // Logs the problems a load tolerates that the edit's changed pages have, once the event loop
@@ -245,8 +217,6 @@ private:
     Clock& clock_;
     std::optional<ConfigEditingCollaborators> editing_;
     ShownButtonCounts shownButtonCounts_;
-    // The publications of edits whose writes are not yet known to be lasting.
-    std::deque<std::move_only_function<void()>> pendingPublications_;
     std::function<void()> pendingProblems_;
     std::unique_ptr<ScheduledCall> problemLog_;
     std::unique_ptr<ScheduledCall> heapReturn_;

@@ -3,6 +3,7 @@
 #include "host/editor/ConfigMutationService.h"
 #include "host/editor/EditPickerDataProviding.h"
 #include "host/editor/EditorLogging.h"
+#include "host/editor/SaveRefusals.h"
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
@@ -17,29 +18,13 @@ EditRequestAdapter::EditRequestAdapter(ConfigMutationService& mutationService, E
       pickerData_(pickerData),
       editingAllowed_(editingAllowed) {}
 
-EditRequestAdapter::Outcome EditRequestAdapter::applyEdits(const ApplyEditsParams& params, const QUuid& origin,
-                                                           const ResultPreparation& prepare) {
-    if (!editingAllowed_) return std::unexpected(EditRejection::editingUnavailable());
-    if (auto recorded = resultCache_.outcome(params.editId)) {
-        qCInfo(lcEditRequestAdapter, "Replaying the recorded outcome of edit %s", params.editId.c_str());
-        return std::move(*recorded);
-    }
-    // The checked write refuses only with edit rejections, so every outcome is recorded as it is.
-    // A batch that changed the deck is recorded while its write becomes lasting, so that the
-    // copy does not hold up its answer.
-    bool recorded = false;
-    Outcome outcome = mutationService_.applyEdits(params, origin, [&](const ApplyEditsResult& result) {
-        resultCache_.record(result, params.editId);
-        recorded = true;
-        if (prepare) prepare(result);
-    });
-    if (!recorded) resultCache_.record(outcome, params.editId);
-    return outcome;
-}
-
 QCoro::Task<EditRequestAdapter::Outcome> EditRequestAdapter::applyEditsAwaited(ApplyEditsParams params, QUuid origin,
-                                                                               ResultPreparation prepare) {
-    if (!editingAllowed_) co_return std::unexpected(EditRejection::editingUnavailable());
+                                                                               ChangeReply<Outcome> answer) {
+    const auto answered = [&answer](Outcome outcome) {
+        if (answer) answer(outcome);
+        return outcome;
+    };
+    if (!editingAllowed_) co_return answered(std::unexpected(unavailable()));
     const std::weak_ptr<const bool> alive = alive_;
     // A phone that sends an edit again while its first run is still under way (waiting its turn
     // or its write) gets that run's outcome, once there is one: the edit is made once.
@@ -49,27 +34,30 @@ QCoro::Task<EditRequestAdapter::Outcome> EditRequestAdapter::applyEditsAwaited(A
         if (alive.expired()) co_return std::unexpected(EditRejection::editingUnavailable());
     }
     if (auto recorded = resultCache_.outcome(params.editId)) {
+        // Recorded once its write was lasting: the run is over.
         qCInfo(lcEditRequestAdapter, "Replaying the recorded outcome of edit %s", params.editId.c_str());
-        // Recorded while its write became lasting, perhaps: told only once it is.
-        auto durable = mutationService_.untilDurable();
-        if (!co_await std::move(durable)) co_return std::unexpected(EditRejection::editingUnavailable());
-        co_return std::move(*recorded);
+        co_return answered(std::move(*recorded));
     }
     QPromise<void> run;
     run.start();
     underWay_.emplace(params.editId, run.future());
-    bool recorded = false;
-    auto applying = mutationService_.applyEditsAwaited(params, origin, [&](const ApplyEditsResult& result) {
-        resultCache_.record(result, params.editId);
-        recorded = true;
-        if (prepare) prepare(result);
-    });
+    // The checked write refuses only with edit rejections, so every outcome is recorded as it is,
+    // before it is answered.
+    const std::string editId = params.editId;
+    auto recordAndAnswer = [this, editId, answer = std::move(answer)](const Outcome& outcome) {
+        resultCache_.record(outcome, editId);
+        if (answer) answer(outcome);
+    };
+    auto applying = mutationService_.applyEditsAwaited(std::move(params), origin, std::move(recordAndAnswer));
     Outcome outcome = co_await std::move(applying);
     if (alive.expired()) co_return outcome;
-    if (!recorded) resultCache_.record(outcome, params.editId);
-    underWay_.erase(params.editId);
+    underWay_.erase(editId);
     run.finish();
     co_return outcome;
+}
+
+EditRejection EditRequestAdapter::unavailable() const {
+    return SaveRefusals::namingDeck(EditRejection::editingUnavailable(), mutationService_.deckName());
 }
 
 QCoro::Task<> EditRequestAdapter::untilDeckSaved() {
@@ -84,7 +72,7 @@ QCoro::Task<> EditRequestAdapter::untilDeckSaved() {
 }
 
 QCoro::Task<std::expected<EditPickerDataResult, EditRejection>> EditRequestAdapter::pickerData() {
-    if (!editingAllowed_) co_return std::unexpected(EditRejection::editingUnavailable());
+    if (!editingAllowed_) co_return std::unexpected(unavailable());
     auto data = pickerData_.pickerData();
     co_return co_await std::move(data);
 }

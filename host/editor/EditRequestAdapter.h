@@ -4,6 +4,7 @@
 #include "core/protocol/ApplyEditsParams.h"
 #include "core/protocol/ApplyEditsResult.h"
 #include "core/protocol/EditPickerDataResult.h"
+#include "host/config/ConfigMutating.h"
 #include "host/editor/EditResultCache.h"
 
 #include <qcoro/qcorotask.h>
@@ -34,16 +35,11 @@ public:
     EditRequestAdapter(ConfigMutationService& mutationService, EditResultCache& resultCache,
                        EditPickerDataProviding& pickerData, bool editingAllowed);
 
-    // Given the result of a new batch that changed the deck while its write becomes lasting
-    // (ConfigMutationService::applyEdits).
-    using ResultPreparation = std::function<void(const ApplyEditsResult& result)>;
-
-    // `origin` is the requesting connection. Blocks until a write is lasting. For callers that
-    // are not coroutines, which make one edit at a time.
-    Outcome applyEdits(const ApplyEditsParams& params, const QUuid& origin, const ResultPreparation& prepare = {});
-    // The same, awaiting the write on the event loop: what phones' requests take. A repeated
-    // edit id is answered once the edit it repeats has its outcome and its write is lasting.
-    QCoro::Task<Outcome> applyEditsAwaited(ApplyEditsParams params, QUuid origin, ResultPreparation prepare = {});
+    // `origin` is the requesting connection; `answer` is told the outcome, which it is
+    // given too: a new batch's in the edit's turn, before the other phones hear of the change
+    // (ConfigMutationService::applyEditsAwaited); a repeated edit id's once the edit it repeats
+    // has its outcome and its write is lasting; a refusal at once.
+    QCoro::Task<Outcome> applyEditsAwaited(ApplyEditsParams params, QUuid origin, ChangeReply<Outcome> answer = {});
     QCoro::Task<std::expected<EditPickerDataResult, EditRejection>> pickerData();
     // Ends once no other program holds the deck open for writing, or after `deckSaveWait`; at
     // once when none does. Looks again every `deckSavePoll` meanwhile, on the event loop.
@@ -54,6 +50,9 @@ public:
     bool editingAllowed() const { return editingAllowed_; }
 
 private:
+    // "editing_unavailable", naming the deck file in use.
+    EditRejection unavailable() const;
+
     ConfigMutationService& mutationService_;
     EditResultCache& resultCache_;
     EditPickerDataProviding& pickerData_;

@@ -17,21 +17,14 @@ namespace corvane {
 class EditRequestHandling {
 public:
     virtual ~EditRequestHandling() = default;
-    // Returns at once: the recorded outcome of a repeated edit id, "editing_unavailable" when
-    // editing is not allowed, otherwise the outcome of the checked edit pipeline.
-    // `prepare` is given the result of a batch that changed the deck while the write is made
-    // lasting, so that the answer is made meanwhile; the outcome returns the same result.
-    using ResultPreparation = std::function<void(const ApplyEditsResult& result)>;
-    virtual std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
-                                                                      const QUuid& origin,
-                                                                      const ResultPreparation& prepare) = 0;
-    // The same, awaiting the write's being lasting on the event loop instead of blocking on it;
-    // `prepare` is called before the task ends, or not at all.
-    virtual QCoro::Task<std::expected<ApplyEditsResult, EditRejection>> applyEditsAwaited(ApplyEditsParams params,
-                                                                                          QUuid origin,
-                                                                                          ResultPreparation prepare) {
-        co_return applyEdits(params, origin, prepare);
-    }
+    using Outcome = std::expected<ApplyEditsResult, EditRejection>;
+    // What the phone that sent the edit hears: `answer` is told the outcome in the edit's turn
+    // at the deck file, once its write is lasting and before the other phones hear of the
+    // change, so that nothing of a later change reaches that phone first. It is told the recorded
+    // outcome of a repeated edit id, "editing_unavailable" when editing is not allowed,
+    // otherwise the outcome of the checked edit pipeline; not at all when the host ends meanwhile.
+    using Answer = std::function<void(const Outcome& outcome)>;
+    virtual QCoro::Task<> applyEdits(ApplyEditsParams params, QUuid origin, Answer answer) = 0;
     // Ends once no other program holds the deck file open for writing (it is in the middle of a
     // save), or after a bounded wait; at once in the usual case. An edit waits here first, so
     // that it neither takes a save half done nor is refused for a save that ends in a moment.

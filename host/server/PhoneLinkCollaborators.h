@@ -10,6 +10,7 @@
 #include "core/model/ButtonUpdate.h"
 #include "core/model/GroupUpdate.h"
 #include "core/model/ResultDetail.h"
+#include "host/config/ChangeReply.h"
 #include "host/config/ConfigError.h"
 
 #include <qcoro/qcorotask.h>
@@ -28,12 +29,14 @@ namespace corvane {
 // carries the code and sentence told to the phone.
 using ExecuteButton = std::function<QCoro::Task<std::expected<void, ResultDetail>>(
     std::string buttonId, std::optional<std::map<std::string, std::string>> replacements)>;
-// Writes a phone's change of one button's state and gives the button as it now stands.
-using UpdateButton =
-    std::function<QCoro::Task<std::expected<ButtonConfig, ConfigError>>(std::string buttonId, ButtonUpdate updates)>;
-// Writes a phone's change of one group's state.
-using UpdateGroup =
-    std::function<QCoro::Task<std::expected<void, ConfigError>>(std::string groupId, GroupUpdate updates)>;
+// Writes a phone's change of one button's state and gives the button as it now stands; the reply
+// is told the same in the change's turn at the deck file (see ChangeReply), where the phone is
+// answered and the other phones are told.
+using UpdateButton = std::function<QCoro::Task<std::expected<ButtonConfig, ConfigError>>(
+    std::string buttonId, ButtonUpdate updates, ChangeReply<std::expected<ButtonConfig, ConfigError>> reply)>;
+// Writes a phone's change of one group's state; the reply as for a button.
+using UpdateGroup = std::function<QCoro::Task<std::expected<void, ConfigError>>(
+    std::string groupId, GroupUpdate updates, ChangeReply<std::expected<void, ConfigError>> reply)>;
 
 // Why the mutation service refuses a button update before anything is written.
 struct ButtonUpdateRejection {

@@ -376,16 +376,21 @@ QCoro::Task<> PhoneRequestDispatcher::handleUpdateButton(ClientMessage::UpdateBu
         co_return;
     }
     const auto transactionId = update.updates.transactionId;
-    auto write = server_.requestServices().onUpdateButton(buttonId, std::move(update.updates));
-    const auto written = co_await std::move(write);
-    if (!server || !connection) co_return;
-    if (!written) {
-        connection->send(result(buttonId, false, forPhone(written.error().resultDetail())), requestID);
-        co_return;
-    }
-    connection->send(result(buttonId, true), requestID);
-    if (auto* coordinator = server_.requestServices().publicationCoordinator)
-        coordinator->publishButtonEdit(*written, transactionId, connection->id());
+    // Answered, and then published to the other phones, in the update's turn at the deck file.
+    auto reply = [server, connection, requestID, buttonId, transactionId,
+                  origin = connection->id()](const std::expected<ButtonConfig, ConfigError>& written) {
+        if (!server) return;
+        if (!written) {
+            if (connection)
+                connection->send(result(buttonId, false, forPhone(written.error().resultDetail())), requestID);
+            return;
+        }
+        if (connection) connection->send(result(buttonId, true), requestID);
+        if (auto* coordinator = server->requestServices().publicationCoordinator)
+            coordinator->publishButtonEdit(*written, transactionId, origin);
+    };
+    auto write = server_.requestServices().onUpdateButton(buttonId, std::move(update.updates), std::move(reply));
+    co_await std::move(write);
 }
 
 QCoro::Task<> PhoneRequestDispatcher::handleUpdateGroup(ClientMessage::UpdateGroup update,
@@ -410,16 +415,21 @@ QCoro::Task<> PhoneRequestDispatcher::handleUpdateGroup(ClientMessage::UpdateGro
         co_return;
     }
     const auto collapsed = update.updates.collapsed;
-    auto write = server_.requestServices().onUpdateGroup(groupId, std::move(update.updates));
-    const auto written = co_await std::move(write);
-    if (!server || !connection) co_return;
-    if (!written) {
-        connection->send(result(groupId, false, forPhone(written.error().resultDetail())), requestID);
-        co_return;
-    }
-    connection->send(result(groupId, true), requestID);
-    if (auto* coordinator = server_.requestServices().publicationCoordinator)
-        coordinator->publishGroupEdit(groupId, collapsed, connection->id());
+    // Answered, and then published to the other phones, in the update's turn at the deck file.
+    auto reply = [server, connection, requestID, groupId, collapsed,
+                  origin = connection->id()](const std::expected<void, ConfigError>& written) {
+        if (!server) return;
+        if (!written) {
+            if (connection)
+                connection->send(result(groupId, false, forPhone(written.error().resultDetail())), requestID);
+            return;
+        }
+        if (connection) connection->send(result(groupId, true), requestID);
+        if (auto* coordinator = server->requestServices().publicationCoordinator)
+            coordinator->publishGroupEdit(groupId, collapsed, origin);
+    };
+    auto write = server_.requestServices().onUpdateGroup(groupId, std::move(update.updates), std::move(reply));
+    co_await std::move(write);
 }
 
 // ---- Transcriptions
@@ -570,21 +580,13 @@ QCoro::Task<> PhoneRequestDispatcher::applyEditsAndAnswer(QPointer<ClientConnect
         phone->sendRPCError(requestID, rpcError(EditRejection::editingUnavailable()));
         co_return;
     }
-    // The answer to an edit that changed the deck is written while the write is made lasting,
-    // and sent once it is; the event loop runs meanwhile.
-    std::optional<std::string> answer;
-    auto applying = adapter->applyEditsAwaited(std::move(params), phone->id(), [&](const ApplyEditsResult& result) {
-        JSONValue value = codec::encodeJSON(result);
-        if (value.isObject()) answer = ClientConnection::rpcResultText(requestID, std::move(value.asObject()));
-    });
-    const auto outcome = co_await std::move(applying);
-    if (!server || !phone) co_return;
-    ClientConnection& connection = *phone;
-    if (outcome && answer) {
-        connection.sendRPCResultText(*answer);
-        co_return;
-    }
-    sendEditResponse(connection, outcome, requestID);
+    // Answered in the edit's turn, before the other phones hear of it and before anything of a
+    // later change reaches this phone.
+    auto applying = adapter->applyEdits(std::move(params), phone->id(),
+                                        [this, server, phone, requestID](const EditRequestHandling::Outcome& outcome) {
+                                            if (server && phone) sendEditResponse(*phone, outcome, requestID);
+                                        });
+    co_await std::move(applying);
 }
 
 QCoro::Task<> PhoneRequestDispatcher::handleEditPickerData(QPointer<ClientConnection> connection,
@@ -724,19 +726,27 @@ QCoro::Task<> PhoneRequestDispatcher::handleScanBarcode(ClientMessage::ScanBarco
         log.info(source, "Button exists for %s, toggling checked state", code.c_str());
         ButtonUpdate toggle{.checked = !existing->checked.value_or(false),
                             .transactionId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()};
-        auto update = buttons->updateButton(existing->id, std::move(toggle));
-        auto updated = co_await std::move(update);
-        if (!server || !connection) co_return;
-        if (!updated) {
-            log.critical(source, "Failed to toggle button: %s", updated.error().errorDescription().c_str());
-            connection->send(
-                productLookup(code, productName, "Failed to toggle: " + forPhone(updated.error().errorDescription())),
-                requestID);
-            co_return;
-        }
-        if (auto* coordinator = server_.requestServices().publicationCoordinator)
-            coordinator->publishBarcodeToggle(*updated);
-        connection->send(productLookup(code, productName, std::nullopt), requestID);
+        // The other phones hear of the toggle, and the scanning one of its scan, in the
+        // toggle's turn at the deck file.
+        auto reply = [server, connection, requestID, code, productName,
+                      source](const std::expected<ButtonConfig, ConfigError>& updated) {
+            if (!server) return;
+            if (!updated) {
+                server->peerLog().critical(source, "Failed to toggle button: %s",
+                                           updated.error().errorDescription().c_str());
+                if (connection) {
+                    connection->send(productLookup(code, productName,
+                                                   "Failed to toggle: " + forPhone(updated.error().errorDescription())),
+                                     requestID);
+                }
+                return;
+            }
+            if (auto* coordinator = server->requestServices().publicationCoordinator)
+                coordinator->publishBarcodeToggle(*updated);
+            if (connection) connection->send(productLookup(code, productName, std::nullopt), requestID);
+        };
+        auto update = buttons->updateButton(existing->id, std::move(toggle), std::move(reply));
+        co_await std::move(update);
         co_return;
     }
     if (productName) {

@@ -1,5 +1,6 @@
 #include "host/server/ServerError.h"
 
+#include "host/config/ConfigError.h"
 #include "host/platform/base/Overloaded.h"
 
 namespace corvane {
@@ -23,8 +24,8 @@ std::string ServerError::errorDescription() const {
                        ". Check if another app is using the port.";
             },
             [](const PortInUse& error) {
-                return "Port " + std::to_string(error.port) +
-                       " is already in use. Change the port in ~/.corvane/buttons.yaml or close the conflicting app.";
+                return "Port " + std::to_string(error.port) + " is already in use. Change the port in " +
+                       ConfigError::deckFileName() + " or close the conflicting app.";
             },
             [](const InvalidPort& error) {
                 return "Invalid port number: " + std::to_string(error.port) + ". Port must be between 1024 and 65535.";

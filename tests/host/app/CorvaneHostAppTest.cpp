@@ -22,8 +22,7 @@ TEST_F(CorvaneHostAppTest, ALoadedDeckIsServedWatchedAndBackedUpUnderTheDataFold
     EXPECT_EQ(app.configState().effective()->pages, app.configState().configured()->pages);
     ASSERT_NE(app.snapshotStore(), nullptr);
     EXPECT_EQ(app.snapshotStore()->backupsDirectory(), home.filePath(".local/share/Corvane/ConfigBackups"));
-    const auto backup =
-        app.snapshotStore()->snapshotIfNeeded("session", app.configService().store().documentPath(), "x");
+    const auto backup = app.snapshotStore()->snapshotIfNeeded("session", app.configService().documentPath(), "x");
     ASSERT_TRUE(backup && *backup);
     EXPECT_TRUE(QFileInfo(**backup).path().startsWith(home.filePath(".local/share/Corvane/ConfigBackups/buttons-")));
 }
@@ -215,7 +214,7 @@ TEST_F(CorvaneHostAppTest, DiscoveryUpdatesAreNoReloadOfTheDeck) {
     QCoreApplication::processEvents();
     terminal.clear();
     // A phone's quick update, which the phones are told of otherwise, is no reload either.
-    const auto quick = host_test::run(app.configService().updateButton("a", ButtonUpdate{.label = "Quick"}));
+    const auto quick = host_test::run(app.configService().updateButton("a", ButtonUpdate{.label = "Quick"}, {}));
     ASSERT_TRUE(quick) << quick.error().errorDescription();
     DiscoveredGroups groups = app.configService().discoveryGroupsSnapshot();
     ButtonGroup& group = *groups.at("home")[0].group();

@@ -9,6 +9,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <memory>
+#include <string>
+
 namespace corvane {
 namespace {
 
@@ -28,6 +32,19 @@ class ConfigDocumentStoreTest : public ::testing::Test {
 protected:
     QString deckFolder() const { return home.filePath(".corvane"); }
     QString defaultDeck() const { return home.filePath(".corvane/buttons.yaml"); }
+
+    // `text` put in the deck's place over a file that holds `expected`, as an edit puts it, once
+    // the write is lasting; the baseline follows as it does after an edit.
+    static ConfigDocumentStore::Placement place(ConfigDocumentStore& store, const std::string& expected,
+                                                const std::string& text) {
+        auto before = std::make_shared<const std::string>(expected);
+        auto written = std::make_shared<const std::string>(text);
+        ConfigDocumentStore::Placing placing = store.startPlacing(before, store.startWrite(written));
+        placing.durable.waitForFinished();
+        ConfigDocumentStore::Placement placed = placing.placed.result();
+        if (placed) store.recordPlaced(*before, written);
+        return placed;
+    }
 
     TemporaryHome home;
 };
@@ -84,33 +101,31 @@ TEST_F(ConfigDocumentStoreTest, CreatesTheConfigFolderOnce) {
 }
 
 TEST_F(ConfigDocumentStoreTest, BaselineMovesOnlyWithTheHostsOwnWrites) {
+    home.writeFile(".corvane/buttons.yaml", "first");
     ConfigDocumentStore store;
     EXPECT_FALSE(store.isBaseline(""));
 
     // No baseline yet: the written text becomes it.
-    ASSERT_TRUE(store.write("first"));
-    EXPECT_TRUE(store.isBaseline("first"));
-
-    // Loaded, then written: the baseline follows.
-    store.recordLoaded("first");
-    ASSERT_TRUE(store.write("second"));
+    ASSERT_TRUE(place(store, "first", "second"));
     EXPECT_TRUE(store.isBaseline("second"));
 
-    // An outside edit that was never loaded: the file is replaced, the baseline stays.
-    home.writeFile(".corvane/buttons.yaml", "outside edit");
-    ASSERT_TRUE(store.write("third"));
-    EXPECT_EQ(home.readFile(".corvane/buttons.yaml"), "third");
-    EXPECT_TRUE(store.isBaseline("second"));
+    // Written over the baseline: the baseline follows.
+    ASSERT_TRUE(place(store, "second", "third"));
+    EXPECT_TRUE(store.isBaseline("third"));
 
-    // An unreadable file (not UTF-8) keeps an existing baseline…
-    home.writeFile(".corvane/buttons.yaml", "caf\xe9");
-    ASSERT_TRUE(store.write("fourth"));
-    EXPECT_TRUE(store.isBaseline("second"));
-    // …and an absent one becomes the written text.
-    store.switchDocument(defaultDeck());
-    home.writeFile(".corvane/buttons.yaml", "caf\xe9");
-    ASSERT_TRUE(store.write("fifth"));
-    EXPECT_TRUE(store.isBaseline("fifth"));
+    // A write over an outside save that was never loaded (and that the write was made from):
+    // the file is replaced, the baseline stays.
+    home.writeFile(".corvane/buttons.yaml", "outside save");
+    ASSERT_TRUE(place(store, "outside save", "fourth"));
+    EXPECT_EQ(home.readFile(".corvane/buttons.yaml"), "fourth");
+    EXPECT_TRUE(store.isBaseline("third"));
+
+    // A file that holds another text than the one the write was made from is kept.
+    home.writeFile(".corvane/buttons.yaml", "saved meanwhile");
+    const auto kept = place(store, "fourth", "fifth");
+    ASSERT_FALSE(kept);
+    EXPECT_EQ(kept.error().code, ECANCELED);
+    EXPECT_EQ(home.readFile(".corvane/buttons.yaml"), "saved meanwhile");
 }
 
 TEST_F(ConfigDocumentStoreTest, BaselineComparesCanonicallyEquivalentTexts) {
@@ -155,7 +170,7 @@ TEST_F(ConfigDocumentStoreTest, WritesGoThroughARelativeLinkToItsTarget) {
     ConfigDocumentStore store;
     EXPECT_EQ(store.configFileForWrites(), target);
     EXPECT_EQ(store.watchDirectories(), (QStringList{deckFolder(), home.filePath("shared")}));
-    ASSERT_TRUE(store.write("new"));
+    ASSERT_TRUE(place(store, "old", "new"));
 
     EXPECT_TRUE(QFileInfo(defaultDeck()).isSymLink());
     EXPECT_EQ(QFile::symLinkTarget(defaultDeck()), target);
@@ -164,7 +179,7 @@ TEST_F(ConfigDocumentStoreTest, WritesGoThroughARelativeLinkToItsTarget) {
     struct stat status {};
     ::stat(QFile::encodeName(target).constData(), &status);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
-    EXPECT_FALSE(QFileInfo::exists(home.filePath("shared/.buttons.yaml.tmp")));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("shared/.deck.yaml.tmp")));
 }
 
 TEST_F(ConfigDocumentStoreTest, WritesGoToTheEndOfAChainOfLinksAndKeepEveryLink) {
@@ -179,7 +194,7 @@ TEST_F(ConfigDocumentStoreTest, WritesGoToTheEndOfAChainOfLinksAndKeepEveryLink)
 
     ConfigDocumentStore store;
     EXPECT_EQ(store.configFileForWrites(), home.filePath("shared/deck.yaml"));
-    ASSERT_TRUE(store.writeReplacing("old", std::make_shared<const std::string>("new")));
+    ASSERT_TRUE(place(store, "old", "new"));
     EXPECT_EQ(home.readFile("shared/deck.yaml"), "new");
     EXPECT_EQ(QFile::symLinkTarget(defaultDeck()), home.filePath("links/deck.yaml"));
     EXPECT_EQ(QFile::symLinkTarget(home.filePath("links/deck.yaml")), home.filePath("shared/deck.yaml"));
@@ -194,14 +209,43 @@ TEST_F(ConfigDocumentStoreTest, APlacedWriteLetsGoOfTheTextItReplaced) {
     auto replaced = std::make_shared<const std::string>("old");
     const std::weak_ptr<const std::string> watched = replaced;
 
-    auto placed = store.finishPlacing(
-        store.startPlacing(std::move(replaced), store.startWrite(std::make_shared<const std::string>("new"))));
-    ASSERT_TRUE(placed);
-    placed->durable.waitForFinished();
+    ConfigDocumentStore::Placing placing =
+        store.startPlacing(std::move(replaced), store.startWrite(std::make_shared<const std::string>("new")));
+    placing.durable.waitForFinished();
+    ASSERT_TRUE(placing.placed.result());
 
     EXPECT_TRUE(watched.expired());
     EXPECT_EQ(home.readFile(".corvane/buttons.yaml"), "new");
-    EXPECT_TRUE(store.isBaseline("new"));
+}
+
+TEST_F(ConfigDocumentStoreTest, AWriteGivenUpLeavesNothingBehind) {
+    home.writeFile(".corvane/buttons.yaml", "old");
+    ConfigDocumentStore store;
+    { ConfigDocumentStore::PendingWrite pending = store.startWrite(std::make_shared<const std::string>("never")); }
+    // What the writer does next runs after it has removed the given-up text.
+    ASSERT_TRUE(place(store, "old", "new"));
+    EXPECT_EQ(home.readFile(".corvane/buttons.yaml"), "new");
+    EXPECT_EQ(QDir(deckFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"buttons.yaml"});
+}
+
+TEST_F(ConfigDocumentStoreTest, TwoDecksInOneFolderKeepTheirOwnLeftovers) {
+    // Each deck's own names: a host killed in the middle of an edit of one deck left it moved
+    // aside, and one of the other deck left only its new text.
+    home.writeFile("decks/.one.yaml.tmp.replaced", "one");
+    home.writeFile("decks/two.yaml", "two");
+    home.writeFile("decks/.two.yaml.tmp", "two, edited");
+    home.writeFile("decks/.two.yaml.tmp.replaced", "two, superseded");
+    const ConfigDocumentStore one(home.filePath("decks/one.yaml"));
+    const ConfigDocumentStore two(home.filePath("decks/two.yaml"));
+    EXPECT_EQ(one.temporaryPath(), home.filePath("decks/.one.yaml.tmp"));
+    EXPECT_EQ(two.temporaryPath(), home.filePath("decks/.two.yaml.tmp"));
+
+    EXPECT_TRUE(one.restoreLeftovers());
+    EXPECT_FALSE(two.restoreLeftovers());
+    EXPECT_EQ(home.readFile("decks/one.yaml"), "one");
+    EXPECT_EQ(home.readFile("decks/two.yaml"), "two");
+    EXPECT_EQ(QDir(home.filePath("decks")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"one.yaml", "two.yaml"}));
 }
 
 TEST_F(ConfigDocumentStoreTest, ALoopOfLinksIsRefusedAndKept) {
@@ -210,7 +254,7 @@ TEST_F(ConfigDocumentStoreTest, ALoopOfLinksIsRefusedAndKept) {
     ASSERT_EQ(::symlink("buttons.yaml", QFile::encodeName(home.filePath(".corvane/other.yaml")).constData()), 0);
 
     ConfigDocumentStore store;
-    const auto written = store.write("new");
+    const auto written = place(store, "", "new");
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().code, ELOOP);
     EXPECT_TRUE(QFileInfo(defaultDeck()).isSymLink());

@@ -84,6 +84,14 @@ protected:
         clock.advance(FileWatcher::latency);
     }
 
+    // The turn of a change of the service's deck file, waited for; drop it soon, every other
+    // change waits for it.
+    DeckFile::Change turn() { return *run(service->deckFile().change()); }
+    // Whether the deck file's baseline (the text the host loaded or wrote last) is `text`.
+    bool holdsBaseline(const std::string& text) { return turn().isBaseline(text); }
+    // The kept deck file, once indexed.
+    KeptDeckFile* keptDeck() { return turn().loaded().keptOnceIndexed(); }
+
     TemporaryHome home;
     SimulatedHttpClient http;
     SecretResolver secrets;

@@ -63,7 +63,7 @@ TEST_F(ConfigServiceTest, AFirstRunCreatesTheFolderAndTheStarterLoadsItAndWatche
     EXPECT_FALSE(service->error());
     EXPECT_EQ(service->config()->shownButtonCount(), 6u);
     EXPECT_EQ(home.readFile(deckFile).toStdString(), StarterDeck::templateText());
-    EXPECT_TRUE(service->store().isBaseline(StarterDeck::templateText()));
+    EXPECT_TRUE(holdsBaseline(std::string(StarterDeck::templateText())));
     EXPECT_TRUE(http.requests().empty());
     const QString folder = home.filePath(".corvane");
     EXPECT_EQ(log.messages("ConfigService").front(), "Created config directory: " + folder);
@@ -72,7 +72,21 @@ TEST_F(ConfigServiceTest, AFirstRunCreatesTheFolderAndTheStarterLoadsItAndWatche
     EXPECT_EQ(log.messages("ConfigService").back(), "Started file watcher for config auto-reload");
     ASSERT_NE(service->fileWatcher(), nullptr);
     EXPECT_TRUE(service->fileWatcher()->isRunning());
-    EXPECT_EQ(fileEvents.runningSources(), std::vector{service->store().watchDirectories()});
+    EXPECT_EQ(fileEvents.runningSources(), std::vector{service->deckFile().watchDirectories()});
+}
+
+// A host killed while an edit had the deck moved aside (a file system without the exchanging
+// rename) finds it there at the next start: it goes back rather than a starter deck, and the
+// edit's new text, never answered, goes.
+TEST_F(ConfigServiceTest, WhatAKilledEditLeftGoesAtTheNextStart) {
+    home.writeFile(".corvane/.buttons.yaml.tmp.replaced", QByteArray::fromStdString(labelledDeck(2)));
+    home.writeFile(".corvane/.buttons.yaml.tmp", QByteArray::fromStdString(labelledDeck(3)));
+    LogCapture log;
+    startService();
+    EXPECT_EQ(home.readFile(deckFile).toStdString(), labelledDeck(2));
+    EXPECT_EQ(state.configured()->pages[0].buttons.size(), 2u);
+    EXPECT_EQ(QDir(home.filePath(".corvane")).entryList(QDir::Files | QDir::Hidden), QStringList{"buttons.yaml"});
+    EXPECT_TRUE(log.contains("The deck file was moved aside by an edit the host could not finish; it is back"));
 }
 
 TEST_F(ConfigServiceTest, ABrokenDeckIsReportedAndNothingIsWrittenOrWatched) {
@@ -84,7 +98,7 @@ TEST_F(ConfigServiceTest, ABrokenDeckIsReportedAndNothingIsWrittenOrWatched) {
     EXPECT_EQ(service->error()->errorCode(), "config_parse_error");
     EXPECT_TRUE(log.contains("Config setup failed: Invalid YAML config: YAML"));
     EXPECT_EQ(home.readFile(deckFile), "version: 1\npages: [\n");
-    EXPECT_FALSE(service->store().baseline());
+    EXPECT_FALSE(turn().baseline());
     EXPECT_EQ(service->fileWatcher(), nullptr);
     EXPECT_TRUE(fileEvents.runningSources().empty());
 }
@@ -317,13 +331,19 @@ TEST_F(ConfigServiceTest, MenuReloadsSendTheWholeDeckAndEditReloadsNothing) {
     EXPECT_EQ(changes[0].config.pages[0].buttons.size(), 3u);
 
     writeDeck(labelledDeck(4));
-    ASSERT_TRUE(service->reloadSuppressingBroadcast());
+    ASSERT_TRUE([&] {
+        DeckFile::Change change = turn();
+        return service->reloadSuppressingBroadcast(change);
+    }());
     EXPECT_EQ(state.configured()->pages[0].buttons.size(), 4u);
-    EXPECT_TRUE(service->store().isBaseline(labelledDeck(4)));
+    EXPECT_TRUE(holdsBaseline(labelledDeck(4)));
     EXPECT_EQ(changes.size(), 1u);
 
     writeDeck("version: 2\n");
-    const auto failed = service->reloadSuppressingBroadcast();
+    const auto failed = [&] {
+        DeckFile::Change change = turn();
+        return service->reloadSuppressingBroadcast(change);
+    }();
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().errorCode(), "config_parse_error");
     EXPECT_FALSE(service->error()) << "a failed reload after an edit belongs to the editor";
@@ -341,14 +361,14 @@ TEST_F(ConfigServiceTest, AHeldIndexIsBuiltForTheLastLoadWhenReleasedOrNeeded) {
     startService();
     writeDeck(labelledDeck(3));
     service->reloadConfig();
-    KeptDeckFile* kept = service->keptDeckFile();
+    KeptDeckFile* kept = keptDeck();
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->deck.text(), labelledDeck(3));
 
     service->releaseDeckIndexing();
     writeDeck(labelledDeck(4));
     service->reloadConfig();
-    kept = service->keptDeckFile();
+    kept = keptDeck();
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->deck.text(), labelledDeck(4));
 }
@@ -567,22 +587,22 @@ TEST_F(ConfigServiceDiscoveryTest, SavingAndDeletingThenReloadingUpdatesThePages
 TEST_F(ConfigServiceTest, AFailedSwitchChangesNothing) {
     writeDeck(labelledDeck(2));
     startService();
-    const QString document = service->store().documentPath();
-    const auto baseline = service->store().baseline();
+    const QString document = service->documentPath();
+    const auto baseline = turn().baseline();
     const Config deck = *state.configured();
     const auto watched = fileEvents.runningSources();
 
-    const auto missing = service->switchConfig(home.filePath("nowhere.yaml"));
+    const auto missing = host_test::run(service->switchConfig(home.filePath("nowhere.yaml")));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().errorCode(), "config_file_not_found");
 
     home.writeFile("other/broken.yaml", "version: 1\npages: [\n");
-    const auto broken = service->switchConfig(home.filePath("other/broken.yaml"));
+    const auto broken = host_test::run(service->switchConfig(home.filePath("other/broken.yaml")));
     ASSERT_FALSE(broken);
     EXPECT_EQ(broken.error().errorCode(), "config_parse_error");
     EXPECT_FALSE(service->error());
-    EXPECT_EQ(service->store().documentPath(), document);
-    EXPECT_EQ(service->store().baseline(), baseline);
+    EXPECT_EQ(service->documentPath(), document);
+    EXPECT_EQ(turn().baseline(), baseline);
     EXPECT_EQ(*state.configured(), deck);
     EXPECT_EQ(fileEvents.runningSources(), watched);
     EXPECT_TRUE(changes.empty());
@@ -598,7 +618,7 @@ TEST_F(ConfigServiceTest, ASwitchLoadsTheOtherDeckWholeAndWatchesItsFolder) {
     startService();
     home.writeFile("other/deck.yaml", QByteArray::fromStdString(labelledDeck(5)));
     LogCapture log;
-    ASSERT_TRUE(service->switchConfig(home.filePath("other/deck.yaml")));
+    ASSERT_TRUE(host_test::run(service->switchConfig(home.filePath("other/deck.yaml"))));
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_FALSE(changes[0].diff);
     EXPECT_EQ(state.configured()->pages[0].buttons.size(), 5u);
@@ -649,19 +669,20 @@ TEST_F(ConfigServiceTest, DictationsAreArchivedAndAFailureIsAWarning) {
 
 class RecordingMutations final : public ConfigMutating {
 public:
-    QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(std::string buttonId,
-                                                                       ButtonUpdate updates) override {
-        ButtonConfig button = host_test::button(buttonId, updates.label.value_or(""));
+    QCoro::Task<ButtonUpdated> updateButton(std::string buttonId, ButtonUpdate updates,
+                                            ChangeReply<ButtonUpdated> reply) override {
+        ButtonUpdated button = host_test::button(buttonId, updates.label.value_or(""));
+        if (reply) reply(button);
         co_return button;
     }
-    QCoro::Task<std::expected<void, ConfigError>> updateGroup(std::string groupId, GroupUpdate) override {
+    QCoro::Task<GroupUpdated> updateGroup(std::string groupId, GroupUpdate, ChangeReply<GroupUpdated>) override {
         groups.push_back(groupId);
-        co_return std::expected<void, ConfigError>{};
+        co_return GroupUpdated{};
     }
-    std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params,
-                                                              const std::optional<QUuid>&) override {
+    QCoro::Task<EditOutcome> applyEditsAwaited(ApplyEditsParams params, std::optional<QUuid>,
+                                               ChangeReply<EditOutcome>) override {
         edits.push_back(params);
-        return std::unexpected(EditRejection::saveFailed());
+        co_return std::unexpected(EditRejection::saveFailed());
     }
     std::vector<ApplyEditsParams> edits;
     std::vector<std::string> groups;
@@ -670,7 +691,7 @@ public:
 TEST_F(ConfigServiceTest, ButtonAndGroupUpdatesGoToTheMutationServiceMadeOnFirstUse) {
     writeDeck(labelledDeck(1));
     startService();
-    const auto unavailable = host_test::run(service->updateButton("b1", ButtonUpdate{.label = "New"}));
+    const auto unavailable = host_test::run(service->updateButton("b1", ButtonUpdate{.label = "New"}, {}));
     ASSERT_FALSE(unavailable);
     EXPECT_EQ(service->mutationService(), nullptr);
 
@@ -685,7 +706,10 @@ TEST_F(ConfigServiceTest, ButtonAndGroupUpdatesGoToTheMutationServiceMadeOnFirst
         mutations = created.get();
         return created;
     });
-    const auto updated = host_test::run(service->updateButton("b1", ButtonUpdate{.label = "New"}));
+    std::optional<ConfigMutating::ButtonUpdated> replied;
+    const auto updated = host_test::run(service->updateButton(
+        "b1", ButtonUpdate{.label = "New"}, [&](const ConfigMutating::ButtonUpdated& outcome) { replied = outcome; }));
+    EXPECT_EQ(replied, updated);
     ASSERT_TRUE(updated);
     EXPECT_EQ(updated->label, "New");
     EXPECT_TRUE(host_test::run(service->updateGroup("g", GroupUpdate{.collapsed = true})));

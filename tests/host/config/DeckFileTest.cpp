@@ -7,9 +7,11 @@
 #include "tests/host/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,12 +25,13 @@ using DeckWhy = DeckFile::Refused::Why;
 
 class DeckFileTest : public ::testing::Test {
 protected:
-    // A deck file holding `text`, which is its baseline.
-    DeckFile& open(const std::string& text) {
+    // A deck file holding `text`, which is its baseline, and the turn of a change of it.
+    DeckFile::Change& open(const std::string& text) {
         home.writeFile("deck/buttons.yaml", QByteArray::fromStdString(text));
         file.emplace(path());
-        file->store().recordLoaded(text);
-        return *file;
+        change = host_test::run(file->change());
+        change->restoreDocument(path(), std::make_shared<const std::string>(text));
+        return *change;
     }
     QString path() const { return home.filePath("deck/buttons.yaml"); }
     std::string onDisk() const { return home.readFile("deck/buttons.yaml").toStdString(); }
@@ -46,11 +49,12 @@ protected:
 
     host_test::TemporaryHome home;
     std::optional<DeckFile> file;
+    std::optional<DeckFile::Change> change;
     std::vector<std::optional<std::string>> loads;
 };
 
 TEST_F(DeckFileTest, AnOutsideSaveIsLoadedOnlyWhenTheFileHoldsAnotherText) {
-    DeckFile& deck = open("version: 1\n");
+    DeckFile::Change& deck = open("version: 1\n");
     // The host's own text: nothing to load, unless an error shows.
     EXPECT_TRUE(std::holds_alternative<DeckFile::Unchanged>(deck.takeOutsideSave(false, recordingLoad())));
     EXPECT_TRUE(loads.empty());
@@ -71,7 +75,7 @@ TEST_F(DeckFileTest, AnOutsideSaveIsLoadedOnlyWhenTheFileHoldsAnotherText) {
 }
 
 TEST_F(DeckFileTest, AnOutsideSaveThatDoesNotLoadSaysWhy) {
-    DeckFile& deck = open("version: 1\n");
+    DeckFile::Change& deck = open("version: 1\n");
     saveElsewhere("version: [\n");
     const ConfigError parse = ConfigError::parseError("no deck");
     const auto refused = deck.takeOutsideSave(false, recordingLoad(std::unexpected(DeckFile::LoadFailure(parse))));
@@ -86,7 +90,7 @@ TEST_F(DeckFileTest, AnOutsideSaveThatDoesNotLoadSaysWhy) {
 }
 
 TEST_F(DeckFileTest, AnOutsideSaveStillBeingWrittenIsNotRead) {
-    DeckFile& deck = open("version: 1\n");
+    DeckFile::Change& deck = open("version: 1\n");
     if (!FileSystem::openForWritingElsewhere(path())) GTEST_SKIP() << "this file system takes no read leases";
     QFile writer(path());
     ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -99,81 +103,94 @@ TEST_F(DeckFileTest, AnOutsideSaveStillBeingWrittenIsNotRead) {
 
 TEST_F(DeckFileTest, APhoneEditReplacesOnlyTheTextItStartedFrom) {
     const auto before = std::make_shared<const std::string>("version: 1\n");
-    DeckFile& deck = open(*before);
+    DeckFile::Change& deck = open(*before);
     auto edited = std::make_shared<const std::string>("version: 1\n# edit 1\n");
-    const auto written = deck.write(before, deck.startWrite(edited)).wait();
-    ASSERT_TRUE(std::holds_alternative<DeckFile::Installed>(written));
-    EXPECT_TRUE(std::get<DeckFile::Installed>(written).status.has_value());
+    const auto written = host_test::run(deck.write(before, deck.startWrite(edited)));
+    ASSERT_TRUE(written && std::holds_alternative<DeckFile::Installed>(*written));
+    EXPECT_TRUE(std::get<DeckFile::Installed>(*written).status.has_value());
     EXPECT_TRUE(host_test::run(deck.untilDurable()));
     EXPECT_EQ(onDisk(), *edited);
-    EXPECT_TRUE(deck.store().isBaseline(*edited));
+    EXPECT_TRUE(deck.isBaseline(*edited));
 
     // Saved elsewhere since the edit read the file: that save is kept.
     saveElsewhere("version: 1\n# theirs\n");
     const auto refused =
-        deck.write(edited, deck.startWrite(std::make_shared<const std::string>("version: 1\n#2\n"))).wait();
-    ASSERT_TRUE(std::holds_alternative<DeckFile::Refused>(refused));
-    EXPECT_EQ(std::get<DeckFile::Refused>(refused).why, DeckWhy::savedElsewhere);
+        host_test::run(deck.write(edited, deck.startWrite(std::make_shared<const std::string>("version: 1\n#2\n"))));
+    ASSERT_TRUE(refused && std::holds_alternative<DeckFile::Refused>(*refused));
+    EXPECT_EQ(std::get<DeckFile::Refused>(*refused).why, DeckWhy::savedElsewhere);
     EXPECT_EQ(onDisk(), "version: 1\n# theirs\n");
+    EXPECT_EQ(QDir(home.filePath("deck")).entryList(QDir::Files | QDir::Hidden), QStringList{"buttons.yaml"});
 }
 
-TEST_F(DeckFileTest, AnAwaitedWriteGoesOnOnTheEventLoopOrFirstForWhateverNeedsTheFile) {
+TEST_F(DeckFileTest, ChangesTakeTheirTurnsOneAtATimeInTheOrderAsked) {
     auto text = std::make_shared<const std::string>("version: 1\n");
-    DeckFile& deck = open(*text);
+    open(*text);
     std::vector<std::string> steps;
-    // An edit of the text last written, which awaits its write and notes when it goes on.
+    // A phone's edit: holds its turn until its write is lasting.
     const auto edit = [&](std::string next) -> QCoro::Task<bool> {
+        auto turn = file->change();
+        std::optional<DeckFile::Change> mine = co_await std::move(turn);
+        steps.push_back("edit " + next + " begins");
         auto before = std::exchange(text, std::make_shared<const std::string>(std::move(next)));
-        auto outcome = co_await deck.write(before, deck.startWrite(text));
-        steps.push_back("edit " + *text);
-        co_return std::holds_alternative<DeckFile::Installed>(outcome);
+        auto writing = mine->write(before, mine->startWrite(text));
+        auto outcome = co_await std::move(writing);
+        const bool lasting = co_await mine->untilDurable();
+        steps.push_back("edit " + *text + " ends");
+        co_return outcome&& std::holds_alternative<DeckFile::Installed>(*outcome) && lasting;
     };
-    const auto durable = [&]() -> QCoro::Task<bool> {
-        const bool lasting = co_await deck.untilDurable();
-        steps.push_back("durable");
-        co_return lasting;
+    // The watcher's look at the file.
+    const auto look = [&]() -> QCoro::Task<bool> {
+        auto turn = file->change();
+        std::optional<DeckFile::Change> mine = co_await std::move(turn);
+        const auto outcome = mine->takeOutsideSave(false, recordingLoad());
+        steps.push_back("look");
+        co_return std::holds_alternative<DeckFile::Unchanged>(outcome);
     };
 
-    // Nothing else waits: the event loop hands the edit its outcome.
+    // The test's own change holds the turn: the others wait, in the order they asked.
     std::optional<bool> first;
-    host_test::keepResult(edit("version: 1\n# 1\n"), first);
-    ASSERT_TRUE(host_test::waitUntil([&] { return first.has_value(); }));
-    EXPECT_TRUE(*first);
-    EXPECT_FALSE(deck.isWriting());
-
-    // The watcher's look at the file comes before the event loop turns: the edit goes on first,
-    // and the file holds what it wrote.
+    std::optional<bool> looked;
     std::optional<bool> second;
-    host_test::keepResult(edit("version: 1\n# 2\n"), second);
-    const auto outsideSave = deck.takeOutsideSave(false, recordingLoad());
-    EXPECT_EQ(steps.back(), "edit version: 1\n# 2\n");
-    EXPECT_EQ(second, true);
-    EXPECT_TRUE(std::holds_alternative<DeckFile::Unchanged>(outsideSave));
-    EXPECT_TRUE(loads.empty());
+    host_test::keepResult(edit("1"), first);
+    host_test::keepResult(look(), looked);
+    host_test::keepResult(edit("2"), second);
+    host_test::processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(steps.empty());
+    EXPECT_TRUE(file->isChanging());
+    change.reset();
 
-    // Whoever waits for the last write to be lasting waits for the write under way too.
-    std::optional<bool> third;
-    std::optional<bool> lasting;
-    host_test::keepResult(edit("version: 1\n# 3\n"), third);
-    host_test::keepResult(durable(), lasting);
-    ASSERT_TRUE(host_test::waitUntil([&] { return lasting.has_value(); }));
-    EXPECT_TRUE(*lasting);
-    EXPECT_EQ(third, true);
-    EXPECT_EQ(steps, (std::vector<std::string>{"edit version: 1\n# 1\n", "edit version: 1\n# 2\n",
-                                               "edit version: 1\n# 3\n", "durable"}));
-    EXPECT_EQ(onDisk(), "version: 1\n# 3\n");
+    ASSERT_TRUE(host_test::waitUntil([&] { return second.has_value(); }));
+    EXPECT_EQ(first, true);
+    EXPECT_EQ(looked, true);
+    EXPECT_EQ(second, true);
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"edit 1 begins", "edit 1 ends", "look", "edit 2 begins", "edit 2 ends"}));
+    EXPECT_TRUE(loads.empty()) << "the host's own writes are no outside saves";
+    EXPECT_EQ(onDisk(), "2");
+    EXPECT_FALSE(file->isChanging());
+}
+
+TEST_F(DeckFileTest, ChangesStillWaitingWhenTheFileClosesDoNothing) {
+    open("version: 1\n");
+    std::optional<std::optional<DeckFile::Change>> waiting;
+    host_test::keepResult(file->change(), waiting);
+    change.reset();
+    file.reset();
+    ASSERT_TRUE(host_test::waitUntil([&] { return waiting.has_value(); }));
+    EXPECT_FALSE(waiting->has_value());
 }
 
 TEST_F(DeckFileTest, APhoneEditThatCannotBeWrittenFailsWithTheFileError) {
     // The deck's folder is a file: nothing can be written beside the deck.
     home.writeFile("folder", "not a folder");
     DeckFile deck(home.filePath("folder/buttons.yaml"));
+    std::optional<DeckFile::Change> turn = host_test::run(deck.change());
     const auto before = std::make_shared<const std::string>("version: 1\n");
     const auto outcome =
-        deck.write(before, deck.startWrite(std::make_shared<const std::string>("version: 2\n"))).wait();
-    ASSERT_TRUE(std::holds_alternative<DeckFile::Failed>(outcome));
-    EXPECT_NE(std::get<DeckFile::Failed>(outcome).error.code, 0);
-    EXPECT_TRUE(host_test::run(deck.untilDurable()));
+        host_test::run(turn->write(before, turn->startWrite(std::make_shared<const std::string>("version: 2\n"))));
+    ASSERT_TRUE(outcome && std::holds_alternative<DeckFile::Failed>(*outcome));
+    EXPECT_NE(std::get<DeckFile::Failed>(*outcome).error.code, 0);
+    EXPECT_TRUE(host_test::run(turn->untilDurable()));
 }
 
 }  // namespace

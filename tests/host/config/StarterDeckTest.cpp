@@ -1,5 +1,5 @@
-#include "host/config/ConfigDocumentStore.h"
 #include "host/config/ConfigLoadValidator.h"
+#include "host/config/DeckFile.h"
 #include "host/config/StarterDeck.h"
 #include "host/external/SecretResolver.h"
 #include "host/platform/http/QtHttpClient.h"
@@ -33,8 +33,8 @@ protected:
 
     // Runs the starter step against the fake server (or no endpoint) and returns its result.
     std::expected<void, FileError> ensure(const QUrl& endpoint) {
-        StarterDeck starter(store, validator, http, endpoint);
-        return host_test::run(starter.ensureConfigFile());
+        StarterDeck starter(validator, http, endpoint);
+        return host_test::run(starter.ensureConfigFile(change));
     }
 
     host_test::TemporaryHome home;
@@ -42,7 +42,8 @@ protected:
     QtHttpClient http{clock};
     SecretResolver secrets;
     ConfigLoadValidator validator{secrets};
-    ConfigDocumentStore store;
+    DeckFile deck;
+    DeckFile::Change change = *host_test::run(deck.change());
 };
 
 TEST_F(StarterDeckTest, AnExistingFileIsNeitherFetchedNorReplaced) {
@@ -55,17 +56,6 @@ TEST_F(StarterDeckTest, AnExistingFileIsNeitherFetchedNorReplaced) {
     }
 }
 
-// A host killed while an edit had the deck moved aside (a file system without the exchanging
-// rename) finds it there at the next start: it goes back rather than a starter deck.
-TEST_F(StarterDeckTest, ADeckLeftMovedAsideGoesBackInsteadOfAStarter) {
-    home.writeFile(".corvane/.buttons.yaml.tmp.replaced", downloadedDeck);
-    FakeHttpServer server([](const FakeHttpRequest&) { return FakeHttpReply::text(200, "version: 1\n"); });
-    ASSERT_TRUE(ensure(server.url("/starter.yaml")));
-    EXPECT_EQ(server.connectionCount(), 0);
-    EXPECT_EQ(deckFile(), downloadedDeck);
-    EXPECT_FALSE(QFileInfo::exists(home.filePath(".corvane/.buttons.yaml.tmp.replaced")));
-}
-
 TEST_F(StarterDeckTest, AValidDownloadIsWrittenAsReceived) {
     FakeHttpServer server([](const FakeHttpRequest&) { return FakeHttpReply::text(200, downloadedDeck); });
     LogCapture log;
@@ -74,7 +64,7 @@ TEST_F(StarterDeckTest, AValidDownloadIsWrittenAsReceived) {
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].method, "GET");
     EXPECT_TRUE(log.contains("Fetched starter config from GitHub"));
-    EXPECT_TRUE(log.contains("Created config file: " + store.documentPath()));
+    EXPECT_TRUE(log.contains("Created config file: " + deck.documentPath()));
 }
 
 TEST_F(StarterDeckTest, AnUnusableAnswerFallsBackToTheTemplate) {
@@ -110,10 +100,9 @@ TEST_F(StarterDeckTest, AnUnusableAnswerFallsBackToTheTemplate) {
 
 TEST_F(StarterDeckTest, ADownloadThatTakesTooLongGivesWayToTheTemplate) {
     FakeHttpServer server([](const FakeHttpRequest&) { return FakeHttpReply::stalled(); });
-    StarterDeck starter(store, validator, http, server.url("/starter.yaml"));
+    StarterDeck starter(validator, http, server.url("/starter.yaml"));
     std::optional<std::expected<void, FileError>> result;
-    [](StarterDeck& starter, auto& result) -> QCoro::Task<> { result = co_await starter.ensureConfigFile(); }(starter,
-                                                                                                              result);
+    host_test::keepResult(starter.ensureConfigFile(change), result);
     ASSERT_TRUE(host_test::waitUntil([&] { return server.requests().size() == 1; }));
     LogCapture log;
     clock.advance(StarterDeck::downloadTimeout);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -15,9 +14,9 @@ namespace {
 TEST(WriterThreadTest, RunsWorkInOrderAndGivesEachResult) {
     std::vector<int> order;
     std::promise<void> release;
-    std::future<int> first;
-    std::future<int> second;
-    std::future<int> failing;
+    QFuture<int> first;
+    QFuture<int> second;
+    QFuture<int> failing;
     {
         WriterThread writer;
         // The first piece holds the thread until the others are queued behind it.
@@ -32,16 +31,16 @@ TEST(WriterThreadTest, RunsWorkInOrderAndGivesEachResult) {
         });
         failing = writer.run([]() -> int { throw std::runtime_error("disk full"); });
         release.set_value();
-        EXPECT_EQ(first.get(), 1);
-        EXPECT_EQ(second.get(), 2);
-        EXPECT_THROW(failing.get(), std::runtime_error);
+        EXPECT_EQ(first.result(), 1);
+        EXPECT_EQ(second.result(), 2);
+        EXPECT_THROW(failing.waitForFinished(), std::runtime_error);
     }
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
 TEST(WriterThreadTest, EndingRunsTheWorkAlreadyGiven) {
     std::promise<void> release;
-    std::future<std::string> last;
+    QFuture<std::string> last;
     std::thread releaser;
     {
         WriterThread writer;
@@ -52,20 +51,20 @@ TEST(WriterThreadTest, EndingRunsTheWorkAlreadyGiven) {
         releaser = std::thread([&] { release.set_value(); });
     }
     releaser.join();
-    ASSERT_EQ(last.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-    EXPECT_EQ(last.get(), "written");
+    ASSERT_TRUE(last.isFinished());
+    EXPECT_EQ(last.result(), "written");
 }
 
 TEST(WriterThreadTest, WorkGivenAfterTheThreadSleptRunsAndAnUnusedThreadEnds) {
-    std::future<int> last;
+    QFuture<int> last;
     {
         WriterThread writer;
-        EXPECT_EQ(writer.run([] { return 1; }).get(), 1);
+        EXPECT_EQ(writer.run([] { return 1; }).result(), 1);
         // Given once the thread sleeps again, and while it ends.
-        EXPECT_EQ(writer.run([] { return 2; }).get(), 2);
+        EXPECT_EQ(writer.run([] { return 2; }).result(), 2);
         last = writer.run([] { return 3; });
     }
-    EXPECT_EQ(last.get(), 3);
+    EXPECT_EQ(last.result(), 3);
     WriterThread unused;
 }
 

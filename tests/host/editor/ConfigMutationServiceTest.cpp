@@ -1,4 +1,5 @@
 #include "host/editor/ConfigMutationService.h"
+#include "host/editor/SaveRefusals.h"
 
 #include "host/config/ConfigReloading.h"
 #include "host/platform/files/FileSystem.h"
@@ -17,6 +18,7 @@ namespace {
 
 using host_test::LogCapture;
 
+using host_test::applied;
 using host_test::editParams;
 using host_test::updateButtonOperation;
 
@@ -71,7 +73,7 @@ TEST_P(LineEndTest, AnEditChangesOnlyItsLinesPublishesToTheOtherPhonesAndAnswers
     const QUuid phone = QUuid::createUuid();
 
     const auto result =
-        editor.applyEdits(editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("Uno"))}), phone);
+        applied(editor, editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("Uno"))}), phone);
 
     ASSERT_TRUE(result) << result.error().message;
     EXPECT_EQ(deckFile(), replaced(original, "label: One", "label: Uno"));
@@ -91,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, LineEndTest, ::testing::Values("\n", "\r\n"))
 TEST_F(ConfigMutationServiceTest, AnEditThatChangesNothingWritesBacksUpAndPublishesNothing) {
     auto& editor = startEditing(std::string(commentedDeck));
     LogCapture logs;
-    const auto result = editor.applyEdits(
-        editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("One"))}, "session"), {});
+    const auto result = applied(
+        editor, editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("One"))}, "session"), {});
     ASSERT_TRUE(result) << result.error().message;
     EXPECT_FALSE(result->changed);
     EXPECT_TRUE(result->pages.empty());
@@ -108,14 +110,15 @@ TEST_F(ConfigMutationServiceTest, AChangedPagesToleratedProblemsAreLoggedOnceThe
     LogCapture logs;
     const auto edit = [&](std::string id, std::string label) {
         const auto result =
-            editor.applyEdits(editParams(id, {updateButtonOperation("b1", "label", EditFieldValue::text(label))}), {});
+            applied(editor, editParams(id, {updateButtonOperation("b1", "label", EditFieldValue::text(label))}), {});
         ASSERT_TRUE(result) << result.error().message;
     };
     const QString missing = QStringLiteral("$secret{speed-test-absent}");
     const auto linesNamingIt = [&] {
         return std::ranges::count_if(logs.lines(), [&](const auto& line) { return line.message.contains(missing); });
     };
-    const auto call = editor.applyEdits(
+    const auto call = applied(
+        editor,
         editParams("e1", {updateButtonOperation("b1", "action", EditFieldValue::text("restApi")),
                           updateButtonOperation("b1", "httpURL",
                                                 EditFieldValue::text("https://api.example/" + missing.toStdString()))}),
@@ -138,8 +141,8 @@ TEST_F(ConfigMutationServiceTest, AChangedPagesToleratedProblemsAreLoggedOnceThe
 TEST_F(ConfigMutationServiceTest, OneBackupPerEditSessionAndWithoutOrigin) {
     auto& editor = startEditing(std::string(commentedDeck));
     auto edit = [&](std::string id, std::string label, std::optional<std::string> session) {
-        const auto result = editor.applyEdits(
-            editParams(id, {updateButtonOperation("b1", "label", EditFieldValue::text(label))}, session), {});
+        const auto result = applied(
+            editor, editParams(id, {updateButtonOperation("b1", "label", EditFieldValue::text(label))}, session), {});
         ASSERT_TRUE(result) << result.error().message;
     };
     edit("e1", "A", "s1");
@@ -180,7 +183,7 @@ TEST_F(ConfigMutationServiceTest, RefusalsKeepTheFileAndCarryTheirCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = editor.applyEdits(editParams(c.name, c.operations, "session"), {});
+        const auto result = applied(editor, editParams(c.name, c.operations, "session"), {});
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().code, c.code) << result.error().message;
     }
@@ -192,7 +195,7 @@ TEST_F(ConfigMutationServiceTest, RefusalsKeepTheFileAndCarryTheirCodes) {
 TEST_F(ConfigMutationServiceTest, WithoutCollaboratorsEditingIsUnavailable) {
     auto& editor = startEditing(std::string(commentedDeck), false);
     const auto result =
-        editor.applyEdits(editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}), {});
+        applied(editor, editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}), {});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), EditRejection::editingUnavailable());
 }
@@ -204,12 +207,11 @@ TEST_F(ConfigMutationServiceTest, AFileThatNoLongerDecodesIsRefusedSayingItChang
         std::string(commentedDeck).substr(0, std::string(commentedDeck).find("  - id: second"));
     writeDeck(halfSaved + "  - id: sec");
     const auto result =
-        editor.applyEdits(editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}), {});
+        applied(editor, editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}), {});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().code, EditRejection::Code::checkFailed);
-    EXPECT_NE(
-        result.error().message.find(std::string(" Reason: ") + std::string(ConfigMutationService::changedOnDiskReason)),
-        std::string::npos)
+    EXPECT_NE(result.error().message.find(std::string(" Reason: ") + std::string(SaveRefusals::changedOnDiskReason)),
+              std::string::npos)
         << result.error().message;
     EXPECT_EQ(deckFile(), halfSaved + "  - id: sec");
 }
@@ -234,11 +236,11 @@ TEST_F(ConfigMutationServiceTest, ADeckSavedByAnotherProgramDuringTheEditIsKeptA
     editor.configure({publisher, snapshots, {std::make_shared<OutsideSave>([&] { writeDeck(outside); })}});
     LogCapture logs;
 
-    const auto result = editor.applyEdits(
-        editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}, "session"), {});
+    const auto result = applied(
+        editor, editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}, "session"), {});
 
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), ConfigMutationService::changedWhileSaving());
+    EXPECT_EQ(result.error(), SaveRefusals::changedWhileSaving());
     EXPECT_EQ(result.error().code, EditRejection::Code::saveFailed);
     EXPECT_EQ(deckFile(), outside);
     EXPECT_TRUE(publisher.publications.empty());
@@ -279,11 +281,12 @@ TEST_F(ConfigMutationServiceTest, ASaveLandingAsTheEditReplacesTheFileIsKeptAndT
             if (text) saveAsAnEditorDoes(deck, *text);
         });
 
-        const auto result = editor.applyEdits(
-            editParams(c.name, {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}, "session"), {});
+        const auto result = applied(
+            editor, editParams(c.name, {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}, "session"),
+            {});
 
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error(), ConfigMutationService::changedWhileSaving());
+        EXPECT_EQ(result.error(), SaveRefusals::changedWhileSaving());
         EXPECT_EQ(deckFile(), c.kept);
         EXPECT_TRUE(publisher.publications.empty());
         EXPECT_FALSE(QFile::exists(home.filePath(".corvane/.buttons.yaml.tmp")));
@@ -293,57 +296,72 @@ TEST_F(ConfigMutationServiceTest, ASaveLandingAsTheEditReplacesTheFileIsKeptAndT
 TEST_F(ConfigMutationServiceTest, AnOutsideEditBetweenTwoEditsIsReadAfresh) {
     auto& editor = startEditing(std::string(commentedDeck));
     ASSERT_TRUE(
-        editor.applyEdits(editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("A"))}), {}));
+        applied(editor, editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("A"))}), {}));
     const std::string outside = replaced(replaced(std::string(commentedDeck), "label: One", "label: A"), "Two", "Zwei");
     writeDeck(outside);
     ASSERT_TRUE(
-        editor.applyEdits(editParams("e2", {updateButtonOperation("s1", "label", EditFieldValue::text("B"))}), {}));
+        applied(editor, editParams("e2", {updateButtonOperation("s1", "label", EditFieldValue::text("B"))}), {}));
     EXPECT_EQ(deckFile(), replaced(outside, "label: Second", "label: B"));
 }
 
-TEST_F(ConfigMutationServiceTest, WhatNeedsTheDeckWhileAnEditAwaitsItsWriteFindsTheEditDone) {
-    // The edit awaits its write on the event loop; a reload, the watcher or a switch of deck
-    // file that comes first makes it go on before them, and none meets a half-edited deck.
+TEST_F(ConfigMutationServiceTest, WhatComesWhileAnEditHasItsTurnWaitsForTheEditsEnd) {
+    // The edit holds its turn at the deck file until its write lasts and it is answered and
+    // published; a reload, the watcher, a switch of deck file or another edit that comes
+    // meanwhile waits for it, and none meets a half-edited deck.
     const QString path = home.filePath(".corvane/buttons.yaml");
+    std::optional<std::expected<void, ConfigError>> switched;
+    std::optional<std::expected<ApplyEditsResult, EditRejection>> other;
     const std::vector<std::pair<std::string, std::function<void()>>> comers = {
         {"reload", [&] { service->reloadConfig(); }},
         {"watcher", [&] { reportChange(path); }},
-        {"switch", [&] { ASSERT_TRUE(service->switchConfig(path)); }},
-        {"blocking edit",
+        {"switch", [&] { host_test::keepResult(service->switchConfig(path), switched); }},
+        {"another edit",
          [&] {
-             ASSERT_TRUE(mutations->applyEdits(
-                 editParams("other", {updateButtonOperation("s1", "label", EditFieldValue::text("S"))}), {}));
+             host_test::keepResult(
+                 mutations->applyEditsAwaited(
+                     editParams("other", {updateButtonOperation("s1", "label", EditFieldValue::text("S"))}),
+                     std::nullopt),
+                 other);
          }},
     };
-    for (const auto& [name, comeFirst] : comers) {
+    for (const auto& [name, comeMeanwhile] : comers) {
         SCOPED_TRACE(name);
         auto& editor = startEditing(std::string(commentedDeck));
         publisher.publications.clear();
         std::optional<std::expected<ApplyEditsResult, EditRejection>> edit;
+        std::optional<std::string> labelWhenAnswered;
         host_test::keepResult(
             editor.applyEditsAwaited(
-                editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}), std::nullopt),
+                editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}), std::nullopt,
+                [&](const auto&) {
+                    labelWhenAnswered = service->config()->pages.at(0).buttons.at(0).button()->label;
+                    EXPECT_TRUE(publisher.publications.empty()) << "answered before it is published";
+                }),
             edit);
-        comeFirst();
-        // The edit went on first: what it wrote is installed, before the event loop turns.
-        EXPECT_FALSE(service->deckFile().isWriting());
-        EXPECT_EQ(service->config()->pages.at(0).buttons.at(0).button()->label, "X");
-        ASSERT_TRUE(host_test::waitUntil([&] { return edit.has_value(); }));
+        comeMeanwhile();
+        // The edit awaits its write: nothing of it is installed yet, and the comer waits.
+        EXPECT_TRUE(service->deckFile().isChanging());
+        EXPECT_EQ(service->config()->pages.at(0).buttons.at(0).button()->label, "One");
+        ASSERT_TRUE(host_test::waitUntil([&] { return edit.has_value() && !service->deckFile().isChanging(); }));
         ASSERT_TRUE(*edit) << (*edit).error().message;
+        EXPECT_EQ(labelWhenAnswered, "X");
         EXPECT_NE(deckFile().find("label: X"), std::string::npos);
+        EXPECT_EQ(service->config()->pages.at(0).buttons.at(0).button()->label, "X");
         EXPECT_FALSE(service->error());
         ASSERT_FALSE(publisher.publications.empty());
         EXPECT_EQ(publisher.publications.front().current.pages.at(0).buttons.at(0).button()->label, "X");
         // The kept deck is whole: the next edit follows it.
-        ASSERT_TRUE(editor.applyEdits(
-            editParams("e2", {updateButtonOperation("b1", "label", EditFieldValue::text("Again"))}), {}));
+        ASSERT_TRUE(
+            applied(editor, editParams("e2", {updateButtonOperation("b1", "label", EditFieldValue::text("Again"))})));
         EXPECT_NE(deckFile().find("label: Again"), std::string::npos);
     }
+    ASSERT_TRUE(switched && *switched);
+    ASSERT_TRUE(other && *other);
 }
 
 class FailingReloader final : public ConfigReloading {
 public:
-    std::expected<void, ConfigError> reloadSuppressingBroadcast() override {
+    std::expected<void, ConfigError> reloadSuppressingBroadcast(DeckFile::Change&) override {
         return std::unexpected(ConfigError::parseError("broken"));
     }
 };
@@ -355,7 +373,7 @@ TEST_F(ConfigMutationServiceTest, AFailedReloadAfterTheWriteIsTold) {
     editor.configure({publisher, snapshots, expanders()});
     LogCapture logs;
     const auto result =
-        editor.applyEdits(editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}), {});
+        applied(editor, editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}), {});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), ConfigMutationService::savedButNotLoaded());
     EXPECT_EQ(deckFile(), replaced(std::string(commentedDeck), "label: One", "label: X"));

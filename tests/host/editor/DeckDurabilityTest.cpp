@@ -9,6 +9,7 @@
 
 #include "host/config/ConfigLoadValidator.h"
 #include "host/editor/ConfigMutationService.h"
+#include "host/editor/SaveRefusals.h"
 #include "host/platform/files/FileSystem.h"
 #include "tests/host/editor/EditorFixture.h"
 #include "tests/host/support/LogCapture.h"
@@ -45,6 +46,7 @@
 namespace corvane {
 namespace {
 
+using host_test::applied;
 using host_test::editParams;
 using host_test::updateButtonOperation;
 
@@ -398,7 +400,8 @@ void DeckDurabilityTest::race(const QString& folder, int rounds, bool throughLin
             reportChange(deckPath);
         } else if (edit < rounds) {
             ++edit;
-            const auto result = editor.applyEdits(
+            const auto result = applied(
+                editor,
                 editParams("e" + std::to_string(edit),
                            {updateButtonOperation("phone", "label", EditFieldValue::text("p" + std::to_string(edit)))}),
                 {});
@@ -408,7 +411,7 @@ void DeckDurabilityTest::race(const QString& folder, int rounds, bool throughLin
                 EXPECT_TRUE(result.error().code == EditRejection::Code::saveFailed ||
                             result.error().code == EditRejection::Code::checkFailed)
                     << result.error().message;
-                if (result.error() == ConfigMutationService::beingSavedElsewhere()) ++refusedBecauseWriting;
+                if (result.error() == SaveRefusals::beingSavedElsewhere()) ++refusedBecauseWriting;
                 else ++refusedBecauseChanged;
             }
         }
@@ -481,9 +484,10 @@ TEST_P(DeckDurabilityOnFileSystems, ASameSizeSaveWithinTheSecondOfAnEditIsKept) 
     const std::string path = QFile::encodeName(deckPath).toStdString();
     for (int trial = 0; trial < 12; ++trial) {
         SCOPED_TRACE(trial);
-        ASSERT_TRUE(editor.applyEdits(editParams("a" + std::to_string(trial),
-                                                 {updateButtonOperation("phone", "label", EditFieldValue::text("p1"))}),
-                                      {}));
+        ASSERT_TRUE(applied(editor,
+                            editParams("a" + std::to_string(trial),
+                                       {updateButtonOperation("phone", "label", EditFieldValue::text("p1"))}),
+                            {}));
         // In place, the same size, another label: on whole-second stamps the status stays as it was.
         const std::string outside = withLabel(readDeckBytes(path), 'o', trial % 9 + 1);
         const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -492,12 +496,13 @@ TEST_P(DeckDurabilityOnFileSystems, ASameSizeSaveWithinTheSecondOfAnEditIsKept) 
         if (trial % 2 == 1) {
             // The watcher's turn first: it must load the save, whatever the status says.
             reportChange(deckPath);
-            EXPECT_EQ(labelNumber(service->store().baseline() ? *service->store().baseline() : "", 'o'), trial % 9 + 1);
+            const auto baseline = turn().baseline();
+            EXPECT_EQ(labelNumber(baseline ? *baseline : "", 'o'), trial % 9 + 1);
         }
-        const auto second =
-            editor.applyEdits(editParams("b" + std::to_string(trial),
-                                         {updateButtonOperation("phone", "label", EditFieldValue::text("p2"))}),
-                              {});
+        const auto second = applied(editor,
+                                    editParams("b" + std::to_string(trial),
+                                               {updateButtonOperation("phone", "label", EditFieldValue::text("p2"))}),
+                                    {});
         const std::string final = readDeckBytes(path);
         EXPECT_EQ(labelNumber(final, 'o'), trial % 9 + 1);
         EXPECT_EQ(labelNumber(final, 'p'), second ? 2 : 1);
@@ -526,7 +531,8 @@ TEST_F(DeckDurabilityTest, ADeckWithOtherLinksIsReplacedAndThatIsLoggedOnce) {
     ASSERT_EQ(::link(QFile::encodeName(deckPath).constData(), QFile::encodeName(other).constData()), 0);
     host_test::LogCapture logs;
     for (int edit = 1; edit <= 2; ++edit) {
-        ASSERT_TRUE(editor.applyEdits(
+        ASSERT_TRUE(applied(
+            editor,
             editParams("l" + std::to_string(edit),
                        {updateButtonOperation("phone", "label", EditFieldValue::text("p" + std::to_string(edit)))}),
             {}));
@@ -550,16 +556,16 @@ TEST_F(DeckDurabilityTest, AnEditMeetingADeckBeingSavedIsRefusedAndTheSaveKept) 
     ASSERT_TRUE(writeAllTo(writer, std::string_view(saved).substr(0, half)));
     EXPECT_TRUE(editor.deckBeingSavedElsewhere());
     const auto refused =
-        editor.applyEdits(editParams("w1", {updateButtonOperation("phone", "label", EditFieldValue::text("p1"))}), {});
+        applied(editor, editParams("w1", {updateButtonOperation("phone", "label", EditFieldValue::text("p1"))}), {});
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), ConfigMutationService::beingSavedElsewhere());
+    EXPECT_EQ(refused.error(), SaveRefusals::beingSavedElsewhere());
     ASSERT_TRUE(writeAllTo(writer, std::string_view(saved).substr(half)));
     ::close(writer);
     EXPECT_FALSE(editor.deckBeingSavedElsewhere());
     EXPECT_EQ(readDeckBytes(path), saved);
     // Once saved, the next edit works on the whole of it.
     ASSERT_TRUE(
-        editor.applyEdits(editParams("w2", {updateButtonOperation("phone", "label", EditFieldValue::text("p2"))}), {}));
+        applied(editor, editParams("w2", {updateButtonOperation("phone", "label", EditFieldValue::text("p2"))}), {}));
     EXPECT_EQ(readDeckBytes(path), withLabel(saved, 'p', 2));
 }
 
@@ -579,17 +585,17 @@ TEST_F(DeckDurabilityTest, AFullDiskIsToldAsSuch) {
         ::close(filler);
     }
     const std::string before = readDeckBytes(QFile::encodeName(deckPath).toStdString());
-    const auto refused = editor.applyEdits(
-        editParams("full", {updateButtonOperation("phone", "label", EditFieldValue::text("p1"))}), {});
+    const auto refused =
+        applied(editor, editParams("full", {updateButtonOperation("phone", "label", EditFieldValue::text("p1"))}), {});
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), ConfigMutationService::diskFull());
+    EXPECT_EQ(refused.error(), SaveRefusals::diskFull());
     EXPECT_NE(refused.error().message.find("full"), std::string::npos);
     EXPECT_EQ(readDeckBytes(QFile::encodeName(deckPath).toStdString()), before);
     // With room again the next edit goes through. (fuse2fs removes nothing from a disk without
     // a free block, so what the refused edit wrote may only go now.)
     ASSERT_TRUE(QFile::remove(place.path() + "/filler"));
-    ASSERT_TRUE(editor.applyEdits(
-        editParams("room", {updateButtonOperation("phone", "label", EditFieldValue::text("p2"))}), {}));
+    ASSERT_TRUE(
+        applied(editor, editParams("room", {updateButtonOperation("phone", "label", EditFieldValue::text("p2"))}), {}));
     EXPECT_EQ(readDeckBytes(QFile::encodeName(deckPath).toStdString()), withLabel(before, 'p', 2));
     // Only the deck is left (FUSE keeps a file removed while open under a hidden name of its
     // own until it is let go, which it is told of after the close has returned).
@@ -611,7 +617,8 @@ TEST_F(DeckDurabilityTest, AReaderHoldingAFormerDeckReadsItWholeWhileEditsLand) 
         // Slowly, as a throttled reader would: half now, the rest after the edit.
         std::string read(expected.size() / 2, '\0');
         ASSERT_EQ(::read(held, read.data(), read.size()), static_cast<ssize_t>(read.size()));
-        ASSERT_TRUE(editor.applyEdits(
+        ASSERT_TRUE(applied(
+            editor,
             editParams("r" + std::to_string(edit),
                        {updateButtonOperation("phone", "label", EditFieldValue::text("p" + std::to_string(edit)))}),
             {}));
@@ -695,7 +702,8 @@ TEST_F(DeckDurabilityTest, EditsUntilKilled) {
     if (!deck) return;
     ConfigMutationService& editor = startOn(QString::fromUtf8(deck), readDeckBytes(deck));
     for (long edit = countFromEnvironment("CORVANE_DURABILITY_FIRST", 1);; ++edit) {
-        const auto result = editor.applyEdits(
+        const auto result = applied(
+            editor,
             editParams("k" + std::to_string(edit),
                        {updateButtonOperation("phone", "label", EditFieldValue::text("p" + std::to_string(edit)))}),
             {});

@@ -6,6 +6,7 @@
 #include "host/config/DockAppLoading.h"
 #include "host/editor/EditPickerDataProvider.h"
 #include "host/editor/EditResultCache.h"
+#include "host/editor/SaveRefusals.h"
 #include "host/platform/files/FileSystem.h"
 #include "tests/host/editor/EditorFixture.h"
 #include "tests/host/support/LogCapture.h"
@@ -53,6 +54,10 @@ protected:
         made.emplace(*mutations, cache, pickers, editingAllowed);
         return *made;
     }
+    // An edit run to its end, as a phone's request makes it.
+    EditRequestAdapter::Outcome apply(const ApplyEditsParams& params) {
+        return host_test::run(made->applyEditsAwaited(params, phone));
+    }
     ApplyEditsParams labelEdit(std::string editId, std::string label) {
         return editParams(std::move(editId), {updateButtonOperation("b1", "label", EditFieldValue::text(label))});
     }
@@ -66,20 +71,19 @@ protected:
 };
 
 TEST_F(EditRequestAdapterTest, ARepeatedEditIdIsAnsweredWithTheFirstOutcomeWithoutWritingAgain) {
-    auto& edits = adapter();
-    const auto first = edits.applyEdits(labelEdit("e1", "First"), phone);
+    adapter();
+    const auto first = apply(labelEdit("e1", "First"));
     ASSERT_TRUE(first);
     const std::string written = deckFile();
     LogCapture logs;
-    EXPECT_EQ(edits.applyEdits(labelEdit("e1", "Other"), phone), first);
+    EXPECT_EQ(apply(labelEdit("e1", "Other")), first);
     EXPECT_EQ(deckFile(), written);
     EXPECT_TRUE(logs.contains("Replaying the recorded outcome of edit e1"));
     EXPECT_EQ(publisher.publications.size(), 1u);
 
-    const auto refused =
-        edits.applyEdits(editParams("e2", {updateButtonOperation("nope", "label", EditFieldValue::text("X"))}), phone);
+    const auto refused = apply(editParams("e2", {updateButtonOperation("nope", "label", EditFieldValue::text("X"))}));
     ASSERT_FALSE(refused);
-    EXPECT_EQ(edits.applyEdits(labelEdit("e2", "Fine"), phone), refused) << "refusals are replayed too";
+    EXPECT_EQ(apply(labelEdit("e2", "Fine")), refused) << "refusals are replayed too";
     EXPECT_EQ(deckFile(), written);
 }
 
@@ -89,15 +93,19 @@ TEST_F(EditRequestAdapterTest, AwaitedEditsAreAnsweredAndPublishedInTheOrderMade
     std::optional<EditRequestAdapter::Outcome> first;
     std::optional<EditRequestAdapter::Outcome> second;
     std::optional<EditRequestAdapter::Outcome> replayed;
-    int prepared = 0;
-    const auto prepare = [&](const ApplyEditsResult&) { ++prepared; };
-    host_test::keepResult(edits.applyEditsAwaited(labelEdit("e1", "First"), phone, prepare), first);
-    host_test::keepResult(edits.applyEditsAwaited(labelEdit("e2", "Second"), phone, prepare), second);
-    host_test::keepResult(edits.applyEditsAwaited(labelEdit("e1", "Other"), phone, prepare), replayed);
+    // Who heard what, in order: an edit's answer, and how many publications had gone out then.
+    std::vector<std::pair<std::string, std::size_t>> heard;
+    const auto answer = [&](std::string who) {
+        return [&, who](const EditRequestAdapter::Outcome&) { heard.emplace_back(who, publisher.publications.size()); };
+    };
+    host_test::keepResult(edits.applyEditsAwaited(labelEdit("e1", "First"), phone, answer("e1")), first);
+    host_test::keepResult(edits.applyEditsAwaited(labelEdit("e2", "Second"), phone, answer("e2")), second);
+    host_test::keepResult(edits.applyEditsAwaited(labelEdit("e1", "Other"), phone, answer("e1 again")), replayed);
     ASSERT_TRUE(host_test::waitUntil([&] { return first && second && replayed; }));
     ASSERT_TRUE(*first && *second);
     EXPECT_EQ(*replayed, *first);
-    EXPECT_EQ(prepared, 2) << "a replay prepares no answer";
+    // Each answer before its own publication and after the one of the edit before.
+    EXPECT_EQ(heard, (std::vector<std::pair<std::string, std::size_t>>{{"e1", 0}, {"e1 again", 1}, {"e2", 1}}));
     ASSERT_EQ(publisher.publications.size(), 2u);
     const auto label = [](const Config& deck) { return deck.pages.at(0).buttons.at(0).button()->label; };
     EXPECT_EQ(label(publisher.publications[0].current), "First");
@@ -106,15 +114,14 @@ TEST_F(EditRequestAdapterTest, AwaitedEditsAreAnsweredAndPublishedInTheOrderMade
 }
 
 TEST_F(EditRequestAdapterTest, AnEditIdIsForgottenAfterSixtyFourNewerOnes) {
-    auto& edits = adapter();
-    ASSERT_TRUE(edits.applyEdits(labelEdit("first", "First"), phone));
+    adapter();
+    ASSERT_TRUE(apply(labelEdit("first", "First")));
     for (int n = 0; n < 64; ++n) {
-        edits.applyEdits(editParams("other" + std::to_string(n),
-                                    {updateButtonOperation("nope", "label", EditFieldValue::text("X"))}),
-                         phone);
+        apply(editParams("other" + std::to_string(n),
+                         {updateButtonOperation("nope", "label", EditFieldValue::text("X"))}));
     }
     LogCapture logs;
-    ASSERT_TRUE(edits.applyEdits(labelEdit("first", "Again"), phone));
+    ASSERT_TRUE(apply(labelEdit("first", "Again")));
     EXPECT_FALSE(logs.contains("Replaying"));
     EXPECT_NE(deckFile().find("label: Again"), std::string::npos);
 }
@@ -194,19 +201,19 @@ TEST_F(EditRequestAdapterTest, AnEditWaitsOnTheEventLoopWhileAnotherProgramSaves
     EXPECT_FALSE(ended);
     writer.close();
     EXPECT_TRUE(host_test::waitUntil([&] { return ended; }));
-    EXPECT_TRUE(edits.applyEdits(labelEdit("after", "After"), phone));
+    EXPECT_TRUE(apply(labelEdit("after", "After")));
 
     // A writer that stays: the wait ends by itself, and the edit is refused saying why.
     ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Append));
     host_test::run(edits.untilDeckSaved());
-    const auto refused = edits.applyEdits(labelEdit("held", "Held"), phone);
+    const auto refused = apply(labelEdit("held", "Held"));
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), ConfigMutationService::beingSavedElsewhere());
+    EXPECT_EQ(refused.error(), SaveRefusals::beingSavedElsewhere());
 }
 
 TEST_F(EditRequestAdapterTest, AHostThatOnlyRendersRefusesEditsAndPickerData) {
     auto& edits = adapter(false);
-    EXPECT_EQ(edits.applyEdits(labelEdit("e1", "X"), phone),
+    EXPECT_EQ(apply(labelEdit("e1", "X")),
               EditRequestAdapter::Outcome(std::unexpected(EditRejection::editingUnavailable())));
     EXPECT_FALSE(cache.outcome("e1"));
     EXPECT_EQ(host_test::run(edits.pickerData()), std::unexpected(EditRejection::editingUnavailable()));

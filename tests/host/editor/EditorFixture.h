@@ -38,6 +38,13 @@ inline EditOperation updateButtonOperation(std::string id, std::string key, Edit
     return EditOperation::update(EditTarget{EditItemKind::button, std::move(id)}, {{std::move(key), std::move(value)}});
 }
 
+// An edit run to its end, as a phone's request makes it.
+inline std::expected<ApplyEditsResult, EditRejection> applied(ConfigMutationService& editor,
+                                                              const ApplyEditsParams& params,
+                                                              std::optional<QUuid> origin = std::nullopt) {
+    return run(editor.applyEditsAwaited(params, origin));
+}
+
 inline ApplyEditsParams editParams(std::string editId, std::vector<EditOperation> operations,
                                    std::optional<std::string> session = std::nullopt) {
     return ApplyEditsParams{

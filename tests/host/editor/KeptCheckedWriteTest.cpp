@@ -20,18 +20,21 @@
 namespace corvane {
 namespace {
 
+using host_test::applied;
 using host_test::editParams;
 
-// The service's reloads, without the kept deck file: every edit reads and verifies the text.
+// The service's reloads, for an editor that works through a deck file of its own on the same
+// path, which keeps no deck: every edit reads and verifies the text.
 class WholeTextReloader final : public ConfigReloading {
 public:
-    explicit WholeTextReloader(ConfigReloading& service) : service_(service) {}
-    std::expected<void, ConfigError> reloadSuppressingBroadcast() override {
-        return service_.reloadSuppressingBroadcast();
+    explicit WholeTextReloader(ConfigService& service) : service_(service) {}
+    std::expected<void, ConfigError> reloadSuppressingBroadcast(DeckFile::Change&) override {
+        DeckFile::Change change = *host_test::run(service_.deckFile().change());
+        return service_.reloadSuppressingBroadcast(change);
     }
 
 private:
-    ConfigReloading& service_;
+    ConfigService& service_;
 };
 
 // What one batch did, as a phone and the host see it.
@@ -90,7 +93,8 @@ protected:
         publisher.publications.clear();
         startEditing(deck);
         WholeTextReloader wholeText(*service);
-        ConfigMutationService reference(service->deckFile(), state, wholeText, service->configLoadValidator(), clock);
+        DeckFile unkept(service->documentPath(), home.path());
+        ConfigMutationService reference(unkept, state, wholeText, service->configLoadValidator(), clock);
         reference.configure({publisher, snapshots, expanders()});
         ConfigMutationService& editor = kept ? *mutations : reference;
 
@@ -99,13 +103,13 @@ protected:
         std::vector<Step> done;
         for (int step = 0; step < steps; ++step) {
             settle();
-            if (kept && service->keptDeckFile()) ++keptEdits;
+            if (kept && keptDeck()) ++keptEdits;
             std::vector<EditOperation> operations;
             const int count = std::uniform_int_distribution<int>(1, 3)(sizes);
             for (int i = 0; i < count; ++i) operations.push_back(random.next(*state.configured()));
             // Now and then an id the deck holds already, which the id rules refuse.
             if (step % 6 == 5) operations.push_back(takenIdInsert(*state.configured(), step));
-            const auto result = editor.applyEdits(editParams("e" + std::to_string(step), operations), {});
+            const auto result = applied(editor, editParams("e" + std::to_string(step), operations), {});
             Step made;
             made.file = deckFile();
             made.configured = *state.configured();

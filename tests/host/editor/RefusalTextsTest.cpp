@@ -2,12 +2,16 @@
 // and of an edit batch, with its code and its sentence.
 
 #include "host/editor/ConfigMutationService.h"
+#include "host/editor/SaveRefusals.h"
 
 #include "core/codec/EnumCoding.h"
 #include "tests/host/editor/EditorFixture.h"
 
 #include <gtest/gtest.h>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+
+#include <cerrno>
 
 #include <functional>
 #include <string>
@@ -16,6 +20,7 @@
 namespace corvane {
 namespace refusal_texts {
 
+using host_test::applied;
 using host_test::editParams;
 using host_test::updateButtonOperation;
 
@@ -93,8 +98,7 @@ protected:
     }
 
     Refusal edit(std::vector<EditOperation> operations) {
-        const auto result =
-            mutations->applyEdits(editParams("e" + std::to_string(++edits_), std::move(operations)), {});
+        const auto result = applied(*mutations, editParams("e" + std::to_string(++edits_), std::move(operations)), {});
         if (result) return {"accepted", ""};
         return {std::string(codec::rawText(result.error().code)), result.error().message};
     }
@@ -148,7 +152,8 @@ TEST_F(RefusalTextsTest, QuickUpdatesKeepTheirOwnCodesAndSentences) {
     EXPECT_TRUE(broken.message.starts_with(EditRejection::checkFailed(std::nullopt).message + " Reason: "))
         << broken.message;
     ASSERT_TRUE(QFile::remove(home.filePath(".corvane/buttons.yaml")));
-    EXPECT_EQ(quickUpdate("b1", {.checked = false}), (Refusal{"save_failed", EditRejection::saveFailed().message}));
+    EXPECT_EQ(quickUpdate("b1", {.checked = false}),
+              (Refusal{"save_failed", SaveRefusals::fileFailed({FileError::Operation::read, {}, ENOENT}).message}));
 }
 
 TEST_F(RefusalTextsTest, EditsKeepTheirOwnCodesAndSentences) {
@@ -223,7 +228,57 @@ TEST_F(RefusalTextsTest, EditsKeepTheirOwnCodesAndSentences) {
     EXPECT_EQ(broken.code, "check_failed") << broken.message;
     ASSERT_TRUE(QFile::remove(home.filePath(".corvane/buttons.yaml")));
     EXPECT_EQ(edit({updateButtonOperation("b1", "label", EditFieldValue::text("X"))}),
-              (Refusal{"save_failed", EditRejection::saveFailed().message}));
+              (Refusal{"save_failed", SaveRefusals::fileFailed({FileError::Operation::read, {}, ENOENT}).message}));
+}
+
+TEST(SaveRefusalsTest, ASaveThatFailsSaysWhy) {
+    const std::string base = EditRejection::saveFailed().message + " Reason: ";
+    const struct {
+        int code;
+        std::string reason;
+    } cases[] = {
+        {EACCES, "buttons.yaml or its folder can't be written on this computer (permission denied)"},
+        {EPERM, "buttons.yaml or its folder can't be written on this computer (permission denied)"},
+        {EROFS, "buttons.yaml is on a disk that can't be written (it is read-only)"},
+        {ELOOP, "The symbolic links that lead to buttons.yaml go round in a loop"},
+        {ENOENT, "buttons.yaml or the folder that holds it is missing on this computer"},
+        {ENOSPC, "The disk that holds buttons.yaml is full"},
+        {EDQUOT, "The disk that holds buttons.yaml is full"},
+        {EIO, "buttons.yaml couldn't be written on this computer (Input/output error)"},
+    };
+    for (const auto& c : cases) {
+        const EditRejection refusal = SaveRefusals::fileFailed({FileError::Operation::replace, "/x", c.code});
+        EXPECT_EQ(refusal.code, EditRejection::Code::saveFailed);
+        EXPECT_TRUE(refusal.message.starts_with(base + c.reason)) << refusal.message;
+    }
+    // A backup that could not be kept blames the backups folder, never the deck.
+    const EditRejection backup = SaveRefusals::backupFailed({FileError::Operation::write, "/backups", ELOOP});
+    EXPECT_EQ(backup.code, EditRejection::Code::saveFailed);
+    EXPECT_EQ(backup.message.find("buttons.yaml"), std::string::npos);
+    EXPECT_NE(backup.message.find("the backups folder is a symbolic link"), std::string::npos) << backup.message;
+}
+
+TEST_F(RefusalTextsTest, RefusalsNameTheDeckInUse) {
+    home.writeFile("decks/mine.yaml", QByteArray(refusalDeck.data(), static_cast<qsizetype>(refusalDeck.size())));
+    service = std::make_unique<ConfigService>(state, collaborators(), home.filePath("decks/mine.yaml"));
+    service->setMutationServiceFactory([this](DeckFile& file, HostConfigState& shared, ConfigReloading& reloader) {
+        return std::make_unique<ConfigMutationService>(file, shared, reloader, service->configLoadValidator(), clock);
+    });
+    startService();
+    state.installEffective(*state.configured());
+    mutations = static_cast<ConfigMutationService*>(service->mutationService());
+    mutations->configure({publisher, snapshots, expanders()});
+
+    const Refusal readOnly = edit({updateButtonOperation("b1", "id", EditFieldValue::text("b9"))});
+    EXPECT_EQ(readOnly.message, "\u201CID\u201D can't be changed in the editor." + nothingChanged +
+                                    "Change it in mine.yaml on your computer instead.");
+    // The deck's folder is gone: the reason says so, naming the deck.
+    ASSERT_TRUE(QDir(home.filePath("decks")).removeRecursively());
+    const Refusal missing = edit({updateButtonOperation("b1", "label", EditFieldValue::text("X"))});
+    EXPECT_EQ(missing.code, "save_failed");
+    EXPECT_NE(missing.message.find("Reason: mine.yaml or the folder that holds it is missing"), std::string::npos)
+        << missing.message;
+    EXPECT_EQ(missing.message.find("buttons.yaml"), std::string::npos) << missing.message;
 }
 
 }  // namespace refusal_texts

@@ -12,12 +12,14 @@ public:
         if (existing && existing->metadata && existing->metadata->at("barcode") == barcode) return existing;
         return std::nullopt;
     }
-    QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(std::string buttonId,
-                                                                       ButtonUpdate updates) override {
+    QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(
+        std::string buttonId, ButtonUpdate updates,
+        ChangeReply<std::expected<ButtonConfig, ConfigError>> reply) override {
         updates.transactionId.reset();
         updated.emplace_back(buttonId, updates);
         ButtonConfig button = *existing;
         button.checked = updates.checked;
+        reply(button);
         co_return button;
     }
     QCoro::Task<std::expected<ButtonConfig, GroceryFailure>> addGroceryButton(

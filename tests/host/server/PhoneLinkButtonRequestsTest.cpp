@@ -64,9 +64,9 @@ public:
 class SaveWaitingEdits final : public EditRequestHandling {
 public:
     explicit SaveWaitingEdits(std::vector<std::string>& events) : events_(events) {}
-    std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams&, const QUuid&,
-                                                              const ResultPreparation&) override {
-        return std::unexpected(EditRejection::editingUnavailable());
+    QCoro::Task<> applyEdits(ApplyEditsParams, QUuid, Answer answer) override {
+        answer(std::unexpected(EditRejection::editingUnavailable()));
+        co_return;
     }
     QCoro::Task<> untilDeckSaved() override {
         events_.push_back("waited");
@@ -86,11 +86,13 @@ protected:
         server->requestServices().onExecute = [this](std::string buttonId, Replacements replacements) {
             return execute(std::move(buttonId), std::move(replacements));
         };
-        server->requestServices().onUpdateButton = [this](std::string buttonId, ButtonUpdate updates) {
-            return updateButton(std::move(buttonId), std::move(updates));
+        server->requestServices().onUpdateButton = [this](std::string buttonId, ButtonUpdate updates,
+                                                          ChangeReply<std::expected<ButtonConfig, ConfigError>> reply) {
+            return updateButton(std::move(buttonId), std::move(updates), std::move(reply));
         };
-        server->requestServices().onUpdateGroup = [this](std::string groupId, GroupUpdate updates) {
-            return updateGroup(std::move(groupId), std::move(updates));
+        server->requestServices().onUpdateGroup = [this](std::string groupId, GroupUpdate updates,
+                                                         ChangeReply<std::expected<void, ConfigError>> reply) {
+            return updateGroup(std::move(groupId), std::move(updates), std::move(reply));
         };
         server->requestServices().mutationService = &mutations;
         server->requestServices().transcriptions = &transcriptions;
@@ -101,19 +103,30 @@ protected:
         presses.emplace_back(std::move(buttonId), std::move(replacements));
         co_return executeOutcome;
     }
-    QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(std::string buttonId, ButtonUpdate updates) {
+    // As the deck editor does: the reply is told the outcome before the update ends.
+    QCoro::Task<std::expected<ButtonConfig, ConfigError>> updateButton(
+        std::string buttonId, ButtonUpdate updates, ChangeReply<std::expected<ButtonConfig, ConfigError>> reply) {
         buttonUpdates.emplace_back(buttonId, updates);
         events.push_back("button written");
-        if (updateFailure) co_return std::unexpected(*updateFailure);
-        ButtonConfig updated = button(buttonId);
-        updated.checked = updates.checked;
-        co_return updated;
+        std::expected<ButtonConfig, ConfigError> outcome = std::unexpected(ConfigError::parseError(""));
+        if (updateFailure) {
+            outcome = std::unexpected(*updateFailure);
+        } else {
+            ButtonConfig updated = button(buttonId);
+            updated.checked = updates.checked;
+            outcome = updated;
+        }
+        reply(outcome);
+        co_return outcome;
     }
-    QCoro::Task<std::expected<void, ConfigError>> updateGroup(std::string groupId, GroupUpdate updates) {
+    QCoro::Task<std::expected<void, ConfigError>> updateGroup(std::string groupId, GroupUpdate updates,
+                                                              ChangeReply<std::expected<void, ConfigError>> reply) {
         groupUpdates.emplace_back(std::move(groupId), updates);
         events.push_back("group written");
-        if (updateFailure) co_return std::unexpected(*updateFailure);
-        co_return {};
+        std::expected<void, ConfigError> outcome;
+        if (updateFailure) outcome = std::unexpected(*updateFailure);
+        reply(outcome);
+        co_return outcome;
     }
 
     JSONValue ask(TestPhone& phone, std::string_view method, JSONObject params) {

@@ -42,23 +42,20 @@ public:
 
 class FakeEditor final : public EditRequestHandling {
 public:
-    std::expected<ApplyEditsResult, EditRejection> applyEdits(const ApplyEditsParams& params, const QUuid& origin,
-                                                              const ResultPreparation& prepare) override {
+    QCoro::Task<> applyEdits(ApplyEditsParams params, QUuid origin, Answer answer) override {
         origins.push_back(origin);
+        answer(outcomeOf(params));
+        co_return;
+    }
+    static Outcome outcomeOf(const ApplyEditsParams& params) {
         if (params.editId == "refused") return std::unexpected(EditRejection::checkFailed(std::nullopt));
         if (params.editId == "missing")
             return std::unexpected(EditRejection::targetMissing(EditItemKind::button, "b9"));
-        if (params.editId == "changed") {
-            ApplyEditsResult result{true, {page("home", {button("b1")})}, ConfigManifest{}};
-            prepare(result);
-            return result;
-        }
+        if (params.editId == "changed") return ApplyEditsResult{true, {page("home", {button("b1")})}, ConfigManifest{}};
         if (params.editId == "unwritable") {
             ButtonConfig timed = button("timed");
             timed.silenceTimeout = std::numeric_limits<double>::quiet_NaN();
-            ApplyEditsResult result{true, {page("home", {timed})}, ConfigManifest{}};
-            prepare(result);
-            return result;
+            return ApplyEditsResult{true, {page("home", {timed})}, ConfigManifest{}};
         }
         return ApplyEditsResult{false, {}, ConfigManifest{}};
     }

@@ -126,6 +126,15 @@ bool TestPhone::hasNotification(std::string_view method) const {
     return false;
 }
 
+bool TestPhone::hasResponse(const std::string& id) const {
+    for (std::size_t i = 0; i < frames_.size(); ++i) {
+        const JSONValue* frameID = frames_[i].find("id");
+        if (!taken_[i] && methodOf(frames_[i]).empty() && frameID && frameID->isString() && frameID->asString() == id)
+            return true;
+    }
+    return false;
+}
+
 JSONObject TestPhone::authenticate(std::string_view code) {
     const JSONObject challenge = notification("event.auth_challenge");
     const JSONValue* nonce = challenge.find("nonce");

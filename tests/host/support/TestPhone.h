@@ -56,6 +56,8 @@ public:
     JSONObject notification(std::string_view method);
     // Whether a notification of the method arrived that was not taken yet.
     bool hasNotification(std::string_view method) const;
+    // Whether the response to the request id arrived and was not taken yet.
+    bool hasResponse(const std::string& id) const;
     // The first frame without "method" and with "id" null.
     JSONValue responseWithoutID();
 
