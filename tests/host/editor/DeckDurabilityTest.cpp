@@ -405,6 +405,8 @@ INSTANTIATE_TEST_SUITE_P(, DeckDurabilityOnFileSystems,
                                  case ScratchFileSystem::Kind::tmpfs: return std::string("tmpfs");
                                  case ScratchFileSystem::Kind::ext4: return std::string("ext4");
                                  case ScratchFileSystem::Kind::ext4SmallInodes: return std::string("ext4SmallInodes");
+                                 case ScratchFileSystem::Kind::fuse2fs: return std::string("fuse2fs");
+                                 case ScratchFileSystem::Kind::fat: return std::string("fat");
                                  case ScratchFileSystem::Kind::tiny: return std::string("tiny");
                              }
                              return std::string();
