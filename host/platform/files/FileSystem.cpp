@@ -461,6 +461,13 @@ std::expected<void, FileError> replaceChecked(const QString& targetPath, const Q
     return {};
 }
 
+// Gives the open file `permissions`; where the file system has no modes to change (FAT), a file
+// that may keep what the file system gives keeps that.
+bool setMode(int fd, unsigned permissions, ModeChange modeChange) {
+    if (::fchmod(fd, permissions) == 0) return true;
+    return modeChange == ModeChange::whereSupported && (errno == EPERM || errno == ENOSYS || errno == ENOTSUP);
+}
+
 }  // namespace
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -476,11 +483,12 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 std::expected<FileDescriptor, int> createWritten(int folder, const char* name, std::string_view bytes,
-                                                 unsigned permissions, bool flush) {
+                                                 unsigned permissions, bool flush, ModeChange modeChange) {
     FileDescriptor file(::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateFileMode));
     if (!file.valid()) return std::unexpected(errno);
     // The flush reports what a close could.
-    if (::fchmod(file.get(), permissions) != 0 || !writeAll(file.get(), bytes) || (flush && ::fsync(file.get()) != 0)) {
+    if (!setMode(file.get(), permissions, modeChange) || !writeAll(file.get(), bytes) ||
+        (flush && ::fsync(file.get()) != 0)) {
         const int code = errno;
         removeWritten(file, folder, name);
         return std::unexpected(code);
@@ -703,8 +711,10 @@ std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, co
         bits = existing.st_mode & 07777;
     }
 
-    // The descriptor stays open until the file has its place (see PreparedFile::fd_).
-    auto created = createWritten(AT_FDCWD, temporary.constData(), bytes, bits, true);
+    // The descriptor stays open until the file has its place (see PreparedFile::fd_). Bits that
+    // were not asked for are kept as far as the file system allows.
+    auto created = createWritten(AT_FDCWD, temporary.constData(), bytes, bits, true,
+                                 permissions ? ModeChange::required : ModeChange::whereSupported);
     if (!created) return failure(FileError::Operation::write, temporaryPath, created.error());
     PreparedFile prepared(targetPath, temporaryPath, mode, std::move(*created));
     prepared.size_ = bytes.size();

@@ -122,7 +122,8 @@ std::expected<void, FileError> createPrivateDirectories(const QString& path, con
 // by an earlier crash is replaced; on failure the temporary file is removed and the target is as it was.
 //
 // The written file gets `permissions` when given; otherwise a replaced file keeps its own
-// permission bits and a new one is private to the user (0600).
+// permission bits and a new one is private to the user (0600), as far as the file system allows
+// (FAT has no modes to change).
 //
 // `mayReplace`, when given, makes a replace conditional on what it replaces: the check reads the
 // target before the new file is put in its place, and the file that the new one then takes the
@@ -213,12 +214,18 @@ bool writeAll(int fd, std::string_view bytes);
 // link can redirect), in the permissions (the deck's replaced file keeps its own) and in whether
 // the rename is checked (the deck's only).
 //
+// Whether a new file must get exactly the permissions asked for (the host's own files), or may
+// keep those the file system gives where it has no modes to change (FAT): the deck's new file,
+// which keeps the deck's own mode as far as the file system allows.
+enum class ModeChange { required, whereSupported };
+
 // Creates `name` exclusively, never through a link (anything standing there fails with EEXIST),
 // gives it `permissions` whatever the umask, writes `bytes` into it and, with `flush`, flushes it
 // to disk. Gives its descriptor, the file's only one, open for reading and writing; on failure
 // the file is removed and the error number given.
 std::expected<FileDescriptor, int> createWritten(int folder, const char* name, std::string_view bytes,
-                                                 unsigned permissions, bool flush);
+                                                 unsigned permissions, bool flush,
+                                                 ModeChange modeChange = ModeChange::required);
 // Where a conditional replace (placeFile with a check) moves the file standing at the target
 // for a moment, on a file system without the exchanging rename: beside the temporary file.
 QString movedAsidePath(const QString& temporaryPath);
