@@ -227,10 +227,15 @@ std::expected<FileDescriptor, int> createWritten(int folder, const char* name, s
                                                  unsigned permissions, bool flush,
                                                  ModeChange modeChange = ModeChange::required);
 // Where a conditional replace (placeFile with a check) moves the file standing at the target
-// for a moment, on a file system without the exchanging rename: beside the temporary file.
+// for a moment, on a file system without the exchanging rename: beside the temporary file, so
+// that targets with temporary paths of their own never share it.
 QString movedAsidePath(const QString& temporaryPath);
-// A process killed in that moment left the target missing and its file moved aside: it goes
-// back, unless something stands at the target again. True when it went back.
+// What a process killed in that moment left is set right, for a start to run before it reads the
+// target: the file moved aside goes back when the target is missing or holds part of the new
+// text (the text at `temporaryPath`, written into the target on a file system without hard
+// links), and is removed when the target holds the whole new text, whose replace was done. A
+// file standing at the target with another text is another program's save, which came after:
+// both are left as they are. True when the file moved aside went back.
 bool putBackMovedAside(const QString& targetPath, const QString& temporaryPath);
 // Removes a file createWritten made, which nobody else can have taken, and lets go of `file`.
 void removeWritten(FileDescriptor& file, int folder, const char* name);
@@ -248,12 +253,15 @@ std::optional<QString> symbolicLinkDestination(const QString& path);
 
 // Lets a test act where another program's save can land while a conditional replace runs:
 // `beforeReplace` once the new bytes are on disk and the target has been checked, right before
-// they take its place, and `afterReplace` right after, before the file they replaced is checked
-// again. The hook lives as long as
-// the object and replaces any earlier one until then.
+// they take its place, and `afterReplace` right after they took it (with the exchanging rename,
+// before the file they replaced is checked again). The hook lives as long as the object and
+// replaces any earlier one until then.
 class ReplaceInterleaving {
 public:
-    enum class Point { beforeReplace, afterReplace };
+    // `movedAside` comes between the two on a file system without the exchanging rename: the
+    // file that stood at the target is moved aside and the target's name free, before the file
+    // moved is checked again and the new file takes the name.
+    enum class Point { beforeReplace, movedAside, afterReplace };
     using Step = std::function<void(Point, const QString& targetPath)>;
 
     explicit ReplaceInterleaving(Step step);
