@@ -9,10 +9,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <time.h>
@@ -67,6 +69,18 @@ bool readAll(int fd, const struct stat& status, std::string& bytes) {
         if (failed) return false;
         if (ended) return true;
         capacity = capacity * 2 + 65536;
+    }
+}
+
+// On a FUSE file system the kernel may keep a file's pages from one open to the next (fuse2fs
+// asks it to), and a server that finds files by their names serves each name of a hard link as
+// a file of its own: what is written through one name then leaves the pages kept for the other as
+// they were. The host's reads of a file that other programs save are to read what it holds, so
+// there they let the kept pages go first. (Elsewhere a file is one inode whatever its names.)
+void letKeptPagesGo(int fd) {
+    struct statfs fileSystem {};
+    if (::fstatfs(fd, &fileSystem) == 0 && fileSystem.f_type == FUSE_SUPER_MAGIC) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     }
 }
 
@@ -208,6 +222,7 @@ std::optional<std::string> regularFileBytes(const QByteArray& path) {
     if (!file.valid()) return std::nullopt;
     struct stat status {};
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    letKeptPagesGo(file.get());
     std::string bytes;
     if (!readAll(file.get(), status, bytes)) return std::nullopt;
     return bytes;
@@ -272,7 +287,7 @@ void removeReplaced(const QByteArray& path) {
 // when asked: a comparison reads it a piece at a time.
 class OpenForCheck final : public ReplacedFile {
 public:
-    OpenForCheck(int fd, const struct stat& status) : fd_(fd), status_(statusOf(status)) {}
+    OpenForCheck(int fd, const struct stat& status) : fd_(fd), status_(statusOf(status)) { letKeptPagesGo(fd_); }
     const FileStatus& status() const override { return status_; }
     const std::optional<std::string>& bytes() const override {
         if (!bytes_) {
@@ -340,6 +355,7 @@ int refusalOfReplaced(const QByteArray& replacedPath, const FileIdentity& checke
 void takeBytesOf(int from, int to) {
     struct stat status {};
     std::string bytes;
+    letKeptPagesGo(from);
     if (::fstat(from, &status) != 0 || !S_ISREG(status.st_mode) || !readAll(from, status, bytes)) return;
     if (::ftruncate(to, 0) != 0) return;
     if (::lseek(to, 0, SEEK_SET) != 0 || !writeAll(to, bytes)) {
@@ -711,6 +727,7 @@ std::expected<std::string, FileError> readText(const QString& path) {
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) return failure(FileError::Operation::read, path);
     if (S_ISDIR(status.st_mode)) return failure(FileError::Operation::read, path, EISDIR);
+    letKeptPagesGo(file.get());
 
     std::string text;
     if (!readAll(file.get(), status, text)) return failure(FileError::Operation::read, path);
@@ -735,6 +752,7 @@ std::expected<ReadFile, FileError> readTextAndStatus(const QString& path) {
         lease.emplace(file.get());
         if (lease->outcome() == ReadLease::Outcome::writerOpen) return failure(FileError::Operation::read, path, EBUSY);
     }
+    letKeptPagesGo(file.get());
 
     ReadFile read;
     if (!readAll(file.get(), before, read.text)) return failure(FileError::Operation::read, path);
@@ -755,6 +773,7 @@ std::optional<FileStatus> statusIfHolding(const QString& path, std::string_view 
         before.st_size != static_cast<off_t>(text.size())) {
         return std::nullopt;
     }
+    letKeptPagesGo(file.get());
     constexpr std::size_t pieceSize = 64 * 1024;
     const auto piece = std::make_unique<char[]>(pieceSize);
     std::size_t compared = 0;

@@ -267,6 +267,31 @@ TEST_P(ReplaceMovingAsideOn, AWriterWaitingForTheFileMovedSavesIntoTheDeck) {
     EXPECT_EQ(bytesAt(deck), "her deck");
 }
 
+// A deck with another name, written through that name: fuse2fs serves each name as a file of its
+// own, whose pages the kernel keeps from one open to the next; the host's reads still find what
+// the deck holds.
+TEST(ReplaceMovingAside, TheHostsReadsFindWhatAnotherNameOfTheDeckWrote) {
+    ScratchFileSystem place(ScratchFileSystem::Kind::fuse2fs);
+    if (place.path().isEmpty()) GTEST_SKIP() << place.whyNot().toStdString();
+    const QString target = place.path() + "/deck.yaml";
+    const std::string other = pathOf(place.path() + "/other-name.yaml");
+    writeNew(pathOf(target), "old deck");
+    ASSERT_EQ(::link(pathOf(target).c_str(), other.c_str()), 0);
+    // Read through the deck's name first: the kernel keeps these pages.
+    EXPECT_EQ(bytesAt(pathOf(target)), "old deck");
+    const int fd = ::open(other.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, "her deck", 8, 0), 8);
+    ::close(fd);
+
+    EXPECT_FALSE(FileSystem::statusIfHolding(target, "old deck"));
+    EXPECT_EQ(FileSystem::readTextAndStatus(target)->text, "her deck");
+    const auto written = FileSystem::writeAtomically(
+        target, place.path() + "/.deck.yaml.tmp", "new deck", FileSystem::WriteMode::replaceExisting, std::nullopt,
+        [](const FileSystem::ReplacedFile& replaced) { return accepts(replaced, "old deck"); });
+    EXPECT_FALSE(written);
+}
+
 // How a kill round of the test below ends the replacing process: stopped at a point of the
 // replace and killed there; killed a moment after it moved a deck aside, while it takes the name
 // back; or killed at a random moment.
