@@ -9,10 +9,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <time.h>
@@ -67,6 +69,18 @@ bool readAll(int fd, const struct stat& status, std::string& bytes) {
         if (failed) return false;
         if (ended) return true;
         capacity = capacity * 2 + 65536;
+    }
+}
+
+// On a FUSE file system the kernel may keep a file's pages from one open to the next (fuse2fs
+// asks it to), and a server that finds files by their names serves each name of a hard link as
+// a file of its own: what is written through one name then leaves the pages kept for the other as
+// they were. The host's reads of a file that other programs save are to read what it holds, so
+// there they let the kept pages go first. (Elsewhere a file is one inode whatever its names.)
+void letKeptPagesGo(int fd) {
+    struct statfs fileSystem {};
+    if (::fstatfs(fd, &fileSystem) == 0 && fileSystem.f_type == FUSE_SUPER_MAGIC) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     }
 }
 
@@ -208,6 +222,7 @@ std::optional<std::string> regularFileBytes(const QByteArray& path) {
     if (!file.valid()) return std::nullopt;
     struct stat status {};
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    letKeptPagesGo(file.get());
     std::string bytes;
     if (!readAll(file.get(), status, bytes)) return std::nullopt;
     return bytes;
@@ -272,7 +287,7 @@ void removeReplaced(const QByteArray& path) {
 // when asked: a comparison reads it a piece at a time.
 class OpenForCheck final : public ReplacedFile {
 public:
-    OpenForCheck(int fd, const struct stat& status) : fd_(fd), status_(statusOf(status)) {}
+    OpenForCheck(int fd, const struct stat& status) : fd_(fd), status_(statusOf(status)) { letKeptPagesGo(fd_); }
     const FileStatus& status() const override { return status_; }
     const std::optional<std::string>& bytes() const override {
         if (!bytes_) {
@@ -310,61 +325,28 @@ private:
     mutable std::optional<std::optional<std::string>> bytes_;
 };
 
-// Whether the open file, as it is now, passes the check.
-bool passesNow(int fd, const ReplacedCheck& mayReplace) {
+// Whether the file checked, standing at `path` now, passes the check as it is now. It is read
+// through a descriptor opened now: fusefat reads zeros through one opened before a rename.
+bool passesNow(const QByteArray& path, const FileIdentity& checked, const ReplacedCheck& mayReplace) {
+    const FileDescriptor file(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
-    return ::fstat(fd, &status) == 0 && mayReplace(OpenForCheck(fd, status));
+    return file.valid() && ::fstat(file.get(), &status) == 0 && FileIdentity{status.st_dev, status.st_ino} == checked &&
+           mayReplace(OpenForCheck(file.get(), status));
 }
 
 // Why the file a replace took out of the target's place, now at `replacedPath`, may not be
-// replaced (EBUSY, ECANCELED); 0 when it may. The file checked (open at `checkedFd`) holds what
-// was checked while its lease is intact: a writer whose open began waits for the lease, on this
-// file, which then goes back so that what the writer writes lands at the target. Another file,
-// a save that came in between, is checked by its bytes.
+// replaced (EBUSY, ECANCELED); 0 when it may. The file checked holds what was checked while its
+// lease is intact: a writer whose open began waits for the lease, on this file, which then goes
+// back so that what the writer writes lands at the target. Without the lease, and for another
+// file (a save that came in between), the bytes decide.
 int refusalOfReplaced(const QByteArray& replacedPath, const FileIdentity& checked, const ReadLease& lease,
-                      int checkedFd, const ReplacedCheck& mayReplace) {
+                      const ReplacedCheck& mayReplace) {
     if (identityOf(replacedPath) == checked) {
         if (lease.held()) return lease.intact() ? 0 : EBUSY;
-        return passesNow(checkedFd, mayReplace) ? 0 : ECANCELED;
+        return passesNow(replacedPath, checked, mayReplace) ? 0 : ECANCELED;
     }
     const std::optional<ReplacedAt> replaced = replacedAt(replacedPath);
     return replaced && mayReplace(*replaced) ? 0 : ECANCELED;
-}
-
-// The replace on a file system without the exchanging rename (vfat, many network and FUSE
-// file systems). A check of the target followed by a rename over it would lose a save renamed
-// over the target between the two; so what stands at the target is first moved aside under a
-// name of the host's own, and the file checked is the one moved: a save renamed over the target
-// at any moment is either the one moved aside, and goes back, or comes after the new file, and
-// stands. For that moment the target's name is missing, as it is at every rename on most such
-// file systems (they rename in steps).
-std::expected<void, FileError> replaceMovingAside(const QString& targetPath, const QByteArray& temporary,
-                                                  const FileIdentity& checked, ReadLease& lease, int checkedFd,
-                                                  const ReplacedCheck& mayReplace) {
-    const QByteArray target = native(targetPath);
-    const QByteArray aside = native(movedAsidePath(QFile::decodeName(temporary)));
-    const auto refuse = [&](int code) {
-        ::unlink(temporary.constData());
-        return failure(FileError::Operation::replace, targetPath, code);
-    };
-    if (lease.held() && !lease.intact()) return refuse(EBUSY);
-    if (::rename(target.constData(), aside.constData()) != 0) return refuse(errno == ENOENT ? ECANCELED : errno);
-    int refusal = refusalOfReplaced(aside, checked, lease, checkedFd, mayReplace);
-    if (refusal == 0 && renameWithin(AT_FDCWD, temporary.constData(), target.constData(), WriteMode::createNew) != 0) {
-        // A save took the free name meanwhile: it is newer than the file moved aside.
-        refusal = errno == EEXIST ? ECANCELED : errno;
-    }
-    if (refusal != 0) {
-        // Back, unless a save has taken the name meanwhile, which is newer.
-        if (renameWithin(AT_FDCWD, aside.constData(), target.constData(), WriteMode::createNew) != 0 &&
-            errno == EEXIST) {
-            ::unlink(aside.constData());
-        }
-        return refuse(refusal);
-    }
-    lease.release();
-    removeReplaced(aside);
-    return {};
 }
 
 // Gives the host's new file, open at `to` and held by its write lease, the bytes of the regular
@@ -373,6 +355,7 @@ std::expected<void, FileError> replaceMovingAside(const QString& targetPath, con
 void takeBytesOf(int from, int to) {
     struct stat status {};
     std::string bytes;
+    letKeptPagesGo(from);
     if (::fstat(from, &status) != 0 || !S_ISREG(status.st_mode) || !readAll(from, status, bytes)) return;
     if (::ftruncate(to, 0) != 0) return;
     if (::lseek(to, 0, SEEK_SET) != 0 || !writeAll(to, bytes)) {
@@ -382,6 +365,198 @@ void takeBytesOf(int from, int to) {
     // Should the put-back have failed to take it from the target, it holds these bytes after a
     // crash too.
     ::fdatasync(to);
+}
+
+// Gives the open file `permissions`; where the file system has no modes to change (FAT), a file
+// that may keep what the file system gives keeps that.
+bool setMode(int fd, unsigned permissions, ModeChange modeChange) {
+    if (::fchmod(fd, permissions) == 0) return true;
+    return modeChange == ModeChange::whereSupported && (errno == EPERM || errno == ENOSYS || errno == ENOTSUP);
+}
+
+// Copies the whole of the file open at `from` into the one open at `to`, from their starts.
+bool copyBytes(int from, int to) {
+    constexpr std::size_t pieceSize = 256 * 1024;
+    const auto piece = std::make_unique<char[]>(pieceSize);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(from, piece.get(), pieceSize, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        if (!writeAll(to, std::string_view(piece.get(), static_cast<std::size_t>(got)))) return false;
+        at += got;
+    }
+}
+
+bool hasNoHardLinks(int code) { return code == EPERM || code == ENOSYS || code == ENOTSUP; }
+
+// Why a file could not take a name: EEXIST when anything stands there; and, when a file created
+// for it stands there by then, which.
+struct NameNotTaken {
+    int code;
+    std::optional<FileIdentity> created;
+};
+
+// A name taken for a file where the file system has no hard links (FAT through FUSE), which has
+// no call that puts a file at a free name as a whole either: `target` is created exclusively, and
+// the bytes of the file open at `from` are written into it and flushed under a write lease, so
+// that whoever opens it meanwhile waits for the whole text. An open that comes between the create
+// and the lease (one that waited for the folder while the create held it) cannot be kept out and
+// may find the file empty: on such file systems alone, a reader can meet a text that is not
+// whole. Should the writing fail, the created file gets the bytes of the file open at `instead`
+// (none: nothing) before anyone who waits for it reads it. Gives the created file's descriptor.
+std::expected<FileDescriptor, NameNotTaken> createHolding(const QByteArray& target, int from, int instead) {
+    FileDescriptor created(
+        ::open(target.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateFileMode));
+    if (!created.valid()) return std::unexpected(NameNotTaken{errno, std::nullopt});
+    WriteLease readersWait(created.get());
+    struct stat status {};
+    const std::optional<FileIdentity> identity = ::fstat(created.get(), &status) == 0
+                                                     ? std::optional(FileIdentity{status.st_dev, status.st_ino})
+                                                     : identityOf(target);
+    struct stat source {};
+    if (::fstat(from, &source) != 0 || !setMode(created.get(), source.st_mode & 07777, ModeChange::whereSupported) ||
+        !copyBytes(from, created.get()) || ::fsync(created.get()) != 0) {
+        const int code = errno;
+        if (instead >= 0) takeBytesOf(instead, created.get());
+        else (void)::ftruncate(created.get(), 0);
+        return std::unexpected(NameNotTaken{code, identity});
+    }
+    readersWait.release();
+    return created;
+}
+
+// Moves the file moved aside back to the target unless something stands there again (EEXIST).
+// Whether the name is free is left to the call that takes it, since a look first would not do:
+// on a FUSE file system whose server finds files by their names, a look at a name that a rename
+// is replacing can find nothing. Without the non-replacing rename:
+// - While a writer holds the file open, or waits for the replace's lease on it, it must go back
+//   as itself: renamed. A file that took the name meanwhile is replaced; the writer's save then
+//   comes after it.
+// - Otherwise a hard link puts it back, and its name aside goes. (Not while a writer has it: such
+//   a server serves each name as a file of its own, whose pages the kernel may keep, and what
+//   the writer wrote through one name would not show through the other.) Without hard links,
+//   its bytes go into a file created there exclusively (createHolding).
+// 0, or -1 with errno set; the file stays aside on failures other than EEXIST.
+int moveBackUnlessTaken(const QByteArray& aside, const QByteArray& target) {
+    if (::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) return 0;
+    if (!exchangeIsUnsupported(errno)) return -1;
+    // A file that cannot be opened to ask is taken for one a writer may hold.
+    FileDescriptor moved(::open(aside.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!moved.valid() || ReadLease(moved.get()).outcome() == ReadLease::Outcome::writerOpen) {
+        return ::rename(aside.constData(), target.constData());
+    }
+    if (::link(aside.constData(), target.constData()) != 0) {
+        if (!hasNoHardLinks(errno)) return -1;
+        if (const auto created = createHolding(target, moved.get(), -1); !created) {
+            errno = created.error().code;
+            return -1;
+        }
+    }
+    // Let go first, so that a FUSE file system removes the name instead of hiding the file.
+    moved.close();
+    ::unlink(aside.constData());
+    return 0;
+}
+
+// The same during a replace: what took the name meanwhile came after the file moved aside, which
+// then goes. Should the move fail otherwise, the file stays aside for putBackMovedAside.
+void moveBack(const QByteArray& aside, const QByteArray& target) {
+    if (moveBackUnlessTaken(aside, target) != 0 && errno == EEXIST) ::unlink(aside.constData());
+}
+
+// The target's name, just freed, taken for the new file at `temporary` (open at `written`) with a
+// call that fails with EEXIST when anything stands there again. The non-replacing rename moves
+// the file there; without it, a hard link makes the whole text appear there at once (the
+// temporary name is removed by the caller once the descriptor is closed: a FUSE file system
+// keeps a removed file that is still open under a hidden name of its own); without hard links,
+// createHolding writes the text into a file created there, or on failure the bytes of the file
+// moved aside to `movedAside` (when not empty). Gives the descriptor of the file that stands at
+// the target.
+std::expected<FileDescriptor, NameNotTaken> takeFreedName(const QByteArray& target, const QByteArray& temporary,
+                                                          FileDescriptor& written, const QByteArray& movedAside) {
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+        return std::move(written);
+    }
+    if (!exchangeIsUnsupported(errno)) return std::unexpected(NameNotTaken{errno, std::nullopt});
+    if (::link(temporary.constData(), target.constData()) == 0) return std::move(written);
+    if (!hasNoHardLinks(errno)) return std::unexpected(NameNotTaken{errno, std::nullopt});
+    // Both read through descriptors of their own: fusefat reads zeros through the one the text
+    // was written through, and through one opened before a rename.
+    const FileDescriptor source(::open(temporary.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!source.valid()) return std::unexpected(NameNotTaken{errno, std::nullopt});
+    const FileDescriptor instead(
+        movedAside.isEmpty() ? -1 : ::open(movedAside.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return createHolding(target, source.get(), instead.get());
+}
+
+// The status of the file open at `file` as it stands in its place (a rename stamps the change
+// time; `flushed` when it cannot be had), taken before the descriptor is closed, which is at once:
+// a file that the host holds open for writing counts as one that another program is still saving.
+FileStatus placedStatus(FileDescriptor& file, const struct stat& flushed) {
+    struct stat placed {};
+    if (::fstat(file.get(), &placed) != 0) placed = flushed;
+    file.close();
+    return statusOf(placed);
+}
+
+// The replace on a file system without the exchanging rename (FAT, many network and FUSE file
+// systems). A check of the target followed by a rename over it would lose a save renamed over
+// the target between the two; so what stands at the target is first moved aside under a name of
+// the host's own, the file checked is the one moved, and the new file takes the freed name with
+// a call that fails when anything stands there again (takeFreedName). A save renamed over the
+// target at any moment is either the one moved aside, and goes back, or comes after, and stands;
+// a writer whose open began before the move waits for the read lease on the file moved, which
+// then goes back under the target's name as the same file, so that what it writes is what
+// readers of the target read.
+//
+// For the moment between the move and the take, the target's name is missing (ENOENT). These
+// file systems lack the calls that would close that moment; a program that creates the file
+// there then (cp to a missing file, a shell's ">") makes the replace give way to its save. On
+// FUSE file systems whose server finds files by their names (fuse2fs, fusefat), an open also
+// fails so whenever the file it looked up is renamed or removed before the open reaches the
+// server, which every rename of another program causes as well.
+//
+// A host killed in that moment leaves the file moved aside (movedAsidePath) and possibly a new
+// file at the target that holds part of the new text; putBackMovedAside tells them apart at the
+// next start.
+std::expected<FileStatus, FileError> replaceMovingAside(const QString& targetPath, const QByteArray& temporary,
+                                                        FileDescriptor& written, const struct stat& flushed,
+                                                        FileDescriptor& checkedFile, ReadLease& lease,
+                                                        const FileIdentity& checked, const ReplacedCheck& mayReplace) {
+    const QByteArray target = native(targetPath);
+    const QByteArray aside = native(movedAsidePath(QFile::decodeName(temporary)));
+    const auto refuse = [&](int code) {
+        written.close();
+        ::unlink(temporary.constData());
+        return failure(FileError::Operation::replace, targetPath, code);
+    };
+    if (lease.held() && !lease.intact()) return refuse(EBUSY);
+    if (::rename(target.constData(), aside.constData()) != 0) return refuse(errno == ENOENT ? ECANCELED : errno);
+    interleave(ReplaceInterleaving::Point::movedAside, targetPath);
+    if (const int refusal = refusalOfReplaced(aside, checked, lease, mayReplace); refusal != 0) {
+        moveBack(aside, target);
+        return refuse(refusal);
+    }
+    auto placed = takeFreedName(target, temporary, written, aside);
+    if (!placed) {
+        // Over the file created for the new text, which holds the bytes of the file moved aside
+        // by now; a save that took the freed name instead came after the file moved aside.
+        if (placed.error().created) ::rename(aside.constData(), target.constData());
+        else moveBack(aside, target);
+        return refuse(placed.error().code == EEXIST ? ECANCELED : placed.error().code);
+    }
+    interleave(ReplaceInterleaving::Point::afterReplace, targetPath);
+    const FileStatus status = placedStatus(*placed, flushed);
+    written.close();
+    // Closed first, so that a FUSE file system removes the files instead of hiding them; the
+    // file moved aside goes before the temporary name, by which the next start tells that this
+    // replace was done.
+    lease.release();
+    checkedFile.close();
+    ::unlink(aside.constData());
+    ::unlink(temporary.constData());
+    return status;
 }
 
 // Puts the written file at `temporary` (open at `writtenFd`, its only descriptor) in the target's
@@ -415,17 +590,20 @@ void takeBytesOf(int from, int to) {
 // can open the new file in that moment; the put-back is then a change of the target that every watcher sees, so such a
 // reader reads the file again and takes the one that stands. Without the read lease (another owner's file, a file
 // system without leases) step 4 compares the swapped-out file's bytes with those checked.
-std::expected<void, FileError> replaceChecked(const QString& targetPath, const QByteArray& temporary, int writtenFd,
-                                              const FileIdentity& written, const ReplacedCheck& mayReplace) {
+std::expected<FileStatus, FileError> replaceChecked(const QString& targetPath, const QByteArray& temporary,
+                                                    FileDescriptor& written, const struct stat& flushed,
+                                                    const ReplacedCheck& mayReplace) {
     const QByteArray target = native(targetPath);
     const auto discard = [&](int code) {
+        written.close();
         ::unlink(temporary.constData());
         return failure(FileError::Operation::replace, targetPath, code);
     };
     FileDescriptor current(::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!current.valid()) return discard(errno == ENOENT || errno == ELOOP ? ECANCELED : errno);
     struct stat checkedStatus {};
-    if (::fstat(current.get(), &checkedStatus) != 0) return discard(errno);
+    // A FUSE server that finds files by their names no longer finds one that was replaced since.
+    if (::fstat(current.get(), &checkedStatus) != 0) return discard(errno == ENOENT ? ECANCELED : errno);
     if (!S_ISREG(checkedStatus.st_mode)) return discard(ECANCELED);
     ReadLease lease(current.get());
     if (lease.outcome() == ReadLease::Outcome::writerOpen) return discard(EBUSY);
@@ -434,15 +612,16 @@ std::expected<void, FileError> replaceChecked(const QString& targetPath, const Q
     interleave(ReplaceInterleaving::Point::beforeReplace, targetPath);
     if (lease.held() && !lease.intact()) return discard(EBUSY);
     const FileIdentity checked{checkedStatus.st_dev, checkedStatus.st_ino};
-    WriteLease readersWait(writtenFd);
+    WriteLease readersWait(written.get());
     if (tradePlaces(temporary, target) != 0) {
+        readersWait.release();
         if (errno == ENOENT) return discard(ECANCELED);
         if (!exchangeIsUnsupported(errno)) return discard(errno);
-        return replaceMovingAside(targetPath, temporary, checked, lease, current.get(), mayReplace);
+        return replaceMovingAside(targetPath, temporary, written, flushed, current, lease, checked, mayReplace);
     }
     interleave(ReplaceInterleaving::Point::afterReplace, targetPath);
     // The file that stood at the target now stands at the temporary path.
-    const int refusal = refusalOfReplaced(temporary, checked, lease, current.get(), mayReplace);
+    const int refusal = refusalOfReplaced(temporary, checked, lease, mayReplace);
     if (refusal != 0) {
         // Held open before it goes back, so that its bytes are those of the file put back even
         // when another save replaces it at the target meanwhile.
@@ -450,15 +629,17 @@ std::expected<void, FileError> replaceChecked(const QString& targetPath, const Q
         if (readersWait.held()) {
             standing = FileDescriptor(::open(temporary.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         }
-        putBack(target, temporary, written);
-        if (standing.valid()) takeBytesOf(standing.get(), writtenFd);
+        putBack(target, temporary, FileIdentity{flushed.st_dev, flushed.st_ino});
+        if (standing.valid()) takeBytesOf(standing.get(), written.get());
+        readersWait.release();
+        written.close();
         return failure(FileError::Operation::replace, targetPath, refusal);
     }
     readersWait.release();
     lease.release();
     current.close();
     removeReplaced(temporary);
-    return {};
+    return placedStatus(written, flushed);
 }
 
 }  // namespace
@@ -476,11 +657,12 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 std::expected<FileDescriptor, int> createWritten(int folder, const char* name, std::string_view bytes,
-                                                 unsigned permissions, bool flush) {
+                                                 unsigned permissions, bool flush, ModeChange modeChange) {
     FileDescriptor file(::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateFileMode));
     if (!file.valid()) return std::unexpected(errno);
     // The flush reports what a close could.
-    if (::fchmod(file.get(), permissions) != 0 || !writeAll(file.get(), bytes) || (flush && ::fsync(file.get()) != 0)) {
+    if (!setMode(file.get(), permissions, modeChange) || !writeAll(file.get(), bytes) ||
+        (flush && ::fsync(file.get()) != 0)) {
         const int code = errno;
         removeWritten(file, folder, name);
         return std::unexpected(code);
@@ -492,10 +674,21 @@ QString movedAsidePath(const QString& temporaryPath) { return temporaryPath + ".
 
 bool putBackMovedAside(const QString& targetPath, const QString& temporaryPath) {
     const QByteArray target = native(targetPath);
-    struct stat status {};
-    if (::lstat(target.constData(), &status) == 0 || errno != ENOENT) return false;
-    return renameWithin(AT_FDCWD, native(movedAsidePath(temporaryPath)).constData(), target.constData(),
-                        WriteMode::createNew) == 0;
+    const QByteArray aside = native(movedAsidePath(temporaryPath));
+    if (!identityOf(aside)) return false;
+    if (moveBackUnlessTaken(aside, target) == 0) return true;
+    if (errno != EEXIST) return false;
+    // A file stands at the target again: the new file, whole or in part, or another program's save.
+    const std::optional<std::string> standing = regularFileBytes(target);
+    const std::optional<std::string> written = regularFileBytes(native(temporaryPath));
+    if (!standing || !written) return false;
+    if (*standing == *written) {
+        ::unlink(aside.constData());
+        return false;
+    }
+    // Cut off while its text was written into the target (a file system without hard links).
+    if (written->starts_with(*standing)) return ::rename(aside.constData(), target.constData()) == 0;
+    return false;
 }
 
 void removeWritten(FileDescriptor& file, int folder, const char* name) {
@@ -534,6 +727,7 @@ std::expected<std::string, FileError> readText(const QString& path) {
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) return failure(FileError::Operation::read, path);
     if (S_ISDIR(status.st_mode)) return failure(FileError::Operation::read, path, EISDIR);
+    letKeptPagesGo(file.get());
 
     std::string text;
     if (!readAll(file.get(), status, text)) return failure(FileError::Operation::read, path);
@@ -558,6 +752,7 @@ std::expected<ReadFile, FileError> readTextAndStatus(const QString& path) {
         lease.emplace(file.get());
         if (lease->outcome() == ReadLease::Outcome::writerOpen) return failure(FileError::Operation::read, path, EBUSY);
     }
+    letKeptPagesGo(file.get());
 
     ReadFile read;
     if (!readAll(file.get(), before, read.text)) return failure(FileError::Operation::read, path);
@@ -578,6 +773,7 @@ std::optional<FileStatus> statusIfHolding(const QString& path, std::string_view 
         before.st_size != static_cast<off_t>(text.size())) {
         return std::nullopt;
     }
+    letKeptPagesGo(file.get());
     constexpr std::size_t pieceSize = 64 * 1024;
     const auto piece = std::make_unique<char[]>(pieceSize);
     std::size_t compared = 0;
@@ -703,8 +899,10 @@ std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, co
         bits = existing.st_mode & 07777;
     }
 
-    // The descriptor stays open until the file has its place (see PreparedFile::fd_).
-    auto created = createWritten(AT_FDCWD, temporary.constData(), bytes, bits, true);
+    // The descriptor stays open until the file has its place (see PreparedFile::fd_). Bits that
+    // were not asked for are kept as far as the file system allows.
+    auto created = createWritten(AT_FDCWD, temporary.constData(), bytes, bits, true,
+                                 permissions ? ModeChange::required : ModeChange::whereSupported);
     if (!created) return failure(FileError::Operation::write, temporaryPath, created.error());
     PreparedFile prepared(targetPath, temporaryPath, mode, std::move(*created));
     prepared.size_ = bytes.size();
@@ -725,30 +923,28 @@ std::expected<FileStatus, FileError> placeFile(PreparedFile prepared, const Repl
         prepared.discard();
         return failure(operation, prepared.targetPath_, code);
     };
+    std::expected<FileStatus, FileError> placed;
     if (prepared.mode_ == WriteMode::createNew) {
-        if (renameWithin(AT_FDCWD, temporary.constData(), target.constData(), WriteMode::createNew) != 0) {
+        auto taken = takeFreedName(target, temporary, prepared.fd_, {});
+        if (!taken) {
+            if (taken.error().created && identityOf(target) == taken.error().created) ::unlink(target.constData());
+            errno = taken.error().code;
             return discard(FileError::Operation::create);
         }
+        placed = placedStatus(*taken, prepared.flushed_);
+        prepared.fd_.close();
+        ::unlink(temporary.constData());
     } else if (!mayReplace) {
         if (renameWithin(AT_FDCWD, temporary.constData(), target.constData(), WriteMode::replaceExisting) != 0) {
             return discard(FileError::Operation::replace);
         }
-    } else if (auto replaced =
-                   replaceChecked(prepared.targetPath_, temporary, prepared.fd_.get(),
-                                  FileIdentity{prepared.flushed_.st_dev, prepared.flushed_.st_ino}, mayReplace);
-               !replaced) {
-        // The file is gone from the temporary path, or back at it and removed.
-        prepared.fd_.close();
-        return std::unexpected(replaced.error());
+        placed = placedStatus(prepared.fd_, prepared.flushed_);
+    } else {
+        // The file is in the target's place, or gone from the temporary path.
+        placed = replaceChecked(prepared.targetPath_, temporary, prepared.fd_, prepared.flushed_, mayReplace);
     }
-    // Its status in its place (a rename stamps the change time), taken before its descriptor is
-    // closed, which is at once: a file that the host holds open for writing counts as one that
-    // another program is still saving.
-    struct stat placed {};
-    if (::fstat(prepared.fd_.get(), &placed) != 0) placed = prepared.flushed_;
-    prepared.fd_.close();
-    if (folderSync == FolderSync::beforeReturn) syncFolderOfNative(target);
-    return statusOf(placed);
+    if (placed && folderSync == FolderSync::beforeReturn) syncFolderOfNative(target);
+    return placed;
 }
 
 void syncFolderOf(const QString& path) { syncFolderOfNative(native(path)); }

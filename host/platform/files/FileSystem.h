@@ -122,7 +122,8 @@ std::expected<void, FileError> createPrivateDirectories(const QString& path, con
 // by an earlier crash is replaced; on failure the temporary file is removed and the target is as it was.
 //
 // The written file gets `permissions` when given; otherwise a replaced file keeps its own
-// permission bits and a new one is private to the user (0600).
+// permission bits and a new one is private to the user (0600), as far as the file system allows
+// (FAT has no modes to change).
 //
 // `mayReplace`, when given, makes a replace conditional on what it replaces: the check reads the
 // target before the new file is put in its place, and the file that the new one then takes the
@@ -213,17 +214,28 @@ bool writeAll(int fd, std::string_view bytes);
 // link can redirect), in the permissions (the deck's replaced file keeps its own) and in whether
 // the rename is checked (the deck's only).
 //
+// Whether a new file must get exactly the permissions asked for (the host's own files), or may
+// keep those the file system gives where it has no modes to change (FAT): the deck's new file,
+// which keeps the deck's own mode as far as the file system allows.
+enum class ModeChange { required, whereSupported };
+
 // Creates `name` exclusively, never through a link (anything standing there fails with EEXIST),
 // gives it `permissions` whatever the umask, writes `bytes` into it and, with `flush`, flushes it
 // to disk. Gives its descriptor, the file's only one, open for reading and writing; on failure
 // the file is removed and the error number given.
 std::expected<FileDescriptor, int> createWritten(int folder, const char* name, std::string_view bytes,
-                                                 unsigned permissions, bool flush);
+                                                 unsigned permissions, bool flush,
+                                                 ModeChange modeChange = ModeChange::required);
 // Where a conditional replace (placeFile with a check) moves the file standing at the target
-// for a moment, on a file system without the exchanging rename: beside the temporary file.
+// for a moment, on a file system without the exchanging rename: beside the temporary file, so
+// that targets with temporary paths of their own never share it.
 QString movedAsidePath(const QString& temporaryPath);
-// A process killed in that moment left the target missing and its file moved aside: it goes
-// back, unless something stands at the target again. True when it went back.
+// What a process killed in that moment left is set right, for a start to run before it reads the
+// target: the file moved aside goes back when the target is missing or holds part of the new
+// text (the text at `temporaryPath`, written into the target on a file system without hard
+// links), and is removed when the target holds the whole new text, whose replace was done. A
+// file standing at the target with another text is another program's save, which came after:
+// both are left as they are. True when the file moved aside went back.
 bool putBackMovedAside(const QString& targetPath, const QString& temporaryPath);
 // Removes a file createWritten made, which nobody else can have taken, and lets go of `file`.
 void removeWritten(FileDescriptor& file, int folder, const char* name);
@@ -241,12 +253,15 @@ std::optional<QString> symbolicLinkDestination(const QString& path);
 
 // Lets a test act where another program's save can land while a conditional replace runs:
 // `beforeReplace` once the new bytes are on disk and the target has been checked, right before
-// they take its place, and `afterReplace` right after, before the file they replaced is checked
-// again. The hook lives as long as
-// the object and replaces any earlier one until then.
+// they take its place, and `afterReplace` right after they took it (with the exchanging rename,
+// before the file they replaced is checked again). The hook lives as long as the object and
+// replaces any earlier one until then.
 class ReplaceInterleaving {
 public:
-    enum class Point { beforeReplace, afterReplace };
+    // `movedAside` comes between the two on a file system without the exchanging rename: the
+    // file that stood at the target is moved aside and the target's name free, before the file
+    // moved is checked again and the new file takes the name.
+    enum class Point { beforeReplace, movedAside, afterReplace };
     using Step = std::function<void(Point, const QString& targetPath)>;
 
     explicit ReplaceInterleaving(Step step);

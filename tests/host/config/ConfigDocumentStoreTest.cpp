@@ -230,9 +230,9 @@ TEST_F(ConfigDocumentStoreTest, AWriteGivenUpLeavesNothingBehind) {
 
 TEST_F(ConfigDocumentStoreTest, TwoDecksInOneFolderKeepTheirOwnLeftovers) {
     // Each deck's own names: a host killed in the middle of an edit of one deck left it moved
-    // aside, and one of the other deck left only its new text.
+    // aside; of the other, its new text and a former deck that a save has superseded since.
     home.writeFile("decks/.one.yaml.tmp.replaced", "one");
-    home.writeFile("decks/two.yaml", "two");
+    home.writeFile("decks/two.yaml", "saved after the kill");
     home.writeFile("decks/.two.yaml.tmp", "two, edited");
     home.writeFile("decks/.two.yaml.tmp.replaced", "two, superseded");
     const ConfigDocumentStore one(home.filePath("decks/one.yaml"));
@@ -243,7 +243,7 @@ TEST_F(ConfigDocumentStoreTest, TwoDecksInOneFolderKeepTheirOwnLeftovers) {
     EXPECT_TRUE(one.restoreLeftovers());
     EXPECT_FALSE(two.restoreLeftovers());
     EXPECT_EQ(home.readFile("decks/one.yaml"), "one");
-    EXPECT_EQ(home.readFile("decks/two.yaml"), "two");
+    EXPECT_EQ(home.readFile("decks/two.yaml"), "saved after the kill");
     EXPECT_EQ(QDir(home.filePath("decks")).entryList(QDir::Files | QDir::Hidden),
               (QStringList{"one.yaml", "two.yaml"}));
 }

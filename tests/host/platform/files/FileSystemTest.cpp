@@ -1,4 +1,5 @@
 #include "host/platform/files/FileSystem.h"
+#include "tests/host/platform/files/LeaseWaits.h"
 #include "tests/host/support/FilePermissions.h"
 #include "tests/host/support/TemporaryHome.h"
 
@@ -25,6 +26,7 @@
 namespace corvane {
 namespace {
 
+using host_test::anOpenWaitsForALeaseOn;
 using host_test::filePermissions;
 using host_test::setFilePermissions;
 using host_test::TemporaryHome;
@@ -289,21 +291,6 @@ TEST(FileSystemTest, AConditionalReplaceLeavesAFileThatAnotherWriterHoldsOrOpens
     writer.close();
     EXPECT_EQ(FileSystem::openForWritingElsewhere(target), std::optional<bool>(false));
     EXPECT_EQ(FileSystem::readTextAndStatus(target)->text, "half and the rest");
-}
-
-// Whether an open of the file `inode` waits for a lease on it: /proc/locks lists the lease
-// ("N: LEASE ... dev:inode ...") and, below it, each open that waits for it ("N: -> LEASE ...").
-bool anOpenWaitsForALeaseOn(ino_t inode) {
-    QFile locks("/proc/locks");
-    if (!locks.open(QIODevice::ReadOnly)) return false;
-    const QByteArray fileSuffix = ':' + QByteArray::number(static_cast<qulonglong>(inode));
-    QByteArray lease;
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 5 && fields[1] == "LEASE" && fields[5].endsWith(fileSuffix)) lease = fields[0];
-        if (!lease.isEmpty() && fields.size() > 2 && fields[0] == lease && fields[1] == "->") return true;
-    }
-    return false;
 }
 
 TEST(FileSystemTest, AReaderThatOpensTheTargetAsTheNewFileTakesItsPlaceReadsOnlyATextThatStands) {
