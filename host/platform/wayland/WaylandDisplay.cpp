@@ -86,7 +86,6 @@ bool WaylandDisplay::connectTo() {
 
 bool WaylandDisplay::reconnect() {
     if (connected()) return true;
-    const bool watched = notifier_ != nullptr;
     notifier_.reset();
     if (registry_) wl_registry_destroy(registry_);
     if (display_) wl_display_disconnect(display_);
@@ -107,7 +106,7 @@ bool WaylandDisplay::reconnect() {
         failed_ = true;
         return false;
     }
-    if (watched) watch();
+    if (watched_) watch();
     Q_EMIT globalsChanged();
     return true;
 }
@@ -242,6 +241,9 @@ bool WaylandDisplay::dispatchUntil(const std::function<bool()>& done, std::chron
 }
 
 void WaylandDisplay::watch() {
+    // Asked once: a display that connects again after failing is watched again, however many
+    // attempts that took.
+    watched_ = true;
     if (!connected() || notifier_) return;
     notifier_ = std::make_unique<QSocketNotifier>(wl_display_get_fd(display_), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { dispatchAvailable(); });

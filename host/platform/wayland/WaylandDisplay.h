@@ -111,6 +111,7 @@ private:
     std::vector<Global> globals_;
     bool failed_ = false;
     bool started_ = false;
+    bool watched_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
