@@ -149,6 +149,10 @@ VirtualKeyboardKeyEvents::VirtualKeyboardKeyEvents(std::string socket) : socket_
 VirtualKeyboardKeyEvents::~VirtualKeyboardKeyEvents() { disconnect(); }
 
 std::string VirtualKeyboardKeyEvents::missingRoute() const {
+    if (!running_)
+        return "Wayland virtual keyboard: the Wayland compositor is not running (nothing answers at " +
+               WaylandDisplay::socketName(socket_) +
+               "), so the host cannot type text or press shortcuts; presses that need keys fail until it is back.";
     return "This Wayland compositor offers no virtual keyboard to other programs (zwp_virtual_keyboard_v1), "
            "so the host cannot type text or press shortcuts in its windows; presses that need keys fail.";
 }
@@ -185,6 +189,7 @@ bool VirtualKeyboardKeyEvents::ready() {
     if (auto* windows = static_cast<zwlr_foreign_toplevel_manager_v1*>(display_->bind(
             zwlr_foreign_toplevel_manager_v1_interface.name, &zwlr_foreign_toplevel_manager_v1_interface, 3)))
         focus_ = std::make_unique<Focus>(windows);
+    running_ = display_->display() != nullptr;
     // A compositor that refuses this client the keyboard ends the connection with an error.
     offered_ = keyboard_ && display_->roundtrip();
     if (!offered_) {

@@ -48,8 +48,18 @@ public:
     // each post).
     bool isTrusted() const override { return offered_.load(); }
     // The session's own connection saw the compositor start or stop offering the virtual
-    // keyboard: the routes and the health check follow at once, before the next post.
-    void compositorOffers(bool offered) { offered_ = offered; }
+    // keyboard, or stop answering at all: the routes and the health check follow at once,
+    // before the next post.
+    void compositorOffers(bool offered) {
+        running_ = true;
+        offered_ = offered;
+    }
+    void compositorStopped() {
+        running_ = false;
+        offered_ = false;
+    }
+    // False once nothing answered at the compositor's socket, until something does again.
+    bool compositorRunning() const { return running_.load(); }
     std::string route() const override { return "Wayland virtual keyboard"; }
     std::string missingRoute() const override;
     std::string lastFailure() const override { return failure_; }
@@ -107,6 +117,7 @@ private:
     VirtualKeymap keymap_;
     bool keymapSent_ = false;
     std::atomic<bool> offered_ = false;
+    std::atomic<bool> running_ = true;
     std::string failure_;
 
     // The text being typed: its window (absent when no window had the focus), when its pace

@@ -29,7 +29,10 @@ void WaylandKeyRoutes::endText() {
     portal_.endText();
 }
 
-std::string WaylandKeyRoutes::missingRoute() const { return portal_.missingRoute(); }
+// A compositor that is not running offers neither route; that is what the user needs to hear.
+std::string WaylandKeyRoutes::missingRoute() const {
+    return keyboard_.compositorRunning() ? portal_.missingRoute() : keyboard_.missingRoute();
+}
 
 // The virtual keyboard connects again at each post, so a compositor that starts offering it
 // is used from the next post on.

@@ -123,11 +123,17 @@ bool WaylandDisplay::isWaylandSession() {
     return (type && std::string_view(type) == "wayland") || (display && *display);
 }
 
+std::string WaylandDisplay::socketName(const std::string& socket) {
+    if (!socket.empty()) return socket;
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    return named && *named ? named : "wayland-0";
+}
+
 bool WaylandDisplay::connected() const { return display_ && !failed_ && wl_display_get_error(display_) == 0; }
 
 std::string WaylandDisplay::failure() const {
     if (connected()) return {};
-    if (!display_) return "cannot connect to the Wayland compositor";
+    if (!display_) return "the Wayland compositor is not running: nothing answers at " + socketName(socket_);
     if (answerMissed_)
         return "the compositor did not answer within " +
                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(answerTimeLimit).count()) + " s";

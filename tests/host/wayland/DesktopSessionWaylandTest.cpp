@@ -143,8 +143,16 @@ TEST(DesktopSessionWaylandTest, TheSessionFollowsACompositorThatComesBack) {
     sway.stop();
     ASSERT_TRUE(host_test::waitUntil([&] { return !keys.isTrusted(); }, host_test::desktopWaitBound));
     EXPECT_TRUE(log.contains(QStringLiteral("Lost the connection to the Wayland compositor")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Keys and typing: no route any more (was Wayland virtual keyboard)")));
+    // A press meanwhile hears that the compositor is not running, not that it lacks a keyboard.
+    const std::string gone = "Wayland virtual keyboard: the Wayland compositor is not running (nothing answers at " +
+                             sway.socket().toStdString() + ")";
+    EXPECT_TRUE(keys.unavailableReason().starts_with(gone)) << keys.unavailableReason();
+    EXPECT_TRUE(log.contains(QStringLiteral("Keys and typing: no route any more (was Wayland virtual keyboard). ") +
+                             QString::fromStdString(gone)));
     EXPECT_FALSE(keys.postKey({.keyCode = 0, .flags = 0}));
+    EXPECT_EQ(keys.failureDetail(),
+              "Wayland virtual keyboard: the Wayland compositor is not running: nothing answers at " +
+                  sway.socket().toStdString() + ".");
 
     ASSERT_TRUE(sway.start()) << sway.log().toStdString();
     ASSERT_TRUE(host_test::waitUntil([&] { return keys.isTrusted() && session->clipboard().writable(); },
