@@ -56,6 +56,11 @@ std::optional<std::vector<xkb_keysym_t>> keysymsOf(const QString& character) {
     return keysyms;
 }
 
+bool isLineBreak(const QString& character) {
+    return character == QStringLiteral("\n") || character == QStringLiteral("\r") ||
+           character == QStringLiteral("\r\n");
+}
+
 }  // namespace
 
 // The compositor's windows as its foreign toplevel protocol lists them, on the keyboard's own
@@ -249,26 +254,50 @@ bool VirtualKeyboardKeyEvents::postKey(KeyCombination combination) {
     return settle();
 }
 
-bool VirtualKeyboardKeyEvents::layOut(const QStringList& characters, qsizetype first) {
+bool VirtualKeyboardKeyEvents::hasKeys(const QString& character) const {
+    const auto keysyms = keysymsOf(character);
+    return keysyms && std::ranges::all_of(*keysyms, [this](xkb_keysym_t keysym) { return keymap_.gives(keysym); });
+}
+
+bool VirtualKeyboardKeyEvents::layOutFor(const QString& character, qsizetype ahead) {
+    if (keymapSent_ && hasKeys(character)) return true;
+    // Within a text, layouts come no closer than this, so that each gives keys to all the
+    // symbols ahead that rested keys can take.
+    if (laidOutInText_) std::this_thread::sleep_until(lastLayout_ + layoutInterval);
     std::vector<xkb_keysym_t> keysyms;
-    const qsizetype end = std::min(characters.size(), first + layoutLookahead);
-    for (qsizetype index = first; index < end; ++index) {
-        const auto ofCharacter = keysymsOf(characters[index]);
+    for (qsizetype index = ahead; index < text_.size(); ++index) {
+        const auto ofCharacter = keysymsOf(text_[index]);
         if (!ofCharacter) break;
         keysyms.insert(keysyms.end(), ofCharacter->begin(), ofCharacter->end());
     }
-    const std::size_t needed = keysymsOf(characters[first]).value_or(std::vector<xkb_keysym_t>{}).size();
     bool changed = !keymapSent_;
-    if (keymap_.placeAll(keysyms, changed) < needed || needed == 0) return false;
-    return !changed || sendKeymap();
+    while (true) {
+        const auto now = std::chrono::steady_clock::now();
+        changed = keymap_.placeAll(keysyms, now) || changed;
+        if (hasKeys(character)) break;
+        // Its symbols wait for keys pressed a moment ago to rest.
+        const auto rested = keymap_.spareKeys().nextRested();
+        if (rested <= now) {
+            failure_ = "the character U+" + QString::number(character.toUcs4().value(0), 16).toUpper().toStdString() +
+                       " needs more keys than the layout has to spare";
+            return false;
+        }
+        std::this_thread::sleep_until(rested);
+    }
+    if (!changed) return true;
+    lastLayout_ = std::chrono::steady_clock::now();
+    laidOutInText_ = true;
+    if (sendKeymap()) return true;
+    failure_ = "its layout could not be built";
+    return false;
 }
 
 qsizetype VirtualKeyboardKeyEvents::sendCharacter(const QString& character) {
     const auto keysyms = keysymsOf(character);
     qsizetype presses = 0;
     for (const xkb_keysym_t keysym : *keysyms) {
-        bool changed = false;
-        sendPress(keymap_.placeFor(keysym, changed), 0);
+        sendPress(*keymap_.placeOf(keysym), 0);
+        keymap_.pressed(keysym, lastKeys_);
         ++presses;
     }
     return presses;
@@ -276,11 +305,13 @@ qsizetype VirtualKeyboardKeyEvents::sendCharacter(const QString& character) {
 
 bool VirtualKeyboardKeyEvents::typeCharacter(const QString& character) { return typeCharacters({character}) == 1; }
 
-void VirtualKeyboardKeyEvents::beginText() {
+void VirtualKeyboardKeyEvents::beginText(const QStringList& characters) {
     inText_ = true;
+    text_ = characters;
+    laidOutInText_ = false;
+    textTyped_ = 0;
     paceStart_ = std::chrono::steady_clock::now();
     paceBudget_ = {};
-    textTyped_ = 0;
     textWindow_.reset();
     failure_.clear();
     if (!ready()) return;
@@ -291,6 +322,7 @@ void VirtualKeyboardKeyEvents::beginText() {
 
 void VirtualKeyboardKeyEvents::endText() {
     inText_ = false;
+    text_.clear();
     textWindow_.reset();
 }
 
@@ -303,6 +335,15 @@ std::string VirtualKeyboardKeyEvents::focusLost() const {
     return {};
 }
 
+bool VirtualKeyboardKeyEvents::stillTypingInto() {
+    if (!settle()) return false;
+    if (const std::string lost = focusLost(); !lost.empty()) {
+        failure_ = lost + " after " + std::to_string(textTyped_) + " characters";
+        return false;
+    }
+    return true;
+}
+
 void VirtualKeyboardKeyEvents::waitFor(std::chrono::steady_clock::duration budget) {
     // Time lost to a slow compositor is not made up in a burst beyond a few runs' worth: the
     // program it hands the keys to may be just as slow.
@@ -313,54 +354,56 @@ void VirtualKeyboardKeyEvents::waitFor(std::chrono::steady_clock::duration budge
     std::this_thread::sleep_until(paceStart_ + paceBudget_);
 }
 
+qsizetype VirtualKeyboardKeyEvents::runEnd(const QStringList& characters, qsizetype first) {
+    // A line break goes alone, right after the focus was found where the text began: what may
+    // still reach another window that took the focus meanwhile never completes a line there.
+    if (isLineBreak(characters[first])) return first + 1;
+    qsizetype end = first;
+    qsizetype presses = 0;
+    while (end < characters.size() && presses < keysPerRun && !isLineBreak(characters[end]) &&
+           hasKeys(characters[end])) {
+        presses += keysymsOf(characters[end])->size();
+        ++end;
+    }
+    return end;
+}
+
 qsizetype VirtualKeyboardKeyEvents::typeCharacters(const QStringList& characters) {
     // A call outside beginText() and endText() is a text of its own.
     const bool ownText = !inText_;
-    if (ownText) beginText();
+    if (ownText) beginText(characters);
     else failure_.clear();
+    // Where these characters are in the text.
+    const qsizetype offset = textTyped_;
     qsizetype typed = 0;
+    qsizetype lastRun = 0;
     if (ready()) {
         while (typed < characters.size()) {
-            qsizetype sent = typed;
-            qsizetype presses = 0;
-            bool laidOut = false;
-            bool unsendable = false;
-            while (sent < characters.size() && presses < keysPerRun) {
-                const auto keysyms = keysymsOf(characters[sent]);
-                if (!keysyms) {
-                    failure_ = "the character U+" +
-                               QString::number(characters[sent].toUcs4().value(0), 16).toUpper().toStdString() +
-                               " has no key symbol";
-                    unsendable = true;
-                    break;
-                }
-                if (!std::ranges::all_of(*keysyms, [this](xkb_keysym_t keysym) { return keymap_.gives(keysym); }) ||
-                    !keymapSent_) {
-                    // One layout a run, sent after the keys typed with the previous one had time to
-                    // arrive.
-                    if (laidOut || presses > 0) break;
-                    if (keymapSent_) std::this_thread::sleep_until(lastKeys_ + layoutPause);
-                    if (!layOut(characters, sent)) {
-                        failure_ = "its layout could not be built";
-                        unsendable = true;
-                        break;
-                    }
-                    laidOut = true;
-                }
-                presses += sendCharacter(characters[sent]);
-                ++sent;
-            }
-            if (!settle()) break;
-            if (const std::string lost = focusLost(); !lost.empty()) {
-                failure_ = lost + " after " + std::to_string(textTyped_ + typed) + " characters";
+            if (!keysymsOf(characters[typed])) {
+                failure_ = "the character U+" +
+                           QString::number(characters[typed].toUcs4().value(0), 16).toUpper().toStdString() +
+                           " has no key symbol";
                 break;
             }
-            typed = sent;
-            if (unsendable) break;
+            if (!layOutFor(characters[typed], offset + typed)) break;
+            const qsizetype end = runEnd(characters, typed);
+            // The compositor handled the keys before, and the window still has the focus.
+            if (!stillTypingInto()) break;
+            qsizetype presses = 0;
+            for (qsizetype index = typed; index < end; ++index) presses += sendCharacter(characters[index]);
+            if (!display_->flush()) {
+                failure_ = display_->failure();
+                break;
+            }
+            lastRun = end - typed;
+            typed = end;
+            textTyped_ = offset + typed;
             waitFor(std::chrono::microseconds(1000000 * presses / keysPerSecond));
         }
+        // The last keys count once the compositor handled them with the window still focused.
+        if (typed == characters.size() && typed > 0 && !stillTypingInto()) typed -= lastRun;
     }
-    textTyped_ += typed;
+    textTyped_ = offset + typed;
     if (ownText) endText();
     return typed;
 }
@@ -373,10 +416,9 @@ bool VirtualKeyboardKeyEvents::readyWithoutBlocking() {
 
 bool VirtualKeyboardKeyEvents::typesWithoutBlocking(const QStringList& characters) {
     if (characters.size() > shortText || !readyWithoutBlocking()) return false;
-    return std::ranges::all_of(characters, [this](const QString& character) {
-        const auto keysyms = keysymsOf(character);
-        return keysyms && std::ranges::all_of(*keysyms, [this](xkb_keysym_t keysym) { return keymap_.gives(keysym); });
-    });
+    // A line break waits for the focus to be checked (typeCharacters()).
+    return std::ranges::all_of(
+        characters, [this](const QString& character) { return !isLineBreak(character) && hasKeys(character); });
 }
 
 QCoro::Task<qsizetype> VirtualKeyboardKeyEvents::typeCharactersWithoutBlocking(QStringList characters) {

@@ -19,9 +19,9 @@ std::string WaylandKeyRoutes::lastFailure() const { return (last_ ? *last_ : cur
 std::string WaylandKeyRoutes::failureDetail() const { return (last_ ? *last_ : current()).failureDetail(); }
 
 // Both routes follow the text: the portal takes over only where the keyboard typed nothing.
-void WaylandKeyRoutes::beginText() {
-    keyboard_.beginText();
-    portal_.beginText();
+void WaylandKeyRoutes::beginText(const QStringList& characters) {
+    keyboard_.beginText(characters);
+    portal_.beginText(characters);
 }
 
 void WaylandKeyRoutes::endText() {
