@@ -1,5 +1,6 @@
 #include "host/platform/keyboard/VirtualKeyboardKeyEvents.h"
 
+#include "host/platform/wayland/CompositorBacklog.h"
 #include "host/platform/wayland/WaylandDisplay.h"
 
 #include <wayland-client.h>
@@ -149,7 +150,10 @@ struct VirtualKeyboardKeyEvents::Focus {
     bool finished = false;
 };
 
-VirtualKeyboardKeyEvents::VirtualKeyboardKeyEvents(std::string socket) : socket_(std::move(socket)) { ready(); }
+VirtualKeyboardKeyEvents::VirtualKeyboardKeyEvents(std::string socket, std::chrono::milliseconds readingLimit)
+    : socket_(std::move(socket)), readingLimit_(readingLimit) {
+    ready();
+}
 
 VirtualKeyboardKeyEvents::~VirtualKeyboardKeyEvents() { disconnect(); }
 
@@ -164,6 +168,7 @@ std::string VirtualKeyboardKeyEvents::missingRoute() const {
 
 void VirtualKeyboardKeyEvents::disconnect() {
     focus_.reset();
+    backlog_.reset();
     if (keyboard_) zwp_virtual_keyboard_v1_destroy(keyboard_);
     if (manager_) zwp_virtual_keyboard_manager_v1_destroy(manager_);
     if (seat_) wl_seat_destroy(seat_);
@@ -202,6 +207,7 @@ bool VirtualKeyboardKeyEvents::ready() {
         disconnect();
         return false;
     }
+    backlog_ = std::make_unique<CompositorBacklog>(wl_display_get_fd(display_->display()));
     if (lostMidText) {
         failure_ = "the connection to the compositor was lost while typing";
         return false;
@@ -316,6 +322,10 @@ void VirtualKeyboardKeyEvents::beginText(const QStringList& characters) {
     failure_.clear();
     if (!ready()) return;
     display_->roundtrip();
+    backlogAtStart_.clear();
+    for (const CompositorBacklog::Connection& connection : backlog_->connections())
+        backlogAtStart_[connection.id] = connection.unread;
+    backlogRead_ = std::chrono::steady_clock::now();
     if (focus_)
         if (const Focus::Toplevel* active = focus_->active()) textWindow_ = active->id;
 }
@@ -342,6 +352,31 @@ bool VirtualKeyboardKeyEvents::stillTypingInto() {
         return false;
     }
     return true;
+}
+
+bool VirtualKeyboardKeyEvents::windowKeepsReading() {
+    // A look at every socket of the system costs a little: one in a while is enough, as a
+    // quarter of a connection holds several hundred keys.
+    constexpr std::chrono::milliseconds lookEvery{50};
+    constexpr std::chrono::milliseconds lookAgain{20};
+    const auto since = std::chrono::steady_clock::now();
+    if (!backlog_ || since - backlogRead_ < lookEvery) return true;
+    while (true) {
+        backlogRead_ = std::chrono::steady_clock::now();
+        const auto behind = std::ranges::any_of(backlog_->connections(), [this](const auto& connection) {
+            const auto start = backlogAtStart_.find(connection.id);
+            const bool grew = start == backlogAtStart_.end() || connection.unread > start->second;
+            return grew && connection.unread > connection.capacity / 4;
+        });
+        if (!behind) return true;
+        if (backlogRead_ - since >= readingLimit_) {
+            failure_ = "the window being typed into stopped reading its keys for " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(readingLimit_).count()) +
+                       " s after " + std::to_string(textTyped_) + " characters";
+            return false;
+        }
+        std::this_thread::sleep_for(lookAgain);
+    }
 }
 
 void VirtualKeyboardKeyEvents::waitFor(std::chrono::steady_clock::duration budget) {
@@ -387,8 +422,9 @@ qsizetype VirtualKeyboardKeyEvents::typeCharacters(const QStringList& characters
             }
             if (!layOutFor(characters[typed], offset + typed)) break;
             const qsizetype end = runEnd(characters, typed);
-            // The compositor handled the keys before, and the window still has the focus.
-            if (!stillTypingInto()) break;
+            // The window reads its keys, the compositor handled those before, and the window
+            // still has the focus.
+            if (!windowKeepsReading() || !stillTypingInto()) break;
             qsizetype presses = 0;
             for (qsizetype index = typed; index < end; ++index) presses += sendCharacter(characters[index]);
             if (!display_->flush()) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@ struct zwp_virtual_keyboard_v1;
 
 namespace corvane {
 
+class CompositorBacklog;
 class WaylandDisplay;
 
 // Key events in a Wayland session through the compositor's virtual keyboard
@@ -30,7 +32,10 @@ class WaylandDisplay;
 // program whose events pile up beyond its connection's buffer is disconnected by the
 // compositor, and the compositor's own answers say nothing of how far the program read. So a
 // long text is paced: `keysPerSecond` key presses a second, well below what a terminal (foot)
-// or a Qt text field keeps up with on a busy machine, in runs of at most `keysPerRun`. The
+// or a Qt text field keeps up with on a busy machine, in runs of at most `keysPerRun`, and
+// waits while the kernel tells that a program holds a growing backlog of the compositor's
+// events (`CompositorBacklog`): a window that stops reading for a few seconds is waited for,
+// one that stops for `readingLimit` fails the press, before the compositor would disconnect it. The
 // window that had the focus when the text began is followed through the foreign toplevel
 // protocol on the same connection, and each run leaves only once the compositor handled the one
 // before and that window still has the focus; a line break goes in a run of its own, so what
@@ -43,8 +48,12 @@ class WaylandDisplay;
 // that stops offering the protocol, or a lost connection, makes the next post connect again.
 class VirtualKeyboardKeyEvents final : public KeyEvents {
 public:
+    // How long typing waits for a window that stopped reading its keys before it fails.
+    static constexpr std::chrono::milliseconds defaultReadingLimit{20000};
+
     // `socket`: the compositor's socket; empty for the one named by WAYLAND_DISPLAY.
-    explicit VirtualKeyboardKeyEvents(std::string socket = {});
+    explicit VirtualKeyboardKeyEvents(std::string socket = {},
+                                      std::chrono::milliseconds readingLimit = defaultReadingLimit);
     ~VirtualKeyboardKeyEvents() override;
 
     // Whether the compositor offered the virtual keyboard when last asked (at start and at
@@ -117,12 +126,22 @@ private:
     bool settle();
     // Settled, with the window the text began in still focused; false with the reason.
     bool stillTypingInto();
+    // Whether the programs the compositor hands keys to read what it holds for them: waits
+    // while one whose backlog grew during the text holds more than a quarter of what its
+    // connection can; false, with the reason, once it has not read for `readingLimit`.
+    bool windowKeepsReading();
     // Why the text must stop: the window it went to closed or lost the focus; empty otherwise.
     std::string focusLost() const;
     void waitFor(std::chrono::steady_clock::duration budget);
 
     std::string socket_;
+    std::chrono::milliseconds readingLimit_;
     std::unique_ptr<WaylandDisplay> display_;
+    std::unique_ptr<CompositorBacklog> backlog_;
+    // What the compositor held for each of its clients when the text began, and when it was
+    // last read.
+    std::map<std::uint64_t, std::uint32_t> backlogAtStart_;
+    std::chrono::steady_clock::time_point backlogRead_;
     wl_seat* seat_ = nullptr;
     zwp_virtual_keyboard_manager_v1* manager_ = nullptr;
     zwp_virtual_keyboard_v1* keyboard_ = nullptr;

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -187,6 +189,77 @@ TEST_F(LongTextWaylandTest, ATerminalClosedMidTextFailsThePressWithTheReason) {
         << typing.failure;
     const InjectionError error = InjectionError::keystrokeFailed(typing.failure);
     EXPECT_EQ(error.errorCode(), "keystroke_failed");
+}
+
+// Stops the terminal's program, as a busy or swapping machine stops a program, once part of the
+// text arrived in `file`.
+class Stopper {
+public:
+    Stopper(QProcess& terminal, const QString& file) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this, &terminal, file] {
+            if (contents(file).size() < 1000) return;
+            ::kill(static_cast<pid_t>(terminal.processId()), SIGSTOP);
+            timer_.stop();
+            stopped_ = true;
+        });
+        timer_.start();
+    }
+    bool stopped() const { return stopped_; }
+
+private:
+    QTimer timer_;
+    bool stopped_ = false;
+};
+
+// A terminal that stops reading for a few seconds mid-text: typing waits for it, and it gets the
+// whole text, still connected (the compositor disconnects a program whose unread keys fill its
+// connection: at the keyboard's pace, after about a second and a half).
+TEST_F(LongTextWaylandTest, ATerminalThatStopsReadingForAWhileIsWaitedFor) {
+    VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
+    const QString file = files_.filePath(QStringLiteral("typed"));
+    if (QStandardPaths::findExecutable(QStringLiteral("foot")).isEmpty())
+        GTEST_SKIP() << "needs foot (scripts/setup installs it)";
+    ASSERT_TRUE(startFoot(file));
+    QProcess& terminal = *terminals_.front();
+    const Stopper stopper(terminal, file);
+    QTimer resume;
+    resume.setSingleShot(true);
+    QObject::connect(&resume, &QTimer::timeout, [&] { ::kill(static_cast<pid_t>(terminal.processId()), SIGCONT); });
+    QTimer stopWatch;
+    stopWatch.setInterval(20);
+    QObject::connect(&stopWatch, &QTimer::timeout, [&] {
+        if (!stopper.stopped()) return;
+        resume.start(std::chrono::seconds{3});
+        stopWatch.stop();
+    });
+    stopWatch.start();
+
+    const QString text = longText(2 * textLength);
+    expectReceivedWhole(typeLongText(keys, text), text, file);
+    EXPECT_TRUE(stopper.stopped());
+    EXPECT_EQ(terminal.state(), QProcess::Running);
+}
+
+// One that stops for good: the press fails with the reason, before the compositor would
+// disconnect it, and the terminal takes the next text once it reads again.
+TEST_F(LongTextWaylandTest, ATerminalThatStopsReadingFailsThePressAndStaysConnected) {
+    VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString(), std::chrono::seconds{1});
+    const QString file = files_.filePath(QStringLiteral("typed"));
+    if (QStandardPaths::findExecutable(QStringLiteral("foot")).isEmpty())
+        GTEST_SKIP() << "needs foot (scripts/setup installs it)";
+    ASSERT_TRUE(startFoot(file));
+    QProcess& terminal = *terminals_.front();
+    const Stopper stopper(terminal, file);
+
+    const ActionOutcome outcome = typeLongText(keys, longText(2 * textLength));
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_NE(outcome.error().errorDescription().find("stopped reading its keys for 1 s after"), std::string::npos)
+        << outcome.error().errorDescription();
+    ::kill(static_cast<pid_t>(terminal.processId()), SIGCONT);
+    ASSERT_TRUE(typeLongText(keys, QStringLiteral("ok")).has_value());
+    EXPECT_TRUE(waitUntil([&] { return contents(file).endsWith("ok"); }, typingBound));
+    EXPECT_EQ(terminal.state(), QProcess::Running);
 }
 
 // The user moves the focus to another terminal mid-text, one whose program reads whole lines as
