@@ -55,13 +55,11 @@ std::vector<SpareKeys::Change> SpareKeys::lend(std::span<const xkb_keysym_t> key
     return changes;
 }
 
-SpareKeys::Time SpareKeys::nextRested() const {
+std::optional<SpareKeys::Time> SpareKeys::nextRested(Time now) const {
     std::optional<Time> earliest;
-    for (const Key& key : keys_) {
-        if (!key.lastPress) return Time{};
-        if (!earliest || *key.lastPress < *earliest) earliest = key.lastPress;
-    }
-    return earliest ? *earliest + rest_ : Time{};
+    for (const Key& key : keys_)
+        if (!rested(key, now) && (!earliest || *key.lastPress + rest_ < *earliest)) earliest = *key.lastPress + rest_;
+    return earliest;
 }
 
 std::vector<SpareKeys::Change> SpareKeys::held() const {

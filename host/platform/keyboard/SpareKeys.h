@@ -48,8 +48,8 @@ public:
     // by `now`, the one used longest ago, never one that an earlier symbol of the same call was
     // given. Stops at a symbol with no name (NoSymbol) or once no key is left to give.
     std::vector<Change> lend(std::span<const xkb_keysym_t> keysyms, Time now);
-    // When the key pressed longest ago will have rested (a time in the past when one has).
-    Time nextRested() const;
+    // When the next key pressed before `now` will have rested; absent when none is resting.
+    std::optional<Time> nextRested(Time now) const;
 
     // Every key with the symbol it holds, in the order the keys were given.
     std::vector<Change> held() const;

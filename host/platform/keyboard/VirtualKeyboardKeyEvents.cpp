@@ -282,13 +282,13 @@ bool VirtualKeyboardKeyEvents::layOutFor(const QString& character, qsizetype ahe
         changed = keymap_.placeAll(keysyms, now) || changed;
         if (hasKeys(character)) break;
         // Its symbols wait for keys pressed a moment ago to rest.
-        const auto rested = keymap_.spareKeys().nextRested();
-        if (rested <= now) {
+        const auto rested = keymap_.spareKeys().nextRested(now);
+        if (!rested) {
             failure_ = "the character U+" + QString::number(character.toUcs4().value(0), 16).toUpper().toStdString() +
                        " needs more keys than the layout has to spare";
             return false;
         }
-        std::this_thread::sleep_until(rested);
+        std::this_thread::sleep_until(*rested);
     }
     if (!changed) return true;
     lastLayout_ = std::chrono::steady_clock::now();

@@ -52,12 +52,13 @@ TEST(SpareKeysTest, AKeyPressedAMomentAgoKeepsItsSymbolUntilItRested) {
     keys.pressed(symbols[1], start + 300ms);
     // Neither key has rested: the new symbol waits, and the first key rests first.
     EXPECT_TRUE(keys.lend(std::vector<xkb_keysym_t>{symbols[2]}, start + 500ms).empty());
-    EXPECT_EQ(keys.nextRested(), start + 1s);
+    EXPECT_EQ(keys.nextRested(start + 500ms), start + 1s);
     const auto changes = keys.lend(std::vector<xkb_keysym_t>{symbols[2], symbols[3]}, start + 1s);
     EXPECT_EQ(changes, (std::vector<SpareKeys::Change>{{10, symbols[2]}}));
     EXPECT_EQ(keys.keyOf(symbols[1]), 11u);
-    // A key given a new symbol that was never pressed is free at once.
-    EXPECT_EQ(keys.nextRested(), SpareKeys::Time{});
+    // The other rests next; then none is resting.
+    EXPECT_EQ(keys.nextRested(start + 1s), start + 1300ms);
+    EXPECT_EQ(keys.nextRested(start + 1300ms), std::nullopt);
 }
 
 }  // namespace
