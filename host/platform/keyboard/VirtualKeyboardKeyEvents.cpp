@@ -1,5 +1,7 @@
 #include "host/platform/keyboard/VirtualKeyboardKeyEvents.h"
 
+#include "host/platform/keyboard/CharacterSymbols.h"
+
 #include "host/platform/wayland/CompositorBacklog.h"
 #include "host/platform/wayland/WaylandDisplay.h"
 
@@ -36,30 +38,6 @@ std::uint32_t modifierMask(std::uint64_t flags) {
     if (flags & ModifierFlag::option) mask |= VirtualKeymap::altMask;
     if (flags & ModifierFlag::command) mask |= VirtualKeymap::superMask;
     return mask;
-}
-
-// Line breaks are Return, not Linefeed.
-xkb_keysym_t keysymOfCodePoint(char32_t codePoint) {
-    if (codePoint == U'\n' || codePoint == U'\r') return XKB_KEY_Return;
-    return xkb_utf32_to_keysym(codePoint);
-}
-
-// The key symbols that type the character, one per code point; absent when one of its code
-// points has none.
-std::optional<std::vector<xkb_keysym_t>> keysymsOf(const QString& character) {
-    // A CR LF pair is one line break.
-    const QString text = character == QStringLiteral("\r\n") ? QStringLiteral("\n") : character;
-    std::vector<xkb_keysym_t> keysyms;
-    for (const char32_t codePoint : text.toUcs4()) {
-        keysyms.push_back(keysymOfCodePoint(codePoint));
-        if (keysyms.back() == XKB_KEY_NoSymbol) return std::nullopt;
-    }
-    return keysyms;
-}
-
-bool isLineBreak(const QString& character) {
-    return character == QStringLiteral("\n") || character == QStringLiteral("\r") ||
-           character == QStringLiteral("\r\n");
 }
 
 }  // namespace
@@ -261,7 +239,7 @@ bool VirtualKeyboardKeyEvents::postKey(KeyCombination combination) {
 }
 
 bool VirtualKeyboardKeyEvents::hasKeys(const QString& character) const {
-    const auto keysyms = keysymsOf(character);
+    const auto keysyms = keysymsOfCharacter(character);
     return keysyms && std::ranges::all_of(*keysyms, [this](xkb_keysym_t keysym) { return keymap_.gives(keysym); });
 }
 
@@ -272,7 +250,7 @@ bool VirtualKeyboardKeyEvents::layOutFor(const QString& character, qsizetype ahe
     if (laidOutInText_) std::this_thread::sleep_until(lastLayout_ + layoutInterval);
     std::vector<xkb_keysym_t> keysyms;
     for (qsizetype index = ahead; index < text_.size(); ++index) {
-        const auto ofCharacter = keysymsOf(text_[index]);
+        const auto ofCharacter = keysymsOfCharacter(text_[index]);
         if (!ofCharacter) break;
         keysyms.insert(keysyms.end(), ofCharacter->begin(), ofCharacter->end());
     }
@@ -299,7 +277,7 @@ bool VirtualKeyboardKeyEvents::layOutFor(const QString& character, qsizetype ahe
 }
 
 qsizetype VirtualKeyboardKeyEvents::sendCharacter(const QString& character) {
-    const auto keysyms = keysymsOf(character);
+    const auto keysyms = keysymsOfCharacter(character);
     qsizetype presses = 0;
     for (const xkb_keysym_t keysym : *keysyms) {
         sendPress(*keymap_.placeOf(keysym), 0);
@@ -397,7 +375,7 @@ qsizetype VirtualKeyboardKeyEvents::runEnd(const QStringList& characters, qsizet
     qsizetype presses = 0;
     while (end < characters.size() && presses < keysPerRun && !isLineBreak(characters[end]) &&
            hasKeys(characters[end])) {
-        presses += keysymsOf(characters[end])->size();
+        presses += keysymsOfCharacter(characters[end])->size();
         ++end;
     }
     return end;
@@ -414,7 +392,7 @@ qsizetype VirtualKeyboardKeyEvents::typeCharacters(const QStringList& characters
     qsizetype lastRun = 0;
     if (ready()) {
         while (typed < characters.size()) {
-            if (!keysymsOf(characters[typed])) {
+            if (!keysymsOfCharacter(characters[typed])) {
                 failure_ = "the character U+" +
                            QString::number(characters[typed].toUcs4().value(0), 16).toUpper().toStdString() +
                            " has no key symbol";

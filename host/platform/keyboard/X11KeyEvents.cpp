@@ -1,5 +1,6 @@
 #include "host/platform/keyboard/X11KeyEvents.h"
 
+#include "host/platform/keyboard/CharacterSymbols.h"
 #include "host/platform/keyboard/SpareKeys.h"
 #include "host/platform/keyboard/X11BorrowedKeys.h"
 #include "host/platform/x11/X11Requests.h"
@@ -119,24 +120,6 @@ std::optional<xkb_keysym_t> keysymForKeyCode(std::uint16_t keyCode) {
     const auto found = table.find(keyCode);
     if (found == table.end()) return std::nullopt;
     return found->second;
-}
-
-// The symbol a typed code point is sent as. Line breaks are Return, not Linefeed.
-xkb_keysym_t keysymForCodePoint(char32_t codePoint) {
-    if (codePoint == U'\n' || codePoint == U'\r') return XKB_KEY_Return;
-    return xkb_utf32_to_keysym(codePoint);
-}
-
-// The symbols that type a character, one per code point; absent when one has none.
-std::optional<std::vector<xkb_keysym_t>> keysymsOfCharacter(const QString& character) {
-    // A CR LF pair is one line break.
-    const QString text = character == QStringLiteral("\r\n") ? QStringLiteral("\n") : character;
-    std::vector<xkb_keysym_t> keysyms;
-    for (const char32_t codePoint : text.toUcs4()) {
-        keysyms.push_back(keysymForCodePoint(codePoint));
-        if (keysyms.back() == XKB_KEY_NoSymbol) return std::nullopt;
-    }
-    return keysyms;
 }
 
 }  // namespace
