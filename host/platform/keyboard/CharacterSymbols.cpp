@@ -1,5 +1,7 @@
 #include "host/platform/keyboard/CharacterSymbols.h"
 
+#include <QtCore/QList>
+
 namespace corvane {
 
 std::optional<std::vector<xkb_keysym_t>> keysymsOfCharacter(const QString& character) {

@@ -3,9 +3,16 @@
 #include "host/platform/keyboard/BorrowedKeysAtCrash.h"
 
 // xcb's XKB header names a member `explicit`, a keyword of C++.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define explicit xcbExplicit
 #include <xcb/xkb.h>
 #undef explicit
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 
 #include <algorithm>
 #include <cstdlib>
