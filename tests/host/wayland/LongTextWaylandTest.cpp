@@ -140,12 +140,21 @@ protected:
     std::vector<std::unique_ptr<QProcess>> terminals_;
 };
 
-TEST_F(LongTextWaylandTest, ALongTextArrivesWholeInATerminalOnABusyMachine) {
+// The tests that type into foot.
+class TerminalWaylandTest : public LongTextWaylandTest {
+protected:
+    void SetUp() override {
+        LongTextWaylandTest::SetUp();
+        if (IsSkipped()) return;
+        if (QStandardPaths::findExecutable(QStringLiteral("foot")).isEmpty())
+            GTEST_SKIP() << "needs foot (scripts/setup installs it)";
+    }
+};
+
+TEST_F(TerminalWaylandTest, ALongTextArrivesWholeInATerminalOnABusyMachine) {
     VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
     ASSERT_TRUE(keys.isTrusted());
     const QString file = files_.filePath(QStringLiteral("typed"));
-    if (QStandardPaths::findExecutable(QStringLiteral("foot")).isEmpty())
-        GTEST_SKIP() << "needs foot (scripts/setup installs it)";
     ASSERT_TRUE(startFoot(file));
 
     const QString text = longText(textLength);
@@ -160,11 +169,9 @@ TEST_F(LongTextWaylandTest, ALongTextArrivesWholeInATerminalOnABusyMachine) {
     EXPECT_TRUE(waitUntil([&] { return contents(file) == text.toUtf8() + "ok"; }));
 }
 
-TEST_F(LongTextWaylandTest, ATerminalClosedMidTextFailsThePressWithTheReason) {
+TEST_F(TerminalWaylandTest, ATerminalClosedMidTextFailsThePressWithTheReason) {
     VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
     const QString file = files_.filePath(QStringLiteral("typed"));
-    if (QStandardPaths::findExecutable(QStringLiteral("foot")).isEmpty())
-        GTEST_SKIP() << "needs foot (scripts/setup installs it)";
     ASSERT_TRUE(startFoot(file));
 
     // Killed once part of the text arrived.
@@ -215,11 +222,9 @@ private:
 // A terminal that stops reading for a few seconds mid-text: typing waits for it, and it gets the
 // whole text, still connected (the compositor disconnects a program whose unread keys fill its
 // connection: at the keyboard's pace, after about a second and a half).
-TEST_F(LongTextWaylandTest, ATerminalThatStopsReadingForAWhileIsWaitedFor) {
+TEST_F(TerminalWaylandTest, ATerminalThatStopsReadingForAWhileIsWaitedFor) {
     VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
     const QString file = files_.filePath(QStringLiteral("typed"));
-    if (QStandardPaths::findExecutable(QStringLiteral("foot")).isEmpty())
-        GTEST_SKIP() << "needs foot (scripts/setup installs it)";
     ASSERT_TRUE(startFoot(file));
     QProcess& terminal = *terminals_.front();
     const Stopper stopper(terminal, file);
@@ -243,11 +248,9 @@ TEST_F(LongTextWaylandTest, ATerminalThatStopsReadingForAWhileIsWaitedFor) {
 
 // One that stops for good: the press fails with the reason, before the compositor would
 // disconnect it, and the terminal takes the next text once it reads again.
-TEST_F(LongTextWaylandTest, ATerminalThatStopsReadingFailsThePressAndStaysConnected) {
+TEST_F(TerminalWaylandTest, ATerminalThatStopsReadingFailsThePressAndStaysConnected) {
     VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString(), std::chrono::seconds{1});
     const QString file = files_.filePath(QStringLiteral("typed"));
-    if (QStandardPaths::findExecutable(QStringLiteral("foot")).isEmpty())
-        GTEST_SKIP() << "needs foot (scripts/setup installs it)";
     ASSERT_TRUE(startFoot(file));
     QProcess& terminal = *terminals_.front();
     const Stopper stopper(terminal, file);
@@ -264,10 +267,8 @@ TEST_F(LongTextWaylandTest, ATerminalThatStopsReadingFailsThePressAndStaysConnec
 
 // The user moves the focus to another terminal mid-text, one whose program reads whole lines as
 // a shell does: the press fails, and not one character of the text reaches that program.
-TEST_F(LongTextWaylandTest, NothingOfTheTextReachesTheWindowThatTookTheFocus) {
+TEST_F(TerminalWaylandTest, NothingOfTheTextReachesTheWindowThatTookTheFocus) {
     VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
-    if (QStandardPaths::findExecutable(QStringLiteral("foot")).isEmpty())
-        GTEST_SKIP() << "needs foot (scripts/setup installs it)";
     const QString shell = files_.filePath(QStringLiteral("shell"));
     const QString typed = files_.filePath(QStringLiteral("typed"));
     ASSERT_TRUE(startFoot(shell, QStringLiteral("corvane-shell"), true));
