@@ -102,7 +102,10 @@ public:
         // A compositor that restarts comes back on the same socket: the routes follow it there.
         reconnectTimer_.setInterval(reconnectInterval);
         QObject::connect(&reconnectTimer_, &QTimer::timeout, &context_, [this] {
-            if (!display_.reconnect()) return;
+            if (!display_.reconnect()) {
+                qCDebug(lcDesktopSession, "The Wayland compositor does not answer yet");
+                return;
+            }
             reconnectTimer_.stop();
             qCInfo(lcDesktopSession, "Connected to the Wayland compositor again");
             followCompositor();
