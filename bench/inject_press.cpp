@@ -135,7 +135,7 @@ private:
         link_.configState(),
         clock_,
         notifications_,
-        {lane_, text_, liveItems_, applications_, tabSwitch_, shortcuts_, systemActionExecutor_, dictation_}};
+        {text_, liveItems_, applications_, tabSwitch_, shortcuts_, systemActionExecutor_, dictation_}};
 };
 
 InjectLink& injectLink() {

@@ -205,7 +205,7 @@ private:
         link_.configState(),
         clock_,
         notifications_,
-        {lane_, text_, liveItems_, applications_, tabSwitch_, shortcuts_, systemActionExecutor_, dictation_}};
+        {text_, liveItems_, applications_, tabSwitch_, shortcuts_, systemActionExecutor_, dictation_}};
 };
 
 // The floor of a typing press, measured in the same run: a bare Wayland client, no host, that

@@ -67,7 +67,7 @@ QCoro::Task<KeyboardLane::Typing> KeyboardLane::type(const Turn&, QStringList ch
         // In runs, so that a host that is stopping stops typing soon.
         constexpr qsizetype runLength = 64;
         Typing typing;
-        keys_.beginText();
+        keys_.beginText(characters);
         for (qsizetype start = 0; start < characters.size() && !stopping_; start += runLength) {
             const QStringList part = characters.mid(start, runLength);
             const qsizetype done = keys_.typeCharacters(part);

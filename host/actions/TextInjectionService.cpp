@@ -5,7 +5,6 @@
 #include "host/actions/AIActionRunning.h"
 #include "host/actions/ApplicationActions.h"
 #include "host/actions/DictationAction.h"
-#include "host/actions/KeyboardLane.h"
 #include "host/actions/LiveItemActions.h"
 #include "host/actions/RestApiActionRunning.h"
 #include "host/actions/ShortcutAction.h"
@@ -56,13 +55,11 @@ QCoro::Task<ActionOutcome> TextInjectionService::execute(std::string buttonId,
     co_return finished(outcome);
 }
 
+// Whether key events can be posted is asked where a press posts them (TextInjector): a
+// compositor without a virtual keyboard leaves launching, tabs, REST, AI answers spoken aloud and
+// the rest working, and those fail with their own reasons.
 std::expected<TextInjectionService::Accepted, InjectionError> TextInjectionService::accept(
     const std::string& buttonId) {
-    if (!actions_.keyboard.isTrusted()) {
-        std::string reason = actions_.keyboard.unavailableReason();
-        qCCritical(lcTextInjection, "Keyboard events unavailable: %s", reason.c_str());
-        return std::unexpected(InjectionError::accessibilityDenied(std::move(reason)));
-    }
     const std::optional<Config>& deck = config_.effective();
     if (!deck) {
         qCCritical(lcTextInjection, "No config available");

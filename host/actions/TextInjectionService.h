@@ -20,7 +20,6 @@ class AIActionRunning;
 class ApplicationActions;
 class DictationAction;
 class HostConfigReading;
-class KeyboardLane;
 class LiveItemActions;
 class Notifications;
 class RestApiActionRunning;
@@ -31,7 +30,6 @@ class TextInjector;
 
 // The actions a press can run, each owned by the caller.
 struct PressActions {
-    KeyboardLane& keyboard;
     TextInjector& text;
     LiveItemActions& liveItems;
     ApplicationActions& applications;

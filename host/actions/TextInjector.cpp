@@ -30,9 +30,17 @@ QCoro::Task<ActionOutcome> TextInjector::executeTextInjection(
     return injectText(preparedPrompt(button, replacements), injection);
 }
 
+std::optional<InjectionError> TextInjector::keysUnavailable() const {
+    if (keyboard_.isTrusted()) return std::nullopt;
+    std::string reason = keyboard_.unavailableReason();
+    qCCritical(lcTextInjection, "Keyboard events unavailable: %s", reason.c_str());
+    return InjectionError::accessibilityDenied(std::move(reason));
+}
+
 QCoro::Task<ActionOutcome> TextInjector::injectText(std::expected<std::string, InjectionError> text,
                                                     InjectionConfig injection) {
     if (!text) co_return std::unexpected(text.error());
+    if (auto refused = keysUnavailable()) co_return std::unexpected(std::move(*refused));
 
     const auto turn = co_await keyboard_.waitForTurn();
     ActionOutcome outcome;
@@ -49,6 +57,7 @@ QCoro::Task<ActionOutcome> TextInjector::injectText(std::expected<std::string, I
 }
 
 QCoro::Task<ActionOutcome> TextInjector::injectViaClipboard(std::string text, bool plainText, bool pressReturn) {
+    if (auto refused = keysUnavailable()) co_return std::unexpected(std::move(*refused));
     const auto turn = co_await keyboard_.waitForTurn();
     ActionOutcome outcome;
     if (clipboard_.canWrite()) {
@@ -89,6 +98,7 @@ QCoro::Task<ActionOutcome> TextInjector::executeKeystroke(std::string combinatio
     qCInfo(lcTextInjection, "Executing keystroke: %s", combination.c_str());
     const auto parsed = KeystrokeParser::parse(combination);
     if (!parsed) co_return std::unexpected(parsed.error());
+    if (auto refused = keysUnavailable()) co_return std::unexpected(std::move(*refused));
     const auto turn = co_await keyboard_.waitForTurn();
     if (!co_await keyboard_.postKey(turn, *parsed)) {
         const std::string detail = keyboard_.failureDetail();

@@ -17,7 +17,8 @@ namespace corvane {
 class ClipboardInjector;
 
 // Puts a button's text into the front application, pasted or typed, optionally followed by
-// Return, and sends key combinations. Each press runs within one turn of the keyboard lane.
+// Return, and sends key combinations. Each press runs within one turn of the keyboard lane; where
+// no key events can be posted, each fails with `accessibilityDenied` and the reason.
 class TextInjector {
 public:
     // The largest text accepted, in UTF-8 bytes, after replacements.
@@ -41,6 +42,8 @@ public:
         const ButtonConfig& button, const std::optional<PromptReplacement::Replacements>& replacements);
 
 private:
+    // Why no key events can be posted, as the press's failure; absent while they can.
+    std::optional<InjectionError> keysUnavailable() const;
     QCoro::Task<ActionOutcome> injectText(std::expected<std::string, InjectionError> text, InjectionConfig injection);
     // Clipboard mode where the clipboard cannot be set: the text is typed, and the log says so.
     QCoro::Task<ActionOutcome> typeInsteadOfPasting(const KeyboardLane::Turn& turn, std::string text);

@@ -36,9 +36,8 @@ ActionServices::ActionServices(Collaborators c)
       aiService_(screenCapture_, selectionCapture_, c.secrets, c.http, c.clock, c.press.audio, c.press.speech,
                  c.press.aiHosts),
       ai_(aiService_, textInjector_, c.config),
-      textInjection_(
-          c.config, c.clock, c.press.notifications,
-          {keyboard_, textInjector_, liveItems_, applications_, tabSwitch_, shortcuts_, systemActions_, dictation_}) {
+      textInjection_(c.config, c.clock, c.press.notifications,
+                     {textInjector_, liveItems_, applications_, tabSwitch_, shortcuts_, systemActions_, dictation_}) {
     textInjection_.setRestApiActions(&restApi_);
     textInjection_.setAIActions(&ai_);
 }

@@ -102,7 +102,10 @@ public:
         // A compositor that restarts comes back on the same socket: the routes follow it there.
         reconnectTimer_.setInterval(reconnectInterval);
         QObject::connect(&reconnectTimer_, &QTimer::timeout, &context_, [this] {
-            if (!display_.reconnect()) return;
+            if (!display_.reconnect()) {
+                qCDebug(lcDesktopSession, "The Wayland compositor does not answer yet");
+                return;
+            }
             reconnectTimer_.stop();
             qCInfo(lcDesktopSession, "Connected to the Wayland compositor again");
             followCompositor();
@@ -191,8 +194,10 @@ private:
         const bool keyboardOffered =
             display_.connected() && display_.global("zwp_virtual_keyboard_manager_v1").has_value();
         const bool keyboardWithdrawn = keyboard_.isTrusted() && !keyboardOffered;
-        keyboard_.compositorOffers(keyboardOffered);
-        probeKeyboard_.compositorOffers(keyboardOffered);
+        for (VirtualKeyboardKeyEvents* keyboard : {&keyboard_, &probeKeyboard_}) {
+            if (display_.connected()) keyboard->compositorOffers(keyboardOffered);
+            else keyboard->compositorStopped();
+        }
         // Only when the keyboard just went: a user who refused the portal is not asked again
         // each time an output comes or goes.
         if (keyboardWithdrawn) startPortalKeysWhenNeeded();

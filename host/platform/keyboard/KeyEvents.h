@@ -70,9 +70,10 @@ public:
         return (via.empty() ? std::string() : via + ": ") + why + ".";
     }
 
-    // A text typed in several calls of typeCharacters() lies between these two: a route may
-    // follow the window it goes to and pace its keys over the whole text.
-    virtual void beginText() {}
+    // A text typed in several calls of typeCharacters() lies between these two, with all its
+    // characters given first: a route may follow the window it goes to, pace its keys over the
+    // whole text and make keys for the symbols ahead a batch at a time.
+    virtual void beginText(const QStringList& /*characters*/) {}
     virtual void endText() {}
 
     // Presses and releases the key with its modifiers held. False when the events cannot be

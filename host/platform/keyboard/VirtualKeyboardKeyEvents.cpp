@@ -1,5 +1,8 @@
 #include "host/platform/keyboard/VirtualKeyboardKeyEvents.h"
 
+#include "host/platform/keyboard/CharacterSymbols.h"
+
+#include "host/platform/wayland/CompositorBacklog.h"
 #include "host/platform/wayland/WaylandDisplay.h"
 
 #include <wayland-client.h>
@@ -35,25 +38,6 @@ std::uint32_t modifierMask(std::uint64_t flags) {
     if (flags & ModifierFlag::option) mask |= VirtualKeymap::altMask;
     if (flags & ModifierFlag::command) mask |= VirtualKeymap::superMask;
     return mask;
-}
-
-// Line breaks are Return, not Linefeed.
-xkb_keysym_t keysymOfCodePoint(char32_t codePoint) {
-    if (codePoint == U'\n' || codePoint == U'\r') return XKB_KEY_Return;
-    return xkb_utf32_to_keysym(codePoint);
-}
-
-// The key symbols that type the character, one per code point; absent when one of its code
-// points has none.
-std::optional<std::vector<xkb_keysym_t>> keysymsOf(const QString& character) {
-    // A CR LF pair is one line break.
-    const QString text = character == QStringLiteral("\r\n") ? QStringLiteral("\n") : character;
-    std::vector<xkb_keysym_t> keysyms;
-    for (const char32_t codePoint : text.toUcs4()) {
-        keysyms.push_back(keysymOfCodePoint(codePoint));
-        if (keysyms.back() == XKB_KEY_NoSymbol) return std::nullopt;
-    }
-    return keysyms;
 }
 
 }  // namespace
@@ -144,17 +128,25 @@ struct VirtualKeyboardKeyEvents::Focus {
     bool finished = false;
 };
 
-VirtualKeyboardKeyEvents::VirtualKeyboardKeyEvents(std::string socket) : socket_(std::move(socket)) { ready(); }
+VirtualKeyboardKeyEvents::VirtualKeyboardKeyEvents(std::string socket, std::chrono::milliseconds readingLimit)
+    : socket_(std::move(socket)), readingLimit_(readingLimit) {
+    ready();
+}
 
 VirtualKeyboardKeyEvents::~VirtualKeyboardKeyEvents() { disconnect(); }
 
 std::string VirtualKeyboardKeyEvents::missingRoute() const {
+    if (!running_)
+        return "Wayland virtual keyboard: the Wayland compositor is not running (nothing answers at " +
+               WaylandDisplay::socketName(socket_) +
+               "), so the host cannot type text or press shortcuts; presses that need keys fail until it is back.";
     return "This Wayland compositor offers no virtual keyboard to other programs (zwp_virtual_keyboard_v1), "
            "so the host cannot type text or press shortcuts in its windows; presses that need keys fail.";
 }
 
 void VirtualKeyboardKeyEvents::disconnect() {
     focus_.reset();
+    backlog_.reset();
     if (keyboard_) zwp_virtual_keyboard_v1_destroy(keyboard_);
     if (manager_) zwp_virtual_keyboard_manager_v1_destroy(manager_);
     if (seat_) wl_seat_destroy(seat_);
@@ -185,6 +177,7 @@ bool VirtualKeyboardKeyEvents::ready() {
     if (auto* windows = static_cast<zwlr_foreign_toplevel_manager_v1*>(display_->bind(
             zwlr_foreign_toplevel_manager_v1_interface.name, &zwlr_foreign_toplevel_manager_v1_interface, 3)))
         focus_ = std::make_unique<Focus>(windows);
+    running_ = display_->display() != nullptr;
     // A compositor that refuses this client the keyboard ends the connection with an error.
     offered_ = keyboard_ && display_->roundtrip();
     if (!offered_) {
@@ -192,6 +185,7 @@ bool VirtualKeyboardKeyEvents::ready() {
         disconnect();
         return false;
     }
+    backlog_ = std::make_unique<CompositorBacklog>(wl_display_get_fd(display_->display()));
     if (lostMidText) {
         failure_ = "the connection to the compositor was lost while typing";
         return false;
@@ -244,26 +238,50 @@ bool VirtualKeyboardKeyEvents::postKey(KeyCombination combination) {
     return settle();
 }
 
-bool VirtualKeyboardKeyEvents::layOut(const QStringList& characters, qsizetype first) {
+bool VirtualKeyboardKeyEvents::hasKeys(const QString& character) const {
+    const auto keysyms = keysymsOfCharacter(character);
+    return keysyms && std::ranges::all_of(*keysyms, [this](xkb_keysym_t keysym) { return keymap_.gives(keysym); });
+}
+
+bool VirtualKeyboardKeyEvents::layOutFor(const QString& character, qsizetype ahead) {
+    if (keymapSent_ && hasKeys(character)) return true;
+    // Within a text, layouts come no closer than this, so that each gives keys to all the
+    // symbols ahead that rested keys can take.
+    if (laidOutInText_) std::this_thread::sleep_until(lastLayout_ + layoutInterval);
     std::vector<xkb_keysym_t> keysyms;
-    const qsizetype end = std::min(characters.size(), first + layoutLookahead);
-    for (qsizetype index = first; index < end; ++index) {
-        const auto ofCharacter = keysymsOf(characters[index]);
+    for (qsizetype index = ahead; index < text_.size(); ++index) {
+        const auto ofCharacter = keysymsOfCharacter(text_[index]);
         if (!ofCharacter) break;
         keysyms.insert(keysyms.end(), ofCharacter->begin(), ofCharacter->end());
     }
-    const std::size_t needed = keysymsOf(characters[first]).value_or(std::vector<xkb_keysym_t>{}).size();
     bool changed = !keymapSent_;
-    if (keymap_.placeAll(keysyms, changed) < needed || needed == 0) return false;
-    return !changed || sendKeymap();
+    while (true) {
+        const auto now = std::chrono::steady_clock::now();
+        changed = keymap_.placeAll(keysyms, now) || changed;
+        if (hasKeys(character)) break;
+        // Its symbols wait for keys pressed a moment ago to rest.
+        const auto rested = keymap_.spareKeys().nextRested(now);
+        if (!rested) {
+            failure_ = "the character U+" + QString::number(character.toUcs4().value(0), 16).toUpper().toStdString() +
+                       " needs more keys than the layout has to spare";
+            return false;
+        }
+        std::this_thread::sleep_until(*rested);
+    }
+    if (!changed) return true;
+    lastLayout_ = std::chrono::steady_clock::now();
+    laidOutInText_ = true;
+    if (sendKeymap()) return true;
+    failure_ = "its layout could not be built";
+    return false;
 }
 
 qsizetype VirtualKeyboardKeyEvents::sendCharacter(const QString& character) {
-    const auto keysyms = keysymsOf(character);
+    const auto keysyms = keysymsOfCharacter(character);
     qsizetype presses = 0;
     for (const xkb_keysym_t keysym : *keysyms) {
-        bool changed = false;
-        sendPress(keymap_.placeFor(keysym, changed), 0);
+        sendPress(*keymap_.placeOf(keysym), 0);
+        keymap_.pressed(keysym, lastKeys_);
         ++presses;
     }
     return presses;
@@ -271,21 +289,28 @@ qsizetype VirtualKeyboardKeyEvents::sendCharacter(const QString& character) {
 
 bool VirtualKeyboardKeyEvents::typeCharacter(const QString& character) { return typeCharacters({character}) == 1; }
 
-void VirtualKeyboardKeyEvents::beginText() {
+void VirtualKeyboardKeyEvents::beginText(const QStringList& characters) {
     inText_ = true;
+    text_ = characters;
+    laidOutInText_ = false;
+    textTyped_ = 0;
     paceStart_ = std::chrono::steady_clock::now();
     paceBudget_ = {};
-    textTyped_ = 0;
     textWindow_.reset();
     failure_.clear();
     if (!ready()) return;
     display_->roundtrip();
+    backlogAtStart_.clear();
+    for (const CompositorBacklog::Connection& connection : backlog_->connections())
+        backlogAtStart_[connection.id] = connection.unread;
+    backlogRead_ = std::chrono::steady_clock::now();
     if (focus_)
         if (const Focus::Toplevel* active = focus_->active()) textWindow_ = active->id;
 }
 
 void VirtualKeyboardKeyEvents::endText() {
     inText_ = false;
+    text_.clear();
     textWindow_.reset();
 }
 
@@ -298,6 +323,40 @@ std::string VirtualKeyboardKeyEvents::focusLost() const {
     return {};
 }
 
+bool VirtualKeyboardKeyEvents::stillTypingInto() {
+    if (!settle()) return false;
+    if (const std::string lost = focusLost(); !lost.empty()) {
+        failure_ = lost + " after " + std::to_string(textTyped_) + " characters";
+        return false;
+    }
+    return true;
+}
+
+bool VirtualKeyboardKeyEvents::windowKeepsReading() {
+    // A look at every socket of the system costs a little: one in a while is enough, as a
+    // quarter of a connection holds several hundred keys.
+    constexpr std::chrono::milliseconds lookEvery{50};
+    constexpr std::chrono::milliseconds lookAgain{20};
+    const auto since = std::chrono::steady_clock::now();
+    if (!backlog_ || since - backlogRead_ < lookEvery) return true;
+    while (true) {
+        backlogRead_ = std::chrono::steady_clock::now();
+        const auto behind = std::ranges::any_of(backlog_->connections(), [this](const auto& connection) {
+            const auto start = backlogAtStart_.find(connection.id);
+            const bool grew = start == backlogAtStart_.end() || connection.unread > start->second;
+            return grew && connection.unread > connection.capacity / 4;
+        });
+        if (!behind) return true;
+        if (backlogRead_ - since >= readingLimit_) {
+            failure_ = "the window being typed into stopped reading its keys for " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(readingLimit_).count()) +
+                       " s after " + std::to_string(textTyped_) + " characters";
+            return false;
+        }
+        std::this_thread::sleep_for(lookAgain);
+    }
+}
+
 void VirtualKeyboardKeyEvents::waitFor(std::chrono::steady_clock::duration budget) {
     // Time lost to a slow compositor is not made up in a burst beyond a few runs' worth: the
     // program it hands the keys to may be just as slow.
@@ -308,54 +367,57 @@ void VirtualKeyboardKeyEvents::waitFor(std::chrono::steady_clock::duration budge
     std::this_thread::sleep_until(paceStart_ + paceBudget_);
 }
 
+qsizetype VirtualKeyboardKeyEvents::runEnd(const QStringList& characters, qsizetype first) {
+    // A line break goes alone, right after the focus was found where the text began: what may
+    // still reach another window that took the focus meanwhile never completes a line there.
+    if (isLineBreak(characters[first])) return first + 1;
+    qsizetype end = first;
+    qsizetype presses = 0;
+    while (end < characters.size() && presses < keysPerRun && !isLineBreak(characters[end]) &&
+           hasKeys(characters[end])) {
+        presses += keysymsOfCharacter(characters[end])->size();
+        ++end;
+    }
+    return end;
+}
+
 qsizetype VirtualKeyboardKeyEvents::typeCharacters(const QStringList& characters) {
     // A call outside beginText() and endText() is a text of its own.
     const bool ownText = !inText_;
-    if (ownText) beginText();
+    if (ownText) beginText(characters);
     else failure_.clear();
+    // Where these characters are in the text.
+    const qsizetype offset = textTyped_;
     qsizetype typed = 0;
+    qsizetype lastRun = 0;
     if (ready()) {
         while (typed < characters.size()) {
-            qsizetype sent = typed;
-            qsizetype presses = 0;
-            bool laidOut = false;
-            bool unsendable = false;
-            while (sent < characters.size() && presses < keysPerRun) {
-                const auto keysyms = keysymsOf(characters[sent]);
-                if (!keysyms) {
-                    failure_ = "the character U+" +
-                               QString::number(characters[sent].toUcs4().value(0), 16).toUpper().toStdString() +
-                               " has no key symbol";
-                    unsendable = true;
-                    break;
-                }
-                if (!std::ranges::all_of(*keysyms, [this](xkb_keysym_t keysym) { return keymap_.gives(keysym); }) ||
-                    !keymapSent_) {
-                    // One layout a run, sent after the keys typed with the previous one had time to
-                    // arrive.
-                    if (laidOut || presses > 0) break;
-                    if (keymapSent_) std::this_thread::sleep_until(lastKeys_ + layoutPause);
-                    if (!layOut(characters, sent)) {
-                        failure_ = "its layout could not be built";
-                        unsendable = true;
-                        break;
-                    }
-                    laidOut = true;
-                }
-                presses += sendCharacter(characters[sent]);
-                ++sent;
-            }
-            if (!settle()) break;
-            if (const std::string lost = focusLost(); !lost.empty()) {
-                failure_ = lost + " after " + std::to_string(textTyped_ + typed) + " characters";
+            if (!keysymsOfCharacter(characters[typed])) {
+                failure_ = "the character U+" +
+                           QString::number(characters[typed].toUcs4().value(0), 16).toUpper().toStdString() +
+                           " has no key symbol";
                 break;
             }
-            typed = sent;
-            if (unsendable) break;
+            if (!layOutFor(characters[typed], offset + typed)) break;
+            const qsizetype end = runEnd(characters, typed);
+            // The window reads its keys, the compositor handled those before, and the window
+            // still has the focus.
+            if (!windowKeepsReading() || !stillTypingInto()) break;
+            qsizetype presses = 0;
+            for (qsizetype index = typed; index < end; ++index) presses += sendCharacter(characters[index]);
+            if (!display_->flush()) {
+                failure_ = display_->failure();
+                break;
+            }
+            lastRun = end - typed;
+            typed = end;
+            textTyped_ = offset + typed;
             waitFor(std::chrono::microseconds(1000000 * presses / keysPerSecond));
         }
+        // The last keys count once the compositor handled them with the window still focused.
+        if (typed == characters.size() && typed > 0 && !stillTypingInto()) typed -= lastRun;
     }
-    textTyped_ += typed;
+    textTyped_ = offset + typed;
     if (ownText) endText();
     return typed;
 }
@@ -368,10 +430,9 @@ bool VirtualKeyboardKeyEvents::readyWithoutBlocking() {
 
 bool VirtualKeyboardKeyEvents::typesWithoutBlocking(const QStringList& characters) {
     if (characters.size() > shortText || !readyWithoutBlocking()) return false;
-    return std::ranges::all_of(characters, [this](const QString& character) {
-        const auto keysyms = keysymsOf(character);
-        return keysyms && std::ranges::all_of(*keysyms, [this](xkb_keysym_t keysym) { return keymap_.gives(keysym); });
-    });
+    // A line break waits for the focus to be checked (typeCharacters()).
+    return std::ranges::all_of(
+        characters, [this](const QString& character) { return !isLineBreak(character) && hasKeys(character); });
 }
 
 QCoro::Task<qsizetype> VirtualKeyboardKeyEvents::typeCharactersWithoutBlocking(QStringList characters) {

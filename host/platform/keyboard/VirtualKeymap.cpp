@@ -110,8 +110,11 @@ constexpr std::array<ModifierKey, 4> modifierKeys = {{
     {125, "Super_L", "Mod4"},
 }};
 
-// Spare keys use input codes no PC key has.
-constexpr std::uint32_t firstSpareKey = 140;
+// The last input code an X program under XWayland can read (XKB key codes end at 255).
+constexpr std::uint32_t lastKey = 247;
+// Keys that programs may take for what they are on a PC keyboard whatever symbol they carry:
+// Caps Lock, Num Lock and Scroll Lock, the right-hand Shift, Control, Alt and Super, and Menu.
+constexpr std::array<std::uint32_t, 8> keptKeys = {58, 69, 70, 54, 97, 100, 126, 127};
 
 // XKB numbers keys by their input code plus 8.
 std::string keyName(std::uint32_t key) { return "<K" + std::to_string(key + 8) + ">"; }
@@ -122,11 +125,33 @@ std::string symbolName(xkb_keysym_t keysym) {
     return name;
 }
 
+std::vector<std::uint32_t> spareInputCodes() {
+    std::vector<std::uint32_t> spare;
+    for (std::uint32_t key = 1; key <= lastKey; ++key) {
+        const bool taken = std::ranges::find(keymapKeys, key, &KeymapKey::key) != keymapKeys.end() ||
+                           std::ranges::find(modifierKeys, key, &ModifierKey::key) != modifierKeys.end() ||
+                           std::ranges::find(keptKeys, key) != keptKeys.end();
+        if (!taken) spare.push_back(key);
+    }
+    return spare;
+}
+
+std::optional<VirtualKeymap::Place> placeOnOwnKey(xkb_keysym_t keysym) {
+    if (keysym == XKB_KEY_NoSymbol) return std::nullopt;
+    for (const KeymapKey& key : keymapKeys) {
+        if (key.symbol == keysym) return VirtualKeymap::Place{key.key, false};
+        if (key.shifted == keysym) return VirtualKeymap::Place{key.key, true};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-VirtualKeymap::VirtualKeymap() {
-    for (std::size_t index = 0; index < spareKeyCount; ++index)
-        spareKeys_.push_back({firstSpareKey + static_cast<std::uint32_t>(index)});
+VirtualKeymap::VirtualKeymap(std::chrono::milliseconds spareKeyRest) : spareKeys_(spareInputCodes(), spareKeyRest) {}
+
+std::size_t VirtualKeymap::spareKeyCount() {
+    static const std::size_t count = spareInputCodes().size();
+    return count;
 }
 
 std::optional<VirtualKeymap::Place> VirtualKeymap::keyForKeyCode(std::uint16_t keyCode) {
@@ -135,50 +160,19 @@ std::optional<VirtualKeymap::Place> VirtualKeymap::keyForKeyCode(std::uint16_t k
     return Place{found->key, false};
 }
 
-VirtualKeymap::Place VirtualKeymap::placeFor(xkb_keysym_t keysym, bool& changed) {
-    for (const KeymapKey& key : keymapKeys) {
-        if (key.symbol == keysym) return Place{key.key, false};
-        if (key.shifted == keysym && keysym != XKB_KEY_NoSymbol) return Place{key.key, true};
-    }
-    auto spare = std::ranges::find(spareKeys_, keysym, &SpareKey::keysym);
-    if (spare == spareKeys_.end()) {
-        spare = std::ranges::min_element(spareKeys_, {}, &SpareKey::lastUse);
-        spare->keysym = keysym;
-        changed = true;
-    }
-    spare->lastUse = ++uses_;
-    return Place{spare->key, false};
+std::optional<VirtualKeymap::Place> VirtualKeymap::placeOf(xkb_keysym_t keysym) const {
+    if (const auto own = placeOnOwnKey(keysym)) return own;
+    if (const auto spare = spareKeys_.keyOf(keysym)) return Place{*spare, false};
+    return std::nullopt;
 }
 
-std::size_t VirtualKeymap::placeAll(std::span<const xkb_keysym_t> keysyms, bool& changed) {
-    // Every symbol placed here counts as used after those of earlier calls, so none of them
-    // gives its spare key to a later one of the same call.
-    const std::uint64_t firstUse = uses_ + 1;
-    std::size_t placed = 0;
+bool VirtualKeymap::placeAll(std::span<const xkb_keysym_t> keysyms, SpareKeys::Time now) {
+    std::vector<xkb_keysym_t> lacking;
     for (const xkb_keysym_t keysym : keysyms) {
         if (keysym == XKB_KEY_NoSymbol) break;
-        const bool onKey = std::ranges::any_of(
-            keymapKeys, [keysym](const KeymapKey& key) { return key.symbol == keysym || key.shifted == keysym; });
-        if (!onKey) {
-            auto spare = std::ranges::find(spareKeys_, keysym, &SpareKey::keysym);
-            if (spare == spareKeys_.end()) {
-                spare = std::ranges::min_element(spareKeys_, {}, &SpareKey::lastUse);
-                if (spare->lastUse >= firstUse) break;
-                spare->keysym = keysym;
-                changed = true;
-            }
-            spare->lastUse = ++uses_;
-        }
-        ++placed;
+        if (!placeOnOwnKey(keysym)) lacking.push_back(keysym);
     }
-    return placed;
-}
-
-bool VirtualKeymap::gives(xkb_keysym_t keysym) const {
-    if (keysym == XKB_KEY_NoSymbol) return false;
-    const bool onKey = std::ranges::any_of(
-        keymapKeys, [keysym](const KeymapKey& key) { return key.symbol == keysym || key.shifted == keysym; });
-    return onKey || std::ranges::find(spareKeys_, keysym, &SpareKey::keysym) != spareKeys_.end();
+    return !spareKeys_.lend(lacking, now).empty();
 }
 
 std::string VirtualKeymap::source() const {
@@ -197,8 +191,7 @@ std::string VirtualKeymap::source() const {
         addKey(modifier.key, modifier.symbol);
         symbols += std::string(" modifier_map ") + modifier.modifier + " { " + keyName(modifier.key) + " };\n";
     }
-    for (const SpareKey& spare : spareKeys_)
-        if (spare.keysym != XKB_KEY_NoSymbol) addKey(spare.key, symbolName(spare.keysym));
+    for (const SpareKeys::Change& spare : spareKeys_.held()) addKey(spare.key, symbolName(spare.keysym));
     return "xkb_keymap {\n" + keycodes + "};\n" + "xkb_types \"corvane\" { include \"complete\" };\n" +
            "xkb_compat \"corvane\" { include \"complete\" };\n" + symbols + "};\n};\n";
 }

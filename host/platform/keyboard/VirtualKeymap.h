@@ -1,7 +1,10 @@
 #pragma once
 
+#include "host/platform/keyboard/SpareKeys.h"
+
 #include <xkbcommon/xkbcommon.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,8 +15,10 @@ namespace corvane {
 
 // The keyboard layout a virtual keyboard types with. The deck's key codes sit at their places
 // on a PC keyboard with their US symbols (so shortcuts reach programs that look at key
-// positions as well as those that look at symbols), next to the four modifiers; spare keys
-// take the characters no other key gives, each until it is needed for another.
+// positions as well as those that look at symbols), next to the four modifiers; every other key
+// an X program can read (up to input code 247, XKB's 255) lends itself to the characters no
+// other key gives (SpareKeys), except the lock keys and the right-hand modifiers, which
+// programs may take for what they are whatever their symbol.
 class VirtualKeymap {
 public:
     // Where a symbol is: the key's Linux input code (the evdev code the protocols carry) and
@@ -30,38 +35,31 @@ public:
     static constexpr std::uint32_t controlMask = 1u << 2;
     static constexpr std::uint32_t altMask = 1u << 3;
     static constexpr std::uint32_t superMask = 1u << 6;
-    static constexpr std::size_t spareKeyCount = 100;
 
-    VirtualKeymap();
+    // `spareKeyRest`: how long a spare key keeps its symbol after its last press.
+    explicit VirtualKeymap(std::chrono::milliseconds spareKeyRest);
 
+    // How many keys lend themselves to new symbols.
+    static std::size_t spareKeyCount();
     // The key of a deck key code, absent for a code the deck does not know.
     static std::optional<Place> keyForKeyCode(std::uint16_t keyCode);
-    // The key that gives the symbol; a symbol no key gives takes the spare key used longest ago,
-    // and `changed` is set because the layout's text changed.
-    Place placeFor(xkb_keysym_t keysym, bool& changed);
-    // Gives each of the symbols a key, in order, with at most one change of the layout: spare
-    // keys go to the symbols no key gives, taken from those used longest ago but never from
-    // another symbol of the same call. The number of symbols placed, from the first; it stops
-    // at a symbol with no name (NoSymbol) or once every spare key holds one of them. `changed`
-    // is set when the layout's text changed.
-    std::size_t placeAll(std::span<const xkb_keysym_t> keysyms, bool& changed);
-    // Whether a key of the layout as it is gives the symbol (placeFor() would not change it).
-    bool gives(xkb_keysym_t keysym) const;
+    // The key that gives the symbol in the layout as it is; absent when none does.
+    std::optional<Place> placeOf(xkb_keysym_t keysym) const;
+    bool gives(xkb_keysym_t keysym) const { return placeOf(keysym).has_value(); }
+    // The symbol's key was pressed then.
+    void pressed(xkb_keysym_t keysym, SpareKeys::Time at) { spareKeys_.pressed(keysym, at); }
+    // Gives spare keys to the symbols no key gives, as SpareKeys::lend does; true when the
+    // layout's text changed.
+    bool placeAll(std::span<const xkb_keysym_t> keysyms, SpareKeys::Time now);
+    const SpareKeys& spareKeys() const { return spareKeys_; }
     // The whole layout, self-contained (nothing left to include), as clients compile it; empty
     // when it does not compile.
     std::string text() const;
 
 private:
-    struct SpareKey {
-        std::uint32_t key = 0;
-        xkb_keysym_t keysym = XKB_KEY_NoSymbol;
-        std::uint64_t lastUse = 0;
-    };
-
     std::string source() const;
 
-    std::vector<SpareKey> spareKeys_;
-    std::uint64_t uses_ = 0;
+    SpareKeys spareKeys_;
 };
 
 }  // namespace corvane

@@ -19,9 +19,9 @@ std::string WaylandKeyRoutes::lastFailure() const { return (last_ ? *last_ : cur
 std::string WaylandKeyRoutes::failureDetail() const { return (last_ ? *last_ : current()).failureDetail(); }
 
 // Both routes follow the text: the portal takes over only where the keyboard typed nothing.
-void WaylandKeyRoutes::beginText() {
-    keyboard_.beginText();
-    portal_.beginText();
+void WaylandKeyRoutes::beginText(const QStringList& characters) {
+    keyboard_.beginText(characters);
+    portal_.beginText(characters);
 }
 
 void WaylandKeyRoutes::endText() {
@@ -29,7 +29,10 @@ void WaylandKeyRoutes::endText() {
     portal_.endText();
 }
 
-std::string WaylandKeyRoutes::missingRoute() const { return portal_.missingRoute(); }
+// A compositor that is not running offers neither route; that is what the user needs to hear.
+std::string WaylandKeyRoutes::missingRoute() const {
+    return keyboard_.compositorRunning() ? portal_.missingRoute() : keyboard_.missingRoute();
+}
 
 // The virtual keyboard connects again at each post, so a compositor that starts offering it
 // is used from the next post on.

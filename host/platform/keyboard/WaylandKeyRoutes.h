@@ -22,7 +22,7 @@ public:
     // Why the last post failed, on the route it took.
     std::string lastFailure() const override;
     std::string failureDetail() const override;
-    void beginText() override;
+    void beginText(const QStringList& characters) override;
     void endText() override;
     bool postKey(KeyCombination combination) override;
     bool typeCharacter(const QString& character) override;

@@ -2,6 +2,18 @@
 
 #include "host/platform/keyboard/BorrowedKeysAtCrash.h"
 
+// xcb's XKB header names a member `explicit`, a keyword of C++.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
+#define explicit xcbExplicit
+#include <xcb/xkb.h>
+#undef explicit
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -79,20 +91,33 @@ void X11BorrowedKeys::reclaimOrphans() {
     if (records.size() != before) writeRecord(records);
 }
 
-void X11BorrowedKeys::borrow(xcb_keycode_t key, std::uint32_t keysym) {
-    // Known to the crash handler before it is mapped, so a crash meanwhile gives it back too.
-    // Not while the server is grabbed: the first borrowing connects to it once more.
+void X11BorrowedKeys::borrow(const std::vector<std::pair<xcb_keycode_t, std::uint32_t>>& keys) {
+    if (keys.empty()) return;
+    // Known to the crash handler before they are mapped, so a crash meanwhile gives them back
+    // too. Not while the server is grabbed: the first borrowing connects to it once more.
     auto& atCrash = BorrowedKeysAtCrash::instance();
-    atCrash.borrowed(key, symsPerKey_);
+    for (const auto& [key, keysym] : keys) atCrash.borrowed(key, symsPerKey_);
     const ServerGrab grab(xcb_);
     std::vector<Record> records = readRecord();
     // The record's answer tells that the grab holds: a crash handler that starts giving the key
     // codes back from now on waits for the grab to end, so this mapping comes before its own.
     if (atCrash.crashing()) return;
-    std::erase_if(records, [key](const Record& record) { return record.key == key; });
-    records.push_back({borrower_, mark_, key, keysym});
+    for (const auto& [key, keysym] : keys) {
+        std::erase_if(records, [key](const Record& record) { return record.key == key; });
+        records.push_back({borrower_, mark_, key, keysym});
+    }
     writeRecord(records);
-    map(key, keysym);
+    std::vector<std::pair<xcb_keycode_t, std::uint32_t>> sorted = keys;
+    std::ranges::sort(sorted);
+    if (mapAtOnce(sorted)) return;
+    for (std::size_t first = 0; first < sorted.size();) {
+        std::size_t end = first + 1;
+        while (end < sorted.size() && sorted[end].first == sorted[end - 1].first + 1) ++end;
+        std::vector<std::uint32_t> keysyms;
+        for (std::size_t index = first; index < end; ++index) keysyms.push_back(sorted[index].second);
+        mapRun(sorted[first].first, keysyms);
+        first = end;
+    }
 }
 
 void X11BorrowedKeys::giveBack() {
@@ -153,10 +178,61 @@ bool X11BorrowedKeys::carries(xcb_keycode_t key, std::uint32_t keysym) {
                                             [keysym](xcb_keysym_t sym) { return sym == keysym || sym == 0; });
 }
 
-void X11BorrowedKeys::map(xcb_keycode_t key, std::uint32_t keysym) {
+bool X11BorrowedKeys::mapAtOnce(const std::vector<std::pair<xcb_keycode_t, std::uint32_t>>& sorted) {
+    const xcb_keycode_t first = sorted.front().first;
+    const auto count = static_cast<std::uint8_t>(sorted.back().first - first + 1);
+    // The keys in between as XKB has them, types and all: written back as they are, they keep
+    // what a core keyboard mapping would lose (a fourth level, the types of several groups).
+    const auto reply =
+        owned(xcb_xkb_get_map_reply(xcb_,
+                                    xcb_xkb_get_map(xcb_, XCB_XKB_ID_USE_CORE_KBD, 0, XCB_XKB_MAP_PART_KEY_SYMS, 0, 0,
+                                                    first, count, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+                                    nullptr));
+    if (!reply || reply->nKeySyms != count || reply->firstKeySym != first) return false;
+    const auto* read = static_cast<const std::uint8_t*>(xcb_xkb_get_map_map(reply.get()));
+    const auto* end = reinterpret_cast<const std::uint8_t*>(reply.get()) + sizeof(xcb_xkb_get_map_reply_t) +
+                      std::size_t{reply->length} * 4;
+    std::vector<std::uint8_t> values;
+    std::uint32_t totalSyms = 0;
+    auto changed = sorted.begin();
+    for (int index = 0; index < count; ++index) {
+        xcb_xkb_key_sym_map_t map{};
+        if (read + sizeof map > end) return false;
+        std::memcpy(&map, read, sizeof map);
+        const std::size_t symsSize = std::size_t{map.nSyms} * sizeof(xcb_keysym_t);
+        if (read + sizeof map + symsSize > end) return false;
+        const std::uint8_t* syms = read + sizeof map;
+        read += sizeof map + symsSize;
+        std::uint32_t keysym = 0;
+        if (changed != sorted.end() && changed->first == first + index) {
+            // One group of one level (ONE_LEVEL, the first of XKB's types): the symbol whatever
+            // group is in effect.
+            keysym = (changed++)->second;
+            map = xcb_xkb_key_sym_map_t{.kt_index = {0, 0, 0, 0}, .groupInfo = 1, .width = 1, .nSyms = 1};
+            syms = reinterpret_cast<const std::uint8_t*>(&keysym);
+        }
+        const auto* header = reinterpret_cast<const std::uint8_t*>(&map);
+        values.insert(values.end(), header, header + sizeof map);
+        values.insert(values.end(), syms, syms + std::size_t{map.nSyms} * sizeof(xcb_keysym_t));
+        totalSyms += map.nSyms;
+    }
+    const xcb_setup_t* setup = xcb_get_setup(xcb_);
+    xcb_generic_error_t* error = xcb_request_check(
+        xcb_, xcb_xkb_set_map_checked(xcb_, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_MAP_PART_KEY_SYMS,
+                                      XCB_XKB_SET_MAP_FLAGS_RECOMPUTE_ACTIONS, setup->min_keycode, setup->max_keycode,
+                                      0, 0, first, count, static_cast<std::uint16_t>(totalSyms), 0, 0, 0, 0, 0, 0, 0, 0,
+                                      0, 0, 0, 0, 0, 0, 0, 0, values.data()));
+    std::free(error);
+    return error == nullptr;
+}
+
+void X11BorrowedKeys::map(xcb_keycode_t key, std::uint32_t keysym) { mapRun(key, {keysym}); }
+
+void X11BorrowedKeys::mapRun(xcb_keycode_t first, const std::vector<std::uint32_t>& keysyms) {
     if (symsPerKey_ == 0) return;
-    const std::vector<xcb_keysym_t> syms(symsPerKey_, keysym);
-    xcb_change_keyboard_mapping(xcb_, 1, key, symsPerKey_, syms.data());
+    std::vector<xcb_keysym_t> syms;
+    for (const std::uint32_t keysym : keysyms) syms.insert(syms.end(), symsPerKey_, keysym);
+    xcb_change_keyboard_mapping(xcb_, static_cast<std::uint8_t>(keysyms.size()), first, symsPerKey_, syms.data());
 }
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -29,8 +30,11 @@ public:
 
     // Gives back the key codes that borrowers which are gone left mapped.
     void reclaimOrphans();
-    // Maps every level of the key to the symbol and records it as ours.
-    void borrow(xcb_keycode_t key, std::uint32_t keysym);
+    // Maps each key to its symbol and records them as ours, all at once: one keyboard-mapping
+    // change, which every client of the display reads (a window manager grabs its key bindings
+    // anew for each), through XKB over the keys from the first to the last, the others written
+    // back as they are; without XKB, a change for each run of neighbouring keys.
+    void borrow(const std::vector<std::pair<xcb_keycode_t, std::uint32_t>>& keys);
     // Gives back the key codes that are ours and still carry what we mapped.
     void giveBack();
 
@@ -50,6 +54,10 @@ private:
     // Whether the key carries the symbol as we map it: on every level it has.
     bool carries(xcb_keycode_t key, std::uint32_t keysym);
     void map(xcb_keycode_t key, std::uint32_t keysym);
+    // Maps neighbouring keys from `first` on in one request.
+    void mapRun(xcb_keycode_t first, const std::vector<std::uint32_t>& keysyms);
+    // Maps the keys (sorted) in one XKB request; false when the server did not take it.
+    bool mapAtOnce(const std::vector<std::pair<xcb_keycode_t, std::uint32_t>>& sorted);
 
     xcb_connection_t* xcb_;
     xcb_window_t root_ = XCB_NONE;

@@ -1,6 +1,10 @@
 #include "host/platform/keyboard/X11KeyEvents.h"
 
+#include "host/platform/keyboard/CharacterSymbols.h"
+#include "host/platform/keyboard/SpareKeys.h"
 #include "host/platform/keyboard/X11BorrowedKeys.h"
+#include "host/platform/x11/X11Requests.h"
+#include "host/platform/x11/X11WindowManagerRoundTrip.h"
 
 #include <QtCore/QList>
 
@@ -13,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <expected>
 #include <map>
 #include <optional>
 #include <thread>
@@ -25,9 +30,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The least time between a spare key's last use and its new meaning.
-constexpr auto spareKeyRest = 150ms;
-using SteadyTime = std::chrono::steady_clock::time_point;
+// The least time between a spare key's last press and its new meaning: a program may still be
+// reading the key's previous mapping for a character just typed on it, as X programs fetch a
+// new mapping once they get to its notice, and then read the keys queued before it with it
+// (xterm on a busy machine took more than 20 ms and typed the wrong characters).
+constexpr std::chrono::milliseconds spareKeyRest{150};
+// How long a text waits for the window manager to handle the last keyboard-mapping change
+// before it makes the next.
+constexpr std::chrono::milliseconds windowManagerLimit{10000};
 
 // The symbols of the deck's virtual key codes (ANSI positions).
 std::optional<xkb_keysym_t> keysymForKeyCode(std::uint16_t keyCode) {
@@ -112,12 +122,6 @@ std::optional<xkb_keysym_t> keysymForKeyCode(std::uint16_t keyCode) {
     return found->second;
 }
 
-// The symbol a typed code point is sent as. Line breaks are Return, not Linefeed.
-xkb_keysym_t keysymForCodePoint(char32_t codePoint) {
-    if (codePoint == U'\n' || codePoint == U'\r') return XKB_KEY_Return;
-    return xkb_utf32_to_keysym(codePoint);
-}
-
 }  // namespace
 
 struct X11KeyEvents::Keyboard {
@@ -125,11 +129,6 @@ struct X11KeyEvents::Keyboard {
     struct Place {
         xcb_keycode_t key = 0;
         bool shift = false;
-    };
-    struct SpareKey {
-        xcb_keycode_t key = 0;
-        xkb_keysym_t keysym = XKB_KEY_NoSymbol;
-        SteadyTime lastUse{};
     };
 
     xcb_connection_t* xcb = nullptr;
@@ -143,11 +142,21 @@ struct X11KeyEvents::Keyboard {
     std::uint8_t symsPerKey = 0;
 
     std::unordered_map<xkb_keysym_t, Place> layout;
-    SteadyTime layoutRead{};
+    std::chrono::steady_clock::time_point layoutRead{};
     bool layoutValid = false;
     // Key codes without symbols that we map to characters the layout lacks.
-    std::vector<SpareKey> spareKeys;
+    std::vector<xcb_keycode_t> spareKeyCodes;
+    std::optional<SpareKeys> spareKeys;
     std::unique_ptr<X11BorrowedKeys> borrowed;
+    std::unique_ptr<X11WindowManagerRoundTrip> windowManager;
+    // A keyboard-mapping change the window manager has not been seen to handle yet.
+    bool mappingUnseen = false;
+    xcb_atom_t activeWindow = XCB_ATOM_NONE;
+    xcb_atom_t windowManagerCheck = XCB_ATOM_NONE;
+    // The window the server last said has the input focus.
+    xcb_window_t focus = XCB_NONE;
+    // Why the last typing stopped, in the user's words.
+    std::string failure;
 
     Keyboard() {
         const std::string cannot = "Corvane Host cannot send keyboard events: ";
@@ -182,10 +191,14 @@ struct X11KeyEvents::Keyboard {
         borrowed = std::make_unique<X11BorrowedKeys>(xcb);
         borrowed->reclaimOrphans();
         findSpareKeys();
+        windowManager = std::make_unique<X11WindowManagerRoundTrip>(xcb);
+        activeWindow = X11Requests::internAtom(xcb, "_NET_ACTIVE_WINDOW");
+        windowManagerCheck = X11Requests::internAtom(xcb, "_NET_SUPPORTING_WM_CHECK");
         trusted = true;
     }
 
     ~Keyboard() {
+        windowManager.reset();
         borrowed.reset();
         if (context) xkb_context_unref(context);
         xcb_disconnect(xcb);
@@ -201,14 +214,13 @@ struct X11KeyEvents::Keyboard {
         for (int index = 0; index < count; ++index) {
             const xcb_keysym_t* keySyms = syms + index * symsPerKey;
             if (std::all_of(keySyms, keySyms + symsPerKey, [](xcb_keysym_t sym) { return sym == 0; }))
-                spareKeys.push_back({static_cast<xcb_keycode_t>(minKey + index)});
+                spareKeyCodes.push_back(static_cast<xcb_keycode_t>(minKey + index));
         }
         std::free(reply);
+        spareKeys.emplace(std::vector<std::uint32_t>(spareKeyCodes.begin(), spareKeyCodes.end()), spareKeyRest);
     }
 
-    bool isSpare(xcb_keycode_t key) const {
-        return std::ranges::any_of(spareKeys, [key](const SpareKey& spare) { return spare.key == key; });
-    }
+    bool isSpare(xcb_keycode_t key) const { return std::ranges::find(spareKeyCodes, key) != spareKeyCodes.end(); }
 
     // Reads the layout again when it may have changed since (at most once a second).
     void refreshLayout() {
@@ -242,29 +254,99 @@ struct X11KeyEvents::Keyboard {
         layoutValid = true;
     }
 
-    // The spare key already mapped to the symbol, or the one used longest ago, remapped.
-    std::optional<Place> spareKeyFor(xkb_keysym_t keysym) {
-        if (spareKeys.empty() || symsPerKey == 0) return std::nullopt;
-        auto spare = std::ranges::find(spareKeys, keysym, &SpareKey::keysym);
-        if (spare == spareKeys.end()) {
-            spare = std::ranges::min_element(spareKeys, {}, &SpareKey::lastUse);
-            // A program may still be reading the key's previous mapping for a character just
-            // typed on it: X programs read a new mapping as soon as it arrives, before the key
-            // events queued ahead of it, so a key changes meaning only once the program had time
-            // for those (xterm on a busy machine took more than 20 ms and typed the wrong
-            // characters).
-            if (spare->keysym != XKB_KEY_NoSymbol) std::this_thread::sleep_until(spare->lastUse + spareKeyRest);
-            borrowed->borrow(spare->key, keysym);
-            spare->keysym = keysym;
+    // Where the symbol is now: on a key of the layout, or on a spare key.
+    std::optional<Place> placeOf(xkb_keysym_t keysym) {
+        refreshLayout();
+        if (const auto found = layout.find(keysym); found != layout.end()) return found->second;
+        if (spareKeys)
+            if (const auto spare = spareKeys->keyOf(keysym)) return Place{static_cast<xcb_keycode_t>(*spare), false};
+        return std::nullopt;
+    }
+
+    // Gives spare keys to the symbols the layout lacks, from the first on, as many as rested
+    // keys take, waiting for keys to rest until the first symbols (`needed` of them) have keys;
+    // the mapping changes at once. False, with the reason, when they cannot have keys.
+    bool layOut(const std::vector<xkb_keysym_t>& keysyms, std::size_t needed) {
+        refreshLayout();
+        std::vector<xkb_keysym_t> lacking;
+        std::size_t lackingNeeded = 0;
+        for (std::size_t index = 0; index < keysyms.size(); ++index) {
+            if (layout.contains(keysyms[index])) continue;
+            lacking.push_back(keysyms[index]);
+            if (index < needed) lackingNeeded = lacking.size();
         }
-        spare->lastUse = std::chrono::steady_clock::now();
-        return Place{spare->key, false};
+        if (lackingNeeded == 0) return true;
+        if (!spareKeys || spareKeys->size() == 0 || symsPerKey == 0) {
+            failure = "the keyboard layout has no spare key code for characters it lacks";
+            return false;
+        }
+        std::map<std::uint32_t, xkb_keysym_t> changes;
+        const auto placed = [&] {
+            return std::all_of(lacking.begin(), lacking.begin() + static_cast<std::ptrdiff_t>(lackingNeeded),
+                               [&](xkb_keysym_t keysym) { return spareKeys->keyOf(keysym).has_value(); });
+        };
+        while (true) {
+            const auto now = std::chrono::steady_clock::now();
+            for (const SpareKeys::Change& change : spareKeys->lend(lacking, now)) changes[change.key] = change.keysym;
+            if (placed()) break;
+            const auto rested = spareKeys->nextRested(now);
+            if (!rested) {
+                failure = "a character needs more symbols than the keyboard layout has spare key codes";
+                return false;
+            }
+            std::this_thread::sleep_until(*rested);
+        }
+        return changes.empty() || remap(changes);
+    }
+
+    // Maps the spare keys anew in one change, once the window manager handled the last one.
+    bool remap(const std::map<std::uint32_t, xkb_keysym_t>& changes) {
+        if (mappingUnseen && !windowManager->wait(windowManagerLimit)) {
+            failure = "the window manager did not take the last keyboard-mapping change within " +
+                      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(windowManagerLimit).count()) +
+                      " s";
+            return false;
+        }
+        std::vector<std::pair<xcb_keycode_t, std::uint32_t>> keys;
+        for (const auto& [key, keysym] : changes) keys.emplace_back(static_cast<xcb_keycode_t>(key), keysym);
+        borrowed->borrow(keys);
+        mappingUnseen = true;
+        return true;
+    }
+
+    // Once the window manager handled the last keyboard-mapping change, within a bound.
+    void letWindowManagerCatchUp() {
+        if (mappingUnseen) windowManager->wait(windowManagerLimit);
+        mappingUnseen = false;
     }
 
     std::optional<Place> placeFor(xkb_keysym_t keysym) {
-        refreshLayout();
-        if (const auto found = layout.find(keysym); found != layout.end()) return found->second;
-        return spareKeyFor(keysym);
+        if (const auto place = placeOf(keysym)) return place;
+        if (!layOut({keysym}, 1)) return std::nullopt;
+        return placeOf(keysym);
+    }
+
+    // A window that the root window's property names; absent when it names none.
+    std::optional<xcb_window_t> rootWindowProperty(xcb_atom_t property) {
+        const X11Requests::Reply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(xcb,
+                                   xcb_get_property(xcb, 0, xcb_setup_roots_iterator(xcb_get_setup(xcb)).data->root,
+                                                    property, XCB_ATOM_WINDOW, 0, 1),
+                                   nullptr));
+        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 4) return std::nullopt;
+        return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    }
+
+    // The window that has the keyboard focus now, or why none has: no input focus, the window
+    // manager's own window holding it (as openbox's does when no window is focused), or the
+    // window manager naming no active window.
+    std::expected<xcb_window_t, std::string> focusedWindow() {
+        if (!sync()) return std::unexpected(std::string("the X display did not answer"));
+        const std::string none = "no window has the keyboard focus";
+        if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT) return std::unexpected(none);
+        if (rootWindowProperty(windowManagerCheck) == focus) return std::unexpected(none);
+        if (rootWindowProperty(activeWindow) == XCB_NONE) return std::unexpected(none);
+        return focus;
     }
 
     // A key that gives the symbol without Shift, for modifiers.
@@ -279,10 +361,12 @@ struct X11KeyEvents::Keyboard {
         xcb_test_fake_input(xcb, type, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
 
-    // Sends the queued requests and waits until the server has handled them.
+    // Sends the queued requests and waits until the server has handled them; `focus` is then
+    // the window that had the input focus.
     bool sync() {
-        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr);
-        std::free(reply);
+        const X11Requests::Reply<xcb_get_input_focus_reply_t> reply(
+            xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
+        if (reply) focus = reply->focus;
         return reply && !xcb_connection_has_error(xcb);
     }
 
@@ -333,15 +417,83 @@ bool X11KeyEvents::postKey(KeyCombination combination) {
     return keyboard.press(place->key, modifiers);
 }
 
-bool X11KeyEvents::typeCharacter(const QString& character) {
+std::string X11KeyEvents::lastFailure() const {
+    if (!isTrusted()) return missingRoute();
+    return keyboard_->failure.empty() ? "check that the X display is still reachable" : keyboard_->failure;
+}
+
+bool X11KeyEvents::typeCharacter(const QString& character) { return typeCharacters({character}) == 1; }
+
+void X11KeyEvents::beginText(const QStringList& characters) {
     auto& keyboard = *keyboard_;
-    if (!keyboard.trusted) return false;
-    // A CR LF pair is one line break.
-    const QString text = character == QStringLiteral("\r\n") ? QStringLiteral("\n") : character;
-    for (const char32_t codePoint : text.toUcs4()) {
-        const xkb_keysym_t keysym = keysymForCodePoint(codePoint);
-        if (keysym == XKB_KEY_NoSymbol) return false;
-        const auto place = keyboard.placeFor(keysym);
+    text_ = characters;
+    textTyped_ = 0;
+    textWindow_.reset();
+    inText_ = true;
+    keyboard.failure.clear();
+    if (!keyboard.trusted) return;
+    const auto focused = keyboard.focusedWindow();
+    if (focused) textWindow_ = *focused;
+    else keyboard.failure = focused.error();
+}
+
+void X11KeyEvents::endText() {
+    inText_ = false;
+    text_.clear();
+    // The window manager has handled the keyboard's mappings when the press ends: it maps and
+    // focuses the user's next window at once.
+    if (keyboard_->trusted) keyboard_->letWindowManagerCatchUp();
+}
+
+qsizetype X11KeyEvents::typeCharacters(const QStringList& characters) {
+    auto& keyboard = *keyboard_;
+    const bool ownText = !inText_;
+    if (ownText) beginText(characters);
+    const qsizetype offset = textTyped_;
+    qsizetype typed = 0;
+    if (keyboard.trusted && textWindow_) {
+        keyboard.failure.clear();
+        for (const QString& character : characters) {
+            if (!typeOne(character, offset + typed)) break;
+            ++typed;
+            textTyped_ = offset + typed;
+            // The window that had the focus when the text began had it when the server handled
+            // the keys: the answer to the round trip after them tells.
+            if (keyboard.focus != *textWindow_) {
+                keyboard.failure = "the window being typed into lost the keyboard focus after " +
+                                   std::to_string(textTyped_ - 1) + " characters";
+                --typed;
+                break;
+            }
+            std::this_thread::sleep_for(characterPause);
+        }
+    }
+    textTyped_ = offset + typed;
+    if (ownText) endText();
+    return typed;
+}
+
+bool X11KeyEvents::typeOne(const QString& character, qsizetype ahead) {
+    auto& keyboard = *keyboard_;
+    const auto keysyms = keysymsOfCharacter(character);
+    if (!keysyms) {
+        keyboard.failure = "the character U+" +
+                           QString::number(character.toUcs4().value(0), 16).toUpper().toStdString() +
+                           " has no key symbol";
+        return false;
+    }
+    if (!std::ranges::all_of(*keysyms, [&](xkb_keysym_t keysym) { return keyboard.placeOf(keysym).has_value(); })) {
+        // One mapping change gives keys to the symbols ahead in the text that rested keys take.
+        std::vector<xkb_keysym_t> ahead_ = *keysyms;
+        for (qsizetype index = ahead + 1; index < text_.size(); ++index) {
+            const auto more = keysymsOfCharacter(text_[index]);
+            if (!more) break;
+            ahead_.insert(ahead_.end(), more->begin(), more->end());
+        }
+        if (!keyboard.layOut(ahead_, keysyms->size())) return false;
+    }
+    for (const xkb_keysym_t keysym : *keysyms) {
+        const auto place = keyboard.placeOf(keysym);
         if (!place) return false;
         std::vector<xcb_keycode_t> modifiers;
         if (place->shift) {
@@ -350,6 +502,7 @@ bool X11KeyEvents::typeCharacter(const QString& character) {
             modifiers.push_back(*shift);
         }
         if (!keyboard.press(place->key, modifiers)) return false;
+        if (keyboard.spareKeys) keyboard.spareKeys->pressed(keysym, std::chrono::steady_clock::now());
     }
     return true;
 }

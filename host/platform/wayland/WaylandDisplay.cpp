@@ -86,7 +86,6 @@ bool WaylandDisplay::connectTo() {
 
 bool WaylandDisplay::reconnect() {
     if (connected()) return true;
-    const bool watched = notifier_ != nullptr;
     notifier_.reset();
     if (registry_) wl_registry_destroy(registry_);
     if (display_) wl_display_disconnect(display_);
@@ -107,7 +106,7 @@ bool WaylandDisplay::reconnect() {
         failed_ = true;
         return false;
     }
-    if (watched) watch();
+    if (watched_) watch();
     Q_EMIT globalsChanged();
     return true;
 }
@@ -124,11 +123,17 @@ bool WaylandDisplay::isWaylandSession() {
     return (type && std::string_view(type) == "wayland") || (display && *display);
 }
 
+std::string WaylandDisplay::socketName(const std::string& socket) {
+    if (!socket.empty()) return socket;
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    return named && *named ? named : "wayland-0";
+}
+
 bool WaylandDisplay::connected() const { return display_ && !failed_ && wl_display_get_error(display_) == 0; }
 
 std::string WaylandDisplay::failure() const {
     if (connected()) return {};
-    if (!display_) return "cannot connect to the Wayland compositor";
+    if (!display_) return "the Wayland compositor is not running: nothing answers at " + socketName(socket_);
     if (answerMissed_)
         return "the compositor did not answer within " +
                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(answerTimeLimit).count()) + " s";
@@ -242,6 +247,9 @@ bool WaylandDisplay::dispatchUntil(const std::function<bool()>& done, std::chron
 }
 
 void WaylandDisplay::watch() {
+    // Asked once: a display that connects again after failing is watched again, however many
+    // attempts that took.
+    watched_ = true;
     if (!connected() || notifier_) return;
     notifier_ = std::make_unique<QSocketNotifier>(wl_display_get_fd(display_), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { dispatchAvailable(); });

@@ -45,11 +45,15 @@ public:
 
     // Whether this process runs in a Wayland session (XDG_SESSION_TYPE, WAYLAND_DISPLAY).
     static bool isWaylandSession();
+    // The compositor's socket as a user knows it: `socket`, else WAYLAND_DISPLAY's, else the
+    // default "wayland-0".
+    static std::string socketName(const std::string& socket);
 
     // Connected, and the connection has seen no protocol error.
     bool connected() const;
     // Why the connection is no longer usable, in the user's words ("the compositor did not
-    // answer within 20 s"); empty while it is.
+    // answer within 20 s", "the Wayland compositor is not running: nothing answers at
+    // wayland-1"); empty while it is.
     std::string failure() const;
     wl_display* display() const { return display_; }
 
@@ -111,6 +115,7 @@ private:
     std::vector<Global> globals_;
     bool failed_ = false;
     bool started_ = false;
+    bool watched_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 

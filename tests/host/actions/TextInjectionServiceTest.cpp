@@ -116,19 +116,12 @@ protected:
         served,
         desk.clock,
         notifications,
-        {desk.lane, desk.injector, liveItems, applications, tabSwitch, shortcuts, systemActionExecutor, dictation}};
+        {desk.injector, liveItems, applications, tabSwitch, shortcuts, systemActionExecutor, dictation}};
 };
 
-TEST_F(TextInjectionServiceTest, RefusalsBeforeAnyLookupSetTheError) {
+TEST_F(TextInjectionServiceTest, RefusalsSetTheErrorAndASuccessClearsIt) {
     int changes = 0;
     QObject::connect(&service, &TextInjectionService::errorChanged, [&] { ++changes; });
-    served.deck->browserTabs = std::vector<BrowserTab>{{"hello", "https://a.test", "A", std::nullopt, 1, 1, "Safari"}};
-    desk.keys.setTrusted(false);
-    EXPECT_EQ(press("hello").error(), InjectionError::accessibilityDenied(desk.keys.unavailableReason()));
-    EXPECT_EQ(service.error(), InjectionError::accessibilityDenied(desk.keys.unavailableReason()));
-    EXPECT_TRUE(tabs.switches().empty());
-
-    desk.keys.setTrusted(true);
     const std::optional<Config> deck = std::exchange(served.deck, std::nullopt);
     EXPECT_EQ(press("hello").error(), InjectionError::buttonNotFound("hello"));
     served.deck = deck;
@@ -137,7 +130,37 @@ TEST_F(TextInjectionServiceTest, RefusalsBeforeAnyLookupSetTheError) {
 
     EXPECT_TRUE(press("hello"));
     EXPECT_EQ(service.error(), std::nullopt);
-    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(changes, 3);
+}
+
+// A session that cannot post key events (a compositor without a virtual keyboard, the portal
+// refused) refuses the presses that type, paste or press keys, with the reason; the others run
+// and fail, if they do, with their own.
+TEST_F(TextInjectionServiceTest, WithoutKeyEventsOnlyThePressesThatPostKeysAreRefused) {
+    setCooldown(0);
+    served.deck->browserTabs = std::vector<BrowserTab>{{"tab", "https://a.test", "A", std::nullopt, 1, 1, "Safari"}};
+    ButtonConfig launch = button("launch", "launchApp");
+    launch.bundleId = "org.gnome.Calculator";
+    launcher.install("org.gnome.Calculator");
+    ButtonConfig undo = button("undo", "keystroke");
+    undo.keystroke = "cmd+z";
+    for (ButtonConfig added : {launch, undo, button("ask", "ai", "Why?"), button("dictate", "dictation")})
+        addButton(added);
+    RecordingAI ai;
+    service.setAIActions(&ai);
+    desk.keys.setTrusted(false);
+
+    const InjectionError denied = InjectionError::accessibilityDenied(desk.keys.unavailableReason());
+    for (const char* typing : {"hello", "undo", "dictate"}) {
+        EXPECT_EQ(press(typing, Replacements{{DictationAction::transcriptKey, "words"}}).error(), denied) << typing;
+        EXPECT_EQ(service.error(), denied) << typing;
+    }
+    EXPECT_TRUE(press("tab"));
+    EXPECT_TRUE(press("launch"));
+    EXPECT_EQ(press("ask").error(), InjectionError::aiMissingPrompt("ask"));
+    EXPECT_EQ(tabs.switches(), std::vector<std::string>{"index Safari 1 1"});
+    EXPECT_EQ(launcher.launched(), std::vector<std::string>{"org.gnome.Calculator"});
+    EXPECT_TRUE(desk.keys.events().empty());
 }
 
 TEST_F(TextInjectionServiceTest, LiveItemsComeFirstAndSkipTheCooldown) {

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace corvane {
@@ -37,7 +38,7 @@ private:
 };
 
 TEST(VirtualKeymapKeysTest, EveryKeyNameOfCombinationsAndEveryPasteKeyHasAPlace) {
-    const VirtualKeymap layout;
+    const VirtualKeymap layout(std::chrono::seconds{1});
     const CompiledKeymap compiled(layout);
     ASSERT_TRUE(compiled.valid());
     std::map<std::uint32_t, std::uint16_t> codeOfKey;
@@ -68,38 +69,30 @@ TEST(VirtualKeymapKeysTest, EveryKeyNameOfCombinationsAndEveryPasteKeyHasAPlace)
               XKB_KEY_Prior);
 }
 
+// Every key an X program under XWayland can read lends itself to new symbols, but the lock keys
+// and the right-hand modifiers; one layout holds the symbols of a text as varied as a user's.
 TEST(VirtualKeymapKeysTest, ALayoutGivesSpareKeysToManyNewSymbolsAtOnce) {
-    VirtualKeymap layout;
-    std::vector<xkb_keysym_t> symbols;
-    for (char32_t codePoint = 0x4E00; codePoint < 0x4E00 + 150; ++codePoint)
+    VirtualKeymap layout(std::chrono::seconds{1});
+    EXPECT_GE(VirtualKeymap::spareKeyCount(), 150u);
+    std::vector<xkb_keysym_t> symbols = {XKB_KEY_a};
+    for (char32_t codePoint = 0x4E00; codePoint < 0x4E00 + 400; ++codePoint)
         symbols.push_back(xkb_utf32_to_keysym(codePoint));
-    // Symbols on the layout's own keys take no spare key.
-    symbols.insert(symbols.begin(), XKB_KEY_a);
-
-    bool changed = false;
-    // As many as there are spare keys, plus the one on its own key; the rest wait for the next.
-    EXPECT_EQ(layout.placeAll(symbols, changed), VirtualKeymap::spareKeyCount + 1);
-    EXPECT_TRUE(changed);
-    for (std::size_t index = 0; index <= VirtualKeymap::spareKeyCount; ++index)
-        EXPECT_TRUE(layout.gives(symbols[index])) << index;
-    EXPECT_FALSE(layout.gives(symbols.back()));
+    const SpareKeys::Time now = std::chrono::steady_clock::now();
+    EXPECT_TRUE(layout.placeAll(symbols, now));
     const CompiledKeymap compiled(layout);
     ASSERT_TRUE(compiled.valid());
-    bool placeChanged = false;
-    EXPECT_EQ(compiled.symbol(layout.placeFor(symbols[7], placeChanged)), symbols[7]);
-    EXPECT_FALSE(placeChanged);
-
-    // Placed again, nothing changes; the next call takes the keys used longest ago.
-    changed = false;
-    EXPECT_EQ(layout.placeAll(std::vector<xkb_keysym_t>(symbols.begin(), symbols.begin() + 20), changed), 20u);
-    EXPECT_FALSE(changed);
-    const std::vector<xkb_keysym_t> rest(symbols.begin() + 1 + VirtualKeymap::spareKeyCount, symbols.end());
-    EXPECT_EQ(layout.placeAll(rest, changed), rest.size());
-    EXPECT_TRUE(changed);
-    for (std::size_t index = 0; index < 20; ++index) EXPECT_TRUE(layout.gives(symbols[index])) << index;
-    // A symbol with no name ends the placing.
-    changed = false;
-    EXPECT_EQ(layout.placeAll(std::vector<xkb_keysym_t>{XKB_KEY_b, XKB_KEY_NoSymbol, XKB_KEY_c}, changed), 1u);
+    std::set<std::uint32_t> keys;
+    for (std::size_t index = 1; index <= VirtualKeymap::spareKeyCount(); ++index) {
+        const auto place = layout.placeOf(symbols[index]);
+        ASSERT_TRUE(place.has_value()) << index;
+        EXPECT_EQ(compiled.symbol(*place), symbols[index]) << index;
+        keys.insert(place->key);
+    }
+    EXPECT_FALSE(layout.gives(symbols[VirtualKeymap::spareKeyCount() + 1]));
+    // A symbol of the layout's own keys takes no spare key.
+    EXPECT_EQ(layout.placeOf(XKB_KEY_A), (VirtualKeymap::Place{30, true}));
+    EXPECT_LE(*keys.rbegin(), 247u);
+    for (const std::uint32_t kept : {58u, 69u, 70u, 54u, 97u, 100u, 126u, 127u}) EXPECT_FALSE(keys.contains(kept));
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(PhoneRoutesEndToEndTest, PressesRunTheirActionsAndAFailureAnswersItsError
     EXPECT_EQ(press("hello"), success("hello"));
     EXPECT_EQ(pasted(), "Hi there");
 
-    // Without leave to post key events, the press fails before anything runs.
+    // Without leave to post key events, a typing press fails before anything is typed.
     keys.setTrusted(false);
     const ResultDetail denied = InjectionError::accessibilityDenied(keys.unavailableReason()).resultDetail();
     EXPECT_EQ(press("hello"), (JSONObject{{"buttonId", "hello"},

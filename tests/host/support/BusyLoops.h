@@ -1,7 +1,8 @@
 #pragma once
 
-// A busy machine for tests of what races: one thread spinning on each processor this process
-// may run on, for the life of the object, as other work on a user's desktop would.
+// Load for the tests of what races: a loop that keeps a processor busy on each processor this
+// process may run on, for as long as the object lives. Faults that a quiet machine hides show
+// when the programs that receive the keys, or the phones whose changes meet, wait for a processor.
 
 #include <sched.h>
 
@@ -16,25 +17,22 @@ public:
     BusyLoops() {
         cpu_set_t allowed;
         CPU_ZERO(&allowed);
-        const int processors = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
-        for (int n = 0; n < processors; ++n) {
+        const int count = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+        for (int index = 0; index < count; ++index)
             loops_.emplace_back([this] {
-                unsigned spins = 0;
-                while (!stopping_.load(std::memory_order_relaxed)) spins = spins * 31 + 7;
-                sink_.fetch_add(spins, std::memory_order_relaxed);
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
             });
-        }
     }
     ~BusyLoops() {
-        stopping_ = true;
+        stop_ = true;
         for (std::thread& loop : loops_) loop.join();
     }
     BusyLoops(const BusyLoops&) = delete;
     BusyLoops& operator=(const BusyLoops&) = delete;
 
 private:
-    std::atomic<bool> stopping_{false};
-    std::atomic<unsigned> sink_{0};
+    std::atomic<bool> stop_ = false;
     std::vector<std::thread> loops_;
 };
 

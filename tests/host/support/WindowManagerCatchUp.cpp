@@ -1,5 +1,7 @@
 #include "tests/host/support/WindowManagerCatchUp.h"
 
+#include "host/platform/x11/X11WindowManagerRoundTrip.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -78,36 +80,12 @@ bool waitForWindowManager(const std::string& display, std::chrono::milliseconds 
 }
 
 bool windowManagerRoundTrip(std::chrono::milliseconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
     xcb_connection_t* xcb = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(xcb)) {
-        xcb_disconnect(xcb);
-        return false;
+    bool answered = false;
+    if (!xcb_connection_has_error(xcb)) {
+        X11WindowManagerRoundTrip roundTrip(xcb);
+        answered = roundTrip.supported() && roundTrip.wait(bound);
     }
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(xcb)).data;
-    const xcb_atom_t request = internedAtom(xcb, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = internedAtom(xcb, "_NET_FRAME_EXTENTS");
-    const xcb_window_t window = xcb_generate_id(xcb);
-    xcb_create_window(xcb, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, 0, nullptr);
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = request;
-    xcb_send_event(xcb, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(xcb);
-    const bool answered = pollUntil(
-        [&] {
-            xcb_get_property_reply_t* reply = xcb_get_property_reply(
-                xcb, xcb_get_property(xcb, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
-            const bool set = reply && reply->type != XCB_ATOM_NONE;
-            std::free(reply);
-            return set;
-        },
-        deadline);
-    xcb_destroy_window(xcb, window);
     xcb_disconnect(xcb);
     return answered;
 }

@@ -9,11 +9,11 @@ namespace corvane::host_test {
 // Waits until the window manager of the X display (DISPLAY when empty) has handled everything
 // sent to it before the call: it manages a window mapped now and, once that window is gone,
 // has let it go. A window manager handles events in order, so whatever backlog an earlier
-// program left it is behind it then: typing that borrows key codes sends every client a
-// keyboard-mapping change per character, and for each one openbox opens its input method again,
-// reading the locale's whole Compose table, and grabs its key bindings anew, which on a busy
-// machine takes it far longer than the typing took (the test services' openbox does neither,
-// see scripts/with-test-services). Also ready for a window manager that has only just started.
+// program left it is behind it then: for each keyboard-mapping change (typing that borrows key
+// codes makes one for each batch of new symbols) openbox opens its input method again, reading
+// the locale's whole Compose table, and grabs its key bindings anew, which on a busy machine
+// takes it long (the test services' openbox does neither, see scripts/with-test-services).
+// Also ready for a window manager that has only just started.
 // Each of the two waits is bounded.
 bool waitForWindowManager(const std::string& display, std::chrono::milliseconds bound);
 

@@ -3,11 +3,13 @@
 #include "host/platform/keyboard/KeyEvents.h"
 #include "host/platform/windows/AutomationChecker.h"
 #include "host/platform/windows/WindowGrabber.h"
+#include "host/platform/windows/WindowLayer.h"
 #include "tests/host/support/simulated/SimulatedClock.h"
 
 #include "tests/host/support/CompositorDouble.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/FakeDesktopPortal.h"
+#include "tests/host/support/LineEditProbe.h"
 #include "tests/host/support/LogCapture.h"
 #include "tests/host/support/PrivateDBus.h"
 #include "tests/host/support/PrivateSway.h"
@@ -143,9 +145,21 @@ TEST(DesktopSessionWaylandTest, TheSessionFollowsACompositorThatComesBack) {
     sway.stop();
     ASSERT_TRUE(host_test::waitUntil([&] { return !keys.isTrusted(); }, host_test::desktopWaitBound));
     EXPECT_TRUE(log.contains(QStringLiteral("Lost the connection to the Wayland compositor")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Keys and typing: no route any more (was Wayland virtual keyboard)")));
+    // A press meanwhile hears that the compositor is not running, not that it lacks a keyboard.
+    const std::string gone = "Wayland virtual keyboard: the Wayland compositor is not running (nothing answers at " +
+                             sway.socket().toStdString() + ")";
+    EXPECT_TRUE(keys.unavailableReason().starts_with(gone)) << keys.unavailableReason();
+    EXPECT_TRUE(log.contains(QStringLiteral("Keys and typing: no route any more (was Wayland virtual keyboard). ") +
+                             QString::fromStdString(gone)));
     EXPECT_FALSE(keys.postKey({.keyCode = 0, .flags = 0}));
+    EXPECT_EQ(keys.failureDetail(),
+              "Wayland virtual keyboard: the Wayland compositor is not running: nothing answers at " +
+                  sway.socket().toStdString() + ".");
 
+    // Back only after the session's first attempt to connect again failed.
+    ASSERT_TRUE(
+        host_test::waitUntil([&] { return log.contains(QStringLiteral("The Wayland compositor does not answer yet")); },
+                             host_test::desktopWaitBound));
     ASSERT_TRUE(sway.start()) << sway.log().toStdString();
     ASSERT_TRUE(host_test::waitUntil([&] { return keys.isTrusted() && session->clipboard().writable(); },
                                      host_test::desktopWaitBound));
@@ -154,6 +168,16 @@ TEST(DesktopSessionWaylandTest, TheSessionFollowsACompositorThatComesBack) {
     EXPECT_TRUE(keys.postKey({.keyCode = 0, .flags = 0}));
     AutomationChecker& automation = session->automation();
     EXPECT_TRUE(host_test::run(automation.checkSystemEventsPermission()));
+    // The session hears the compositor again: a window taking the focus is the front window,
+    // as the phone's context updates tell.
+    host_test::LineEditProbe editor;
+    ASSERT_TRUE(editor.start(sway.socket(), {QStringLiteral("Back — editor"), QStringLiteral("org.example.Editor")}));
+    EXPECT_TRUE(host_test::waitUntil(
+        [&] {
+            const auto active = session->windows().activeWindow();
+            return active && active->title == "Back — editor";
+        },
+        host_test::desktopWaitBound));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LineEditProbe.h"
+#include "tests/host/support/PrivateSway.h"
 #include "tests/host/support/TestCompositor.h"
 
 #include <QtCore/QJsonArray>
@@ -86,6 +87,29 @@ TEST(ForeignToplevelWindowLayerWaylandTest, TheListAndTheFocusFollowTheComposito
     EXPECT_FALSE(layer.activate(closedId));
     EXPECT_FALSE(layer.details(closedId));
     EXPECT_EQ(layer.desktops().count, 0u);
+}
+
+// A compositor that is not back at the first attempt to connect again: once it answers, the
+// display is watched as before, and a window taking the focus there is heard of.
+TEST(ForeignToplevelWindowLayerWaylandTest, TheFocusIsHeardAgainAfterAReconnectionThatTookSeveralAttempts) {
+    host_test::PrivateSway sway(false);
+    if (!sway.start()) GTEST_SKIP() << "needs sway: " << sway.log().toStdString();
+    WaylandDisplay display(sway.socket().toStdString());
+    display.watch();
+    ForeignToplevelWindowLayer layer(display);
+    ASSERT_TRUE(layer.available());
+
+    sway.stop();
+    ASSERT_TRUE(waitUntil([&] { return !display.connected(); }, host_test::desktopWaitBound));
+    EXPECT_FALSE(display.reconnect());
+    ASSERT_TRUE(sway.start()) << sway.log().toStdString();
+    ASSERT_TRUE(display.reconnect());
+    ASSERT_TRUE(waitUntil([&] { return layer.available(); }));
+
+    LineEditProbe editor;
+    ASSERT_TRUE(editor.start(sway.socket(), {QStringLiteral("Back — editor"), QStringLiteral("org.example.Editor")}));
+    EXPECT_TRUE(waitUntil([&] { return layer.activeWindow() && layer.activeWindow()->title == "Back — editor"; },
+                          host_test::desktopWaitBound));
 }
 
 }  // namespace

@@ -1,17 +1,22 @@
-// Long texts typed through the compositor's virtual keyboard into other programs: a terminal
-// (foot), a Qt text area and, under XWayland, xterm. Every character arrives and the program
-// stays connected, however fast the host could send; a program that goes away mid-text fails
-// the press with the reason. A paste reaches xterm under XWayland with Shift+Insert.
+// Long texts typed through the compositor's virtual keyboard into other programs, with every
+// processor the test may use kept busy: a terminal (foot), a Qt text area and, under XWayland,
+// xterm, a Qt text area (xcb) and a GTK text view (x11). The texts are as varied as users' (over
+// 200 distinct symbols, and one with more than the layout has keys for): every character
+// arrives as it was typed and the program stays connected; a program that goes away or loses the
+// focus mid-text fails the press with the reason, and nothing reaches the window that took the
+// focus. A paste reaches xterm under XWayland with Shift+Insert.
 
 #include "host/actions/ClipboardInjector.h"
 #include "host/actions/KeyboardLane.h"
 #include "host/actions/TextInjector.h"
 #include "host/platform/clipboard/DataControlClipboard.h"
 #include "host/platform/keyboard/VirtualKeyboardKeyEvents.h"
+#include "host/platform/keyboard/VirtualKeymap.h"
 #include "host/platform/time/SystemClock.h"
 #include "host/platform/wayland/WaylandDisplay.h"
 #include "host/platform/windows/ForeignToplevelWindowLayer.h"
 
+#include "tests/host/support/BusyLoops.h"
 #include "tests/host/support/EventLoop.h"
 #include "tests/host/support/LongText.h"
 #include "tests/host/support/PrivateSway.h"
@@ -24,29 +29,46 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace corvane {
 namespace {
 
+using host_test::BusyLoops;
 using host_test::longText;
 using host_test::PrivateSway;
 using host_test::TestCompositor;
 using host_test::waitUntil;
 
-// Generous: 20,000 characters at the keyboard's pace take about half a minute.
-constexpr std::chrono::seconds typingBound{240};
+// Generous: a long text at the keyboard's pace takes a few seconds.
+constexpr std::chrono::seconds typingBound{120};
+// Long enough for every symbol of the long text to come several times.
+constexpr qsizetype textLength = 2000;
+
+// Where the received text first differs from the typed one, for a failure's message.
+std::string firstDifference(const QByteArray& received, const QByteArray& expected) {
+    qsizetype at = 0;
+    while (at < received.size() && at < expected.size() && received[at] == expected[at]) ++at;
+    return "from byte " + std::to_string(at) + " of " + std::to_string(expected.size()) + ": \"" +
+           received.mid(at, 40).toStdString() + "\" for \"" + expected.mid(at, 40).toStdString() + "\"";
+}
 
 QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A terminal running `cat` into a file, with the terminal's echo and line editing off: the file
-// holds every character the terminal received, as it received them.
-QStringList catInto(const QString& file) {
+// A terminal running `cat` into a file, with the terminal's echo off: the file holds every
+// character the terminal received, as it received them, or with its line editing on
+// (`lines`), as a shell would read them: whole lines only.
+QStringList catInto(const QString& file, bool lines = false) {
     return {QStringLiteral("sh"), QStringLiteral("-c"),
-            QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(file)};
+            QStringLiteral("stty %1 -echo; exec cat > '%2'")
+                .arg(lines ? QStringLiteral("icanon") : QStringLiteral("-icanon"), file)};
 }
 
 // The press: the text typed through the host's keyboard lane, failing as TextInjector fails.
@@ -60,6 +82,14 @@ ActionOutcome typeLongText(VirtualKeyboardKeyEvents& keys, const QString& text) 
     }());
 }
 
+// What a press typed into `file`: the text whole, as typed, once the press succeeded.
+void expectReceivedWhole(const ActionOutcome& outcome, const QString& text, const QString& file) {
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().errorDescription();
+    const QByteArray expected = text.toUtf8();
+    EXPECT_TRUE(waitUntil([&] { return contents(file) == expected; }, typingBound))
+        << firstDifference(contents(file), expected);
+}
+
 class LongTextWaylandTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -67,19 +97,21 @@ protected:
         ASSERT_TRUE(files_.isValid());
     }
 
-    // Starts foot on the test services' compositor, typing into `file`, and waits until it has
-    // the focus.
-    bool startFoot(const QString& file) {
+    // Starts foot on the test services' compositor under the application id, running `cat`
+    // into `file`, and waits until it has the focus.
+    bool startFoot(const QString& file, const QString& appId = QStringLiteral("foot"), bool lines = false) {
+        QProcess& terminal = *terminals_.emplace_back(std::make_unique<QProcess>());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("WAYLAND_DISPLAY"), TestCompositor::socket());
         environment.remove(QStringLiteral("DISPLAY"));
-        terminal_.setProcessEnvironment(environment);
-        terminal_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        terminal_.setStandardOutputFile(QProcess::nullDevice());
-        terminal_.start(QStringLiteral("foot"),
-                        QStringList{QStringLiteral("-o"), QStringLiteral("scrollback.lines=100")} + catInto(file));
-        return terminal_.waitForStarted(10000) &&
-               waitUntil([&] { return QFile::exists(file) && focusedApplication() == QStringLiteral("foot"); },
+        terminal.setProcessEnvironment(environment);
+        terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        terminal.setStandardOutputFile(QProcess::nullDevice());
+        terminal.start(QStringLiteral("foot"), QStringList{QStringLiteral("--app-id"), appId, QStringLiteral("-o"),
+                                                           QStringLiteral("scrollback.lines=100")} +
+                                                   catInto(file, lines));
+        return terminal.waitForStarted(10000) &&
+               waitUntil([&] { return QFile::exists(file) && focusedApplication() == appId; },
                          host_test::desktopWaitBound);
     }
 
@@ -97,60 +129,68 @@ protected:
     }
 
     void TearDown() override {
-        if (terminal_.state() == QProcess::NotRunning) return;
-        terminal_.kill();
-        terminal_.waitForFinished(10000);
+        for (const auto& terminal : terminals_) {
+            if (terminal->state() == QProcess::NotRunning) continue;
+            terminal->kill();
+            terminal->waitForFinished(10000);
+        }
     }
 
     QTemporaryDir files_;
-    QProcess terminal_;
+    std::vector<std::unique_ptr<QProcess>> terminals_;
 };
 
-TEST_F(LongTextWaylandTest, TwentyThousandCharactersArriveWholeInATerminal) {
+// The tests that type into foot.
+class TerminalWaylandTest : public LongTextWaylandTest {
+protected:
+    void SetUp() override {
+        LongTextWaylandTest::SetUp();
+        if (IsSkipped()) return;
+        if (QStandardPaths::findExecutable(QStringLiteral("foot")).isEmpty())
+            GTEST_SKIP() << "needs foot (scripts/setup installs it)";
+    }
+};
+
+TEST_F(TerminalWaylandTest, ALongTextArrivesWholeInATerminalOnABusyMachine) {
     VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
     ASSERT_TRUE(keys.isTrusted());
     const QString file = files_.filePath(QStringLiteral("typed"));
-    if (QStandardPaths::findExecutable(QStringLiteral("foot")).isEmpty())
-        GTEST_SKIP() << "needs foot (scripts/setup installs it)";
     ASSERT_TRUE(startFoot(file));
 
-    const QString text = longText();
-    ASSERT_EQ(KeyboardLane::characters(text).size(), 20000);
-    const ActionOutcome outcome = typeLongText(keys, text);
-    ASSERT_TRUE(outcome.has_value()) << outcome.error().errorDescription();
-    const QByteArray expected = text.toUtf8();
-    EXPECT_TRUE(waitUntil([&] { return contents(file).size() >= expected.size(); }, typingBound));
-    EXPECT_EQ(contents(file), expected);
+    const QString text = longText(textLength);
+    ASSERT_GE(host_test::distinctSymbols(text), 150);
+    {
+        const BusyLoops load;
+        expectReceivedWhole(typeLongText(keys, text), text, file);
+    }
     // The terminal is still there, connected: it takes more.
-    EXPECT_EQ(terminal_.state(), QProcess::Running);
+    EXPECT_EQ(terminals_.front()->state(), QProcess::Running);
     ASSERT_TRUE(typeLongText(keys, QStringLiteral("ok")).has_value());
-    EXPECT_TRUE(waitUntil([&] { return contents(file) == expected + "ok"; }));
+    EXPECT_TRUE(waitUntil([&] { return contents(file) == text.toUtf8() + "ok"; }));
 }
 
-TEST_F(LongTextWaylandTest, ATerminalClosedMidTextFailsThePressWithTheReason) {
+TEST_F(TerminalWaylandTest, ATerminalClosedMidTextFailsThePressWithTheReason) {
     VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
     const QString file = files_.filePath(QStringLiteral("typed"));
-    if (QStandardPaths::findExecutable(QStringLiteral("foot")).isEmpty())
-        GTEST_SKIP() << "needs foot (scripts/setup installs it)";
     ASSERT_TRUE(startFoot(file));
 
     // Killed once part of the text arrived.
     QTimer killer;
     killer.setInterval(20);
     QObject::connect(&killer, &QTimer::timeout, [&] {
-        if (contents(file).size() < 2000) return;
-        terminal_.kill();
+        if (contents(file).size() < 1000) return;
+        terminals_.front()->kill();
         killer.stop();
     });
     killer.start();
-    const QString text = longText();
+    const QStringList characters = KeyboardLane::characters(longText(textLength));
     KeyboardLane lane(keys);
     const auto typing = host_test::run([&]() -> QCoro::Task<KeyboardLane::Typing> {
         const auto turn = co_await lane.waitForTurn();
-        co_return co_await lane.type(turn, KeyboardLane::characters(text));
+        co_return co_await lane.type(turn, characters);
     }());
     EXPECT_FALSE(typing.complete);
-    EXPECT_LT(typing.typed, 20000);
+    EXPECT_LT(typing.typed, characters.size());
     EXPECT_NE(typing.failure.find("Wayland virtual keyboard: the window being typed into closed after"),
               std::string::npos)
         << typing.failure;
@@ -158,9 +198,113 @@ TEST_F(LongTextWaylandTest, ATerminalClosedMidTextFailsThePressWithTheReason) {
     EXPECT_EQ(error.errorCode(), "keystroke_failed");
 }
 
+// Stops the terminal's program, as a busy or swapping machine stops a program, once part of the
+// text arrived in `file`.
+class Stopper {
+public:
+    Stopper(QProcess& terminal, const QString& file) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this, &terminal, file] {
+            if (contents(file).size() < 1000) return;
+            ::kill(static_cast<pid_t>(terminal.processId()), SIGSTOP);
+            timer_.stop();
+            stopped_ = true;
+        });
+        timer_.start();
+    }
+    bool stopped() const { return stopped_; }
+
+private:
+    QTimer timer_;
+    bool stopped_ = false;
+};
+
+// A terminal that stops reading for a few seconds mid-text: typing waits for it, and it gets the
+// whole text, still connected (the compositor disconnects a program whose unread keys fill its
+// connection: at the keyboard's pace, after about a second and a half).
+TEST_F(TerminalWaylandTest, ATerminalThatStopsReadingForAWhileIsWaitedFor) {
+    VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
+    const QString file = files_.filePath(QStringLiteral("typed"));
+    ASSERT_TRUE(startFoot(file));
+    QProcess& terminal = *terminals_.front();
+    const Stopper stopper(terminal, file);
+    QTimer resume;
+    resume.setSingleShot(true);
+    QObject::connect(&resume, &QTimer::timeout, [&] { ::kill(static_cast<pid_t>(terminal.processId()), SIGCONT); });
+    QTimer stopWatch;
+    stopWatch.setInterval(20);
+    QObject::connect(&stopWatch, &QTimer::timeout, [&] {
+        if (!stopper.stopped()) return;
+        resume.start(std::chrono::seconds{3});
+        stopWatch.stop();
+    });
+    stopWatch.start();
+
+    const QString text = longText(2 * textLength);
+    expectReceivedWhole(typeLongText(keys, text), text, file);
+    EXPECT_TRUE(stopper.stopped());
+    EXPECT_EQ(terminal.state(), QProcess::Running);
+}
+
+// One that stops for good: the press fails with the reason, before the compositor would
+// disconnect it, and the terminal takes the next text once it reads again.
+TEST_F(TerminalWaylandTest, ATerminalThatStopsReadingFailsThePressAndStaysConnected) {
+    VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString(), std::chrono::seconds{1});
+    const QString file = files_.filePath(QStringLiteral("typed"));
+    ASSERT_TRUE(startFoot(file));
+    QProcess& terminal = *terminals_.front();
+    const Stopper stopper(terminal, file);
+
+    const ActionOutcome outcome = typeLongText(keys, longText(2 * textLength));
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_NE(outcome.error().errorDescription().find("stopped reading its keys for 1 s after"), std::string::npos)
+        << outcome.error().errorDescription();
+    ::kill(static_cast<pid_t>(terminal.processId()), SIGCONT);
+    ASSERT_TRUE(typeLongText(keys, QStringLiteral("ok")).has_value());
+    EXPECT_TRUE(waitUntil([&] { return contents(file).endsWith("ok"); }, typingBound));
+    EXPECT_EQ(terminal.state(), QProcess::Running);
+}
+
+// The user moves the focus to another terminal mid-text, one whose program reads whole lines as
+// a shell does: the press fails, and not one character of the text reaches that program.
+TEST_F(TerminalWaylandTest, NothingOfTheTextReachesTheWindowThatTookTheFocus) {
+    VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
+    const QString shell = files_.filePath(QStringLiteral("shell"));
+    const QString typed = files_.filePath(QStringLiteral("typed"));
+    ASSERT_TRUE(startFoot(shell, QStringLiteral("corvane-shell"), true));
+    ASSERT_TRUE(startFoot(typed, QStringLiteral("corvane-typed")));
+
+    QTimer mover;
+    mover.setInterval(20);
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        if (contents(typed).size() < 1000) return;
+        TestCompositor::swaymsg({QStringLiteral("[app_id=\"corvane-shell\"] focus")});
+        mover.stop();
+    });
+    mover.start();
+    const QString text = longText(textLength);
+    KeyboardLane lane(keys);
+    KeyboardLane::Typing typing;
+    {
+        const BusyLoops load;
+        typing = host_test::run([&]() -> QCoro::Task<KeyboardLane::Typing> {
+            const auto turn = co_await lane.waitForTurn();
+            co_return co_await lane.type(turn, KeyboardLane::characters(text));
+        }());
+    }
+    EXPECT_FALSE(typing.complete);
+    EXPECT_NE(typing.failure.find("(foot) lost the keyboard focus after"), std::string::npos) << typing.failure;
+    EXPECT_TRUE(text.toUtf8().startsWith(contents(typed)));
+
+    // The next press reaches the other terminal alone.
+    ASSERT_TRUE(typeLongText(keys, QStringLiteral("ok\n")).has_value());
+    EXPECT_TRUE(waitUntil([&] { return contents(shell).endsWith("ok\n"); }));
+    EXPECT_EQ(contents(shell), "ok\n");
+}
+
 // A Qt text area: Qt reads its connection on a thread of its own, but handles each key on its
 // main thread, where the text area lays out the text again.
-TEST_F(LongTextWaylandTest, TwentyThousandCharactersArriveWholeInAQtTextArea) {
+TEST_F(LongTextWaylandTest, ALongTextArrivesWholeInAQtTextAreaOnABusyMachine) {
     VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
     const QString file = files_.filePath(QStringLiteral("area"));
     QProcess area;
@@ -170,31 +314,22 @@ TEST_F(LongTextWaylandTest, TwentyThousandCharactersArriveWholeInAQtTextArea) {
     environment.remove(QStringLiteral("DISPLAY"));
     area.setProcessEnvironment(environment);
     area.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    area.start(QStringLiteral(CORVANE_TEXT_AREA_PROBE), {file});
+    area.start(QStringLiteral(CORVANE_TEXT_AREA_PROBE), {file, QStringLiteral("--save-changes")});
     ASSERT_TRUE(area.waitForStarted(10000));
-    QByteArray said;
-    QObject::connect(&area, &QProcess::readyReadStandardOutput, [&] { said += area.readAllStandardOutput(); });
-    ASSERT_TRUE(waitUntil([&] { return said.contains("ready"); }, host_test::desktopWaitBound));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(file); }, host_test::desktopWaitBound));
 
-    const QString text = longText();
-    const ActionOutcome outcome = typeLongText(keys, text);
-    ASSERT_TRUE(outcome.has_value()) << outcome.error().errorDescription();
-    const QByteArray expected = text.toUtf8();
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            said.clear();
-            area.write("save\n");
-            if (!waitUntil([&] { return said.contains("saved") || area.state() != QProcess::Running; })) return false;
-            return contents(file) == expected || area.state() != QProcess::Running;
-        },
-        typingBound));
-    EXPECT_EQ(contents(file), expected);
+    const QString text = longText(textLength);
+    {
+        const BusyLoops load;
+        expectReceivedWhole(typeLongText(keys, text), text, file);
+    }
     EXPECT_EQ(area.state(), QProcess::Running);
-    area.closeWriteChannel();
-    if (!area.waitForFinished(10000)) area.kill();
+    area.kill();
+    area.waitForFinished(10000);
 }
 
-// XWayland: sway with it, of this test's own (the test services' sway runs without).
+// XWayland: sway with it, of this test's own (the test services' sway runs without). X programs
+// are started by sway, so as the compositor's user, on its X display.
 class XWaylandTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -206,37 +341,77 @@ protected:
         ASSERT_TRUE(keys_->isTrusted());
     }
 
-    // xterm started by sway (so on its X display, as the compositor's user), running `cat` into
-    // a file of the shared folder.
-    bool startXterm(const QString& file) {
-        const QString command = QStringLiteral(
-                                    "exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 xterm -u8 -e sh -c "
-                                    "'stty -icanon -echo; exec cat > %1'")
-                                    .arg(file);
-        if (!sway_.swaymsg({command})) return false;
-        return waitUntil([&] { return QFile::exists(file) && sway_.focusedApplication() == QStringLiteral("XTerm"); },
-                         host_test::desktopWaitBound);
+    // An X program started by sway (`command`), which writes what it received to `file` once it
+    // has the focus: waits until the file is there and, with `className`, sway focused it.
+    bool startXProgram(const QString& command, const QString& file, const QString& className = {}) {
+        if (!sway_.swaymsg({QStringLiteral("exec ") + command})) return false;
+        return waitUntil(
+            [&] { return QFile::exists(file) && (className.isEmpty() || sway_.focusedApplication() == className); },
+            host_test::desktopWaitBound);
+    }
+
+    // xterm running `cat` into a file of the shared folder.
+    bool startXterm(const QString& file) { return startXProgram(xtermCommand(file), file, QStringLiteral("XTerm")); }
+    static QString xtermCommand(const QString& file) {
+        return QStringLiteral("env LANG=C.UTF-8 LC_ALL=C.UTF-8 xterm -u8 -e sh -c 'stty -icanon -echo; exec cat > %1'")
+            .arg(file);
     }
 
     void TearDown() override {
         if (!keys_) return;
-        sway_.swaymsg({QStringLiteral("[class=\"XTerm\"] kill")});
+        sway_.swaymsg({QStringLiteral("[class=\".*\"] kill")});
     }
 
     PrivateSway sway_{true};
     std::unique_ptr<VirtualKeyboardKeyEvents> keys_;
 };
 
-TEST_F(XWaylandTest, TwentyThousandCharactersArriveWholeInXterm) {
-    const QString file = sway_.files() + QStringLiteral("/typed");
-    ASSERT_TRUE(startXterm(file)) << sway_.log().toStdString();
-    const QString text = longText();
-    const ActionOutcome outcome = typeLongText(*keys_, text);
-    ASSERT_TRUE(outcome.has_value()) << outcome.error().errorDescription();
-    const QByteArray expected = text.toUtf8();
-    EXPECT_TRUE(waitUntil([&] { return contents(file).size() >= expected.size(); }, typingBound));
-    EXPECT_EQ(contents(file), expected);
-    EXPECT_EQ(sway_.focusedApplication(), QStringLiteral("XTerm"));
+// Each program under XWayland reads the layout the virtual keyboard sends through the X server,
+// later than the keys that follow it: a key must not change its symbol before the program read
+// the keys that came before.
+TEST_F(XWaylandTest, ALongTextArrivesWholeInXProgramsOnABusyMachine) {
+    const QString text = longText(textLength);
+    struct Program {
+        const char* name;
+        QString file;
+        QString command;
+        QString className;
+    };
+    const QString files = sway_.files();
+    const Program programs[] = {
+        {"xterm", files + QStringLiteral("/xterm"), xtermCommand(files + QStringLiteral("/xterm")),
+         QStringLiteral("XTerm")},
+        {"Qt (xcb)",
+         files + QStringLiteral("/qt"),
+         QStringLiteral("env QT_QPA_PLATFORM=xcb %1 %2 --save-changes")
+             .arg(QStringLiteral(CORVANE_TEXT_AREA_PROBE), files + QStringLiteral("/qt")),
+         {}},
+        {"GTK (x11)",
+         files + QStringLiteral("/gtk"),
+         QStringLiteral("env GDK_BACKEND=x11 %1 %2")
+             .arg(QStringLiteral(CORVANE_GTK_TEXT_VIEW_PROBE), files + QStringLiteral("/gtk")),
+         {}},
+    };
+    for (const Program& program : programs) {
+        SCOPED_TRACE(program.name);
+        ASSERT_TRUE(startXProgram(program.command, program.file, program.className)) << sway_.log().toStdString();
+        const BusyLoops load;
+        expectReceivedWhole(typeLongText(*keys_, text), text, program.file);
+    }
+}
+
+// A text with more distinct symbols than the layout has spare keys: keys take new symbols, each
+// once it rested, and the GTK text view (the quickest to read a new layout, the slowest to get
+// to its keys) still receives every character as typed.
+TEST_F(XWaylandTest, ATextWithMoreSymbolsThanSpareKeysArrivesWhole) {
+    const QString file = sway_.files() + QStringLiteral("/gtk");
+    ASSERT_TRUE(startXProgram(
+        QStringLiteral("env GDK_BACKEND=x11 %1 %2").arg(QStringLiteral(CORVANE_GTK_TEXT_VIEW_PROBE), file), file));
+    // Long enough for keys to change their symbols several times over.
+    const QString text = host_test::manySymbolsText(800, 2 * static_cast<int>(VirtualKeymap::spareKeyCount()));
+    ASSERT_GT(host_test::distinctSymbols(text), 2 * static_cast<qsizetype>(VirtualKeymap::spareKeyCount()));
+    const BusyLoops load;
+    expectReceivedWhole(typeLongText(*keys_, text), text, file);
 }
 
 TEST_F(XWaylandTest, APasteReachesXtermWithShiftInsert) {
