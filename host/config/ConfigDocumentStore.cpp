@@ -150,16 +150,18 @@ ConfigDocumentStore::PendingWrite ConfigDocumentStore::startWrite(std::shared_pt
     // Where the text goes is found with the write, off the caller's thread: following the links
     // and making sure of the folder take a few calls to the file system.
     writer_->run([documentPath = documentPath_, text = pending.text_, slot = pending.slot_] {
-        if (!slot->givenUp) slot->prepared = prepareFile(documentPath, *text);
+        if (!slot->givenUp) slot->prepared = prepareFile(documentPath, *text, slot->givenUp);
     });
     return pending;
 }
 
 std::expected<FileSystem::PreparedFile, FileError> ConfigDocumentStore::prepareFile(const QString& documentPath,
-                                                                                    std::string_view text) {
+                                                                                    std::string_view text,
+                                                                                    const std::atomic<bool>& givenUp) {
     const auto target = targetForWrites(documentPath, FileError::Operation::replace);
     if (!target) return std::unexpected(target.error());
-    return FileSystem::prepareFile(*target, temporaryPathBeside(*target), text, FileSystem::WriteMode::replaceExisting);
+    return FileSystem::prepareFile(*target, temporaryPathBeside(*target), text, FileSystem::WriteMode::replaceExisting,
+                                   std::nullopt, &givenUp);
 }
 
 std::expected<QString, FileError> ConfigDocumentStore::targetForWrites(const QString& documentPath,

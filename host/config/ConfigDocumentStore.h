@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <atomic>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -174,9 +175,11 @@ private:
     static std::expected<QString, FileError> targetForWrites(const QString& documentPath,
                                                              FileError::Operation operation);
     static QString temporaryPathBeside(const QString& target);
-    // Writes and flushes `text` into a new file beside the document's file.
+    // Writes and flushes `text` into a new file beside the document's file; not flushed, and
+    // removed, when given up meanwhile.
     static std::expected<FileSystem::PreparedFile, FileError> prepareFile(const QString& documentPath,
-                                                                          std::string_view text);
+                                                                          std::string_view text,
+                                                                          const std::atomic<bool>& givenUp);
     // Accepts a replaced file that holds exactly `expected`, by its bytes (a status cannot tell:
     // see FileSystem::FileStatus). Notes in `otherLinks` a replaced file with other names.
     static FileSystem::ReplacedCheck replacedCheck(std::string_view expected, bool& otherLinks);

@@ -885,7 +885,8 @@ void PreparedFile::discard() {
 
 std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, const QString& temporaryPath,
                                                    std::string_view bytes, WriteMode mode,
-                                                   std::optional<unsigned> permissions) {
+                                                   std::optional<unsigned> permissions,
+                                                   const std::atomic<bool>* givenUp) {
     const QByteArray target = native(targetPath);
     const QByteArray temporary = native(temporaryPath);
 
@@ -901,12 +902,18 @@ std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, co
 
     // The descriptor stays open until the file has its place (see PreparedFile::fd_). Bits that
     // were not asked for are kept as far as the file system allows.
-    auto created = createWritten(AT_FDCWD, temporary.constData(), bytes, bits, true,
+    auto created = createWritten(AT_FDCWD, temporary.constData(), bytes, bits, false,
                                  permissions ? ModeChange::required : ModeChange::whereSupported);
     if (!created) return failure(FileError::Operation::write, temporaryPath, created.error());
     PreparedFile prepared(targetPath, temporaryPath, mode, std::move(*created));
     prepared.size_ = bytes.size();
-    if (::fstat(prepared.fd_.get(), &prepared.flushed_) != 0) {
+    // A text given up while it was written is not flushed: nobody will place it.
+    if (givenUp && givenUp->load()) {
+        prepared.discard();
+        return failure(FileError::Operation::write, temporaryPath, ECANCELED);
+    }
+    // The flush reports what a close could.
+    if (::fsync(prepared.fd_.get()) != 0 || ::fstat(prepared.fd_.get(), &prepared.flushed_) != 0) {
         const int code = errno;
         prepared.discard();
         return failure(FileError::Operation::write, temporaryPath, code);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -162,7 +163,8 @@ public:
 
 private:
     friend std::expected<PreparedFile, FileError> prepareFile(const QString&, const QString&, std::string_view,
-                                                              WriteMode, std::optional<unsigned>);
+                                                              WriteMode, std::optional<unsigned>,
+                                                              const std::atomic<bool>*);
     friend std::expected<FileStatus, FileError> placeFile(PreparedFile, const ReplacedCheck&, FolderSync);
     PreparedFile(QString targetPath, QString temporaryPath, WriteMode mode, FileDescriptor fd);
     void discard();
@@ -182,10 +184,12 @@ private:
 };
 
 // The first half of writeAtomically: `bytes` written to `temporaryPath` and flushed. Safe to
-// call from any thread.
+// call from any thread. When `givenUp` is set by the time the bytes are written, the file is
+// removed unflushed and the write fails with ECANCELED.
 std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, const QString& temporaryPath,
                                                    std::string_view bytes, WriteMode mode,
-                                                   std::optional<unsigned> permissions = std::nullopt);
+                                                   std::optional<unsigned> permissions = std::nullopt,
+                                                   const std::atomic<bool>* givenUp = nullptr);
 // The second half: the prepared file takes the target's place as writeAtomically describes.
 // With FolderSync::byCaller the rename is not yet durable when it returns. The file it replaced
 // is removed, never written again: a reader that holds it open keeps reading a whole former

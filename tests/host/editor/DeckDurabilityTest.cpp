@@ -1,12 +1,14 @@
-// The deck file under phone edits and other programs' saves racing each other, on the file
-// systems users keep decks on: tmpfs, ext4 with 256-byte inodes, and ext4 with 128-byte inodes,
-// whose time stamps count whole seconds. The ext4 images are mounted from files: by root on a
-// loop device, by another user through fuse2fs.
+// The deck file under two phones' edits and other programs' saves racing each other, and under
+// hosts killed (kill -9) in the middle of an edit, on the file systems users keep decks on:
+// tmpfs, ext4 with 256-byte inodes, and ext4 with 128-byte inodes, whose time stamps count whole
+// seconds. The ext4 images are mounted from files: by root on a loop device, by another user
+// through fuse2fs, which has no exchanging rename.
 //
 // CORVANE_DURABILITY_ROUNDS (phone edits and outside saves per run, two runs per file system, 100
 // by default) and
 // CORVANE_DURABILITY_KILLS (kill -9 rounds, 6 by default) make longer runs by hand.
 
+#include "host/config/ConfigDocumentStore.h"
 #include "host/config/ConfigLoadValidator.h"
 #include "host/editor/ConfigMutationService.h"
 #include "host/editor/SaveRefusals.h"
@@ -34,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -274,7 +277,8 @@ void DeckDurabilityTest::race(const QString& folder, int rounds, bool throughLin
         }
     });
 
-    // The phone side: edits, and the watcher telling the host of changes, at random.
+    // The phone side: two phones whose edits meet, and the watcher telling the host of changes,
+    // at random. Each edit is answered in the order the deck took it.
     struct Answer {
         long number;
         bool answered;
@@ -286,25 +290,37 @@ void DeckDurabilityTest::race(const QString& folder, int rounds, bool throughLin
     long edit = 0;
     int refusedBecauseChanged = 0;
     int refusedBecauseWriting = 0;
+    const auto answer = [&](long number) {
+        return [&, number](const ConfigMutating::EditOutcome& result) {
+            answers.push_back({number, result.has_value(), clock++, result ? std::string() : result.error().message});
+            if (result) return;
+            EXPECT_FALSE(result.error().message.empty());
+            EXPECT_TRUE(result.error().code == EditRejection::Code::saveFailed ||
+                        result.error().code == EditRejection::Code::checkFailed)
+                << result.error().message;
+            if (result.error() == SaveRefusals::beingSavedElsewhere()) ++refusedBecauseWriting;
+            else ++refusedBecauseChanged;
+        };
+    };
+    const QUuid phones[] = {QUuid::createUuid(), QUuid::createUuid()};
     while (saving || edit < rounds) {
         if (dice() % 3 == 0) {
             reportChange(deckPath);
         } else if (edit < rounds) {
-            ++edit;
-            const auto result = applied(
-                editor,
-                editParams("e" + std::to_string(edit),
-                           {updateButtonOperation("phone", "label", EditFieldValue::text("p" + std::to_string(edit)))}),
-                {});
-            answers.push_back({edit, result.has_value(), clock++, result ? std::string() : result.error().message});
-            if (!result) {
-                EXPECT_FALSE(result.error().message.empty());
-                EXPECT_TRUE(result.error().code == EditRejection::Code::saveFailed ||
-                            result.error().code == EditRejection::Code::checkFailed)
-                    << result.error().message;
-                if (result.error() == SaveRefusals::beingSavedElsewhere()) ++refusedBecauseWriting;
-                else ++refusedBecauseChanged;
+            std::optional<ConfigMutating::EditOutcome> outcomes[2];
+            for (int phone = 0; phone < 2; ++phone) {
+                ++edit;
+                host_test::keepResult(
+                    editor.applyEditsAwaited(
+                        editParams("e" + std::to_string(edit),
+                                   {updateButtonOperation("phone", "label",
+                                                          EditFieldValue::text("p" + std::to_string(edit)))}),
+                        phones[phone], answer(edit)),
+                    outcomes[phone]);
             }
+            // The watcher's look may come while they are made.
+            if (dice() % 2 == 0) reportChange(deckPath);
+            ASSERT_TRUE(host_test::waitUntil([&] { return outcomes[0] && outcomes[1]; }, std::chrono::minutes(2)));
         }
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::microseconds(dice() % 1500));
@@ -526,71 +542,120 @@ TEST_F(DeckDurabilityTest, AReaderHoldingAFormerDeckReadsItWholeWhileEditsLand) 
     EXPECT_EQ(readDeckBytes(path), expected);
 }
 
-// The 1000-page deck, edited by a host that is killed (kill -9) at random moments: every start
-// finds the deck of the last answered edit or of the one after it, whole.
-TEST_F(DeckDurabilityTest, AKilledHostLeavesTheLastAnsweredEditOrALaterOne) {
-    const int kills = countFromEnvironment("CORVANE_DURABILITY_KILLS", 6);
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString deckPath = folder.filePath("deck/buttons.yaml");
-    QDir().mkpath(folder.filePath("deck"));
-    const std::string start = raceDeck(1000);
-    {
-        QFile out(deckPath);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(start.data(), static_cast<qint64>(start.size())));
-    }
-    std::mt19937 dice(static_cast<std::uint32_t>(std::random_device{}()));
-    long lastAnswered = 0;
-    for (int kill = 0; kill < kills; ++kill) {
-        SCOPED_TRACE(kill);
-        QProcess host;
+// A host that edits a deck, run as a child process (EditsUntilKilled) and killed at a random
+// moment within an edit.
+class EditingHost {
+public:
+    EditingHost(const QString& deckPath, long firstEdit) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("CORVANE_DURABILITY_DECK", deckPath);
-        environment.insert("CORVANE_DURABILITY_FIRST", QString::number(lastAnswered + 1));
-        host.setProcessEnvironment(environment);
-        host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        host.start(QCoreApplication::applicationFilePath(),
-                   {"--gtest_filter=DeckDurabilityTest.EditsUntilKilled", "--gtest_also_run_disabled_tests"});
-        ASSERT_TRUE(host.waitForStarted());
-        // Killed after a few answers, at a random moment within the next edit.
-        const int answersBeforeKill = 1 + static_cast<int>(dice() % 3);
-        int answers = 0;
-        std::string pending;
-        while (answers < answersBeforeKill) {
-            ASSERT_TRUE(host.waitForReadyRead(120000)) << "the host stopped answering";
-            pending += host.readAll().toStdString();
-            for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-                const std::string line = pending.substr(0, end);
-                if (line.rfind("answered ", 0) == 0) {
-                    lastAnswered = std::stol(line.substr(9));
-                    ++answers;
-                }
+        environment.insert("CORVANE_DURABILITY_FIRST", QString::number(firstEdit));
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QCoreApplication::applicationFilePath(),
+                       {"--gtest_filter=DeckDurabilityTest.EditsUntilKilled", "--gtest_also_run_disabled_tests"});
+    }
+    bool started() { return process_.waitForStarted(); }
+    // Waits for `count` more answers; false when the host stopped answering.
+    bool answers(int count) {
+        for (const int until = answered_ + count; answered_ < until;) {
+            if (!process_.waitForReadyRead(120000)) return false;
+            takeAnswers();
+        }
+        return true;
+    }
+    // The last edit answered before the kill, answers printed in its last moment included.
+    long kill() {
+        process_.kill();
+        process_.waitForFinished();
+        takeAnswers();
+        return lastAnswered_;
+    }
+
+private:
+    void takeAnswers() {
+        pending_ += process_.readAll().toStdString();
+        for (std::size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1)) {
+            const std::string line = pending_.substr(0, end);
+            if (line.rfind("answered ", 0) == 0) {
+                lastAnswered_ = std::stol(line.substr(9));
+                ++answered_;
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(dice() % 20000));
-        host.kill();
-        ASSERT_TRUE(host.waitForFinished());
-        // Answers printed before the kill count too.
-        pending += host.readAll().toStdString();
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-            const std::string line = pending.substr(0, end);
-            if (line.rfind("answered ", 0) == 0) lastAnswered = std::stol(line.substr(9));
-        }
+    }
 
-        const std::string found = readDeckBytes(QFile::encodeName(deckPath).toStdString());
-        const auto phone = labelNumber(found, 'p');
-        ASSERT_TRUE(phone) << "no whole deck after the kill";
-        EXPECT_TRUE(*phone == lastAnswered || *phone == lastAnswered + 1)
-            << "found p" << *phone << " after the answer of p" << lastAnswered;
-        EXPECT_EQ(found, withLabel(start, 'p', *phone));
-        lastAnswered = *phone;
+    QProcess process_;
+    std::string pending_;
+    int answered_ = 0;
+    long lastAnswered_ = 0;
+};
+
+class DeckDurabilityKills : public DeckDurabilityTest, public ::testing::WithParamInterface<ScratchFileSystem::Kind> {};
+
+// Two decks in one folder, each edited by a host of its own, both killed at random moments: at
+// the next start each holds its own text, with the last edit answered or the one after it.
+TEST_P(DeckDurabilityKills, TwoDecksInOneFolderEachComeBackAsThemselves) {
+    const int kills = countFromEnvironment("CORVANE_DURABILITY_KILLS", 6);
+    ScratchFileSystem place(GetParam());
+    if (place.path().isEmpty()) GTEST_SKIP() << place.whyNot().toStdString();
+    const QString folder = place.path() + "/decks";
+    QDir().mkpath(folder);
+    // Through FUSE a write costs a round trip per piece: a smaller deck keeps the test short.
+    const int fillerPages = place.renamesInSteps() ? 100 : 1000;
+    struct Deck {
+        QString path;
+        std::string start;
+        long lastAnswered = 0;
+    };
+    Deck decks[] = {{folder + "/one.yaml", raceDeck(fillerPages) + "# one\n"},
+                    {folder + "/two.yaml", raceDeck(fillerPages) + "# two\n"}};
+    for (const Deck& deck : decks) {
+        QFile out(deck.path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) &&
+                    out.write(deck.start.data(), static_cast<qint64>(deck.start.size())));
+    }
+    std::mt19937 dice(static_cast<std::uint32_t>(std::random_device{}()));
+    for (int kill = 0; kill < kills; ++kill) {
+        SCOPED_TRACE(kill);
+        std::vector<std::unique_ptr<EditingHost>> hosts;
+        for (const Deck& deck : decks) {
+            hosts.push_back(std::make_unique<EditingHost>(deck.path, deck.lastAnswered + 1));
+            ASSERT_TRUE(hosts.back()->started());
+        }
+        for (auto& host : hosts) ASSERT_TRUE(host->answers(1 + static_cast<int>(dice() % 3))) << "a host stopped";
+        for (std::size_t n = 0; n < hosts.size(); ++n) {
+            std::this_thread::sleep_for(std::chrono::microseconds(dice() % 20000));
+            decks[n].lastAnswered = std::max(decks[n].lastAnswered, hosts[n]->kill());
+        }
+        for (Deck& deck : decks) {
+            SCOPED_TRACE(deck.path.toStdString());
+            // What the next start does first.
+            ConfigDocumentStore(deck.path).restoreLeftovers();
+            const std::string found = readDeckBytes(QFile::encodeName(deck.path).toStdString());
+            const auto phone = labelNumber(found, 'p');
+            ASSERT_TRUE(phone) << "no whole deck after the kill";
+            EXPECT_TRUE(*phone == deck.lastAnswered || *phone == deck.lastAnswered + 1)
+                << "found p" << *phone << " after the answer of p" << deck.lastAnswered;
+            EXPECT_EQ(found, withLabel(deck.start, 'p', *phone));
+            deck.lastAnswered = *phone;
+        }
+        // Nothing of the hosts' is left (FUSE's own names for files removed while open aside).
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.removeIf([](const QString& name) { return name.startsWith(".fuse_hidden"); });
+        EXPECT_EQ(left, (QStringList{"one.yaml", "two.yaml"}));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, DeckDurabilityKills,
+                         ::testing::Values(ScratchFileSystem::Kind::tmpfs, ScratchFileSystem::Kind::fuse2fs),
+                         [](const ::testing::TestParamInfo<ScratchFileSystem::Kind>& info) {
+                             return std::string(info.param == ScratchFileSystem::Kind::tmpfs ? "tmpfs" : "fuse2fs");
+                         });
 
 // The host that the test above kills: edits until it is killed, telling each answer.
 TEST_F(DeckDurabilityTest, EditsUntilKilled) {
     const char* deck = std::getenv("CORVANE_DURABILITY_DECK");
-    // Only AKilledHostLeavesTheLastAnsweredEditOrALaterOne runs it, in a child process; in the
+    // Only TwoDecksInOneFolderEachComeBackAsThemselves runs it, in a child process; in the
     // suite's own run there is nothing to do (a skip would read as a test that could not run).
     if (!deck) return;
     ConfigMutationService& editor = startOn(QString::fromUtf8(deck), readDeckBytes(deck));

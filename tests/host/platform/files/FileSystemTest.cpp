@@ -336,7 +336,7 @@ TEST(FileSystemTest, AReaderThatOpensTheTargetAsTheNewFileTakesItsPlaceReadsOnly
                 if (!hostRead) {
                     EXPECT_EQ(hostRead.error().code, EBUSY);
                 }
-                const ino_t placed = FileSystem::status(at)->inode;
+                const FileSystem::FileStatus placed = *FileSystem::status(at);
                 reader = std::thread([&, at] {
                     QFile file(at);
                     if (file.open(QIODevice::ReadOnly)) read = file.readAll();
@@ -344,7 +344,8 @@ TEST(FileSystemTest, AReaderThatOpensTheTargetAsTheNewFileTakesItsPlaceReadsOnly
                 });
                 // Far below the time after which the kernel breaks a lease whatever its holder does.
                 const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-                while (!readerDone && !anOpenWaitsForALeaseOn(placed) && std::chrono::steady_clock::now() < giveUp) {
+                while (!readerDone && !anOpenWaitsForALeaseOn(placed.device, placed.inode) &&
+                       std::chrono::steady_clock::now() < giveUp) {
                     std::this_thread::yield();
                 }
                 EXPECT_FALSE(readerDone.load()) << "the reader's open did not wait";

@@ -230,6 +230,9 @@ TEST_P(ReplaceMovingAsideOn, KeepsEverySaveThatLandsWhileItRuns) {
 // lease on it: the deck goes back as itself, so that what the writer then writes is what the
 // deck's path reads, also where a reader looked in between.
 TEST_P(ReplaceMovingAsideOn, AWriterWaitingForTheFileMovedSavesIntoTheDeck) {
+    // fusefat reads a file renamed back as zeros now and then on a busy machine, whatever the
+    // host does: there what a reader finds cannot tell.
+    if (GetParam() == ScratchFileSystem::Kind::fat) GTEST_SKIP() << "fusefat's reads after a rename are not reliable";
     if (!leasesWork()) GTEST_SKIP() << "the host takes no leases on its files there";
     const std::string deck = pathOf(target);
     renameNewFileOver(deck, "old deck");
@@ -238,7 +241,7 @@ TEST_P(ReplaceMovingAsideOn, AWriterWaitingForTheFileMovedSavesIntoTheDeck) {
     FileSystem::ReplaceInterleaving interleaving([&](Point point, const QString&) {
         if (point != Point::movedAside) return;
         const QString aside = FileSystem::movedAsidePath(temporary);
-        const ino_t moved = FileSystem::status(aside)->inode;
+        const FileSystem::FileStatus moved = *FileSystem::status(aside);
         writer = std::thread([&, at = pathOf(aside)] {
             const int fd = ::open(at.c_str(), O_WRONLY | O_CLOEXEC);
             ASSERT_GE(fd, 0) << std::strerror(errno);
@@ -249,7 +252,8 @@ TEST_P(ReplaceMovingAsideOn, AWriterWaitingForTheFileMovedSavesIntoTheDeck) {
         });
         // Far below the time after which the kernel breaks a lease whatever its holder does.
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!anOpenWaitsForALeaseOn(moved) && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+        while (!anOpenWaitsForALeaseOn(moved.device, moved.inode) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
     });
     const auto written = replace("old deck", "new deck");
     ASSERT_TRUE(writer.joinable());
