@@ -46,8 +46,8 @@ public:
     explicit Builder(std::string_view text) : scanner_(text) {}
 
     void build(const yaml::Node& root, ConfigYAMLIndex& index);
-    // The text's lines, views into it.
-    const std::vector<std::string_view>& lines() const { return scanner_.lines(); }
+    // Where the text's lines start, which the scanner found: ends the scanner's use.
+    std::vector<std::uint32_t> takeLineStarts() { return scanner_.takeLineStarts(); }
 
 private:
     // A list element, read before the elements become items.
@@ -264,7 +264,7 @@ std::optional<int> ConfigYAMLIndex::Builder::lineCommentColumn(const yaml::Node&
     const std::string_view text = scanner_.body(keyLine);
     if (text.find('#') == std::string_view::npos) return std::nullopt;
     // The lines are views into the text, whose first byte the value's end offset counts from.
-    const auto lineStart = static_cast<std::size_t>(text.data() - scanner_.lines().front().data());
+    const auto lineStart = static_cast<std::size_t>(text.data() - scanner_.text().data());
     if (value.endOffset() < lineStart || value.endOffset() > lineStart + text.size()) return std::nullopt;
     const std::size_t offset = value.endOffset() - lineStart;
     const std::size_t comment = text.find_first_not_of(" \t", offset);
@@ -543,13 +543,8 @@ std::expected<ConfigYAMLIndex, ConfigYAMLEditError> ConfigYAMLIndex::build(std::
         ConfigYAMLIndex index;
         Builder builder(*text);
         builder.build(root, index);
-        // The scanner split the text into lines already: the text takes where they start.
-        std::vector<std::uint32_t> lineStarts;
-        lineStarts.reserve(builder.lines().size());
-        for (std::string_view line : builder.lines()) {
-            lineStarts.push_back(static_cast<std::uint32_t>(line.data() - text->data()));
-        }
-        index.text_ = DeckText(std::move(text), std::move(lineStarts));
+        // The scanner found where the lines start already: the text takes that.
+        index.text_ = DeckText(std::move(text), builder.takeLineStarts());
         return index;
     } catch (const ConfigYAMLEditError& error) {
         return std::unexpected(error);

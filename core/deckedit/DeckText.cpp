@@ -1,5 +1,6 @@
 #include "core/deckedit/DeckText.h"
 
+#include "core/deckedit/DeckLines.h"
 #include "core/deckedit/DeckTextBuffers.h"
 #include "core/model/CommonPrefix.h"
 
@@ -43,17 +44,6 @@ struct DeckText::Pieces {
 
 namespace {
 
-std::vector<std::uint32_t> lineStartsOf(std::string_view text) {
-    std::vector<std::uint32_t> starts{0};
-    for (std::size_t at = 0; at < text.size();) {
-        const void* found = std::memchr(text.data() + at, '\n', text.size() - at);
-        if (!found) break;
-        at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
-        starts.push_back(static_cast<std::uint32_t>(at));
-    }
-    return starts;
-}
-
 void requireHeld(std::size_t size) {
     if (size > DeckText::maxSize) throw std::length_error("A deck text of 4 GiB or more");
 }
@@ -65,7 +55,7 @@ DeckText::DeckText() : pieces_(std::make_shared<const Pieces>()) {}
 DeckText::DeckText(std::string text) : DeckText(std::make_shared<const std::string>(std::move(text))) {}
 
 DeckText::DeckText(std::shared_ptr<const std::string> text)
-    : DeckText(text, (requireHeld(text->size()), lineStartsOf(*text))) {}
+    : DeckText(text, (requireHeld(text->size()), DeckLines::lineStarts(*text))) {}
 
 DeckText::DeckText(std::shared_ptr<const std::string> text, std::vector<std::uint32_t> lineStarts) {
     requireHeld(text->size());
@@ -250,7 +240,7 @@ DeckText DeckText::replacingLines(int first, int end, const std::vector<std::str
     appendSlice(list, 0, before);
     if (!written.empty()) {
         const auto size = static_cast<std::uint32_t>(written.size());
-        std::vector<std::uint32_t> starts = lineStartsOf(written);
+        std::vector<std::uint32_t> starts = DeckLines::lineStarts(written);
         const auto lineCount = static_cast<std::uint32_t>(starts.size()) - (written.back() == '\n' ? 1U : 0U);
         auto bytes = std::make_shared<const std::string>(std::move(written));
         list.push_back(
