@@ -148,7 +148,11 @@ std::expected<KeptDeck, ConfigYAMLEditError> KeptDeck::make(std::shared_ptr<cons
                                                             const yaml::Node& root, Config deck) {
     auto index = ConfigYAMLIndex::build(std::move(text), root);
     if (!index) return std::unexpected(std::move(index.error()));
-    return KeptDeck(IndexedText(std::move(*index)), std::move(deck));
+    return make(std::move(*index), std::move(deck));
+}
+
+KeptDeck KeptDeck::make(ConfigYAMLIndex index, Config deck) {
+    return KeptDeck(IndexedText(std::move(index)), std::move(deck));
 }
 
 KeptDeck::Outcome KeptDeck::edit(const std::vector<ConfigDocumentEdit>& edits) { return editing(edits, {}); }

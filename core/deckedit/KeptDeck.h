@@ -45,6 +45,10 @@ public:
     // with the index's refusal.
     static std::expected<KeptDeck, ConfigYAMLEditError> make(std::shared_ptr<const std::string> text,
                                                              const yaml::Node& root, Config deck);
+    // The same from the text's index, built on its own (ConfigYAMLIndex::build(text, root)):
+    // the index reads only the node tree and the text, so one thread can build it while another
+    // decodes the deck from the same tree.
+    static KeptDeck make(ConfigYAMLIndex index, Config deck);
 
     // The kept text, in pieces: what a writer writes (DeckText::pieces) and compares a file with.
     const DeckText& deckText() const { return indexed_.text(); }

@@ -716,6 +716,28 @@ std::string mutated(const std::string& text, std::mt19937& random) {
 // what parsing, indexing and decoding the whole new text gives.
 // The page of a button, for the applier to look there first: a page's own button and a group
 // member; none for an id that no button has.
+TEST(KeptDeck, AnIndexBuiltWhileTheDeckIsDecodedFromTheSameTreeKeepsTheSameDeck) {
+    const std::string text = pagesDeck(12);
+    auto document = yaml::parse(text);
+    ASSERT_TRUE(document.has_value());
+    std::optional<std::expected<ConfigYAMLIndex, ConfigYAMLEditError>> index;
+    std::thread indexing(
+        [&] { index = ConfigYAMLIndex::build(std::make_shared<const std::string>(text), (*document)->root()); });
+    auto deck = codec::decodeYAML<Config>((*document)->root());
+    indexing.join();
+    ASSERT_TRUE(deck.has_value() && index && index->has_value());
+
+    KeptDeck kept = KeptDeck::make(std::move(**index), std::move(*deck));
+    const KeptDeck whole = keptDeckOf(text);
+    EXPECT_TRUE(kept.indexed().index == whole.indexed().index);
+    EXPECT_EQ(kept.deck(), whole.deck());
+    EXPECT_EQ(kept.ids(), whole.ids());
+    const EditOperation relabel = EditOperation::update(button("p7b1"), {{"label", EditFieldValue::text("Seven")}});
+    auto outcome = kept.edit({ConfigDocumentEdit::client(relabel)});
+    ASSERT_TRUE(std::holds_alternative<KeptDeck::Edit>(outcome));
+    EXPECT_TRUE(kept.deckText() == editedText(text, relabel));
+}
+
 TEST(KeptDeck, TheIndexPlacesAButtonOnItsPage) {
     const KeptDeck kept = keptDeckOf(pagesDeck(4));
     EXPECT_EQ(kept.pageOfOnlyButton("p1b1"), 0U);
