@@ -342,17 +342,21 @@ void startup_cpu(benchmark::State& state) {
     HostProcess host(generatedDeck(pagesOf(state)));
     startOnce(host);
     std::vector<double> ratios;
+    std::vector<double> faults;
     for (auto _ : state) {
         std::vector<double> parses;
         for (int parse = 0; parse < 3; ++parse) parses.push_back(libyamlEventsCPUSeconds(host.deck()));
         host.startServing();
         if (!host.waitUntilIdle()) giveUp("corvane-host stayed busy after its start");
         const double seconds = host.cpuSeconds();
+        faults.push_back(static_cast<double>(host.pageFaults()));
         host.stop();
         state.SetIterationTime(seconds);
         ratios.push_back(seconds / median(parses));
     }
     state.counters["vs_libyaml"] = median(ratios);
+    // The page faults of the whole start, all its threads.
+    state.counters["faults"] = median(faults);
 }
 
 // The wall time until the host serves, shown beside.
