@@ -463,54 +463,20 @@ void libyaml_events(benchmark::State& state) {
     runLibyamlEvents(state, text);
 }
 
+// Every size an edit's growth is read from, and the large ones.
+void everyDeckSize(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgName("pages")->Arg(smallestDeck)->Arg(100)->Arg(1000)->Arg(largestDeck);
+}
+void largeDecks(benchmark::internal::Benchmark* benchmark) { benchmark->ArgName("pages")->Arg(1000)->Arg(largestDeck); }
+
 BENCHMARK(libyaml_events)->MinTime(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(phone_edit_host)
-    ->ArgName("pages")
-    ->Arg(1000)
-    ->Arg(largestDeck)
-    ->UseManualTime()
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(phone_edit_rested)
-    ->ArgName("pages")
-    ->Arg(smallestDeck)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(largestDeck)
-    ->UseManualTime()
-    ->Iterations(6)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(durable_write)
-    ->ArgName("pages")
-    ->Arg(smallestDeck)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(largestDeck)
-    ->UseManualTime()
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(first_edit)
-    ->ArgName("pages")
-    ->Arg(1000)
-    ->Arg(largestDeck)
-    ->UseManualTime()
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(phone_edit_host)->Apply(largeDecks)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(phone_edit_rested)->Apply(everyDeckSize)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(durable_write)->Apply(everyDeckSize)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(first_edit)->Apply(largeDecks)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(outside_save)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(startup_cpu)
-    ->ArgName("pages")
-    ->Arg(1000)
-    ->Arg(largestDeck)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(startup_wall)
-    ->ArgName("pages")
-    ->Arg(1000)
-    ->Arg(largestDeck)
-    ->UseManualTime()
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(startup_cpu)->Apply(largeDecks)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(startup_wall)->Apply(largeDecks)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(ping_during_edits)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(phone_edit_host_small)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(ws_echo)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
