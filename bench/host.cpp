@@ -1,21 +1,30 @@
-// The whole host, as the built corvane-host program on a home folder of its own, with the
-// generated 1000-page deck (about 5.6 MB) unless said otherwise, with two phones paired (an edit
-// from one is sent to the other as a diff, as it is for a user with two phones), against
+// The whole host, as the built corvane-host program on a home folder of its own, with a generated
+// deck of 10, 100, 1000 (about 5.6 MB) or 3000 pages (about 17 MB), with two phones paired (an
+// edit from one is sent to the other as a diff, as it is for a user with two phones), against
 // baselines taken in the same run:
 // - a phone's label edit ("client.apply_edits" over a real WebSocket) until its answer arrives,
 //   each edit on another page and button; against libyaml's bare event parse of the deck, and
 //   against the floor of any edit that is on disk when it is answered: the same deck's bytes
 //   written to a new file, synced, renamed over the deck and the folder synced ("durable_write").
-//   On a 10-page deck against the round trip of a bare QtWebSockets echo, both taken after the
-//   machine rested (the edits come after the hosts have idled, so the rounds do too);
+//   Edits come once the hosts have no work left ("in a row": within the half second after which
+//   an edit's host gives its free memory back) and after a rest of more than a second, as a user
+//   edits, looks and edits again ("rested": whatever the host gives back at rest is gone by then);
+//   a rested edit's page faults are shown beside its time, and how much an edit grows per page
+//   beyond the floor's own growth is printed as a figure. On a 10-page deck against the round
+//   trip of a bare QtWebSockets echo, both taken after the machine rested;
+// - the first edit a phone sends once a new start serves (right after the "serving" line and the
+//   phone's authentication), against the same floor;
 // - an outside save (written to a temporary file and renamed over the deck, as editors save) of
 //   a one-label change until the diff reaches a phone, less the file watcher's fixed delay;
 // - a start again (after a first one) until the host is idle after it (its deck loaded, served
 //   and indexed for edits), in the CPU time the host used against the CPU time of libyaml's
 //   parse taken beside each start (the wall time until it serves is shown too);
+// - another phone's ping while one phone edits the 1000-page deck back to back, its 99th
+//   percentile against that of the same pings with no edits, taken side by side;
 // - and, after the benchmarks, the idle memory the deck costs: the resident memory of a host
 //   with the deck that a phone edited once, less that of a host with the starter deck and a
-//   phone paired, per byte of the deck file.
+//   phone paired, per byte of the deck file; and the resident memory of a host at rest after a
+//   hundred outside saves against the same host at rest before them.
 
 #include "bench/support/Baselines.h"
 #include "bench/support/DeckGenerator.h"
@@ -36,6 +45,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,6 +54,11 @@ namespace {
 
 using namespace corvane;
 using namespace corvane::bench;
+
+// The deck sizes the benchmarks edit: how an edit's cost grows with the deck is read from the
+// smallest and the largest.
+constexpr int smallestDeck = 10;
+constexpr int largestDeck = 3000;
 
 // The generated deck serving on `port`.
 std::string deckText(int pages, int port) { return generateDeck({.pages = pages, .buttonsPerPage = 20, .port = port}); }
@@ -85,25 +100,22 @@ private:
     }
 };
 
-// Started when first needed, stopped before the program ends.
-std::unique_ptr<ServingHost> large;
-std::unique_ptr<ServingHost> small;
+// By deck size; each started when first needed, all stopped before the program ends.
+std::map<int, std::unique_ptr<ServingHost>> servingHosts;
 
-ServingHost& largeHost() {
-    if (!large) large = std::make_unique<ServingHost>(1000);
-    return *large;
+ServingHost& servingHost(int pages) {
+    std::unique_ptr<ServingHost>& serving = servingHosts[pages];
+    if (!serving) serving = std::make_unique<ServingHost>(pages);
+    return *serving;
 }
 
-ServingHost& smallHost() {
-    if (!small) small = std::make_unique<ServingHost>(10);
-    return *small;
-}
+int pagesOf(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
 
 // Waits until the hosts that run have no work left, so that what is measured next has the
 // machine's cores to itself: the parse of the baseline, or an edit rather than the tail of
 // the one before.
 void waitUntilHostsIdle() {
-    for (ServingHost* serving : {large.get(), small.get()}) {
+    for (const auto& [pages, serving] : servingHosts) {
         if (serving && !serving->host.waitUntilIdle()) giveUp("corvane-host does not come to rest");
     }
 }
@@ -123,28 +135,52 @@ QString labelEdit(const std::string& buttonId) {
     return QString::fromStdString(request);
 }
 
+const QString editAnswerId = QStringLiteral("\"id\":\"bench-edit-");
+
 // The button the `edit`th edit changes: each edit on another page, and another button of it
 // (the first 16 are on every page; some lie in a group).
 std::string spreadButton(int pages, int edit) {
     return "p" + std::to_string(1 + (edit * 379) % pages) + "-b" + std::to_string(1 + edit % 16);
 }
 
-void runEdits(benchmark::State& state, ServingHost& serving) {
+// The answer to an edit; the run ends when the edit was not applied.
+void requireApplied(const QString& answer) {
+    if (!answer.contains("\"changed\":true")) giveUp("the edit was not applied: " + answer.left(400).toStdString());
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::ranges::sort(values);
+    return values[values.size() / 2];
+}
+
+// How long before each edit nothing runs: none past the hosts' own work (edits in a row), or
+// longer than any release of memory at rest, so that the edit meets what a rest left it.
+enum class Rest { untilIdle, longerThanRelease };
+constexpr int restMs = 1200;
+
+void runEdits(benchmark::State& state, ServingHost& serving, Rest rest) {
     PairedPhone& phone = serving.phone();
     PairedPhone& other = serving.otherPhone();
     static int edits = 0;
     std::vector<double> diffSeconds;
+    std::vector<double> faults;
     for (auto _ : state) {
         waitUntilHostsIdle();
+        if (rest == Rest::longerThanRelease) {
+            serveEventsFor(restMs);
+            waitUntilHostsIdle();
+        }
         phone.skipReceived();
         other.skipReceived();
         const QString frame = labelEdit(spreadButton(serving.pages, edits++));
-        const QString answerId = QStringLiteral("\"id\":\"bench-edit-");
+        const std::int64_t faultsBefore = serving.host.pageFaults();
         QElapsedTimer clock;
         clock.start();
         phone.send(frame);
-        const QString answer = phone.waitFor(answerId);
+        const QString answer = phone.waitFor(editAnswerId);
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) * 1e-9);
+        faults.push_back(static_cast<double>(serving.host.pageFaults() - faultsBefore));
         if (!answer.contains("\"changed\":true")) {
             state.SkipWithError(("the edit was not applied: " + answer.left(400).toStdString()).c_str());
             return;
@@ -153,12 +189,16 @@ void runEdits(benchmark::State& state, ServingHost& serving) {
         other.waitFor(QStringLiteral("event.config_diff"));
         diffSeconds.push_back(static_cast<double>(clock.nsecsElapsed()) * 1e-9);
     }
-    std::ranges::sort(diffSeconds);
-    if (!diffSeconds.empty()) state.counters["other_phone_diff_ms"] = diffSeconds[diffSeconds.size() / 2] * 1e3;
+    state.counters["other_phone_diff_ms"] = median(diffSeconds) * 1e3;
+    // The host's page faults (all its threads) from the edit's request to its answer.
+    state.counters["faults"] = median(faults);
 }
 
-void phone_edit_host(benchmark::State& state) { runEdits(state, largeHost()); }
-void phone_edit_host_small(benchmark::State& state) { runEdits(state, smallHost()); }
+void phone_edit_host(benchmark::State& state) { runEdits(state, servingHost(pagesOf(state)), Rest::untilIdle); }
+void phone_edit_rested(benchmark::State& state) {
+    runEdits(state, servingHost(pagesOf(state)), Rest::longerThanRelease);
+}
+void phone_edit_host_small(benchmark::State& state) { runEdits(state, servingHost(smallestDeck), Rest::untilIdle); }
 
 // A bare QtWebSockets echo and a client, for the round trip of a frame of an edit's size.
 // `afterRest`: each round comes, as each of the edits does, after the machine rested 100 ms
@@ -220,18 +260,21 @@ void saveOutside(const QString& deckPath, const std::string& text) {
     }
 }
 
-void outside_save(benchmark::State& state) {
-    ServingHost& serving = largeHost();
-    PairedPhone& phone = serving.phone();
+// The deck of `host` as an editor would save it next: the file as it is now, with one label
+// changed.
+std::string withOneLabelChanged(const HostProcess& host) {
     static int saves = 0;
+    QFile current(host.deckPath());
+    if (!current.open(QIODevice::ReadOnly)) giveUp("cannot read the deck");
+    return relabelled(current.readAll().toStdString(), "p600-b1", "Saved " + std::to_string(++saves));
+}
+
+void outside_save(benchmark::State& state) {
+    ServingHost& serving = servingHost(1000);
+    PairedPhone& phone = serving.phone();
     const double watcherDelay = std::chrono::duration<double>(FileWatcher::latency).count();
     for (auto _ : state) {
-        // As an editor saves: the file as it is now, with one label changed.
-        QFile current(serving.host.deckPath());
-        if (!current.open(QIODevice::ReadOnly)) giveUp("cannot read the deck");
-        const std::string text =
-            relabelled(current.readAll().toStdString(), "p600-b1", "Saved " + std::to_string(++saves));
-        current.close();
+        const std::string text = withOneLabelChanged(serving.host);
         waitUntilHostsIdle();
         phone.skipReceived();
         QElapsedTimer clock;
@@ -277,8 +320,7 @@ void durableWrite(benchmark::State& state, const std::string& text) {
     }
 }
 
-void durable_write(benchmark::State& state) { durableWrite(state, largeHost().text); }
-void durable_write_small(benchmark::State& state) { durableWrite(state, smallHost().text); }
+void durable_write(benchmark::State& state) { durableWrite(state, servingHost(pagesOf(state)).text); }
 
 // A first start of the host, until it has served and rested, then stopped.
 void startOnce(HostProcess& host) {
@@ -288,35 +330,38 @@ void startOnce(HostProcess& host) {
 }
 
 // Start-up until the host has loaded, served and indexed its deck and come to rest (the work a
-// start leaves for its threads, such as indexing the deck for edits, counts). On a busy machine the wall time grows
-// with everything else that runs, and even CPU time (the host's, every thread and the kernel's work for it included:
-// loading, page faults) grows with the load, so the start's CPU time is compared with the CPU
-// time of libyaml's parse of the same deck taken right before it, start by start (the median of
-// three parses); the median of those ratios counts. The wall time is shown beside.
+// start leaves for its threads, such as indexing the deck for edits, counts). On a busy machine
+// the wall time grows with everything else that runs, and even CPU time (the host's, every
+// thread and the kernel's work for it included: loading, page faults) grows with the load, so
+// the start's CPU time is compared with the CPU time of libyaml's parse of the same deck taken
+// right before it, start by start (the median of three parses); the median of those ratios
+// counts. The wall time is shown beside.
 // The starts are those of a user who starts the host again: in the home its first start (not
 // timed) left behind, with the launch-button icons it drew kept in the cache.
 void startup_cpu(benchmark::State& state) {
-    HostProcess host(generatedDeck(1000));
+    HostProcess host(generatedDeck(pagesOf(state)));
     startOnce(host);
     std::vector<double> ratios;
+    std::vector<double> faults;
     for (auto _ : state) {
         std::vector<double> parses;
         for (int parse = 0; parse < 3; ++parse) parses.push_back(libyamlEventsCPUSeconds(host.deck()));
-        std::ranges::sort(parses);
         host.startServing();
         if (!host.waitUntilIdle()) giveUp("corvane-host stayed busy after its start");
         const double seconds = host.cpuSeconds();
+        faults.push_back(static_cast<double>(host.pageFaults()));
         host.stop();
         state.SetIterationTime(seconds);
-        ratios.push_back(seconds / parses[1]);
+        ratios.push_back(seconds / median(parses));
     }
-    std::ranges::sort(ratios);
-    state.counters["vs_libyaml"] = ratios[ratios.size() / 2];
+    state.counters["vs_libyaml"] = median(ratios);
+    // The page faults of the whole start, all its threads.
+    state.counters["faults"] = median(faults);
 }
 
 // The wall time until the host serves, shown beside.
 void startup_wall(benchmark::State& state) {
-    HostProcess host(generatedDeck(1000));
+    HostProcess host(generatedDeck(pagesOf(state)));
     startOnce(host);
     for (auto _ : state) {
         state.SetIterationTime(host.startServing());
@@ -324,23 +369,118 @@ void startup_wall(benchmark::State& state) {
     }
 }
 
+// The first edit of a phone that connects as soon as a new start serves: from its request,
+// sent once the phone is authenticated and has the deck's manifest, to its answer.
+void first_edit(benchmark::State& state) {
+    const int pages = pagesOf(state);
+    HostProcess host(generatedDeck(pages));
+    startOnce(host);
+    static int edits = 0;
+    for (auto _ : state) {
+        waitUntilHostsIdle();
+        host.startServing();
+        PairedPhone phone(host.port());
+        const QString frame = labelEdit(spreadButton(pages, edits++));
+        QElapsedTimer clock;
+        clock.start();
+        phone.send(frame);
+        const QString answer = phone.waitFor(editAnswerId);
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) * 1e-9);
+        requireApplied(answer);
+        if (!host.waitUntilIdle()) giveUp("corvane-host stayed busy after its first edit");
+        host.stop();
+    }
+}
+
+// The 99th percentile of a run of ping round trips, in seconds.
+double percentile99(std::vector<double> rounds) {
+    std::ranges::sort(rounds);
+    return rounds[std::min(rounds.size() - 1, rounds.size() * 99 / 100)];
+}
+
+// Ping round trips of `pinging`, one after another, until `rounds` are done; `between` runs in
+// the event loop's turns meanwhile.
+std::vector<double> pingRounds(PairedPhone& pinging, int rounds, const std::function<void()>& between) {
+    static int pings = 0;
+    std::vector<double> seconds;
+    seconds.reserve(static_cast<std::size_t>(rounds));
+    QElapsedTimer clock;
+    QString awaited;
+    const auto ping = [&] {
+        awaited = QStringLiteral("\"id\":\"bench-ping-%1\"").arg(++pings);
+        clock.start();
+        pinging.send(QStringLiteral(R"({"jsonrpc":"2.0","id":"bench-ping-%1","method":"client.ping"})").arg(pings));
+    };
+    ping();
+    const bool done = waitUntil([&] {
+        if (pinging.arrived(awaited)) {
+            seconds.push_back(static_cast<double>(clock.nsecsElapsed()) * 1e-9);
+            if (static_cast<int>(seconds.size()) < rounds) ping();
+        }
+        between();
+        return static_cast<int>(seconds.size()) == rounds;
+    });
+    if (!done) giveUp("the pings were not answered");
+    return seconds;
+}
+
+// Another phone's pings while one phone edits the 1000-page deck back to back (each edit sent
+// as the one before is answered), against the same pings with no edit, taken right before.
+void ping_during_edits(benchmark::State& state) {
+    constexpr int rounds = 300;
+    ServingHost& serving = servingHost(1000);
+    PairedPhone& editing = serving.phone();
+    PairedPhone& pinging = serving.otherPhone();
+    static int edits = 0;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        waitUntilHostsIdle();
+        editing.skipReceived();
+        pinging.skipReceived();
+        const double quiet = percentile99(pingRounds(pinging, rounds, [] {}));
+        editing.send(labelEdit(spreadButton(serving.pages, edits++)));
+        int answered = 0;
+        const double busy = percentile99(pingRounds(pinging, rounds, [&] {
+            while (const auto answer = editing.arrived(editAnswerId)) {
+                requireApplied(*answer);
+                ++answered;
+                editing.send(labelEdit(spreadButton(serving.pages, edits++)));
+            }
+        }));
+        requireApplied(editing.waitFor(editAnswerId));
+        state.SetIterationTime(busy);
+        state.counters["quiet_p99_ms"] = quiet * 1e3;
+        state.counters["edits"] = answered;
+        ratios.push_back(busy / quiet);
+    }
+    state.counters["vs_quiet"] = median(ratios);
+}
+
 // On a machine where the hosts rest, as the host's own figures are taken.
 void libyaml_events(benchmark::State& state) {
-    const std::string& text = largeHost().text;
+    const std::string& text = servingHost(1000).text;
     waitUntilHostsIdle();
     runLibyamlEvents(state, text);
 }
 
+// Every size an edit's growth is read from, and the large ones.
+void everyDeckSize(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgName("pages")->Arg(smallestDeck)->Arg(100)->Arg(1000)->Arg(largestDeck);
+}
+void largeDecks(benchmark::internal::Benchmark* benchmark) { benchmark->ArgName("pages")->Arg(1000)->Arg(largestDeck); }
+
 BENCHMARK(libyaml_events)->MinTime(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(phone_edit_host)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(durable_write)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(phone_edit_host)->Apply(largeDecks)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(phone_edit_rested)->Apply(everyDeckSize)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(durable_write)->Apply(everyDeckSize)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(first_edit)->Apply(largeDecks)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(outside_save)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(startup_cpu)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(startup_wall)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(startup_cpu)->Apply(largeDecks)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(startup_wall)->Apply(largeDecks)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(ping_during_edits)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(phone_edit_host_small)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(ws_echo)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(ws_echo_after_rest)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(durable_write_small)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // The deck a first run writes, on whichever port the host gets: the default one may be taken by
 // a host that someone runs on this machine.
@@ -356,11 +496,11 @@ HostProcess::DeckOnPort starterDeck() {
     };
 }
 
-// A label edit of `buttonId` from `phone`, until it is answered.
-void editOnce(PairedPhone& phone, const std::string& buttonId) {
-    phone.send(labelEdit(buttonId));
-    const QString answer = phone.waitFor(QStringLiteral("\"id\":\"bench-edit-"));
-    if (!answer.contains("\"changed\":true")) giveUp("the edit was not applied: " + answer.left(400).toStdString());
+// Waits until the host has come to rest and stayed there longer than any release at rest.
+void rest(HostProcess& host) {
+    if (!host.waitUntilIdle()) giveUp("corvane-host does not come to rest");
+    serveEventsFor(2000);
+    if (!host.waitUntilIdle()) giveUp("corvane-host does not come to rest");
 }
 
 // The resident memory of a host serving the deck `deckOn` gives with a phone paired, idle after
@@ -374,34 +514,92 @@ IdleHost idleResidentBytes(HostProcess::DeckOnPort deckOn, const std::optional<s
     HostProcess host(std::move(deckOn));
     host.startServing();
     PairedPhone phone(host.port());
-    if (editedButton) editOnce(phone, *editedButton);
-    if (!host.waitUntilIdle()) giveUp("corvane-host does not come to rest");
-    // Let the last events run out.
-    serveEventsFor(2000);
+    if (editedButton) {
+        phone.send(labelEdit(*editedButton));
+        requireApplied(phone.waitFor(editAnswerId));
+    }
+    rest(host);
     return {.residentBytes = host.residentBytes(), .deckBytes = host.deck().size()};
+}
+
+// The resident memory of a host serving the 1000-page deck with a phone paired, at rest after
+// a hundred outside saves, against the same host at rest before them.
+double residentAfterOutsideSavesVsIdle() {
+    HostProcess host(generatedDeck(1000));
+    host.startServing();
+    PairedPhone phone(host.port());
+    rest(host);
+    const std::int64_t idle = host.residentBytes();
+    for (int save = 0; save < 100; ++save) {
+        const std::string text = withOneLabelChanged(host);
+        phone.skipReceived();
+        saveOutside(host.deckPath(), text);
+        phone.waitFor(QStringLiteral("event.config_diff"));
+    }
+    rest(host);
+    return static_cast<double>(host.residentBytes()) / static_cast<double>(idle);
+}
+
+// How much more an edit after a rest costs per page of the deck, in microseconds, from the
+// smallest deck to the largest, beyond what the floor itself grows.
+void printEditGrowth(const RunTimes& times) {
+    const auto at = [&](const char* benchmark, int pages, const char* run) {
+        return times.secondsOf(std::string(benchmark) + "/pages:" + std::to_string(pages) + run);
+    };
+    const char* rested = "/iterations:6/manual_time";
+    const char* written = "/iterations:20/manual_time";
+    const auto editSmall = at("phone_edit_rested", smallestDeck, rested);
+    const auto editLarge = at("phone_edit_rested", largestDeck, rested);
+    const auto floorSmall = at("durable_write", smallestDeck, written);
+    const auto floorLarge = at("durable_write", largestDeck, written);
+    if (!editSmall || !editLarge || !floorSmall || !floorLarge) return;
+    const double growth = (*editLarge - *editSmall) - (*floorLarge - *floorSmall);
+    printFigure("edit_growth_per_page_us", growth / (largestDeck - smallestDeck) * 1e6);
+}
+
+// The ratios of one benchmark at a deck size against another's at the same size.
+RatioCheck atPages(const std::string& name, const std::string& measured, const std::string& measuredRun,
+                   const std::string& baseline, const std::string& baselineRun, int pages, double target) {
+    const std::string size = "/pages:" + std::to_string(pages);
+    return {name + "_" + std::to_string(pages) + "p", measured + size + measuredRun, baseline + size + baselineRun,
+            target};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    const int status = runWithRatios(argc, argv,
-                                     {{"phone_edit_host_vs_libyaml", "phone_edit_host/iterations:20/manual_time",
-                                       "libyaml_events/min_time:2.000", 0.25},
-                                      {"phone_edit_host_vs_durable_write", "phone_edit_host/iterations:20/manual_time",
-                                       "durable_write/iterations:20/manual_time", 1.5},
-                                      {"phone_edit_host_small_ms", "phone_edit_host_small/iterations:200/manual_time",
-                                       "ws_echo_after_rest/iterations:50/manual_time", 20},
-                                      {"outside_save_to_diff_vs_libyaml", "outside_save/iterations:10/manual_time",
-                                       "libyaml_events/min_time:2.000", 1.5}},
-                                     {{"startup_vs_libyaml", "startup_cpu/iterations:3/manual_time", "vs_libyaml", 3}});
-    large.reset();
-    small.reset();
+    const std::string edited = "/iterations:20/manual_time";
+    const std::string rested = "/iterations:6/manual_time";
+    const std::string firsts = "/iterations:2/manual_time";
+    const std::string written = "/iterations:20/manual_time";
+    std::vector<RatioCheck> ratios = {
+        {"phone_edit_host_vs_libyaml", "phone_edit_host/pages:1000" + edited, "libyaml_events/min_time:2.000", 0.25},
+        {"phone_edit_host_small_ms", "phone_edit_host_small/iterations:200/manual_time",
+         "ws_echo_after_rest/iterations:50/manual_time", 20},
+        {"outside_save_to_diff_vs_libyaml", "outside_save/iterations:10/manual_time", "libyaml_events/min_time:2.000",
+         1.5}};
+    for (const int pages : {1000, largestDeck}) {
+        ratios.push_back(atPages("phone_edit_host_vs_durable_write", "phone_edit_host", edited, "durable_write",
+                                 written, pages, 1.5));
+        ratios.push_back(atPages("phone_edit_rested_vs_durable_write", "phone_edit_rested", rested, "durable_write",
+                                 written, pages, 1.5));
+        ratios.push_back(
+            atPages("first_edit_vs_durable_write", "first_edit", firsts, "durable_write", written, pages, 2));
+    }
+    const int status =
+        runWithRatios(argc, argv, ratios,
+                      {{"startup_vs_libyaml_1000p", "startup_cpu/pages:1000/iterations:3/manual_time", "vs_libyaml", 3},
+                       {"startup_vs_libyaml_3000p", "startup_cpu/pages:3000/iterations:3/manual_time", "vs_libyaml", 3},
+                       {"ping_p99_during_edits_vs_quiet", "ping_during_edits/iterations:1/manual_time", "vs_quiet", 3}},
+                      printEditGrowth);
+    servingHosts.clear();
     const IdleHost withDeck = idleResidentBytes(generatedDeck(1000), spreadButton(1000, 1));
     const IdleHost withStarter = idleResidentBytes(starterDeck(), std::nullopt);
     printRatio("idle_rss_vs_file",
                static_cast<double>(withDeck.residentBytes - withStarter.residentBytes) /
                    static_cast<double>(withDeck.deckBytes),
                8);
+    printRatio("rss_after_100_outside_saves_vs_idle", residentAfterOutsideSavesVsIdle(), 1.2);
     return status;
 }

@@ -29,10 +29,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace corvane::bench {
 
@@ -176,15 +176,15 @@ public:
 
     // The CPU time the process has used so far (user and system, all its threads), in seconds.
     double cpuSeconds() const {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(process_.processId()));
-        if (!stat.open(QIODevice::ReadOnly)) giveUp("cannot read the host's CPU time");
-        // After the program's name, which may hold spaces, in parentheses: the state is the
-        // first field, user time the 12th and system time the 13th, in clock ticks.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 13) giveUp("cannot read the host's CPU time");
+        const QList<QByteArray> fields = statFields();
         const double ticks = static_cast<double>(fields[11].toLongLong() + fields[12].toLongLong());
         return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+
+    // The page faults the process has taken so far (minor and major, all its threads).
+    std::int64_t pageFaults() const {
+        const QList<QByteArray> fields = statFields();
+        return fields[7].toLongLong() + fields[9].toLongLong();
     }
 
     // The resident memory of the process, in bytes.
@@ -214,6 +214,19 @@ public:
 
 private:
     static constexpr QLatin1StringView servingLine{"WebSocket server started on port"};
+
+    // The fields of /proc/<pid>/stat after the program's name, which may hold spaces, in
+    // parentheses: the state is the first (index 0), minor faults at 7, major faults at 9,
+    // user and system time at 11 and 12, in clock ticks.
+    QList<QByteArray> statFields() const {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process_.processId()));
+        if (!stat.open(QIODevice::ReadOnly)) giveUp("cannot read the host's /proc/<pid>/stat");
+        const QByteArray line = stat.readAll();
+        QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13) giveUp("cannot read the host's /proc/<pid>/stat");
+        return fields;
+    }
+
     // What the host says when its port is taken ("Port N is in use. Change port in config ...").
     static constexpr QLatin1StringView portTakenLine{" is in use. Change port in config"};
     static constexpr int portAttempts = 5;
@@ -304,21 +317,27 @@ public:
     // Waits for the first frame from now on whose text holds `marker`, and returns it.
     QString waitFor(const QString& marker) {
         std::optional<QString> found;
-        const bool arrived = waitUntil([&] {
-            while (!found && next_ < frames_.size()) {
-                if (frames_[next_].contains(marker)) found = frames_[next_];
-                ++next_;
-            }
-            return found.has_value();
-        });
-        if (!arrived) giveUp("no frame with " + marker.toStdString() + " arrived");
+        if (!waitUntil([&] { return (found = arrived(marker)).has_value(); })) {
+            giveUp("no frame with " + marker.toStdString() + " arrived");
+        }
         return *found;
+    }
+
+    // The first frame from now on whose text holds `marker`, when one has arrived; the frames
+    // before it are passed over. Does not wait.
+    std::optional<QString> arrived(const QString& marker) {
+        while (!frames_.empty()) {
+            QString frame = std::move(frames_.front());
+            frames_.pop_front();
+            if (frame.contains(marker)) return frame;
+        }
+        return std::nullopt;
     }
 
     // Forgets the frames received so far.
     void skipReceived() {
         QCoreApplication::processEvents();
-        next_ = frames_.size();
+        frames_.clear();
     }
 
 private:
@@ -326,8 +345,9 @@ private:
     static constexpr qint64 quietSessionMs = 240'000;
 
     QWebSocket socket_;
-    std::vector<QString> frames_;
-    std::size_t next_ = 0;
+    // The frames not passed over yet: an edit's answer carries the deck's manifest, so frames
+    // read are dropped rather than kept for the whole run.
+    std::deque<QString> frames_;
     QElapsedTimer sincePing_;
 };
 

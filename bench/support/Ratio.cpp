@@ -53,7 +53,7 @@ double median(std::vector<double> values) {
 }
 
 // Console output as usual, plus the times of every run kept by benchmark name.
-class RecordingReporter : public benchmark::ConsoleReporter {
+class RecordingReporter : public benchmark::ConsoleReporter, public RunTimes {
 public:
     // No colours: their escape codes would stick to the front of the first "ratio" line.
     RecordingReporter() : ConsoleReporter(OO_Tabular) {}
@@ -61,7 +61,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                seconds_[run.run_name.str()].push_back(run.GetAdjustedRealTime());
+                seconds_[run.run_name.str()].push_back(run.GetAdjustedRealTime() /
+                                                       benchmark::GetTimeUnitMultiplier(run.time_unit));
                 for (const auto& [name, counter] : run.counters) {
                     counters_[{run.run_name.str(), name}].push_back(counter.value);
                 }
@@ -69,6 +70,8 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+    std::optional<double> secondsOf(const std::string& benchmark) const override { return timeOf(benchmark); }
 
     // The median time of the benchmark's runs.
     std::optional<double> timeOf(const std::string& name) const {
@@ -92,7 +95,7 @@ private:
 }  // namespace
 
 int runWithRatios(int argc, char** argv, const std::vector<RatioCheck>& ratios,
-                  const std::vector<CounterCheck>& counters) {
+                  const std::vector<CounterCheck>& counters, const std::function<void(const RunTimes&)>& figures) {
     std::vector<char*> arguments = withDefaultFlags(argc, argv);
     int count = static_cast<int>(arguments.size()) - 1;
     benchmark::Initialize(&count, arguments.data());
@@ -122,12 +125,18 @@ int runWithRatios(int argc, char** argv, const std::vector<RatioCheck>& ratios,
         }
         printRatio(check.name, *measured, check.target);
     }
+    if (figures) figures(reporter);
     std::fflush(stdout);
     return missing == 0 ? 0 : 1;
 }
 
 void printRatio(const std::string& name, double measured, double target) {
     std::printf("ratio %s %s %g\n", name.c_str(), significant(measured).c_str(), target);
+    std::fflush(stdout);
+}
+
+void printFigure(const std::string& name, double measured) {
+    std::printf("figure %s %s\n", name.c_str(), significant(measured).c_str());
     std::fflush(stdout);
 }
 

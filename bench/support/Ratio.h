@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,13 +26,27 @@ struct CounterCheck {
     double target;
 };
 
+// The median real time of each benchmark's runs, in seconds, for figures made of several.
+class RunTimes {
+public:
+    virtual ~RunTimes() = default;
+    // None where the benchmark did not run.
+    virtual std::optional<double> secondsOf(const std::string& benchmark) const = 0;
+};
+
 // Runs the registered benchmarks and then prints one line per check:
 //   ratio <name> <measured> <target>
-// Returns the process exit code.
+// then whatever `figures` prints from the run's times. Returns the process exit code.
 int runWithRatios(int argc, char** argv, const std::vector<RatioCheck>& ratios,
-                  const std::vector<CounterCheck>& counters = {});
+                  const std::vector<CounterCheck>& counters = {},
+                  const std::function<void(const RunTimes&)>& figures = {});
 
 // Prints one comparison that is not a ratio of times, in the same form.
 void printRatio(const std::string& name, double measured, double target);
+
+// Prints a figure that has no honest target, for reading (scripts/bench counts only the lines
+// that begin with "ratio"):
+//   figure <name> <measured>
+void printFigure(const std::string& name, double measured);
 
 }  // namespace corvane::bench

@@ -25,7 +25,7 @@ public:
 
     void apply(const StructuralEditSteps& steps, const ConfigDocumentEdit& edit) {
         settle();
-        std::string edited = steps.applying(edit, text_, [this](std::string next) -> const IndexedText& {
+        DeckText edited = steps.applying(edit, text_, [this](DeckText next) -> const IndexedText& {
             reindex(std::move(next));
             return text_;
         });
@@ -34,13 +34,12 @@ public:
     }
 
     // The text the edits made.
-    const std::string& text() const { return pending_ ? *pending_ : text_.text(); }
-    std::string takeText() { return pending_ ? std::move(*pending_) : text_.text(); }
+    DeckText takeText() { return pending_ ? std::move(*pending_) : text_.text(); }
 
     // Indexes the text the edits made.
     void settle() {
         if (!pending_) return;
-        std::string text = std::move(*pending_);
+        DeckText text = std::move(*pending_);
         pending_.reset();
         reindex(std::move(text));
     }
@@ -48,17 +47,17 @@ public:
     // Indexes the text the last edit made, which the run gives back.
     void settleLast() {
         if (!pending_) return;
-        std::string text = std::move(*pending_);
+        DeckText text = std::move(*pending_);
         pending_.reset();
         indexing_.reindexLast(text_, std::move(text));
     }
 
 private:
-    void reindex(std::string text) { indexing_.reindex(text_, std::move(text)); }
+    void reindex(DeckText text) { indexing_.reindex(text_, std::move(text)); }
 
     IndexedText& text_;
     TextIndexing& indexing_;
-    std::optional<std::string> pending_;
+    std::optional<DeckText> pending_;
 };
 
 }  // namespace
@@ -92,7 +91,7 @@ std::expected<std::string, ConfigYAMLEditor::Failure> ConfigYAMLEditor::applying
             missingBreak ? missingBreak->indexed(root) : orFailure(IndexedText::make(std::string(text), root));
         EditRun run(indexed, indexing);
         for (const ConfigDocumentEdit& edit : edits) run.apply(steps, edit);
-        std::string edited = run.takeText();
+        std::string edited = run.takeText().str();
         return missingBreak ? missingBreak->restored(std::move(edited)) : edited;
     } catch (const EditRejection& rejection) {
         return std::unexpected(Failure{rejection});
@@ -104,13 +103,13 @@ std::expected<std::string, ConfigYAMLEditor::Failure> ConfigYAMLEditor::applying
 std::expected<bool, ConfigYAMLEditor::Failure> ConfigYAMLEditor::applying(const std::vector<ConfigDocumentEdit>& edits,
                                                                           IndexedText& text,
                                                                           TextIndexing& indexing) const {
-    const std::shared_ptr<const std::string> original = text.index.sharedText();
+    const DeckText original = text.text();
     try {
         const StructuralEditSteps steps;
         EditRun run(text, indexing);
         for (const ConfigDocumentEdit& edit : edits) run.apply(steps, edit);
         run.settleLast();
-        return text.index.sharedText() != original && text.text() != *original;
+        return !text.text().isSameAs(original) && text.text() != original;
     } catch (const EditRejection& rejection) {
         return std::unexpected(Failure{rejection});
     } catch (const ConfigYAMLEditError& error) {

@@ -46,6 +46,8 @@ public:
     explicit Builder(std::string_view text) : scanner_(text) {}
 
     void build(const yaml::Node& root, ConfigYAMLIndex& index);
+    // Where the text's lines start, which the scanner found: ends the scanner's use.
+    std::vector<std::uint32_t> takeLineStarts() { return scanner_.takeLineStarts(); }
 
 private:
     // A list element, read before the elements become items.
@@ -177,11 +179,6 @@ void ConfigYAMLIndex::Builder::build(const yaml::Node& root, ConfigYAMLIndex& in
     }
     collection(Parent::pages(), *pagesKey, pagesValue, topLevelKeys[pagesIndex].range.upperBound);
 
-    const std::vector<std::string_view>& lines = scanner_.lines();
-    index.lineStarts_.reserve(lines.size());
-    for (std::string_view line : lines) {
-        index.lineStarts_.push_back(static_cast<std::uint32_t>(line.data() - index.text_->data()));
-    }
     index.topLevelKeys_ = std::move(topLevelKeys);
     index.collections_ = std::move(collections_);
     index.collectionSlots_ = std::move(collectionSlots_);
@@ -267,7 +264,7 @@ std::optional<int> ConfigYAMLIndex::Builder::lineCommentColumn(const yaml::Node&
     const std::string_view text = scanner_.body(keyLine);
     if (text.find('#') == std::string_view::npos) return std::nullopt;
     // The lines are views into the text, whose first byte the value's end offset counts from.
-    const auto lineStart = static_cast<std::size_t>(text.data() - scanner_.lines().front().data());
+    const auto lineStart = static_cast<std::size_t>(text.data() - scanner_.text().data());
     if (value.endOffset() < lineStart || value.endOffset() > lineStart + text.size()) return std::nullopt;
     const std::size_t offset = value.endOffset() - lineStart;
     const std::size_t comment = text.find_first_not_of(" \t", offset);
@@ -515,16 +512,25 @@ void ConfigYAMLIndex::Builder::requireEmptyFlowChildren(const yaml::Node& mappin
 // Index ----------------------------------------------------------------------------------------
 
 std::expected<ConfigYAMLIndex, ConfigYAMLEditError> ConfigYAMLIndex::build(std::string_view text) {
-    auto document = yaml::parse(text);
+    return build(std::make_shared<const std::string>(text));
+}
+
+std::expected<ConfigYAMLIndex, ConfigYAMLEditError> ConfigYAMLIndex::build(std::shared_ptr<const std::string> text) {
+    auto document = yaml::parse(*text);
     if (!document) return std::unexpected(ConfigYAMLEditError::unparseable(document.error().describe()));
     const yaml::Node& root = (*document)->root();
     if (holdsNoDocument(root)) return std::unexpected(ConfigYAMLEditError::unparseable("The document is empty."));
-    return build(text, root);
+    return build(std::move(text), root);
 }
 
 std::expected<ConfigYAMLIndex, ConfigYAMLEditError> ConfigYAMLIndex::build(std::string_view text,
                                                                            const yaml::Node& root) {
     return build(std::make_shared<const std::string>(text), root);
+}
+
+std::expected<ConfigYAMLIndex, ConfigYAMLEditError> ConfigYAMLIndex::build(const DeckText& text,
+                                                                           const yaml::Node& root) {
+    return build(text.contiguous(), root);
 }
 
 std::expected<ConfigYAMLIndex, ConfigYAMLEditError> ConfigYAMLIndex::build(std::shared_ptr<const std::string> text,
@@ -535,23 +541,23 @@ std::expected<ConfigYAMLIndex, ConfigYAMLEditError> ConfigYAMLIndex::build(std::
     }
     try {
         ConfigYAMLIndex index;
-        index.text_ = std::move(text);
-        Builder builder(*index.text_);
+        Builder builder(*text);
         builder.build(root, index);
+        // The scanner found where the lines start already: the text takes that.
+        index.text_ = DeckText(std::move(text), builder.takeLineStarts());
         return index;
     } catch (const ConfigYAMLEditError& error) {
         return std::unexpected(error);
     }
 }
 
-std::vector<std::string> ConfigYAMLIndex::lines(std::string_view text) { return DeckLines::split(text); }
-
-std::string_view ConfigYAMLIndex::line(int line) const {
-    const auto at = static_cast<std::size_t>(line);
-    const std::size_t start = lineStarts_[at];
-    const std::size_t end = at + 1 < lineStarts_.size() ? lineStarts_[at + 1] - 1 : text_->size();
-    return std::string_view(*text_).substr(start, end - start);
+bool ConfigYAMLIndex::adoptJoined(const DeckText::Joined& joined) {
+    if (!text_.isSameAs(joined.from())) return false;
+    text_ = joined.text();
+    return true;
 }
+
+std::vector<std::string> ConfigYAMLIndex::lines(std::string_view text) { return DeckLines::split(text); }
 
 std::string_view ConfigYAMLIndex::lineBody(int line) const {
     return DeckLines::body(this->line(line), static_cast<std::size_t>(line));
@@ -559,9 +565,9 @@ std::string_view ConfigYAMLIndex::lineBody(int line) const {
 
 bool ConfigYAMLIndex::operator==(const ConfigYAMLIndex& other) const {
     // Texts split alike have the same lines.
-    return *text_ == *other.text_ && lineStarts_ == other.lineStarts_ && topLevelKeys_ == other.topLevelKeys_ &&
-           collections_ == other.collections_ && collectionSlots_ == other.collectionSlots_ && sameItemSlots(other) &&
-           mappings_ == other.mappings_ && holdsAliases_ == other.holdsAliases_;
+    return text_ == other.text_ && topLevelKeys_ == other.topLevelKeys_ && collections_ == other.collections_ &&
+           collectionSlots_ == other.collectionSlots_ && sameItemSlots(other) && mappings_ == other.mappings_ &&
+           holdsAliases_ == other.holdsAliases_;
 }
 
 bool ConfigYAMLIndex::sameItemSlots(const ConfigYAMLIndex& other) const {

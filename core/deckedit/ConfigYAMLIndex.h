@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/deckedit/ConfigYAMLEditError.h"
+#include "core/deckedit/DeckText.h"
 #include "core/deckedit/ItemPlaces.h"
 #include "core/deckedit/ItemSpan.h"
 #include "core/deckedit/KeyName.h"
@@ -192,10 +193,15 @@ public:
     // with the YAML layer's description; a text without a document is `unparseable` with
     // "The document is empty.".
     static std::expected<ConfigYAMLIndex, ConfigYAMLEditError> build(std::string_view text);
+    // The same, keeping `text` as the indexed text without copying it.
+    static std::expected<ConfigYAMLIndex, ConfigYAMLEditError> build(std::shared_ptr<const std::string> text);
     // Indexes a text whose root node the caller already parsed from that same text.
     static std::expected<ConfigYAMLIndex, ConfigYAMLEditError> build(std::string_view text, const yaml::Node& root);
     static std::expected<ConfigYAMLIndex, ConfigYAMLEditError> build(std::shared_ptr<const std::string> text,
                                                                      const yaml::Node& root);
+    // The same for a text in pieces, which the build reads in one piece (a copy, unless it is
+    // one buffer whole).
+    static std::expected<ConfigYAMLIndex, ConfigYAMLEditError> build(const DeckText& text, const yaml::Node& root);
 
     // Makes this the index of `text`, a version of the indexed text changed only inside the
     // pages list, from what it holds and a parse of the pages around the change alone: it then
@@ -204,21 +210,25 @@ public:
     // touches the pages list's key line or what follows the list, a change that makes the
     // pages around it read otherwise, a layout the index refuses, an id the changed pages
     // share with others. A change inside one buttons list is followed by reading only the
-    // buttons around it again, where that reads as the whole text does.
-    std::optional<Spliced> splice(std::shared_ptr<const std::string> text);
+    // buttons around it again, where that reads as the whole text does. The bytes both texts
+    // hold in the same buffers are not read: following an edit's text reads what it changed.
+    std::optional<Spliced> splice(DeckText text);
 
     // The indexed text.
-    const std::string& text() const { return *text_; }
-    const std::shared_ptr<const std::string>& sharedText() const { return text_; }
+    const DeckText& text() const { return text_; }
+    // Makes the joined text the indexed text where the indexed text is still the one it was
+    // joined from: the same bytes, so the index holds for it as it is. False, and nothing
+    // changes, where the indexed text is another one by now.
+    bool adoptJoined(const DeckText::Joined& joined);
 
     // The text split at each line feed, empty pieces kept.
     static std::vector<std::string> lines(std::string_view text);
 
     // The number of lines of the indexed text: its line feeds and one.
-    int lineCount() const { return static_cast<int>(lineStarts_.size()); }
+    int lineCount() const { return text_.lineCount(); }
     // Line `line` of the indexed text, without its line feed: a view into the index's own copy
     // of the text, valid as long as the index or a copy of it lives.
-    std::string_view line(int line) const;
+    std::string_view line(int line) const { return text_.line(line); }
     // Line `line` as columns count it: line 0 without a leading byte-order mark.
     std::string_view lineBody(int line) const;
 
@@ -249,7 +259,7 @@ private:
     class Builder;
 
     // The largest text the index takes: where lines start is kept in 32 bits.
-    static constexpr std::size_t maxTextSize = 0xffff'ffffU;
+    static constexpr std::size_t maxTextSize = DeckText::maxSize;
 
     // Where an item is kept: its collection and its place in that collection's items.
     using ItemSlot = ItemPlaces::Place;
@@ -271,18 +281,15 @@ private:
     // Reads the part of the list that `change` names again, from a small document, and makes
     // this the index of `text` where that reads as the whole text does; none where only reading
     // more can tell, and the index is then as it was.
-    std::optional<Spliced> reread(const std::shared_ptr<const std::string>& text,
-                                  const index_splicing::NewLines& changed, const ListChange& change);
+    std::optional<Spliced> reread(const index_splicing::NewLines& changed, const ListChange& change);
     // Both indexes keep the items of each id at the same places.
     bool sameItemSlots(const ConfigYAMLIndex& other) const;
     // The id of the item kept at `slot`.
     std::string_view idAt(ItemSlot slot) const { return collections_[slot.collection].items[slot.index].id; }
 
-    std::shared_ptr<const std::string> text_;
-    // Where each line starts in the text. Offsets rather than views: a change of the text moves
-    // only the lines after it, by the bytes it added or removed. 32 bits: the build refuses a
-    // text of 4 GiB or more.
-    std::vector<std::uint32_t> lineStarts_;
+    // The text, which knows where its lines start: a change of the text keeps the pieces
+    // (and their lines) it left alone.
+    DeckText text_;
     std::vector<TopLevelKey> topLevelKeys_;
     std::vector<Collection> collections_;
     std::unordered_map<Parent, std::size_t, ParentHash> collectionSlots_;

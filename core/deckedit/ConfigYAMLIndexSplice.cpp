@@ -26,7 +26,6 @@
 #include "core/deckedit/ConfigYAMLIndex.h"
 
 #include "core/deckedit/internal/IndexSplicing.h"
-#include "core/model/CommonPrefix.h"
 #include "core/yaml/Parser.h"
 #include "core/yaml/UTF8.h"
 
@@ -64,17 +63,17 @@ std::size_t ConfigYAMLIndex::firstCollectionFrom(std::size_t page) const {
     return collections_.size();
 }
 
-std::optional<Spliced> ConfigYAMLIndex::splice(std::shared_ptr<const std::string> text) {
+std::optional<Spliced> ConfigYAMLIndex::splice(DeckText text) {
     using namespace index_splicing;
     if (holdsAliases_ || collections_.empty() || pages().isEmptyFlow || pages().items.empty()) return std::nullopt;
-    if (UTF8::byteOrderMarkLength(line(0)) > 0 || text->size() > maxTextSize) return std::nullopt;
-    const std::size_t common = commonPrefix(*text_, *text);
-    if (common == text->size() && common == text_->size()) return std::nullopt;
+    if (UTF8::byteOrderMarkLength(line(0)) > 0) return std::nullopt;
+    const std::size_t common = text_.commonPrefix(text);
+    if (common == text.size() && common == text_.size()) return std::nullopt;
     const auto pagesKey = std::ranges::find(topLevelKeys_, "pages", &TopLevelKey::name);
     if (pagesKey == topLevelKeys_.end()) return std::nullopt;
     const auto nextKey = std::next(pagesKey);
 
-    const NewLines changed = newLines(*text_, lineStarts_, *text, common);
+    const NewLines changed = newLines(text_, text, common);
     const LineSplice splice = changed.splice;
     // Only changes inside the pages list, not touching its key line or the next top-level key.
     if (splice.first <= pagesKey->line) return std::nullopt;
@@ -86,9 +85,9 @@ std::optional<Spliced> ConfigYAMLIndex::splice(std::shared_ptr<const std::string
     };
     if (splice.delta() != 0 && std::ranges::any_of(mappings_, refusedBelow)) return std::nullopt;
     if (const std::optional<ListChange> buttons = buttonsChange(changed)) {
-        if (auto spliced = reread(text, changed, *buttons)) return spliced;
+        if (auto spliced = reread(changed, *buttons)) return spliced;
     }
-    return reread(text, changed, pagesChange(changed));
+    return reread(changed, pagesChange(changed));
 }
 
 std::optional<ConfigYAMLIndex::ListChange> ConfigYAMLIndex::buttonsChange(
@@ -163,8 +162,7 @@ ConfigYAMLIndex::ListChange ConfigYAMLIndex::pagesChange(const index_splicing::N
     return change;
 }
 
-std::optional<Spliced> ConfigYAMLIndex::reread(const std::shared_ptr<const std::string>& text,
-                                               const index_splicing::NewLines& changed, const ListChange& change) {
+std::optional<Spliced> ConfigYAMLIndex::reread(const index_splicing::NewLines& changed, const ListChange& change) {
     using namespace index_splicing;
     const LineSplice splice = changed.splice;
     const int delta = splice.delta();
@@ -295,8 +293,7 @@ std::optional<Spliced> ConfigYAMLIndex::reread(const std::shared_ptr<const std::
                                                nodes.begin() + static_cast<std::ptrdiff_t>(rereadSpan.end));
 
     // From here on the index becomes the new text's, and nothing fails.
-    changed.applyTo(lineStarts_);
-    text_ = text;
+    text_ = changed.text;
 
     // What lies around the list: the keys after the pages list and the settings mappings move;
     // the pages list, and the page and section that hold a buttons list, grow or shrink.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ namespace corvane::DeckLines {
 std::vector<std::string> split(std::string_view text);
 // The same lines as views into `text`.
 std::vector<std::string_view> splitViews(std::string_view text);
+// Where those lines start: 0 and each offset after a line feed. The text must be shorter than
+// 4 GiB.
+std::vector<std::uint32_t> lineStarts(std::string_view text);
 
 // The part of line `lineIndex` that columns count: line 0 without its byte-order mark.
 std::string_view body(std::string_view line, std::size_t lineIndex);

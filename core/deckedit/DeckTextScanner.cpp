@@ -34,22 +34,27 @@ bool startsDocumentMarker(std::string_view text) {
 }  // namespace
 
 DeckTextScanner::DeckTextScanner(std::string_view text)
-    : lines_(DeckLines::splitViews(text)),
-      marks_(lines_),
-      scalarContentLines_(lines_.size(), false),
-      trailingSpaceLines_(lines_.size(), false) {
-    textLineCount_ = static_cast<int>(lines_.size());
-    if (!lines_.empty() && lines_.back().empty()) --textLineCount_;
+    : text_(text),
+      lineStarts_(DeckLines::lineStarts(text)),
+      marks_(text, lineStarts_),
+      scalarContentLines_(lineStarts_.size(), false),
+      trailingSpaceLines_(lineStarts_.size(), false) {
+    textLineCount_ = lineCount();
+    if (line(lineCount() - 1).empty()) --textLineCount_;
     // From the end: the indentation of the next line that holds more than spaces, none past the
-    // last one.
+    // last one. Read once per line: only a line whose spaces end it or a carriage return may be
+    // spaces only, and only one whose spaces a tab follows may be tab-indented trivia.
     int next = 0;
     for (int line = textLineCount_ - 1; line >= 0; --line) {
+        const std::string_view text = body(line);
+        const std::size_t spaces = std::min(text.find_first_not_of(' '), text.size());
+        const char first = spaces < text.size() ? text[spaces] : '\0';
         bool trails = false;
-        if (isSpacesOnly(line)) {
-            trails = leadingSpaces(line) > next;
+        if ((first == '\0' || first == '\r') && isSpacesOnly(line)) {
+            trails = static_cast<int>(spaces) > next;
         } else {
-            trails = isTabIndentedTrivia(line);
-            next = leadingSpaces(line);
+            trails = first == '\t' && isTabIndentedTrivia(line);
+            next = static_cast<int>(spaces);
         }
         trailingSpaceLines_[static_cast<std::size_t>(line)] = trails;
     }
@@ -72,7 +77,7 @@ bool DeckTextScanner::isTrailingSpaces(int line) const {
 }
 
 std::string_view DeckTextScanner::body(int line) const {
-    return DeckLines::body(lines_[static_cast<std::size_t>(line)], static_cast<std::size_t>(line));
+    return DeckLines::body(this->line(line), static_cast<std::size_t>(line));
 }
 
 std::optional<Position> DeckTextScanner::findPosition(const yaml::Node& node) const {
@@ -315,6 +320,12 @@ void DeckTextScanner::recordScalarContent(const yaml::Node& node, int parentInde
         case yaml::ScalarStyle::Plain: return;
         case yaml::ScalarStyle::SingleQuoted:
         case yaml::ScalarStyle::DoubleQuoted:
+            // A quoted scalar written on one line has no inner lines to find.
+            if (node.start().offset < node.endOffset() && node.endOffset() <= text_.size() &&
+                text_.substr(node.start().offset, node.endOffset() - node.start().offset).find('\n') ==
+                    std::string_view::npos) {
+                return;
+            }
             start = position(node, "A quoted scalar");
             start = contentStart(start).value_or(start);
             last = quotedScalarLastLine(start, node.scalarStyle() == yaml::ScalarStyle::SingleQuoted ? '\'' : '"');

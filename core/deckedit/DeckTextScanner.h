@@ -3,6 +3,7 @@
 #include "core/deckedit/MarkMap.h"
 #include "core/yaml/Node.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,11 +24,22 @@ public:
     // Reads `text`, which must outlive the scanner: the lines are views into it.
     explicit DeckTextScanner(std::string_view text);
 
-    const std::vector<std::string_view>& lines() const { return lines_; }
+    const std::string_view& text() const { return text_; }
+    // Line `line`, without its line feed.
+    std::string_view line(int line) const {
+        const auto at = static_cast<std::size_t>(line);
+        const std::size_t start = lineStarts_[at];
+        const std::size_t end = at + 1 < lineStarts_.size() ? lineStarts_[at + 1] - 1 : text_.size();
+        return text_.substr(start, end - start);
+    }
+    // Where each line starts in the text: what the text keeps once it is indexed
+    // (takeLineStarts, which ends the scanner's use).
+    const std::vector<std::uint32_t>& lineStarts() const { return lineStarts_; }
+    std::vector<std::uint32_t> takeLineStarts() { return std::move(lineStarts_); }
     const MarkMap& marks() const { return marks_; }
     // The number of lines, not counting the empty line after a final line feed.
     int textLineCount() const { return textLineCount_; }
-    int lineCount() const { return static_cast<int>(lines_.size()); }
+    int lineCount() const { return static_cast<int>(lineStarts_.size()); }
     // Whether the line lies inside a multi-line quoted or block scalar, after its first line.
     bool isScalarContent(int line) const;
     // Whether the line holds only spaces, more of them than the next line that holds anything
@@ -102,7 +114,8 @@ private:
     bool isTabIndentedTrivia(int line) const;
     void recordScalarContent(const yaml::Node& node, int parentIndent);
 
-    std::vector<std::string_view> lines_;
+    std::string_view text_;
+    std::vector<std::uint32_t> lineStarts_;
     MarkMap marks_;
     int textLineCount_ = 0;
     std::vector<bool> scalarContentLines_;

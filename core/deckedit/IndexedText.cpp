@@ -6,16 +6,25 @@ namespace corvane {
 
 IndexedText::IndexedText(ConfigYAMLIndex index) : index(std::move(index)), lineEnding(lineEndingOf(this->index)) {}
 
-std::expected<IndexedText, ConfigYAMLEditError> IndexedText::make(std::string text) {
-    auto index = ConfigYAMLIndex::build(text);
+namespace {
+
+std::expected<IndexedText, ConfigYAMLEditError> indexedFrom(std::expected<ConfigYAMLIndex, ConfigYAMLEditError> index) {
     if (!index) return std::unexpected(std::move(index.error()));
     return IndexedText(std::move(*index));
 }
 
+}  // namespace
+
+std::expected<IndexedText, ConfigYAMLEditError> IndexedText::make(std::string text) {
+    return indexedFrom(ConfigYAMLIndex::build(std::make_shared<const std::string>(std::move(text))));
+}
+
+std::expected<IndexedText, ConfigYAMLEditError> IndexedText::make(const DeckText& text) {
+    return indexedFrom(ConfigYAMLIndex::build(text.contiguous()));
+}
+
 std::expected<IndexedText, ConfigYAMLEditError> IndexedText::make(std::string text, const yaml::Node& root) {
-    auto index = ConfigYAMLIndex::build(std::make_shared<const std::string>(std::move(text)), root);
-    if (!index) return std::unexpected(std::move(index.error()));
-    return IndexedText(std::move(*index));
+    return indexedFrom(ConfigYAMLIndex::build(std::make_shared<const std::string>(std::move(text)), root));
 }
 
 std::string IndexedText::lineEndingOf(const ConfigYAMLIndex& index) {

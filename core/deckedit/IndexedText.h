@@ -2,6 +2,7 @@
 
 #include "core/deckedit/ConfigYAMLEditError.h"
 #include "core/deckedit/ConfigYAMLIndex.h"
+#include "core/deckedit/DeckText.h"
 #include "core/yaml/Node.h"
 
 #include <expected>
@@ -23,10 +24,13 @@ struct IndexedText {
     explicit IndexedText(ConfigYAMLIndex index);
 
     // The text, as the index holds it.
-    const std::string& text() const { return index.text(); }
+    const DeckText& text() const { return index.text(); }
 
     // Parses and indexes the text.
     static std::expected<IndexedText, ConfigYAMLEditError> make(std::string text);
+    // The same for a text in pieces, which the parse reads in one piece (a copy, unless it is
+    // one buffer whole).
+    static std::expected<IndexedText, ConfigYAMLEditError> make(const DeckText& text);
     // Indexes the text with its already parsed root node.
     static std::expected<IndexedText, ConfigYAMLEditError> make(std::string text, const yaml::Node& root);
 

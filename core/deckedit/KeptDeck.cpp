@@ -1,7 +1,6 @@
 #include "core/deckedit/KeptDeck.h"
 
 #include "core/codec/Coding.h"
-#include "core/deckedit/DeckTextBuffers.h"
 #include "core/deckedit/TextIndexing.h"
 
 #include <type_traits>
@@ -18,20 +17,17 @@ struct NotFollowable {};
 // the text decodes to in step: only the pages or buttons the index read again are decoded.
 class FollowingIndexing final : public TextIndexing {
 public:
-    FollowingIndexing(ConfigPages pages, KeptDeck::EditedText onEditedText)
-        : pages_(std::move(pages)), onEditedText_(std::move(onEditedText)) {}
+    // `lastText` is told the text of the last edit and gives back the text to follow.
+    FollowingIndexing(ConfigPages pages, std::function<DeckText(DeckText)> lastText)
+        : pages_(std::move(pages)), lastText_(std::move(lastText)) {}
 
-    void reindex(IndexedText& indexed, std::string text) override {
-        follow(indexed, DeckTextBuffers::share(std::move(text)));
+    void reindex(IndexedText& indexed, DeckText text) override { follow(indexed, std::move(text)); }
+
+    void reindexLast(IndexedText& indexed, DeckText text) override {
+        follow(indexed, lastText_ ? lastText_(std::move(text)) : std::move(text));
     }
 
-    void reindexLast(IndexedText& indexed, std::string text) override {
-        std::shared_ptr<const std::string> shared = DeckTextBuffers::share(std::move(text));
-        if (onEditedText_) onEditedText_(shared);
-        follow(indexed, std::move(shared));
-    }
-
-    void follow(IndexedText& indexed, std::shared_ptr<const std::string> text) {
+    void follow(IndexedText& indexed, DeckText text) {
         auto splice = indexed.index.splice(std::move(text));
         if (!splice) throw NotFollowable{};
         if (const auto* buttons = std::get_if<SplicedButtons>(&*splice)) {
@@ -140,7 +136,7 @@ private:
     }
 
     ConfigPages pages_;
-    KeptDeck::EditedText onEditedText_;
+    std::function<DeckText(DeckText)> lastText_;
 };
 
 }  // namespace
@@ -152,15 +148,40 @@ std::expected<KeptDeck, ConfigYAMLEditError> KeptDeck::make(std::shared_ptr<cons
                                                             const yaml::Node& root, Config deck) {
     auto index = ConfigYAMLIndex::build(std::move(text), root);
     if (!index) return std::unexpected(std::move(index.error()));
-    return KeptDeck(IndexedText(std::move(*index)), std::move(deck));
+    return make(std::move(*index), std::move(deck));
+}
+
+KeptDeck KeptDeck::make(ConfigYAMLIndex index, Config deck) {
+    return KeptDeck(IndexedText(std::move(index)), std::move(deck));
+}
+
+KeptDeck::Outcome KeptDeck::edit(const std::vector<ConfigDocumentEdit>& edits) { return editing(edits, {}); }
+
+KeptDeck::Outcome KeptDeck::edit(const std::vector<ConfigDocumentEdit>& edits, const EditedDeckText& onEditedText) {
+    return editing(edits, [&](DeckText text) {
+        if (onEditedText) onEditedText(text);
+        return text;
+    });
 }
 
 KeptDeck::Outcome KeptDeck::edit(const std::vector<ConfigDocumentEdit>& edits, const EditedText& onEditedText) {
+    return editing(edits, [&](DeckText text) {
+        if (!onEditedText) return text;
+        // Followed joined: the kept text is then the one buffer that the string told is.
+        DeckText joined = text.joined();
+        onEditedText(strings_.of(joined));
+        return joined;
+    });
+}
+
+KeptDeck::Outcome KeptDeck::editing(const std::vector<ConfigDocumentEdit>& edits,
+                                    const std::function<DeckText(DeckText)>& lastText) {
     // A text without a final line break is edited with one added (FinalLineBreak), which only
     // the whole text can do.
-    if (text().empty() || text().back() != '\n') return Unfollowed{};
-    before_ = sharedText();
-    FollowingIndexing indexing(deck_.pages, onEditedText);
+    if (deckText().empty() || deckText().back() != '\n') return Unfollowed{};
+    before_ = deckText();
+    strings_.keepOnly(deckText(), deckText());
+    FollowingIndexing indexing(deck_.pages, lastText);
     Outcome outcome = Unfollowed{};
     try {
         auto edited = ConfigYAMLEditor().applying(edits, indexed_, indexing);
@@ -181,12 +202,17 @@ KeptDeck::Outcome KeptDeck::edit(const std::vector<ConfigDocumentEdit>& edits, c
 }
 
 KeptDeck::Outcome KeptDeck::follow(std::shared_ptr<const std::string> text) {
-    if (*text == this->text()) return Unchanged{};
+    if (text->size() > DeckText::maxSize) return Unfollowed{};
+    return follow(DeckText(std::move(text)));
+}
+
+KeptDeck::Outcome KeptDeck::follow(DeckText text) {
+    if (text == deckText()) return Unchanged{};
     // As for edits, only texts that end with a line break are followed.
-    if (this->text().empty() || this->text().back() != '\n' || text->empty() || text->back() != '\n') {
+    if (deckText().empty() || deckText().back() != '\n' || text.empty() || text.back() != '\n') {
         return Unfollowed{};
     }
-    before_ = sharedText();
+    before_ = deckText();
     FollowingIndexing indexing(deck_.pages, {});
     try {
         indexing.follow(indexed_, std::move(text));
@@ -201,16 +227,42 @@ KeptDeck::Outcome KeptDeck::follow(std::shared_ptr<const std::string> text) {
 
 void KeptDeck::restore() {
     if (!before_) return;
-    const std::shared_ptr<const std::string> before = std::move(before_);
+    const DeckText before = std::move(*before_);
     before_.reset();
-    if (sharedText() == before) return;
+    strings_.keepOnly(before, before);
+    if (deckText().isSameAs(before)) return;
     if (indexed_.index.splice(before)) return;
-    auto made = IndexedText::make(*before);
+    auto made = IndexedText::make(before);
     if (made) {
         indexed_ = std::move(*made);
     } else {
         lost_ = true;
     }
+}
+
+std::optional<DeckText> KeptDeck::textToJoin() const {
+    if (before_ || deckText().pieceCount() < DeckText::joinFrom) return std::nullopt;
+    return deckText();
+}
+
+bool KeptDeck::adoptJoined(const DeckText::Joined& joined) {
+    if (before_ || !indexed_.index.adoptJoined(joined)) return false;
+    strings_.keepOnly(deckText(), deckText());
+    return true;
+}
+
+const std::shared_ptr<const std::string>& KeptDeck::OneStrings::of(const DeckText& text) const {
+    for (const auto& made : made_) {
+        if (made->text.isSameAs(text)) return made->string;
+    }
+    std::shared_ptr<const std::string> string = text.wholeBuffer();
+    if (!string) string = text.joined().wholeBuffer();
+    made_.push_back(std::make_unique<const Made>(Made{text, std::move(string)}));
+    return made_.back()->string;
+}
+
+void KeptDeck::OneStrings::keepOnly(const DeckText& text, const DeckText& before) {
+    std::erase_if(made_, [&](const auto& made) { return !made->text.isSameAs(text) && !made->text.isSameAs(before); });
 }
 
 std::optional<std::size_t> KeptDeck::pageOfOnlyButton(std::string_view id) const {
@@ -265,6 +317,7 @@ void KeptDeck::commit(Edit edit) {
     countChangedPages(edit.deck, true);
     deck_ = std::move(edit.deck);
     before_.reset();
+    strings_.keepOnly(deckText(), deckText());
 }
 
 }  // namespace corvane

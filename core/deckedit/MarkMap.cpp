@@ -39,11 +39,12 @@ std::size_t firstCandidate(std::string_view line) {
 
 }  // namespace
 
-MarkMap::MarkMap(const std::vector<std::string_view>& lines) {
-    const std::size_t lastLine = lines.size() - 1;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+MarkMap::MarkMap(std::string_view text, const std::vector<std::uint32_t>& lineStarts) {
+    const std::size_t lastLine = lineStarts.size() - 1;
+    for (std::size_t i = 0; i < lineStarts.size(); ++i) {
         ++parserLineCount_;
-        const std::string_view line = DeckLines::body(lines[i], i);
+        const std::size_t end = i < lastLine ? lineStarts[i + 1] - 1 : text.size();
+        const std::string_view line = DeckLines::body(text.substr(lineStarts[i], end - lineStarts[i]), i);
         // A carriage return that ends a line other than the last is the first half of a CR LF
         // line end, which the line feed already counts.
         const std::string_view scanned = i != lastLine && line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;

@@ -3,6 +3,7 @@
 #include "core/yaml/Node.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,8 @@ struct Position {
 class MarkMap {
 public:
     MarkMap() = default;
-    explicit MarkMap(const std::vector<std::string_view>& lines);
+    // The text and where its lines start (0 and each offset after a line feed).
+    MarkMap(std::string_view text, const std::vector<std::uint32_t>& lineStarts);
 
     // The text position of a YAML mark (1-based line and column); none when the mark's line
     // is not one of the text's.

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/deckedit/DeckText.h"
 #include "core/deckedit/IndexedText.h"
 
-#include <string>
 #include <utility>
 
 namespace corvane {
@@ -15,15 +15,15 @@ public:
 
     // Makes `indexed` the indexed form of `text`, which an edit made of its text. Throws
     // ConfigYAMLEditError when the text cannot be indexed.
-    virtual void reindex(IndexedText& indexed, std::string text) = 0;
+    virtual void reindex(IndexedText& indexed, DeckText text) = 0;
     // The same for the text that the last of a run's edits made, which the run gives back.
-    virtual void reindexLast(IndexedText& indexed, std::string text) { reindex(indexed, std::move(text)); }
+    virtual void reindexLast(IndexedText& indexed, DeckText text) { reindex(indexed, std::move(text)); }
 };
 
 // Parses and indexes every text anew.
 class FullIndexing final : public TextIndexing {
 public:
-    void reindex(IndexedText& indexed, std::string text) override;
+    void reindex(IndexedText& indexed, DeckText text) override;
 };
 
 // Follows the index of the text an edit changed inside the pages list (ConfigYAMLIndex::splice,
@@ -31,7 +31,7 @@ public:
 // change alone; parses and indexes the text anew where only that can tell.
 class SplicingIndexing final : public TextIndexing {
 public:
-    void reindex(IndexedText& indexed, std::string text) override;
+    void reindex(IndexedText& indexed, DeckText text) override;
 };
 
 }  // namespace corvane

@@ -1,7 +1,6 @@
 #include "core/deckedit/internal/EditedLines.h"
 
 #include "core/deckedit/DeckLines.h"
-#include "core/deckedit/DeckTextBuffers.h"
 #include "core/yaml/UTF8.h"
 
 #include <utility>
@@ -20,13 +19,6 @@ EditedLines::EditedLines(const IndexedText& text)
 std::string_view EditedLines::original(std::size_t line) const {
     const std::string_view text = original_.line(static_cast<int>(line));
     return line == 0 ? text.substr(byteOrderMark_.size()) : text;
-}
-
-std::string_view EditedLines::originalBlock(std::size_t from, std::size_t to) const {
-    // The index's lines are its text split at line feeds: neighbours in the text.
-    const char* begin = original(from).data();
-    const std::string_view last = original_.line(static_cast<int>(to - 1));
-    return {begin, static_cast<std::size_t>(last.data() + last.size() - begin)};
 }
 
 std::string_view EditedLines::operator[](int line) const {
@@ -100,32 +92,23 @@ EditedLines::Lines EditedLines::copy(LineRange range) const {
     return lines;
 }
 
-std::string EditedLines::joined() const {
-    // The lines as pieces of text: the indexed text's block before the changed stretch, each
-    // changed line, the indexed text's block after it; line feeds between them.
-    std::vector<std::string_view> pieces;
-    pieces.reserve(changed_.size() + 2);
-    if (head_ > 0) pieces.push_back(originalBlock(0, head_));
-    pieces.insert(pieces.end(), changed_.begin(), changed_.end());
-    if (tail_ < static_cast<std::size_t>(original_.lineCount()))
-        pieces.push_back(originalBlock(tail_, static_cast<std::size_t>(original_.lineCount())));
-
-    std::size_t size = byteOrderMark_.size() + pieces.size();
-    for (std::string_view piece : pieces) size += piece.size();
-    // Written into the memory of an earlier text where there is one: filling it is much cheaper
-    // than touching new memory.
-    std::string text = DeckTextBuffers::take();
-    if (text.capacity() < size) {
-        // Room for the next edits' texts to grow a little, so that their buffers serve again.
-        text = std::string();
-        text.reserve(size + size / 256);
+DeckText EditedLines::text() const {
+    if (changed_.empty() && head_ == tail_) return original_.text();
+    std::vector<std::string_view> lines(changed_.begin(), changed_.end());
+    std::size_t end = tail_;
+    // The byte-order mark goes back in front of line 0 when the stretch starts there; a stretch
+    // that took line 0 out takes the line after it in, for the mark to stand in front of.
+    std::string marked;
+    if (head_ == 0 && !byteOrderMark_.empty()) {
+        if (lines.empty() && end < static_cast<std::size_t>(original_.lineCount())) lines.push_back(original(end++));
+        marked = std::string(byteOrderMark_) + std::string(lines.empty() ? std::string_view() : lines.front());
+        if (lines.empty()) {
+            lines.push_back(marked);
+        } else {
+            lines.front() = marked;
+        }
     }
-    text += byteOrderMark_;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0) text += '\n';
-        text += pieces[i];
-    }
-    return text;
+    return original_.text().replacingLines(static_cast<int>(head_), static_cast<int>(end), lines);
 }
 
 EditedLines::Lines EditedLines::withEnding(Lines lines, std::string_view suffix) {

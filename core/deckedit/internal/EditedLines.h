@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/deckedit/DeckText.h"
 #include "core/deckedit/IndexedText.h"
 #include "core/deckedit/LineRange.h"
 
@@ -13,10 +14,11 @@ namespace corvane {
 // The lines of one version of the deck text while the structural editor changes them. Untouched
 // lines stay the indexed text's own, so an edit costs what it changes: only the stretch from
 // the first to the last line it touched is held line by line, the lines before and after it
-// are read from the index, and joining copies each of those two blocks of the text at once.
+// are read from the index, and the edited text keeps the indexed text's pieces around the
+// stretch, with only the stretch's lines copied.
 //
 // Line 0 is held without a leading byte-order mark, so columns count the same on every line;
-// the mark goes back in front of the joined text.
+// the mark goes back in front of the edited text.
 //
 // The editor works on texts that end with a line break (FinalLineBreak), so every line but the
 // empty last one carries its line ending, and lines can be moved and spliced as they are.
@@ -47,8 +49,9 @@ public:
     // Copies of the lines of `range`.
     Lines copy(LineRange range) const;
 
-    // The lines joined with line feeds, byte-order mark first.
-    std::string joined() const;
+    // The lines joined with line feeds, byte-order mark first: the indexed text with the
+    // changed stretch in place of the lines it replaced. The text itself when nothing changed.
+    DeckText text() const;
 
     // `suffix` appended to each line.
     static Lines withEnding(Lines lines, std::string_view suffix);
@@ -57,8 +60,6 @@ private:
     std::string_view own(std::string text);
     // Line `line` of the indexed text, line 0 without its byte-order mark.
     std::string_view original(std::size_t line) const;
-    // The indexed text's lines [from, to) as they stand in it, line feeds between them.
-    std::string_view originalBlock(std::size_t from, std::size_t to) const;
     // Brings lines [from, to) into the changed stretch.
     void take(int from, int to);
 

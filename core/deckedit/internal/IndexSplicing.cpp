@@ -1,7 +1,5 @@
 #include "core/deckedit/internal/IndexSplicing.h"
 
-#include "core/model/CommonPrefix.h"
-
 #include <algorithm>
 #include <variant>
 
@@ -11,55 +9,28 @@ using Item = ConfigYAMLIndex::Item;
 using Key = ConfigYAMLIndex::Key;
 using Collection = ConfigYAMLIndex::Collection;
 
-void NewLines::applyTo(std::vector<std::uint32_t>& starts) const {
-    const auto first = starts.begin() + splice.first;
-    starts.erase(first, starts.begin() + splice.oldEnd);
-    starts.insert(first, changedStarts.begin(), changedStarts.end());
-    const auto moved = starts.begin() + splice.newEnd;
-    const auto by = static_cast<std::uint32_t>(shift < 0 ? -shift : shift);
-    if (shift > 0) std::for_each(moved, starts.end(), [by](std::uint32_t& start) { start += by; });
-    if (shift < 0) std::for_each(moved, starts.end(), [by](std::uint32_t& start) { start -= by; });
-}
-
-NewLines newLines(std::string_view oldText, const std::vector<std::uint32_t>& oldStarts, std::string_view text,
-                  std::size_t common) {
-    const auto lineCount = static_cast<int>(oldStarts.size());
+NewLines newLines(const DeckText& oldText, const DeckText& text, std::size_t common) {
+    const int lineCount = oldText.lineCount();
     // The first line that differs: the last one starting at or before the first differing byte.
-    const int first = static_cast<int>(std::ranges::upper_bound(oldStarts, common) - oldStarts.begin()) - 1;
-    const std::size_t firstOffset = oldStarts[static_cast<std::size_t>(first)];
+    const int first = oldText.lineAt(common);
+    const std::size_t firstOffset = oldText.lineStart(first);
 
     // The old lines that lie wholly in the bytes both texts end with (not reaching into the
     // first differing line) are kept.
     const std::size_t suffixStart =
-        oldText.size() - commonSuffix(oldText, text, std::min(oldText.size(), text.size()) - firstOffset);
-    int oldEnd =
-        static_cast<int>(std::lower_bound(oldStarts.begin() + first, oldStarts.end(), suffixStart) - oldStarts.begin());
+        oldText.size() - oldText.commonSuffix(text, std::min(oldText.size(), text.size()) - firstOffset);
+    int oldEnd = oldText.lineAt(suffixStart);
+    if (oldEnd < lineCount && oldText.lineStart(oldEnd) < suffixStart) ++oldEnd;
     const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(oldText.size());
     // A line that starts right where the common end starts is kept only where the new text
     // breaks the line before it there too.
-    const auto newOffset = [&](int line) {
-        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(oldStarts[static_cast<std::size_t>(line)]) + shift);
-    };
-    if (oldEnd < lineCount && oldStarts[static_cast<std::size_t>(oldEnd)] == suffixStart &&
-        (newOffset(oldEnd) == 0 || text[newOffset(oldEnd) - 1] != '\n')) {
-        ++oldEnd;
+    if (oldEnd < lineCount && oldText.lineStart(oldEnd) == suffixStart) {
+        const auto newOffset = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(suffixStart) + shift);
+        if (newOffset == 0 || !text.holdsAt(newOffset - 1, "\n")) ++oldEnd;
     }
+    // The kept lines end the new text as they end the old one.
     const int kept = lineCount - oldEnd;
-
-    NewLines result{text, oldStarts, {}, {}, shift};
-    // The changed lines run up to the line feed before the first kept line, or to the end.
-    const std::size_t changedEnd = kept > 0 ? newOffset(oldEnd) - 1 : text.size();
-    if (kept == 0 || changedEnd + 1 > firstOffset) {
-        std::size_t start = firstOffset;
-        while (true) {
-            result.changedStarts.push_back(static_cast<std::uint32_t>(start));
-            const std::size_t lineFeed = text.find('\n', start);
-            if (lineFeed == std::string_view::npos || lineFeed >= changedEnd) break;
-            start = lineFeed + 1;
-        }
-    }
-    result.splice = {first, oldEnd, first + static_cast<int>(result.changedStarts.size())};
-    return result;
+    return {text, {first, oldEnd, text.lineCount() - kept}};
 }
 
 void shift(LineRange& range, int by) {

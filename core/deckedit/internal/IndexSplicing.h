@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/deckedit/ConfigYAMLIndex.h"
+#include "core/deckedit/DeckText.h"
 #include "core/deckedit/LineRange.h"
 #include "core/deckedit/OptionalIndex.h"
 
@@ -23,39 +24,20 @@ struct LineSplice {
     int delta() const { return newEnd - oldEnd; }
 };
 
-// The lines of `text`, a changed version of the indexed text, told from where the indexed
-// text's lines start: the lines before the change start where they did, the changed ones where
-// `changedStarts` says, the lines after it `shift` bytes from where they did.
+// The lines of `text`, a changed version of the indexed text, whose lines [splice.first,
+// splice.newEnd) replace the indexed text's lines [splice.first, splice.oldEnd); the lines
+// before and after them are the same in both.
 struct NewLines {
-    std::string_view text;
-    const std::vector<std::uint32_t>& oldStarts;
+    const DeckText& text;
     LineSplice splice;
-    std::vector<std::uint32_t> changedStarts;
-    std::ptrdiff_t shift = 0;
 
-    int count() const { return static_cast<int>(oldStarts.size()) + splice.delta(); }
-
-    std::size_t start(int line) const {
-        if (line < splice.first) return oldStarts[static_cast<std::size_t>(line)];
-        if (line < splice.newEnd) return changedStarts[static_cast<std::size_t>(line - splice.first)];
-        return static_cast<std::size_t>(
-            static_cast<std::ptrdiff_t>(oldStarts[static_cast<std::size_t>(line - splice.delta())]) + shift);
-    }
-
-    std::string_view line(int line) const {
-        const std::size_t begin = start(line);
-        const std::size_t end = line + 1 < count() ? start(line + 1) - 1 : text.size();
-        return text.substr(begin, end - begin);
-    }
-
-    // Makes `starts`, where the indexed text's lines start, those of the new text.
-    void applyTo(std::vector<std::uint32_t>& starts) const;
+    int count() const { return text.lineCount(); }
+    std::string_view line(int line) const { return text.line(line); }
 };
 
 // The lines of `text` that replace old lines from `first` on, up to the lines both texts end
 // with; `common` is the number of bytes both texts start with.
-NewLines newLines(std::string_view oldText, const std::vector<std::uint32_t>& oldStarts, std::string_view text,
-                  std::size_t common);
+NewLines newLines(const DeckText& oldText, const DeckText& text, std::size_t common);
 
 // Moving entries of the index by `by` lines.
 void shift(LineRange& range, int by);

@@ -52,7 +52,7 @@ EditFieldValue ItemFieldUpdate::fieldValue(const PageChrome& chrome) {
     return EditFieldValue::strings(std::move(rows));
 }
 
-std::string ItemFieldUpdate::updating(const EditTarget& target, const Fields& fields, const IndexedText& text) const {
+DeckText ItemFieldUpdate::updating(const EditTarget& target, const Fields& fields, const IndexedText& text) const {
     const Item& item = StructuralEditSteps::located(target, text.index);
     if (fields.empty()) return text.text();
     if (item.isFlow) {
@@ -76,7 +76,7 @@ std::string ItemFieldUpdate::updating(const EditTarget& target, const Fields& fi
 
     UpdatedItem updated(item, lines);
     for (const auto& [name, value] : fields) settingKey(name, value, updated, item, order, text.lineEnding);
-    return lines.joined();
+    return lines.text();
 }
 
 void ItemFieldUpdate::check(const Fields& fields, const std::vector<FieldDescriptor>& table, const Item& item) {

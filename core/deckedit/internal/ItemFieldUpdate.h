@@ -32,7 +32,7 @@ public:
 
     // The text with the target's fields set (`EditFieldValue::remove()` takes a key out).
     // Throws EditRejection (missing target, unknown or read-only field) and ConfigYAMLEditError.
-    std::string updating(const EditTarget& target, const Fields& fields, const IndexedText& text) const;
+    DeckText updating(const EditTarget& target, const Fields& fields, const IndexedText& text) const;
 
     // The field value that stands for a page's chrome: the flag, or the rows' raw values.
     static EditFieldValue fieldValue(const PageChrome& chrome);

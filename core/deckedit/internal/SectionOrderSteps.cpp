@@ -63,23 +63,22 @@ void requireOwnEntries(const yaml::Node& list, const yaml::Node& root) {
     }
 }
 
-std::string addingBlockEntry(const yaml::Node& list, std::size_t position, std::string_view name,
-                             const IndexedText& text) {
+DeckText addingBlockEntry(const yaml::Node& list, std::size_t position, std::string_view name, const IndexedText& text,
+                          std::string_view whole) {
     const auto items = list.items();
     const bool atEnd = position == items.size();
     const yaml::Node& neighbour = *items[atEnd ? items.size() - 1 : position];
     // Marks count lines from 1; the new line goes above the neighbour, or below the last entry.
     const int line = static_cast<int>(neighbour.start().line) - (atEnd ? 0 : 1);
     EditedLines lines(text);
-    lines.insert(line,
-                 EditedLines::withEnding({entryPrefix(neighbour, text.text()) + std::string(name)}, text.lineEnding));
-    return lines.joined();
+    lines.insert(line, EditedLines::withEnding({entryPrefix(neighbour, whole) + std::string(name)}, text.lineEnding));
+    return lines.text();
 }
 
 std::string addingFlowEntry(const yaml::Node& list, std::size_t position, std::string_view name,
-                            const std::string& text) {
+                            std::string_view text) {
     const auto items = list.items();
-    std::string result = text;
+    std::string result(text);
     if (items.empty()) {
         const std::size_t open = list.start().offset;
         if (open >= text.size() || text[open] != '[') {
@@ -94,9 +93,11 @@ std::string addingFlowEntry(const yaml::Node& list, std::size_t position, std::s
 
 }  // namespace
 
-std::string SectionOrderSteps::addingEntry(SectionType kind, const IndexedText& text) {
+DeckText SectionOrderSteps::addingEntry(SectionType kind, const IndexedText& text) {
     if (text.index.topLevelKey(key) == nullptr) return text.text();
-    auto document = yaml::parse(text.text());
+    // The list's entries are found by a parse of the whole text, which reads it in one piece.
+    const std::shared_ptr<const std::string> whole = text.text().contiguous();
+    auto document = yaml::parse(*whole);
     if (!document) throw ConfigYAMLEditError::unparseable(document.error().describe());
     const yaml::Node* list = (*document)->root().find(key);
     if (list == nullptr || !list->resolved().isSequence()) return text.text();
@@ -106,9 +107,9 @@ std::string SectionOrderSteps::addingEntry(SectionType kind, const IndexedText& 
     requireOwnEntries(*list, (*document)->root());
     const std::string_view name = codec::rawText(kind);
     if (list->collectionStyle() == yaml::CollectionStyle::Flow) {
-        return addingFlowEntry(*list, *position, name, text.text());
+        return DeckText(addingFlowEntry(*list, *position, name, *whole));
     }
-    return addingBlockEntry(*list, *position, name, text);
+    return addingBlockEntry(*list, *position, name, text, *whole);
 }
 
 }  // namespace corvane

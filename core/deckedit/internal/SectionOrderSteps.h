@@ -1,9 +1,8 @@
 #pragma once
 
+#include "core/deckedit/DeckText.h"
 #include "core/deckedit/IndexedText.h"
 #include "core/model/SectionType.h"
-
-#include <string>
 
 namespace corvane {
 
@@ -17,7 +16,7 @@ namespace corvane {
 struct SectionOrderSteps {
     SectionOrderSteps() = delete;
 
-    static std::string addingEntry(SectionType kind, const IndexedText& text);
+    static DeckText addingEntry(SectionType kind, const IndexedText& text);
 };
 
 }  // namespace corvane

@@ -21,8 +21,8 @@ using Parent = ConfigYAMLIndex::Parent;
 
 // Dispatch ---------------------------------------------------------------------------------------
 
-std::string StructuralEditSteps::applying(const ConfigDocumentEdit& edit, const IndexedText& text,
-                                          const Reindexing& reindexed) const {
+DeckText StructuralEditSteps::applying(const ConfigDocumentEdit& edit, const IndexedText& text,
+                                       const Reindexing& reindexed) const {
     switch (edit.kind()) {
         case ConfigDocumentEdit::Kind::client: return applyingClient(*edit.clientOperation(), text, reindexed);
         case ConfigDocumentEdit::Kind::insertTopLevelBlock:
@@ -41,26 +41,26 @@ std::string StructuralEditSteps::applying(const ConfigDocumentEdit& edit, const 
     return text.text();
 }
 
-std::string StructuralEditSteps::applyingClient(const EditOperation& operation, const IndexedText& text,
-                                                const Reindexing& reindexed) const {
+DeckText StructuralEditSteps::applyingClient(const EditOperation& operation, const IndexedText& text,
+                                             const Reindexing& reindexed) const {
     struct Visitor {
         const StructuralEditSteps& steps;
         const IndexedText& text;
         const Reindexing& reindexed;
 
-        std::string operator()(const EditOperation::Insert& insert) const {
+        DeckText operator()(const EditOperation::Insert& insert) const {
             return steps.inserting(insert.item, insert.destination, text);
         }
-        std::string operator()(const EditOperation::Update& update) const {
+        DeckText operator()(const EditOperation::Update& update) const {
             // A chrome row's settings reach the text as a chrome-row settings edit.
             if (update.target.kind == EditItemKind::chromeRow) return text.text();
             return ItemFieldUpdate(steps.emitter).updating(update.target, update.fields, text);
         }
-        std::string operator()(const EditOperation::Move& move) const {
+        DeckText operator()(const EditOperation::Move& move) const {
             return steps.moving(move.target, move.destination, text, reindexed);
         }
-        std::string operator()(const EditOperation::Delete& deletion) const {
-            return steps.removing(located(deletion.target, text.index), text).joined();
+        DeckText operator()(const EditOperation::Delete& deletion) const {
+            return steps.removing(located(deletion.target, text.index), text).text();
         }
     };
     return std::visit(Visitor{*this, text, reindexed}, operation.value);
@@ -129,8 +129,8 @@ StructuralEditSteps::InsertionPlace StructuralEditSteps::insertionPlace(std::int
 
 // Insert, delete, move ---------------------------------------------------------------------------
 
-std::string StructuralEditSteps::inserting(const EditItem& item, const EditDestination& destination,
-                                           const IndexedText& text) const {
+DeckText StructuralEditSteps::inserting(const EditItem& item, const EditDestination& destination,
+                                        const IndexedText& text) const {
     const Collection& collection = destinationCollection(item.kind(), item.id(), destination, text.index);
     SharingRules::requireListEditable(collection);
     const InsertionPlace place = insertionPlace(destination.index, collection, item.id());
@@ -150,14 +150,14 @@ EditedLines StructuralEditSteps::removing(const Item& item, const IndexedText& t
     return lines;
 }
 
-std::string StructuralEditSteps::moving(const EditTarget& target, const EditDestination& destination,
-                                        const IndexedText& text, const Reindexing& reindexed) const {
+DeckText StructuralEditSteps::moving(const EditTarget& target, const EditDestination& destination,
+                                     const IndexedText& text, const Reindexing& reindexed) const {
     const Item& item = located(target, text.index);
     SharingRules::requireMovable(item);
     const int dashColumn = item.dashColumn;
     const EditedLines::Lines block = EditedLines(text).copy(item.ownedRange);
     // `text` and `item` may be gone from here on.
-    const IndexedText& remaining = reindexed(removing(item, text).joined());
+    const IndexedText& remaining = reindexed(removing(item, text).text());
 
     // The position counts the list without the moved item.
     const Collection& collection = destinationCollection(target.kind, target.id, destination, remaining.index);
@@ -168,12 +168,12 @@ std::string StructuralEditSteps::moving(const EditTarget& target, const EditDest
     return splicing(std::move(shifted), remaining, place.line, collection);
 }
 
-std::string StructuralEditSteps::splicing(EditedLines::Lines block, const IndexedText& text, int line,
-                                          const Collection& collection) {
+DeckText StructuralEditSteps::splicing(EditedLines::Lines block, const IndexedText& text, int line,
+                                       const Collection& collection) {
     EditedLines lines(text);
     if (collection.isEmptyFlow) lines.set(collection.keyLine, blockListKeyLine(collection, lines));
     lines.insert(line, std::move(block));
-    return lines.joined();
+    return lines.text();
 }
 
 // The list's key line ----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "core/deckedit/ConfigDocumentEdit.h"
 #include "core/deckedit/ConfigYAMLBlockEmitter.h"
 #include "core/deckedit/ConfigYAMLIndex.h"
+#include "core/deckedit/DeckText.h"
 #include "core/deckedit/IndexedText.h"
 #include "core/deckedit/internal/EditedLines.h"
 #include "core/editing/EditDestination.h"
@@ -30,11 +31,11 @@ public:
     using Collection = ConfigYAMLIndex::Collection;
     // Makes the editor's current text the one given, indexed, and returns it. A step that
     // calls it reads nothing of the text it was given afterwards: that may be the one replaced.
-    using Reindexing = std::function<const IndexedText&(std::string text)>;
+    using Reindexing = std::function<const IndexedText&(DeckText text)>;
 
     // One edit applied to one version of the text. A move takes the item out, has the text
     // without it indexed and puts the item in there.
-    std::string applying(const ConfigDocumentEdit& edit, const IndexedText& text, const Reindexing& reindexed) const;
+    DeckText applying(const ConfigDocumentEdit& edit, const IndexedText& text, const Reindexing& reindexed) const;
 
     // The index item of the target; `targetMissing` when the deck has none (always for a
     // chrome row).
@@ -54,20 +55,18 @@ private:
         int dashColumn = 0;
     };
 
-    std::string applyingClient(const EditOperation& operation, const IndexedText& text,
-                               const Reindexing& reindexed) const;
-    std::string inserting(const EditItem& item, const EditDestination& destination, const IndexedText& text) const;
+    DeckText applyingClient(const EditOperation& operation, const IndexedText& text, const Reindexing& reindexed) const;
+    DeckText inserting(const EditItem& item, const EditDestination& destination, const IndexedText& text) const;
     EditedLines removing(const Item& item, const IndexedText& text) const;
-    std::string moving(const EditTarget& target, const EditDestination& destination, const IndexedText& text,
-                       const Reindexing& reindexed) const;
+    DeckText moving(const EditTarget& target, const EditDestination& destination, const IndexedText& text,
+                    const Reindexing& reindexed) const;
 
     static const Collection& destinationCollection(EditItemKind kind, const std::string& itemId,
                                                    const EditDestination& destination, const ConfigYAMLIndex& index);
     static const Collection& children(const Item& item, const ConfigYAMLIndex& index);
     static InsertionPlace insertionPlace(std::int64_t position, const Collection& collection,
                                          const std::string& itemId);
-    static std::string splicing(EditedLines::Lines block, const IndexedText& text, int line,
-                                const Collection& collection);
+    static DeckText splicing(EditedLines::Lines block, const IndexedText& text, int line, const Collection& collection);
 
     // The list's key line without, or again with, "[]" after its colon.
     static std::string blockListKeyLine(const Collection& collection, const EditedLines& lines);

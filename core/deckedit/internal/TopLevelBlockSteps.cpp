@@ -28,8 +28,7 @@ std::string joined(const std::vector<std::string>& names, std::string_view separ
 
 // A new top-level block --------------------------------------------------------------------------
 
-std::string TopLevelBlockSteps::insertingTopLevelBlock(const TopLevelBlockInsert& insert,
-                                                       const IndexedText& text) const {
+DeckText TopLevelBlockSteps::insertingTopLevelBlock(const TopLevelBlockInsert& insert, const IndexedText& text) const {
     const ConfigYAMLIndex& index = text.index;
     if (const auto* existing = index.topLevelKey(insert.key)) {
         throw ConfigYAMLEditError::unsupportedLayout("The deck already has a top-level '" + insert.key +
@@ -52,13 +51,13 @@ std::string TopLevelBlockSteps::insertingTopLevelBlock(const TopLevelBlockInsert
     EditedLines::Lines block = StructuralEditSteps::emitted(emitter_.topLevelBlock(insert.key, insert.value));
     EditedLines lines(text);
     lines.insert(*line, EditedLines::withEnding(std::move(block), text.lineEnding));
-    return lines.joined();
+    return lines.text();
 }
 
 // Chrome-row settings ----------------------------------------------------------------------------
 
-std::string TopLevelBlockSteps::settingChromeRowSettings(const ChromeRowSettingsChange& change,
-                                                         const IndexedText& text) const {
+DeckText TopLevelBlockSteps::settingChromeRowSettings(const ChromeRowSettingsChange& change,
+                                                      const IndexedText& text) const {
     std::vector<std::string> order;
     for (const FieldDescriptor& descriptor : ChromeRowFieldDescriptors::fields(change.kind)) {
         order.push_back(descriptor.key);
@@ -67,10 +66,10 @@ std::string TopLevelBlockSteps::settingChromeRowSettings(const ChromeRowSettings
 
     std::optional<IndexedText> reindexed;
     const IndexedText* current = &text;
-    std::string result = text.text();
+    DeckText result = text.text();
     for (const auto& [fieldKey, value] : change.fields) {
         if (result != current->text()) {
-            auto next = IndexedText::make(std::move(result));
+            auto next = IndexedText::make(result);
             if (!next) throw std::move(next.error());
             reindexed.emplace(std::move(*next));
             current = &*reindexed;
@@ -80,9 +79,9 @@ std::string TopLevelBlockSteps::settingChromeRowSettings(const ChromeRowSettings
     return result;
 }
 
-std::string TopLevelBlockSteps::settingBlockKey(const std::string& fieldKey, const EditFieldValue& value,
-                                                const std::string& block, const std::vector<std::string>& order,
-                                                const IndexedText& text) const {
+DeckText TopLevelBlockSteps::settingBlockKey(const std::string& fieldKey, const EditFieldValue& value,
+                                             const std::string& block, const std::vector<std::string>& order,
+                                             const IndexedText& text) const {
     const std::vector<std::string> path = ChromeRowFieldDescriptors::pathKeys(fieldKey);
     ConfigYAMLIndex::KeyPath mappingPath = {block};
     mappingPath.insert(mappingPath.end(), path.begin(), path.end() - 1);
@@ -118,7 +117,7 @@ std::string TopLevelBlockSteps::settingBlockKey(const std::string& fieldKey, con
     if (std::holds_alternative<Mapping::EmptyFlow>(mapping->layout)) {
         lines.set(mapping->keyLine, blockMappingKeyLine(*mapping, mappingPath.back(), lines));
         lines.insert(mapping->keyLine + 1, leafLines(mapping->keyColumn + 2, mapping->keyLine + 1));
-        return lines.joined();
+        return lines.text();
     }
 
     const std::vector<Key>& keys = std::get<Mapping::Block>(mapping->layout).keys;
@@ -128,12 +127,12 @@ std::string TopLevelBlockSteps::settingBlockKey(const std::string& fieldKey, con
             EditedLines::Lines replacement = leafLines(present->column, present->range.upperBound);
             KeyLineRewrite::keepComment(replacement, *present, lines[present->line]);
             lines.replace(present->range, std::move(replacement));
-            return lines.joined();
+            return lines.text();
         }
         // The comments that belong to the setting go with it.
         lines.erase({present->range.lowerBound, lines.deeperCommentsEnd(present->range.upperBound, present->column)});
         if (keys.size() == 1) lines.set(mapping->keyLine, emptyMappingKeyLine(*mapping, mappingPath.back(), lines));
-        return lines.joined();
+        return lines.text();
     }
     if (value.isRemove()) return text.text();
 
@@ -153,7 +152,7 @@ std::string TopLevelBlockSteps::settingBlockKey(const std::string& fieldKey, con
     // Below the anchor's own comments.
     const int line = lines.deeperCommentsEnd(anchor->range.upperBound, anchor->column);
     lines.insert(line, leafLines(anchor->column, line));
-    return lines.joined();
+    return lines.text();
 }
 
 const TopLevelBlockSteps::Key* TopLevelBlockSteps::siblingAnchor(std::string_view leaf, const std::vector<Key>& keys,

@@ -3,6 +3,7 @@
 #include "core/deckedit/ChromeRowSettingsChange.h"
 #include "core/deckedit/ConfigYAMLBlockEmitter.h"
 #include "core/deckedit/ConfigYAMLIndex.h"
+#include "core/deckedit/DeckText.h"
 #include "core/deckedit/IndexedText.h"
 #include "core/deckedit/TopLevelBlockInsert.h"
 #include "core/deckedit/internal/EditedLines.h"
@@ -26,9 +27,9 @@ class TopLevelBlockSteps {
 public:
     explicit TopLevelBlockSteps(const ConfigYAMLBlockEmitter& emitter) : emitter_(emitter) {}
 
-    std::string insertingTopLevelBlock(const TopLevelBlockInsert& insert, const IndexedText& text) const;
+    DeckText insertingTopLevelBlock(const TopLevelBlockInsert& insert, const IndexedText& text) const;
     // The change's fields in ascending key order, each written to the text the previous left.
-    std::string settingChromeRowSettings(const ChromeRowSettingsChange& change, const IndexedText& text) const;
+    DeckText settingChromeRowSettings(const ChromeRowSettingsChange& change, const IndexedText& text) const;
 
 private:
     using Key = ConfigYAMLIndex::Key;
@@ -36,8 +37,8 @@ private:
 
     // One field key set to a value (or removed) inside the top-level block `block`; `order` is
     // the field keys of the row's table.
-    std::string settingBlockKey(const std::string& fieldKey, const EditFieldValue& value, const std::string& block,
-                                const std::vector<std::string>& order, const IndexedText& text) const;
+    DeckText settingBlockKey(const std::string& fieldKey, const EditFieldValue& value, const std::string& block,
+                             const std::vector<std::string>& order, const IndexedText& text) const;
     // The key of the mapping after which a new key `leaf` goes: its nearest earlier sibling
     // that the mapping has, else the mapping's last key.
     static const Key* siblingAnchor(std::string_view leaf, const std::vector<Key>& keys,

@@ -63,10 +63,11 @@ TEST(DeckTextScannerTest, SplitsAtLineFeedsOnlyAndCountsTextLines) {
 }
 
 TEST(DeckTextScannerTest, MarkMapStartsAParserLineAtEveryBreakTheYAMLLayerCounts) {
-    const MarkMap marks(
-        DeckLines::splitViews("a\r\nb\rc\xC2\x85"
-                              "d\n\xE2\x80\xA8"
-                              "e\xE2\x80\xA9\r"));
+    const std::string_view text =
+        "a\r\nb\rc\xC2\x85"
+        "d\n\xE2\x80\xA8"
+        "e\xE2\x80\xA9\r";
+    const MarkMap marks(text, DeckLines::lineStarts(text));
     const std::vector<Position> expected = {
         {0, 0},          // a (its CR LF adds nothing)
         {1, 0}, {1, 2},  // b, then c after the lone CR

@@ -10,15 +10,19 @@
 #include "core/codec/Coding.h"
 #include "core/deckedit/ChromeRowProvisioner.h"
 #include "core/deckedit/KeptDeck.h"
+#include "core/model/CommonPrefix.h"
 #include "core/yaml/Parser.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace corvane {
@@ -63,28 +67,61 @@ std::string pagesDeck(int pages) {
     return text + "\ndock:\n  position: top\n";
 }
 
+// The bytes of `text` that none of the pieces of `before` holds: those its edit wrote.
+std::size_t writtenBytes(const DeckText& text, const DeckText& before) {
+    const std::vector<std::string_view> kept = before.pieces();
+    std::size_t written = 0;
+    for (const std::string_view piece : text.pieces()) {
+        const bool shared = std::ranges::any_of(kept, [&](std::string_view old) {
+            return std::less_equal<>()(old.data(), piece.data()) &&
+                   std::less_equal<>()(piece.data() + piece.size(), old.data() + old.size());
+        });
+        if (!shared) written += piece.size();
+    }
+    return written;
+}
+
+// The bytes of the lines of `after` from the first that differs from `before` to the last.
+std::size_t changedLineBytes(const std::string& before, const std::string& after) {
+    const std::size_t prefix = commonPrefix(before, after);
+    const std::size_t suffix = commonSuffix(before, after, std::min(before.size(), after.size()) - prefix);
+    const std::size_t start = prefix == 0 ? 0 : after.rfind('\n', prefix - 1) + 1;
+    const std::size_t end = std::min(after.find('\n', after.size() - suffix), after.size() - 1) + 1;
+    return end - start;
+}
+
 struct Counts {
     int followed = 0;
     int unfollowed = 0;
 };
 
+// How an edit's text is told: in pieces, or in one string (the costly way).
+enum class Told { inPieces, inOneString };
+
 // One batch on the kept deck and on the whole text; the kept deck moves on as a checked write
 // would move it. Now and then an edit it followed is taken back, as a refused write would be.
 void compareBatch(std::string& text, std::optional<KeptDeck>& kept, const std::vector<ConfigDocumentEdit>& edits,
-                  bool takeBack, Counts& counts) {
+                  bool takeBack, Told how, Counts& counts) {
     const auto full = edited(text, edits);
     const auto fullDeck = full ? decodes(*full) : std::nullopt;
-    std::shared_ptr<const std::string> told;
+    std::optional<DeckText> toldPieces;
+    std::shared_ptr<const std::string> toldString;
     KeptDeck::Outcome outcome =
-        kept->edit(edits, [&](const std::shared_ptr<const std::string>& edited) { told = edited; });
+        how == Told::inPieces
+            ? kept->edit(edits, [&](const DeckText& edited) { toldPieces = edited; })
+            : kept->edit(edits, [&](const std::shared_ptr<const std::string>& edited) { toldString = edited; });
     if (auto* edit = std::get_if<KeptDeck::Edit>(&outcome)) {
         ++counts.followed;
         ASSERT_TRUE(full.has_value()) << full.error().describe();
         ASSERT_EQ(kept->text(), *full);
+        ASSERT_TRUE(kept->deckText() == *full);
         // A text told early is the one the edits end with (a last edit that changed nothing
         // tells none).
-        if (told) {
-            EXPECT_EQ(told, kept->sharedText());
+        if (toldString) {
+            EXPECT_EQ(toldString, kept->sharedText());
+        }
+        if (toldPieces) {
+            EXPECT_TRUE(toldPieces->isSameAs(kept->deckText()));
         }
         EXPECT_TRUE(kept->indexed().index == indexOf(*full)) << *full;
         EXPECT_EQ(kept->indexed().lineEnding, IndexedText(indexOf(*full)).lineEnding);
@@ -130,7 +167,8 @@ void runBatches(std::string text, std::uint32_t seed, int steps, RandomEdits::Te
         const int count = std::uniform_int_distribution<int>(1, 3)(sizes);
         for (int i = 0; i < count; ++i) operations.push_back(random.next(deck));
         SCOPED_TRACE("step " + std::to_string(step) + ": " + coding_test::jsonText(codec::encodeJSON(operations)));
-        compareBatch(text, kept, expandedEdits(deck, operations, {&provisioner}), step % 5 == 4, counts);
+        compareBatch(text, kept, expandedEdits(deck, operations, {&provisioner}), step % 5 == 4,
+                     step % 3 == 2 ? Told::inOneString : Told::inPieces, counts);
         if (::testing::Test::HasFatalFailure()) return;
     }
 }
@@ -189,14 +227,23 @@ TEST(KeptDeck, TheCommonEditsOfALargeDeckAreFollowed) {
     };
     for (const EditOperation& operation : operations) {
         SCOPED_TRACE(coding_test::jsonText(codec::encodeJSON(operation)));
-        std::shared_ptr<const std::string> told;
+        std::optional<DeckText> told;
         const KeptDeck::Outcome outcome =
-            kept.edit({ConfigDocumentEdit::client(operation)},
-                      [&](const std::shared_ptr<const std::string>& edited) { told = edited; });
+            kept.edit({ConfigDocumentEdit::client(operation)}, [&](const DeckText& edited) { told = edited; });
         const auto* edit = std::get_if<KeptDeck::Edit>(&outcome);
         ASSERT_NE(edit, nullptr) << outcome.index();
-        EXPECT_EQ(kept.text(), editedText(text, operation));
-        EXPECT_EQ(told, kept.sharedText());
+        const std::string whole = editedText(text, operation);
+        EXPECT_EQ(kept.text(), whole);
+        ASSERT_TRUE(told.has_value());
+        EXPECT_TRUE(told->isSameAs(kept.deckText()));
+        EXPECT_TRUE(kept.deckTextBefore() == text);
+        // The edit wrote the lines it changed and took every other one from the text before
+        // (a move or an insert writes a whole item, which may hold lines like those around it).
+        if (std::holds_alternative<EditOperation::Update>(operation.value)) {
+            EXPECT_LE(writtenBytes(*told, kept.deckTextBefore()), changedLineBytes(text, whole));
+        } else {
+            EXPECT_LT(writtenBytes(*told, kept.deckTextBefore()), whole.size() / 20);
+        }
         EXPECT_EQ(edit->deck, decodedDeck(kept.text()));
         // The pages away from the change are the kept deck's own, not copies.
         std::set<const ConfigPage*> keptPages;
@@ -207,6 +254,50 @@ TEST(KeptDeck, TheCommonEditsOfALargeDeckAreFollowed) {
         kept.restore();
         ASSERT_EQ(kept.text(), text);
     }
+}
+
+TEST(KeptDeck, TheTextOfManyEditsIsJoinedOffTheirRoadAndReadsAsTheWholeText) {
+    std::string text = pagesDeck(40);
+    KeptDeck kept = keptDeckOf(text);
+    const auto relabel = [&](int edit) {
+        const EditOperation operation = EditOperation::update(button("p" + std::to_string(1 + edit % 40) + "b1"),
+                                                              {{"label", EditFieldValue::text(std::to_string(edit))}});
+        auto outcome = kept.edit({ConfigDocumentEdit::client(operation)}, [](const DeckText&) {});
+        text = editedText(text, operation);
+        return outcome;
+    };
+    int edits = 0;
+    while (!kept.textToJoin()) {
+        ASSERT_LT(edits, 100) << "the kept text never asks to be joined";
+        auto outcome = relabel(edits++);
+        ASSERT_TRUE(std::holds_alternative<KeptDeck::Edit>(outcome));
+        EXPECT_FALSE(kept.textToJoin()) << "an edit under way was offered to join";
+        kept.commit(std::get<KeptDeck::Edit>(std::move(outcome)));
+    }
+    EXPECT_GE(kept.deckText().pieceCount(), DeckText::joinFrom);
+    ASSERT_TRUE(kept.deckText() == text);
+    // The text in one string, the costly way, is one string for as long as the text is kept.
+    EXPECT_EQ(kept.text(), text);
+    EXPECT_EQ(kept.sharedText(), kept.sharedText());
+
+    // Joined on another thread; an edit committed meanwhile makes that join stale.
+    const DeckText::Joined stale = DeckText::joining(*kept.textToJoin());
+    auto outcome = relabel(edits++);
+    kept.commit(std::get<KeptDeck::Edit>(std::move(outcome)));
+    EXPECT_FALSE(kept.adoptJoined(stale));
+    EXPECT_TRUE(kept.deckText() == text);
+
+    std::optional<DeckText::Joined> joined;
+    std::thread([&, toJoin = *kept.textToJoin()] { joined = DeckText::joining(toJoin); }).join();
+    ASSERT_TRUE(kept.adoptJoined(*joined));
+    EXPECT_EQ(kept.deckText().pieceCount(), 1U);
+    EXPECT_TRUE(kept.deckText() == text);
+    EXPECT_EQ(kept.sharedText(), kept.deckText().wholeBuffer()) << "the joined text's string was copied again";
+    EXPECT_TRUE(kept.indexed().index == indexOf(text));
+    outcome = relabel(edits++);
+    ASSERT_TRUE(std::holds_alternative<KeptDeck::Edit>(outcome));
+    EXPECT_TRUE(kept.deckText() == text);
+    EXPECT_TRUE(kept.indexed().index == indexOf(text));
 }
 
 TEST(KeptDeck, WhatOnlyTheWholeTextCanTellIsLeftToIt) {
@@ -383,7 +474,7 @@ TEST(KeptDeck, AChangeInsideOneButtonsListReadsOnlyTheButtonsAroundIt) {
             }
 
             auto index = indexOf(text);
-            const auto spliced = index.splice(std::make_shared<const std::string>(saved));
+            const auto spliced = index.splice(DeckText(saved));
             const auto* reread = spliced ? std::get_if<SplicedButtons>(&*spliced) : nullptr;
             switch (c.reading.read) {
                 case Read::buttons:
@@ -559,7 +650,7 @@ TEST(KeptDeck, EveryKindOfChangeGivesWhatTheWholeTextGives) {
                     EXPECT_FALSE(ConfigYAMLIndex::build(*whole).has_value()) << "the whole text indexes";
                     // The index alone does not follow it either.
                     ConfigYAMLIndex index = indexOf(text);
-                    EXPECT_FALSE(index.splice(std::make_shared<const std::string>(*whole)).has_value());
+                    EXPECT_FALSE(index.splice(DeckText(*whole)).has_value());
                     EXPECT_EQ(index.text(), text);
                     break;
                 }
@@ -625,6 +716,28 @@ std::string mutated(const std::string& text, std::mt19937& random) {
 // what parsing, indexing and decoding the whole new text gives.
 // The page of a button, for the applier to look there first: a page's own button and a group
 // member; none for an id that no button has.
+TEST(KeptDeck, AnIndexBuiltWhileTheDeckIsDecodedFromTheSameTreeKeepsTheSameDeck) {
+    const std::string text = pagesDeck(12);
+    auto document = yaml::parse(text);
+    ASSERT_TRUE(document.has_value());
+    std::optional<std::expected<ConfigYAMLIndex, ConfigYAMLEditError>> index;
+    std::thread indexing(
+        [&] { index = ConfigYAMLIndex::build(std::make_shared<const std::string>(text), (*document)->root()); });
+    auto deck = codec::decodeYAML<Config>((*document)->root());
+    indexing.join();
+    ASSERT_TRUE(deck.has_value() && index && index->has_value());
+
+    KeptDeck kept = KeptDeck::make(std::move(**index), std::move(*deck));
+    const KeptDeck whole = keptDeckOf(text);
+    EXPECT_TRUE(kept.indexed().index == whole.indexed().index);
+    EXPECT_EQ(kept.deck(), whole.deck());
+    EXPECT_EQ(kept.ids(), whole.ids());
+    const EditOperation relabel = EditOperation::update(button("p7b1"), {{"label", EditFieldValue::text("Seven")}});
+    auto outcome = kept.edit({ConfigDocumentEdit::client(relabel)});
+    ASSERT_TRUE(std::holds_alternative<KeptDeck::Edit>(outcome));
+    EXPECT_TRUE(kept.deckText() == editedText(text, relabel));
+}
+
 TEST(KeptDeck, TheIndexPlacesAButtonOnItsPage) {
     const KeptDeck kept = keptDeckOf(pagesDeck(4));
     EXPECT_EQ(kept.pageOfOnlyButton("p1b1"), 0U);
