@@ -107,7 +107,9 @@ std::optional<bool> ConfigDocumentStore::beingWrittenElsewhere() const {
 
 bool ConfigDocumentStore::isBaseline(std::string_view text) const {
     if (!baseline_) return false;
-    return *baseline_ == text || canonicallyEqual(*baseline_, text);
+    // Texts that differ in bytes are rare (a real outside save): only they are joined to be told
+    // apart canonically.
+    return *baseline_ == text || canonicallyEqual(*baseline_->contiguous(), text);
 }
 
 void ConfigDocumentStore::switchDocument(QString path) {
@@ -142,7 +144,7 @@ void ConfigDocumentStore::PendingWrite::giveUp() {
     writer_->run([slot = std::move(slot_)] { slot->prepared.reset(); });
 }
 
-ConfigDocumentStore::PendingWrite ConfigDocumentStore::startWrite(std::shared_ptr<const std::string> text) {
+ConfigDocumentStore::PendingWrite ConfigDocumentStore::startWrite(DeckText text) {
     PendingWrite pending;
     pending.text_ = std::move(text);
     pending.slot_ = std::make_shared<PendingWrite::Slot>();
@@ -150,13 +152,13 @@ ConfigDocumentStore::PendingWrite ConfigDocumentStore::startWrite(std::shared_pt
     // Where the text goes is found with the write, off the caller's thread: following the links
     // and making sure of the folder take a few calls to the file system.
     writer_->run([documentPath = documentPath_, text = pending.text_, slot = pending.slot_] {
-        if (!slot->givenUp) slot->prepared = prepareFile(documentPath, *text, slot->givenUp);
+        if (!slot->givenUp) slot->prepared = prepareFile(documentPath, TextPieces(text.pieces()), slot->givenUp);
     });
     return pending;
 }
 
 std::expected<FileSystem::PreparedFile, FileError> ConfigDocumentStore::prepareFile(const QString& documentPath,
-                                                                                    std::string_view text,
+                                                                                    const TextPieces& text,
                                                                                     const std::atomic<bool>& givenUp) {
     const auto target = targetForWrites(documentPath, FileError::Operation::replace);
     if (!target) return std::unexpected(target.error());
@@ -197,8 +199,7 @@ void ConfigDocumentStore::removeLeftoversBeside(const QString& target, const QSt
     if (FileSystem::exists(target)) (void)FileSystem::removeFile(FileSystem::movedAsidePath(temporary));
 }
 
-ConfigDocumentStore::Placing ConfigDocumentStore::startPlacing(std::shared_ptr<const std::string> expected,
-                                                               PendingWrite pending) {
+ConfigDocumentStore::Placing ConfigDocumentStore::startPlacing(DeckText expected, PendingWrite pending) {
     // The writer thread places the text as soon as it has flushed it (usually the text is
     // checked before its flush ends), and goes straight on to sync the folder: handing either
     // step back and forth between threads cost a wake-up each.
@@ -227,11 +228,11 @@ ConfigDocumentStore::Placing ConfigDocumentStore::startPlacing(std::shared_ptr<c
         const QString target = (*prepared)->targetPath();
         const QString temporary = temporaryPathBeside(target);
         bool otherLinks = false;
-        auto placedStatus = FileSystem::placeFile(std::move(**prepared), replacedCheck(*expected, otherLinks),
+        auto placedStatus = FileSystem::placeFile(std::move(**prepared), replacedCheck(expected, otherLinks),
                                                   FileSystem::FolderSync::byCaller);
         // The text replaced is let go before anyone hears of the write, not kept by the work that
         // tells it: once the edit is done, its memory is free.
-        expected.reset();
+        expected = DeckText();
         if (!placedStatus) {
             tell(std::unexpected(placedStatus.error()));
             removeLeftoversBeside(target, temporary);
@@ -244,15 +245,15 @@ ConfigDocumentStore::Placing ConfigDocumentStore::startPlacing(std::shared_ptr<c
     return placing;
 }
 
-void ConfigDocumentStore::recordPlaced(const std::string& replaced, std::shared_ptr<const std::string> text) {
+void ConfigDocumentStore::recordPlaced(const DeckText& replaced, DeckText text) {
     // The file held `replaced` right before: the baseline moves when that was the baseline.
-    const bool heldBaseline = baseline_ && (baseline_.get() == &replaced || *baseline_ == replaced);
+    const bool heldBaseline = baseline_ && (baseline_->isSameAs(replaced) || *baseline_ == replaced);
     if (!baseline_ || heldBaseline) baseline_ = std::move(text);
 }
 
-FileSystem::ReplacedCheck ConfigDocumentStore::replacedCheck(std::string_view expected, bool& otherLinks) {
-    return [expected, &otherLinks](const FileSystem::ReplacedFile& replaced) {
-        if (!replaced.holds(expected)) return false;
+FileSystem::ReplacedCheck ConfigDocumentStore::replacedCheck(const DeckText& expected, bool& otherLinks) {
+    return [expected, pieces = TextPieces(expected.pieces()), &otherLinks](const FileSystem::ReplacedFile& replaced) {
+        if (!replaced.holds(pieces)) return false;
         if (replaced.status().links > 1) otherLinks = true;
         return true;
     };

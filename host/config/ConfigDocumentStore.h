@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/deckedit/DeckText.h"
 #include "host/config/ConfigError.h"
 #include "host/platform/files/FileError.h"
 #include "host/platform/files/FileSystem.h"
@@ -64,19 +65,18 @@ public:
     std::optional<bool> beingWrittenElsewhere() const;
     // The deck file's status as of a read that found exactly `text` in it; none when it holds
     // something else or cannot be read.
-    std::optional<FileSystem::FileStatus> statusIfHolding(std::string_view text) const {
-        return FileSystem::statusIfHolding(documentPath_, text);
+    std::optional<FileSystem::FileStatus> statusIfHolding(const DeckText& text) const {
+        return FileSystem::statusIfHolding(documentPath_, TextPieces(text.pieces()));
     }
     // The deck file's status; none when there is no file.
     std::optional<FileSystem::FileStatus> status() const;
 
-    void recordLoaded(std::string text) { baseline_ = std::make_shared<const std::string>(std::move(text)); }
-    void recordLoaded(std::shared_ptr<const std::string> text) { baseline_ = std::move(text); }
+    void recordLoaded(DeckText text) { baseline_ = std::move(text); }
     // True only when there is a baseline and it equals `text`, canonically equivalent Unicode
     // texts counting as equal.
     bool isBaseline(std::string_view text) const;
     // The text last loaded or written; none before.
-    const std::shared_ptr<const std::string>& baseline() const { return baseline_; }
+    const std::optional<DeckText>& baseline() const { return baseline_; }
 
     // Makes another file the document; the baseline is cleared.
     void switchDocument(QString path);
@@ -100,7 +100,7 @@ public:
         ~PendingWrite();
 
         // The text being written.
-        const std::shared_ptr<const std::string>& text() const { return text_; }
+        const DeckText& text() const { return text_; }
 
     private:
         friend class ConfigDocumentStore;
@@ -108,7 +108,7 @@ public:
         PendingWrite() = default;
         void giveUp();
 
-        std::shared_ptr<const std::string> text_;
+        DeckText text_;
         // What the writer made of it, which only the writer's thread touches.
         std::shared_ptr<Slot> slot_;
         std::shared_ptr<WriterThread> writer_;
@@ -117,7 +117,7 @@ public:
     // the deck is written again, so a reader holding one keeps reading a whole former text. The
     // writes share one name beside the deck: a pending write is placed or given up before the
     // next is started.
-    PendingWrite startWrite(std::shared_ptr<const std::string> text);
+    PendingWrite startWrite(DeckText text);
 
     // A text that has taken the deck file's place.
     struct Placed {
@@ -138,9 +138,9 @@ public:
     // compared with it by its bytes, and a file saved by someone else at any time since is kept
     // (the error's code is then ECANCELED; EBUSY while another program holds the file open for
     // writing). The file replaced is removed; a refused text leaves nothing behind.
-    Placing startPlacing(std::shared_ptr<const std::string> expected, PendingWrite pending);
+    Placing startPlacing(DeckText expected, PendingWrite pending);
     // After a placing of `text` over a file that held `replaced`: the baseline moves.
-    void recordPlaced(const std::string& replaced, std::shared_ptr<const std::string> text);
+    void recordPlaced(const DeckText& replaced, DeckText text);
 
     // The names of the host's own files beside the deck: the new text before it takes the deck's
     // place, and the deck moved aside for a moment where the file system cannot exchange two files.
@@ -178,16 +178,16 @@ private:
     // Writes and flushes `text` into a new file beside the document's file; not flushed, and
     // removed, when given up meanwhile.
     static std::expected<FileSystem::PreparedFile, FileError> prepareFile(const QString& documentPath,
-                                                                          std::string_view text,
+                                                                          const TextPieces& text,
                                                                           const std::atomic<bool>& givenUp);
     // Accepts a replaced file that holds exactly `expected`, by its bytes (a status cannot tell:
     // see FileSystem::FileStatus). Notes in `otherLinks` a replaced file with other names.
-    static FileSystem::ReplacedCheck replacedCheck(std::string_view expected, bool& otherLinks);
+    static FileSystem::ReplacedCheck replacedCheck(const DeckText& expected, bool& otherLinks);
     // Removes what an edit of the deck at `target` may have left beside it (see restoreLeftovers()).
     static void removeLeftoversBeside(const QString& target, const QString& temporary);
 
     QString homeDirectory_;
-    std::shared_ptr<const std::string> baseline_;
+    std::optional<DeckText> baseline_;
     QString documentPath_;
     // Writes one pending text after another; its thread starts with the first.
     std::shared_ptr<WriterThread> writer_;

@@ -357,7 +357,7 @@ QCoro::Task<std::expected<void, ConfigError>> ConfigService::switchConfig(QStrin
     if (!self || !change) co_return std::unexpected(ConfigError::fileNotFound());
     // What a failed switch puts back, so later edits and file events act on the served deck's file.
     const QString previousDocument = deckFile_.documentPath();
-    const std::shared_ptr<const std::string> previousBaseline = change->baseline();
+    const std::optional<DeckText> previousBaseline = change->baseline();
     DiscoveredGroupsCache::Saved previousDiscovery = discovered_.save();
     auto previousTranscriptionPages = transcriptions_.remembered();
 

@@ -47,7 +47,7 @@ ConfigSnapshotStore::ConfigSnapshotStore(QString backupsDirectory, std::size_t k
 
 std::expected<std::optional<QString>, FileError> ConfigSnapshotStore::snapshotIfNeeded(std::string_view sessionID,
                                                                                        const QString& documentPath,
-                                                                                       std::string_view text) {
+                                                                                       const Text& text) {
     const QString source = QDir::cleanPath(QDir::current().absoluteFilePath(documentPath));
     auto pair = std::make_pair(
         QCryptographicHash::hash(QByteArrayView(sessionID.data(), static_cast<qsizetype>(sessionID.size())),
@@ -66,7 +66,7 @@ std::expected<std::optional<QString>, FileError> ConfigSnapshotStore::snapshotIf
     // Private, and never readable by more than the deck itself.
     const unsigned permissions =
         FileSystem::privateFileMode & FileSystem::permissionBits(documentPath).value_or(FileSystem::privateFileMode);
-    if (auto written = folder->writeAtomically(name, text, {.permissions = permissions}); !written) {
+    if (auto written = folder->writeAtomically(name, *text(), {.permissions = permissions}); !written) {
         return std::unexpected(written.error());
     }
     remember(std::move(pair));

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <deque>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,9 +45,11 @@ public:
     // has one of it; returns the backup's path, or nothing when none was needed. A failed
     // write records nothing, so the next call tries again; a failed pruning is reported after
     // the backup was written and recorded.
+    // The text is asked for only when a backup is written: a deck kept in pieces is joined for it
+    // then alone.
+    using Text = std::function<std::shared_ptr<const std::string>()>;
     std::expected<std::optional<QString>, FileError> snapshotIfNeeded(std::string_view sessionID,
-                                                                      const QString& documentPath,
-                                                                      std::string_view text);
+                                                                      const QString& documentPath, const Text& text);
 
 private:
     // <stem>-<hash8>, the name of the deck file's folder.

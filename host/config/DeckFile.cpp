@@ -87,17 +87,17 @@ void DeckFile::Change::end() {
 
 void DeckFile::Change::recordLoad(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
                                   DecodedConfigDocument decoded, std::optional<DiscoveryConfig> discoveryBlock) {
-    file_->store_.recordLoaded(text);
+    file_->store_.recordLoaded(DeckText(text));
     file_->loaded_.recordLoad(std::move(text), status, std::move(decoded), std::move(discoveryBlock));
 }
 
 void DeckFile::Change::recordKeptLoaded() {
-    if (const KeptDeckFile* kept = file_->loaded_.kept()) file_->store_.recordLoaded(kept->deck.sharedText());
+    if (const KeptDeckFile* kept = file_->loaded_.kept()) file_->store_.recordLoaded(kept->deck.deckText());
 }
 
-void DeckFile::Change::restoreDocument(const QString& path, std::shared_ptr<const std::string> baseline) {
+void DeckFile::Change::restoreDocument(const QString& path, std::optional<DeckText> baseline) {
     file_->store_.switchDocument(path);
-    if (baseline) file_->store_.recordLoaded(std::move(baseline));
+    if (baseline) file_->store_.recordLoaded(std::move(*baseline));
 }
 
 QCoro::Task<KeptDeckFile*> DeckFile::Change::keptIfCurrent() {
@@ -107,7 +107,7 @@ QCoro::Task<KeptDeckFile*> DeckFile::Change::keptIfCurrent() {
     // Only the bytes tell: a save of the same size within the same second as the last write
     // leaves the file's status as it was on many file systems. Comparing them as they are read
     // costs a fraction of the write's flush.
-    const auto held = file_->store_.statusIfHolding(kept->deck.text());
+    const auto held = file_->store_.statusIfHolding(kept->deck.deckText());
     if (!held) co_return nullptr;
     kept->status = *held;
     co_return kept;
@@ -123,7 +123,7 @@ DeckFile::Outcome DeckFile::Change::takeOutsideSave(bool reloadAnyway, const Loa
     // with it as it is read, so that a large deck is not copied whole into memory (and left in
     // the heap) after each edit; a file that holds another text is read whole for the load.
     const KeptDeckFile* kept = file_->loaded_.kept();
-    const bool keptIsBaseline = kept && store.baseline() && kept->deck.sharedText() == store.baseline();
+    const bool keptIsBaseline = kept && store.baseline() && kept->deck.deckText().isSameAs(*store.baseline());
     if (!reloadAnyway && keptIsBaseline && holdsKept(read)) {
         qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
         return Unchanged{};
@@ -156,16 +156,16 @@ DeckFile::Outcome DeckFile::Change::takeOutsideSave(bool reloadAnyway, const Loa
     return Installed{};
 }
 
-QCoro::Task<std::optional<DeckFile::Outcome>> DeckFile::Change::write(std::shared_ptr<const std::string> before,
+QCoro::Task<std::optional<DeckFile::Outcome>> DeckFile::Change::write(DeckText before,
                                                                       ConfigDocumentStore::PendingWrite text) {
-    std::shared_ptr<const std::string> written = text.text();
+    DeckText written = text.text();
     ConfigDocumentStore::Placing placing = file_->store_.startPlacing(before, std::move(text));
     QFuture<void> placed(placing.placed);
     co_await placed;
     if (!isOpen()) co_return std::nullopt;
     const ConfigDocumentStore::Placement placement = placing.placed.result();
     if (placement) {
-        file_->store_.recordPlaced(*before, std::move(written));
+        file_->store_.recordPlaced(before, std::move(written));
         write_ = Placed{std::move(placing.durable)};
     }
     co_return file_->outcomeOf(placement);
@@ -182,8 +182,9 @@ QCoro::Task<bool> DeckFile::Change::untilDurable() {
 
 std::expected<std::optional<QString>, FileError> DeckFile::Change::backUp(ConfigSnapshotStore& snapshots,
                                                                           std::string_view sessionId,
-                                                                          std::string_view before) const {
-    return snapshots.snapshotIfNeeded(sessionId, file_->documentPath(), before);
+                                                                          const DeckText& before) const {
+    // Joined only when this session has no backup yet.
+    return snapshots.snapshotIfNeeded(sessionId, file_->documentPath(), [&before] { return before.contiguous(); });
 }
 
 }  // namespace corvane

@@ -147,7 +147,7 @@ public:
     // holds the file open for writing.
     std::expected<FileSystem::ReadFile, FileError> read() const { return file_->store_.readWithStatus(); }
     // The text last loaded or written; none before.
-    const std::shared_ptr<const std::string>& baseline() const { return file_->store_.baseline(); }
+    const std::optional<DeckText>& baseline() const { return file_->store_.baseline(); }
     bool isBaseline(std::string_view text) const { return file_->store_.isBaseline(text); }
 
     // ---- The kept deck file
@@ -175,7 +175,7 @@ public:
     // Makes another file the deck; the baseline is cleared.
     void switchDocument(QString path) { file_->store_.switchDocument(std::move(path)); }
     // Back to a deck file and its baseline, after a switch that failed.
-    void restoreDocument(const QString& path, std::shared_ptr<const std::string> baseline);
+    void restoreDocument(const QString& path, std::optional<DeckText> baseline);
     // What a host killed in the middle of an edit left beside the deck goes away; a deck it
     // left moved aside goes back. True when it did.
     bool restoreLeftovers() const { return file_->store_.restoreLeftovers(); }
@@ -194,21 +194,18 @@ public:
     // ---- A phone's edit
 
     // Starts writing a phone edit's text beside the file, while the edit is checked.
-    ConfigDocumentStore::PendingWrite startWrite(std::shared_ptr<const std::string> text) {
-        return file_->store_.startWrite(std::move(text));
-    }
+    ConfigDocumentStore::PendingWrite startWrite(DeckText text) { return file_->store_.startWrite(std::move(text)); }
     // `text` takes the file's place while the file holds `before`, which the edit started from:
     // Installed with the status of the file written, whose folder is synced meanwhile (see
     // untilDurable()); Refused when someone saved the file meanwhile or is saving it; Failed
     // when it could not be written. None when the deck file closed meanwhile.
-    QCoro::Task<std::optional<Outcome>> write(std::shared_ptr<const std::string> before,
-                                              ConfigDocumentStore::PendingWrite text);
+    QCoro::Task<std::optional<Outcome>> write(DeckText before, ConfigDocumentStore::PendingWrite text);
     // Ends once this change's write is on disk for good; at once without one. False when the
     // deck file closed meanwhile.
     QCoro::Task<bool> untilDurable();
     // A backup of the text the edit started from, once per edit session.
     std::expected<std::optional<QString>, FileError> backUp(ConfigSnapshotStore& snapshots, std::string_view sessionId,
-                                                            std::string_view before) const;
+                                                            const DeckText& before) const;
 
 private:
     friend class DeckFile;

@@ -33,7 +33,7 @@ bool LoadedDeckFile::isCurrent(const ConfigDocumentStore& store, std::optional<F
     if (!kept_) return false;
     if (!read) {
         // Compared with the kept text, and read for the load only when it holds another.
-        if (const auto held = store.statusIfHolding(kept_->deck.text())) {
+        if (const auto held = store.statusIfHolding(kept_->deck.deckText())) {
             kept_->status = *held;
             return true;
         }
@@ -41,7 +41,7 @@ bool LoadedDeckFile::isCurrent(const ConfigDocumentStore& store, std::optional<F
         if (!fresh) return false;
         read = std::move(*fresh);
     }
-    if (read->text != kept_->deck.text()) return false;
+    if (!(kept_->deck.deckText() == read->text)) return false;
     kept_->status = read->status;
     return true;
 }

@@ -132,11 +132,11 @@ QCoro::Task<ConfigMutationService::Made> ConfigMutationService::applyUntilPlaced
     if (!document) co_return EditOutcome(std::unexpected(document.error()));
 
     if (document->config == original) co_return EditOutcome(unchangedResult(configured));
-    if (auto saved = snapshot(change, params.editSessionId, *latest->text); !saved) {
+    if (auto saved = snapshot(change, params.editSessionId, DeckText(latest->text)); !saved) {
         co_return EditOutcome(std::unexpected(saved.error()));
     }
     auto text = std::make_shared<const std::string>(std::move(*edited));
-    auto writing = writeText(change, latest->text, change.startWrite(text));
+    auto writing = writeText(change, DeckText(latest->text), change.startWrite(DeckText(text)));
     auto written = co_await std::move(writing);
     if (!change.isOpen()) co_return Made{};
     if (!written) co_return EditOutcome(std::unexpected(written.error()));
@@ -157,17 +157,17 @@ QCoro::Task<std::optional<ConfigMutationService::Made>> ConfigMutationService::a
     // and the rules and the verification run, while it is written, and only a text that passes
     // them takes the file's place.
     std::optional<ConfigDocumentStore::PendingWrite> pending;
-    KeptDeck::Outcome outcome = kept.deck.edit(*edits, [&](const std::shared_ptr<const std::string>& text) {
+    KeptDeck::Outcome outcome = kept.deck.edit(*edits, [&](const DeckText& text) {
         pending.reset();
         pending.emplace(change.startWrite(text));
     });
     if (!std::holds_alternative<KeptDeck::Edit>(outcome)) {
         pending.reset();
-    } else if (!pending || pending->text() != kept.deck.sharedText()) {
+    } else if (!pending || !pending->text().isSameAs(kept.deck.deckText())) {
         // The two texts share their file beside the deck: the first is given up (without a
         // wait) before the next is started, so that the writer removes it before it writes the next.
         pending.reset();
-        pending.emplace(change.startWrite(kept.deck.sharedText()));
+        pending.emplace(change.startWrite(kept.deck.deckText()));
     }
     const auto refuse = [&](EditRejection rejection) {
         if (pending) kept.deck.restore();
@@ -211,8 +211,8 @@ QCoro::Task<std::optional<std::expected<bool, EditRejection>>> ConfigMutationSer
         co_return false;
     }
     // The file held the text before the edit when the edit began; the write checks it again.
-    const std::shared_ptr<const std::string> before = kept.deck.textBefore();
-    if (auto saved = snapshot(change, editSessionId, *before); !saved) {
+    const DeckText before = kept.deck.deckTextBefore();
+    if (auto saved = snapshot(change, editSessionId, before); !saved) {
         kept.deck.restore();
         co_return std::unexpected(saved.error());
     }
@@ -238,7 +238,7 @@ ApplyEditsResult ConfigMutationService::unchangedResult(const Config& configured
 
 std::expected<void, EditRejection> ConfigMutationService::snapshot(const DeckFile::Change& change,
                                                                    const std::optional<std::string>& editSessionId,
-                                                                   std::string_view before) {
+                                                                   const DeckText& before) {
     if (!editSessionId) return {};
     auto snapshot = change.backUp(editing_->snapshots, *editSessionId, before);
     if (!snapshot) {
@@ -369,7 +369,7 @@ Config ConfigMutationService::expectedDeck(const Config& original, const ConfigP
 }
 
 QCoro::Task<std::expected<FileSystem::FileStatus, EditRejection>> ConfigMutationService::writeText(
-    DeckFile::Change& change, std::shared_ptr<const std::string> before, ConfigDocumentStore::PendingWrite text) {
+    DeckFile::Change& change, DeckText before, ConfigDocumentStore::PendingWrite text) {
     // Only while the file holds what this edit read: a deck someone saved after that, even
     // while the new text takes its place, is kept, and the edit refused.
     auto writing = change.write(std::move(before), std::move(text));
@@ -610,9 +610,8 @@ QCoro::Task<std::expected<std::optional<std::int64_t>, EditRejection>> ConfigMut
         }
         if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) co_return std::nullopt;
         if (auto* edit = std::get_if<KeptDeck::Edit>(&outcome)) {
-            auto writing =
-                verifyAndWriteKept(change, *kept, std::move(*edit), change.startWrite(kept->deck.sharedText()),
-                                   *applied, edits, injectedGroups, std::nullopt);
+            auto writing = verifyAndWriteKept(change, *kept, std::move(*edit), change.startWrite(kept->deck.deckText()),
+                                              *applied, edits, injectedGroups, std::nullopt);
             auto written = co_await std::move(writing);
             if (!change.isOpen()) co_return std::nullopt;
             if (written) {
@@ -632,8 +631,7 @@ QCoro::Task<std::expected<std::optional<std::int64_t>, EditRejection>> ConfigMut
     auto document = verified(latest->decoded.config, *applied, *edited, edits, injectedGroups);
     if (!document) co_return std::unexpected(document.error());
     if (document->config == latest->decoded.config) co_return std::nullopt;
-    auto writing =
-        writeText(change, latest->text, change.startWrite(std::make_shared<const std::string>(std::move(*edited))));
+    auto writing = writeText(change, DeckText(latest->text), change.startWrite(DeckText(std::move(*edited))));
     auto written = co_await std::move(writing);
     if (!change.isOpen()) co_return std::nullopt;
     if (!written) co_return std::unexpected(written.error());

@@ -179,15 +179,16 @@ private:
     // Writes the text while the file still holds `before`; the status of the file written. The
     // text has the file's place when it ends, and is on disk for good once the change's
     // untilDurable() ends.
-    QCoro::Task<std::expected<FileSystem::FileStatus, EditRejection>> writeText(
-        DeckFile::Change& change, std::shared_ptr<const std::string> before, ConfigDocumentStore::PendingWrite text);
+    QCoro::Task<std::expected<FileSystem::FileStatus, EditRejection>> writeText(DeckFile::Change& change,
+                                                                                DeckText before,
+                                                                                ConfigDocumentStore::PendingWrite text);
     // The write's outcome as the edit meets it, told in the log.
     static std::expected<FileSystem::FileStatus, EditRejection> writeOutcome(const DeckFile::Outcome& outcome);
     // The outcome as the phone reads it: its texts name the deck file in use.
     EditOutcome namingDeck(EditOutcome outcome) const;
     std::expected<void, EditRejection> snapshot(const DeckFile::Change& change,
                                                 const std::optional<std::string>& editSessionId,
-                                                std::string_view before);
+                                                const DeckText& before);
     ApplyEditsResult unchangedResult(const Config& configured);
     // After a write has become lasting: the install of the deck written (`verified`, the deck
     // verified in full, or else the kept deck file the write committed), the new effective deck,

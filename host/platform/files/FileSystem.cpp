@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <time.h>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -300,8 +302,8 @@ public:
         }
         return *bytes_;
     }
-    bool holds(std::string_view text) const override {
-        if (bytes_) return *bytes_ && **bytes_ == text;
+    bool holds(const TextPieces& text) const override {
+        if (bytes_) return *bytes_ && text == **bytes_;
         if (status_.size != static_cast<std::int64_t>(text.size())) return false;
         constexpr std::size_t pieceSize = 256 * 1024;
         const auto piece = std::make_unique<char[]>(pieceSize);
@@ -312,9 +314,7 @@ public:
             if (got < 0) return false;
             if (got == 0) return compared == text.size();
             const auto size = static_cast<std::size_t>(got);
-            if (size > text.size() - compared || std::memcmp(piece.get(), text.data() + compared, size) != 0) {
-                return false;
-            }
+            if (!text.holdsAt(compared, std::string_view(piece.get(), size))) return false;
             compared += size;
         }
     }
@@ -656,12 +656,38 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-std::expected<FileDescriptor, int> createWritten(int folder, const char* name, std::string_view bytes,
+bool writeAllPieces(int fd, const TextPieces& text) {
+    // Batches of as many pieces as one call takes; a partial write goes on where it ended.
+    const std::vector<std::string_view>& pieces = text.pieces();
+    std::size_t next = 0;
+    std::size_t skip = 0;
+    while (next < pieces.size()) {
+        std::vector<iovec> batch;
+        for (std::size_t piece = next; piece < pieces.size() && batch.size() < IOV_MAX; ++piece) {
+            const std::string_view rest = pieces[piece].substr(piece == next ? skip : 0);
+            batch.push_back({const_cast<char*>(rest.data()), rest.size()});
+        }
+        ssize_t written = ::writev(fd, batch.data(), static_cast<int>(batch.size()));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        while (next < pieces.size() && written >= static_cast<ssize_t>(pieces[next].size() - skip)) {
+            written -= static_cast<ssize_t>(pieces[next].size() - skip);
+            skip = 0;
+            ++next;
+        }
+        skip += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::expected<FileDescriptor, int> createWritten(int folder, const char* name, const TextPieces& bytes,
                                                  unsigned permissions, bool flush, ModeChange modeChange) {
     FileDescriptor file(::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateFileMode));
     if (!file.valid()) return std::unexpected(errno);
     // The flush reports what a close could.
-    if (!setMode(file.get(), permissions, modeChange) || !writeAll(file.get(), bytes) ||
+    if (!setMode(file.get(), permissions, modeChange) || !writeAllPieces(file.get(), bytes) ||
         (flush && ::fsync(file.get()) != 0)) {
         const int code = errno;
         removeWritten(file, folder, name);
@@ -765,7 +791,7 @@ std::expected<ReadFile, FileError> readTextAndStatus(const QString& path) {
     return read;
 }
 
-std::optional<FileStatus> statusIfHolding(const QString& path, std::string_view text) {
+std::optional<FileStatus> statusIfHolding(const QString& path, const TextPieces& text) {
     FileDescriptor file(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) return std::nullopt;
     struct stat before {};
@@ -783,9 +809,7 @@ std::optional<FileStatus> statusIfHolding(const QString& path, std::string_view 
         if (read < 0) return std::nullopt;
         if (read == 0) break;
         const auto size = static_cast<std::size_t>(read);
-        if (size > text.size() - compared || std::memcmp(piece.get(), text.data() + compared, size) != 0) {
-            return std::nullopt;
-        }
+        if (!text.holdsAt(compared, std::string_view(piece.get(), size))) return std::nullopt;
         compared += size;
     }
     struct stat after {};
@@ -884,7 +908,7 @@ void PreparedFile::discard() {
 }
 
 std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, const QString& temporaryPath,
-                                                   std::string_view bytes, WriteMode mode,
+                                                   const TextPieces& bytes, WriteMode mode,
                                                    std::optional<unsigned> permissions,
                                                    const std::atomic<bool>* givenUp) {
     const QByteArray target = native(targetPath);

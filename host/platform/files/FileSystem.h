@@ -2,6 +2,7 @@
 
 #include "host/platform/files/FileDescriptor.h"
 #include "host/platform/files/FileError.h"
+#include "host/platform/files/TextPieces.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -69,9 +70,9 @@ public:
     // Its bytes, read when first asked for; none when it cannot be read.
     virtual const std::optional<std::string>& bytes() const = 0;
     // Whether it holds exactly `text`; may compare a piece at a time without a copy of itself.
-    virtual bool holds(std::string_view text) const {
+    virtual bool holds(const TextPieces& text) const {
         const std::optional<std::string>& held = bytes();
-        return held && *held == text;
+        return held && text == *held;
     }
 };
 
@@ -95,7 +96,7 @@ std::expected<ReadFile, FileError> readTextAndStatus(const QString& path);
 
 // The file's status as of a read that found exactly `text` in it; none when it holds something
 // else or cannot be read. Compared a piece at a time: a large file costs no copy of itself.
-std::optional<FileStatus> statusIfHolding(const QString& path, std::string_view text);
+std::optional<FileStatus> statusIfHolding(const QString& path, const TextPieces& text);
 
 // Whether another process holds the regular file at `path` open for writing (links followed);
 // none when the system cannot tell: the file is missing or not the user's own (a read lease,
@@ -162,7 +163,7 @@ public:
     const QString& targetPath() const { return targetPath_; }
 
 private:
-    friend std::expected<PreparedFile, FileError> prepareFile(const QString&, const QString&, std::string_view,
+    friend std::expected<PreparedFile, FileError> prepareFile(const QString&, const QString&, const TextPieces&,
                                                               WriteMode, std::optional<unsigned>,
                                                               const std::atomic<bool>*);
     friend std::expected<FileStatus, FileError> placeFile(PreparedFile, const ReplacedCheck&, FolderSync);
@@ -187,7 +188,7 @@ private:
 // call from any thread. When `givenUp` is set by the time the bytes are written, the file is
 // removed unflushed and the write fails with ECANCELED.
 std::expected<PreparedFile, FileError> prepareFile(const QString& targetPath, const QString& temporaryPath,
-                                                   std::string_view bytes, WriteMode mode,
+                                                   const TextPieces& bytes, WriteMode mode,
                                                    std::optional<unsigned> permissions = std::nullopt,
                                                    const std::atomic<bool>* givenUp = nullptr);
 // The second half: the prepared file takes the target's place as writeAtomically describes.
@@ -209,6 +210,8 @@ std::expected<void, FileError> removeFile(const QString& path);
 // Writes all of `bytes` to the descriptor, going on after interrupted and partial writes; false
 // with errno set when a write fails.
 bool writeAll(int fd, std::string_view bytes);
+// The same with the pieces of a text, written as they lie (a gathered write).
+bool writeAllPieces(int fd, const TextPieces& text);
 
 // The two steps every atomic write of the host is made of, in a folder held open at `folder`
 // (AT_FDCWD: names are paths). The deck's writes (prepareFile, placeFile) and those of the
@@ -227,7 +230,7 @@ enum class ModeChange { required, whereSupported };
 // gives it `permissions` whatever the umask, writes `bytes` into it and, with `flush`, flushes it
 // to disk. Gives its descriptor, the file's only one, open for reading and writing; on failure
 // the file is removed and the error number given.
-std::expected<FileDescriptor, int> createWritten(int folder, const char* name, std::string_view bytes,
+std::expected<FileDescriptor, int> createWritten(int folder, const char* name, const TextPieces& bytes,
                                                  unsigned permissions, bool flush,
                                                  ModeChange modeChange = ModeChange::required);
 // Where a conditional replace (placeFile with a check) moves the file standing at the target

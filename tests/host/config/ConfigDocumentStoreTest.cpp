@@ -37,12 +37,12 @@ protected:
     // the write is lasting; the baseline follows as it does after an edit.
     static ConfigDocumentStore::Placement place(ConfigDocumentStore& store, const std::string& expected,
                                                 const std::string& text) {
-        auto before = std::make_shared<const std::string>(expected);
-        auto written = std::make_shared<const std::string>(text);
+        const DeckText before(expected);
+        const DeckText written(text);
         ConfigDocumentStore::Placing placing = store.startPlacing(before, store.startWrite(written));
         placing.durable.waitForFinished();
         ConfigDocumentStore::Placement placed = placing.placed.result();
-        if (placed) store.recordPlaced(*before, written);
+        if (placed) store.recordPlaced(before, written);
         return placed;
     }
 
@@ -79,11 +79,11 @@ TEST_F(ConfigDocumentStoreTest, LaunchOverride) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ConfigDocumentStore store;
-        store.recordLoaded("old");
+        store.recordLoaded(DeckText(std::string("old")));
         EXPECT_EQ(store.applyLaunchOverride(c.arguments), c.applied);
         EXPECT_EQ(store.documentPath(), c.document);
         EXPECT_EQ(store.watchDirectories(), c.watched);
-        EXPECT_EQ(store.baseline() != nullptr, !c.applied.has_value());
+        EXPECT_EQ(store.baseline().has_value(), !c.applied.has_value());
     }
 }
 
@@ -153,9 +153,9 @@ TEST_F(ConfigDocumentStoreTest, BaselineComparesCanonicallyEquivalentTexts) {
     };
     for (const Case& check : cases) {
         ConfigDocumentStore store;
-        store.recordLoaded(check.baseline);
+        store.recordLoaded(DeckText(std::string(check.baseline)));
         EXPECT_EQ(store.isBaseline(check.text), check.equivalent) << check.baseline << " / " << check.text;
-        store.recordLoaded(check.text);
+        store.recordLoaded(DeckText(std::string(check.text)));
         EXPECT_EQ(store.isBaseline(check.baseline), check.equivalent) << check.text << " / " << check.baseline;
     }
 }
@@ -205,12 +205,12 @@ TEST_F(ConfigDocumentStoreTest, APlacedWriteLetsGoOfTheTextItReplaced) {
     // there kept a large deck's former text in memory while the host rested.
     home.writeFile(".corvane/buttons.yaml", "old");
     ConfigDocumentStore store;
-    store.recordLoaded("old");
+    store.recordLoaded(DeckText(std::string("old")));
     auto replaced = std::make_shared<const std::string>("old");
     const std::weak_ptr<const std::string> watched = replaced;
 
     ConfigDocumentStore::Placing placing =
-        store.startPlacing(std::move(replaced), store.startWrite(std::make_shared<const std::string>("new")));
+        store.startPlacing(DeckText(std::move(replaced)), store.startWrite(DeckText(std::string("new"))));
     placing.durable.waitForFinished();
     ASSERT_TRUE(placing.placed.result());
 
@@ -221,7 +221,7 @@ TEST_F(ConfigDocumentStoreTest, APlacedWriteLetsGoOfTheTextItReplaced) {
 TEST_F(ConfigDocumentStoreTest, AWriteGivenUpLeavesNothingBehind) {
     home.writeFile(".corvane/buttons.yaml", "old");
     ConfigDocumentStore store;
-    { ConfigDocumentStore::PendingWrite pending = store.startWrite(std::make_shared<const std::string>("never")); }
+    { ConfigDocumentStore::PendingWrite pending = store.startWrite(DeckText(std::string("never"))); }
     // What the writer does next runs after it has removed the given-up text.
     ASSERT_TRUE(place(store, "old", "new"));
     EXPECT_EQ(home.readFile(".corvane/buttons.yaml"), "new");

@@ -30,7 +30,7 @@ protected:
         home.writeFile("deck/buttons.yaml", QByteArray::fromStdString(text));
         file.emplace(path());
         change = host_test::run(file->change());
-        change->restoreDocument(path(), std::make_shared<const std::string>(text));
+        change->restoreDocument(path(), DeckText(text));
         return *change;
     }
     QString path() const { return home.filePath("deck/buttons.yaml"); }
@@ -102,20 +102,19 @@ TEST_F(DeckFileTest, AnOutsideSaveStillBeingWrittenIsNotRead) {
 }
 
 TEST_F(DeckFileTest, APhoneEditReplacesOnlyTheTextItStartedFrom) {
-    const auto before = std::make_shared<const std::string>("version: 1\n");
-    DeckFile::Change& deck = open(*before);
-    auto edited = std::make_shared<const std::string>("version: 1\n# edit 1\n");
+    const DeckText before(std::string("version: 1\n"));
+    DeckFile::Change& deck = open(before.str());
+    const DeckText edited(std::string("version: 1\n# edit 1\n"));
     const auto written = host_test::run(deck.write(before, deck.startWrite(edited)));
     ASSERT_TRUE(written && std::holds_alternative<DeckFile::Installed>(*written));
     EXPECT_TRUE(std::get<DeckFile::Installed>(*written).status.has_value());
     EXPECT_TRUE(host_test::run(deck.untilDurable()));
-    EXPECT_EQ(onDisk(), *edited);
-    EXPECT_TRUE(deck.isBaseline(*edited));
+    EXPECT_EQ(onDisk(), edited.str());
+    EXPECT_TRUE(deck.isBaseline(edited.str()));
 
     // Saved elsewhere since the edit read the file: that save is kept.
     saveElsewhere("version: 1\n# theirs\n");
-    const auto refused =
-        host_test::run(deck.write(edited, deck.startWrite(std::make_shared<const std::string>("version: 1\n#2\n"))));
+    const auto refused = host_test::run(deck.write(edited, deck.startWrite(DeckText(std::string("version: 1\n#2\n")))));
     ASSERT_TRUE(refused && std::holds_alternative<DeckFile::Refused>(*refused));
     EXPECT_EQ(std::get<DeckFile::Refused>(*refused).why, DeckWhy::savedElsewhere);
     EXPECT_EQ(onDisk(), "version: 1\n# theirs\n");
@@ -123,19 +122,19 @@ TEST_F(DeckFileTest, APhoneEditReplacesOnlyTheTextItStartedFrom) {
 }
 
 TEST_F(DeckFileTest, ChangesTakeTheirTurnsOneAtATimeInTheOrderAsked) {
-    auto text = std::make_shared<const std::string>("version: 1\n");
-    open(*text);
+    DeckText text(std::string("version: 1\n"));
+    open(text.str());
     std::vector<std::string> steps;
     // A phone's edit: holds its turn until its write is lasting.
     const auto edit = [&](std::string next) -> QCoro::Task<bool> {
         auto turn = file->change();
         std::optional<DeckFile::Change> mine = co_await std::move(turn);
         steps.push_back("edit " + next + " begins");
-        auto before = std::exchange(text, std::make_shared<const std::string>(std::move(next)));
+        auto before = std::exchange(text, DeckText(std::move(next)));
         auto writing = mine->write(before, mine->startWrite(text));
         auto outcome = co_await std::move(writing);
         const bool lasting = co_await mine->untilDurable();
-        steps.push_back("edit " + *text + " ends");
+        steps.push_back("edit " + text.str() + " ends");
         co_return outcome&& std::holds_alternative<DeckFile::Installed>(*outcome) && lasting;
     };
     // The watcher's look at the file.
@@ -185,9 +184,8 @@ TEST_F(DeckFileTest, APhoneEditThatCannotBeWrittenFailsWithTheFileError) {
     home.writeFile("folder", "not a folder");
     DeckFile deck(home.filePath("folder/buttons.yaml"));
     std::optional<DeckFile::Change> turn = host_test::run(deck.change());
-    const auto before = std::make_shared<const std::string>("version: 1\n");
-    const auto outcome =
-        host_test::run(turn->write(before, turn->startWrite(std::make_shared<const std::string>("version: 2\n"))));
+    const DeckText before(std::string("version: 1\n"));
+    const auto outcome = host_test::run(turn->write(before, turn->startWrite(DeckText(std::string("version: 2\n")))));
     ASSERT_TRUE(outcome && std::holds_alternative<DeckFile::Failed>(*outcome));
     EXPECT_NE(std::get<DeckFile::Failed>(*outcome).error.code, 0);
     EXPECT_TRUE(host_test::run(turn->untilDurable()));

@@ -404,7 +404,7 @@ TEST_P(DeckDurabilityOnFileSystems, ASameSizeSaveWithinTheSecondOfAnEditIsKept) 
             // The watcher's turn first: it must load the save, whatever the status says.
             reportChange(deckPath);
             const auto baseline = turn().baseline();
-            EXPECT_EQ(labelNumber(baseline ? *baseline : "", 'o'), trial % 9 + 1);
+            EXPECT_EQ(labelNumber(baseline ? baseline->str() : "", 'o'), trial % 9 + 1);
         }
         const auto second = applied(editor,
                                     editParams("b" + std::to_string(trial),
