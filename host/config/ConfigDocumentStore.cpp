@@ -63,7 +63,8 @@ bool canonicallyEqual(std::string_view first, std::string_view second) {
 
 ConfigDocumentStore::ConfigDocumentStore(std::optional<QString> documentPath, std::optional<QString> homeDirectory)
     : homeDirectory_(homeDirectory ? *homeDirectory : XdgLocations::homeDirectory()),
-      writer_(std::make_shared<WriterThread>()) {
+      writer_(std::make_shared<WriterThread>()),
+      checker_(std::make_shared<WriterThread>()) {
     documentPath_ = documentPath ? absolute(*documentPath) : configDirectory() + '/' + fromView(defaultFileName);
     ConfigError::nameDeckFile(documentPath_.toStdString(), homeDirectory_.toStdString());
 }
@@ -243,6 +244,12 @@ ConfigDocumentStore::Placing ConfigDocumentStore::startPlacing(DeckText expected
         synced->finish();
     });
     return placing;
+}
+
+QFuture<std::optional<FileSystem::FileStatus>> ConfigDocumentStore::checkHolding(DeckText text) const {
+    return checker_->run([path = documentPath_, text = std::move(text)] {
+        return FileSystem::statusIfHolding(path, TextPieces(text.pieces()));
+    });
 }
 
 void ConfigDocumentStore::recordPlaced(const DeckText& replaced, DeckText text) {

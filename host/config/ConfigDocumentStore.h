@@ -68,6 +68,9 @@ public:
     std::optional<FileSystem::FileStatus> statusIfHolding(const DeckText& text) const {
         return FileSystem::statusIfHolding(documentPath_, TextPieces(text.pieces()));
     }
+    // The same, told by a thread of the store's own while the caller goes on: comparing a large
+    // deck's bytes takes milliseconds that neither an edit nor the main thread need wait for.
+    QFuture<std::optional<FileSystem::FileStatus>> checkHolding(DeckText text) const;
     // The deck file's status; none when there is no file.
     std::optional<FileSystem::FileStatus> status() const;
 
@@ -191,6 +194,8 @@ private:
     QString documentPath_;
     // Writes one pending text after another; its thread starts with the first.
     std::shared_ptr<WriterThread> writer_;
+    // Compares the file with texts while the writer writes.
+    std::shared_ptr<WriterThread> checker_;
 };
 
 }  // namespace corvane

@@ -399,10 +399,13 @@ QCoro::Task<> ConfigService::handleConfigFileChange() {
     fileChangeWaiting_ = false;
     const std::optional<Config> previous = config();
     // While an error shows, every change attempts a reload, whatever the file holds.
-    const DeckFile::Outcome outcome = change->takeOutsideSave(error_.has_value(), [&](auto read) {
+    auto taking = change->takeOutsideSave(error_.has_value(), [&](auto read) {
         qCInfo(lcConfigService, "handleConfigFileChange: Config file changed, reloading...");
         return load(*change, LoadKind::outsideSave, std::move(read));
     });
+    const std::optional<DeckFile::Outcome> taken = co_await std::move(taking);
+    if (!self || !taken) co_return;
+    const DeckFile::Outcome& outcome = *taken;
     if (const auto* refused = std::get_if<DeckFile::Refused>(&outcome)) {
         if (refused->why == DeckFile::Refused::Why::beingSavedElsewhere) {
             qCInfo(lcConfigService, "handleConfigFileChange: Another program is still saving the config file, waiting");

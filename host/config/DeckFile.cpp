@@ -100,20 +100,25 @@ void DeckFile::Change::restoreDocument(const QString& path, std::optional<DeckTe
     if (baseline) file_->store_.recordLoaded(std::move(*baseline));
 }
 
-QCoro::Task<KeptDeckFile*> DeckFile::Change::keptIfCurrent() {
+QCoro::Task<std::optional<DeckFile::KeptCheck>> DeckFile::Change::keptToEdit() {
     auto indexing = file_->loaded_.untilIndexed();
     KeptDeckFile* kept = co_await std::move(indexing);
-    if (!isOpen() || !kept || kept->deck.isLost()) co_return nullptr;
-    // Only the bytes tell: a save of the same size within the same second as the last write
-    // leaves the file's status as it was on many file systems. Comparing them as they are read
-    // costs a fraction of the write's flush.
-    const auto held = file_->store_.statusIfHolding(kept->deck.deckText());
-    if (!held) co_return nullptr;
-    kept->status = *held;
-    co_return kept;
+    if (!isOpen() || !kept || kept->deck.isLost()) co_return std::nullopt;
+    co_return KeptCheck(*kept, file_->store_.checkHolding(kept->deck.deckText()));
 }
 
-DeckFile::Outcome DeckFile::Change::takeOutsideSave(bool reloadAnyway, const Load& load) {
+QCoro::Task<bool> DeckFile::KeptCheck::holds() {
+    if (!answer_) {
+        QFuture<void> compared(held_);
+        co_await compared;
+        const std::optional<FileSystem::FileStatus> held = held_.result();
+        answer_ = held.has_value();
+        if (held) kept_->status = *held;
+    }
+    co_return *answer_;
+}
+
+QCoro::Task<std::optional<DeckFile::Outcome>> DeckFile::Change::takeOutsideSave(bool reloadAnyway, Load load) {
     ConfigDocumentStore& store = file_->store_;
     // What the file holds decides, never its status: a save within the second of the last one
     // can leave every time stamp as it was. The text read here is the one the load decodes: an
@@ -123,37 +128,42 @@ DeckFile::Outcome DeckFile::Change::takeOutsideSave(bool reloadAnyway, const Loa
     // with it as it is read, so that a large deck is not copied whole into memory (and left in
     // the heap) after each edit; a file that holds another text is read whole for the load.
     const KeptDeckFile* kept = file_->loaded_.kept();
-    const bool keptIsBaseline = kept && store.baseline() && kept->deck.deckText().isSameAs(*store.baseline());
-    if (!reloadAnyway && keptIsBaseline && holdsKept(read)) {
-        qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
-        return Unchanged{};
-    }
-    if (!read) {
-        if (auto text = store.readWithStatus()) {
-            read = std::move(*text);
-        } else if (text.error().code == EBUSY) {
-            // Half a save would load as the deck (and a phone edit then replace the rest): the
-            // writer's close is a change of its own, which loads the whole text.
-            return Refused{Refused::Why::beingSavedElsewhere, std::nullopt};
+    if (!reloadAnyway && kept && store.baseline() && kept->deck.deckText().isSameAs(*store.baseline())) {
+        const DeckText text = kept->deck.deckText();
+        QFuture<std::optional<FileSystem::FileStatus>> checking = store.checkHolding(text);
+        co_await QFuture<void>(checking);
+        if (!isOpen()) co_return std::nullopt;
+        KeptDeckFile* now = file_->loaded_.kept();
+        if (const auto held = checking.result(); held && now && now->deck.deckText().isSameAs(text)) {
+            now->status = *held;
+            qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
+            co_return Unchanged{};
         }
+    }
+    if (auto text = store.readWithStatus()) {
+        read = std::move(*text);
+    } else if (text.error().code == EBUSY) {
+        // Half a save would load as the deck (and a phone edit then replace the rest): the
+        // writer's close is a change of its own, which loads the whole text.
+        co_return Refused{Refused::Why::beingSavedElsewhere, std::nullopt};
     }
     if (!reloadAnyway && read && store.isBaseline(read->text)) {
         holdsKept(read);
         qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
-        return Unchanged{};
+        co_return Unchanged{};
     }
     if (!store.documentExists()) {
         qCDebug(lcConfigService, "Config file doesn't exist yet, skipping reload");
-        return Unchanged{};
+        co_return Unchanged{};
     }
     auto loaded = load(std::move(read));
     if (!loaded) {
         if (const auto* error = std::get_if<ConfigError>(&loaded.error())) {
-            return Refused{Refused::Why::doesNotLoad, *error};
+            co_return Refused{Refused::Why::doesNotLoad, *error};
         }
-        return Failed{std::get<FileError>(loaded.error())};
+        co_return Failed{std::get<FileError>(loaded.error())};
     }
-    return Installed{};
+    co_return Installed{};
 }
 
 QCoro::Task<std::optional<DeckFile::Outcome>> DeckFile::Change::write(DeckText before,

@@ -104,6 +104,7 @@ public:
     // ---- Changes
 
     class Change;
+    class KeptCheck;
     // The turn of one change: ends once every change that asked before is done, at once when
     // none is under way. None when the deck file closed meanwhile (the host ends): the caller,
     // gone too, does nothing.
@@ -153,9 +154,11 @@ public:
     // ---- The kept deck file
 
     LoadedDeckFile& loaded() { return file_->loaded_; }
-    // The kept deck file once the last load's indexing is done (awaited, not blocking), when
-    // the file still holds its text, told by its bytes; none otherwise.
-    QCoro::Task<KeptDeckFile*> keptIfCurrent();
+    // The kept deck file once the last load's indexing is done (awaited, not blocking), with
+    // the check under way that the file still holds its text; none when there is none to edit.
+    // An edit starts from it at once and learns the check's answer before its text takes the
+    // file's place: the bytes are compared while the edit's text is written.
+    QCoro::Task<std::optional<KeptCheck>> keptToEdit();
     // Whether the file holds the kept text, told by its bytes; a text already read is compared,
     // else the file is, and read whole into `read` when it holds another.
     bool holdsKept(std::optional<FileSystem::ReadFile>& read) { return file_->loaded_.isCurrent(file_->store_, read); }
@@ -188,8 +191,9 @@ public:
 
     // An outside save the watcher reported: read, and loaded with `load` unless the file holds
     // the baseline (and `reloadAnyway` is false: an error shows) or another program is still
-    // writing it. A file that is gone changes nothing.
-    Outcome takeOutsideSave(bool reloadAnyway, const Load& load);
+    // writing it. A file that is gone changes nothing. The file is compared with the kept text
+    // off the main thread. None when the deck file closed meanwhile.
+    QCoro::Task<std::optional<Outcome>> takeOutsideSave(bool reloadAnyway, Load load);
 
     // ---- A phone's edit
 
@@ -221,6 +225,26 @@ private:
         QFuture<void> durable;
     };
     std::variant<NoWrite, Placed> write_ = NoWrite{};
+};
+
+// The kept deck file an edit starts from, and whether the file holds its text: told by the bytes
+// (a save within the second of the last one can leave every time stamp as it was), compared on
+// a thread of the deck file's own.
+class DeckFile::KeptCheck {
+public:
+    KeptDeckFile& kept() const { return *kept_; }
+    // Whether the file held the kept text when it was compared; the kept deck file then takes
+    // the status it had. Awaited once, told again after.
+    QCoro::Task<bool> holds();
+
+private:
+    friend class DeckFile::Change;
+    KeptCheck(KeptDeckFile& kept, QFuture<std::optional<FileSystem::FileStatus>> held)
+        : kept_(&kept), held_(std::move(held)) {}
+
+    KeptDeckFile* kept_;
+    QFuture<std::optional<FileSystem::FileStatus>> held_;
+    std::optional<bool> answer_;
 };
 
 }  // namespace corvane

@@ -104,13 +104,21 @@ QCoro::Task<ConfigMutationService::Made> ConfigMutationService::applyUntilPlaced
         if (change.isOpen()) returnFreeHeapAtRest();
     });
     const auto start = clock_.monotonicNow();
-    auto current = change.keptIfCurrent();
-    KeptDeckFile* kept = co_await std::move(current);
+    auto toEdit = change.keptToEdit();
+    std::optional<DeckFile::KeptCheck> current = co_await std::move(toEdit);
     if (!change.isOpen()) co_return Made{};
-    if (kept) {
-        auto applying = applyKept(change, params, *kept, start);
+    if (current) {
+        auto applying = applyKept(change, params, *current, start);
         std::optional<Made> done = co_await std::move(applying);
-        if (!change.isOpen() || done) co_return std::move(done).value_or(Made{});
+        if (!change.isOpen()) co_return Made{};
+        // Told from the kept deck, it counts only where the file held the kept text; a file
+        // saved meanwhile is edited the whole way.
+        if (done) {
+            auto holding = current->holds();
+            const bool current = co_await std::move(holding);
+            if (!change.isOpen()) co_return Made{};
+            if (current) co_return std::move(*done);
+        }
     }
 
     const Config& configured = *state_.configured();
@@ -146,8 +154,9 @@ QCoro::Task<ConfigMutationService::Made> ConfigMutationService::applyUntilPlaced
 
 QCoro::Task<std::optional<ConfigMutationService::Made>> ConfigMutationService::applyKept(DeckFile::Change& change,
                                                                                          const ApplyEditsParams& params,
-                                                                                         KeptDeckFile& kept,
+                                                                                         DeckFile::KeptCheck& current,
                                                                                          Clock::MonotonicTime start) {
+    KeptDeckFile& kept = current.kept();
     const Config& configured = *state_.configured();
     const Config& original = kept.deck.deck();
     auto edits = documentEdits(params, original);
@@ -183,7 +192,7 @@ QCoro::Task<std::optional<ConfigMutationService::Made>> ConfigMutationService::a
     }
     if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) co_return EditOutcome(unchangedResult(configured));
     auto writing =
-        verifyAndWriteKept(change, kept, std::get<KeptDeck::Edit>(std::move(outcome)), std::move(*pending), *result,
+        verifyAndWriteKept(change, current, std::get<KeptDeck::Edit>(std::move(outcome)), std::move(*pending), *result,
                            *edits, DiscoveryGroupInjection::injectedGroups(configured), params.editSessionId);
     auto written = co_await std::move(writing);
     if (!change.isOpen() || !written) co_return std::nullopt;
@@ -194,9 +203,11 @@ QCoro::Task<std::optional<ConfigMutationService::Made>> ConfigMutationService::a
 }
 
 QCoro::Task<std::optional<std::expected<bool, EditRejection>>> ConfigMutationService::verifyAndWriteKept(
-    DeckFile::Change& change, KeptDeckFile& kept, KeptDeck::Edit edit, ConfigDocumentStore::PendingWrite pending,
-    const ConfigPages& operated, const std::vector<ConfigDocumentEdit>& edits, DiscoveredGroups injectedGroups,
+    DeckFile::Change& change, DeckFile::KeptCheck& current, KeptDeck::Edit edit,
+    ConfigDocumentStore::PendingWrite pending, const ConfigPages& operated,
+    const std::vector<ConfigDocumentEdit>& edits, DiscoveredGroups injectedGroups,
     std::optional<std::string> editSessionId) {
+    KeptDeckFile& kept = current.kept();
     const Config& original = kept.deck.deck();
     // What the whole text's verification decides, from the pages that changed and the ids kept:
     // a deck that would not pass, or that is not the one asked for, goes the whole way, which
@@ -210,7 +221,15 @@ QCoro::Task<std::optional<std::expected<bool, EditRejection>>> ConfigMutationSer
         kept.deck.restore();
         co_return false;
     }
-    // The file held the text before the edit when the edit began; the write checks it again.
+    // The file held the text before the edit when the edit began, and the write checks it
+    // again; one that held another goes the whole way.
+    auto holding = current.holds();
+    const bool holds = co_await std::move(holding);
+    if (!change.isOpen()) co_return std::nullopt;
+    if (!holds) {
+        kept.deck.restore();
+        co_return std::nullopt;
+    }
     const DeckText before = kept.deck.deckTextBefore();
     if (auto saved = snapshot(change, editSessionId, before); !saved) {
         kept.deck.restore();
@@ -591,6 +610,26 @@ QCoro::Task<ConfigMutating::GroupUpdated> ConfigMutationService::updateGroupInTu
     co_return {};
 }
 
+QCoro::Task<std::optional<ConfigMutationService::WrittenChecked>> ConfigMutationService::writeCheckedKept(
+    DeckFile::Change& change, DeckFile::KeptCheck& current, const EditOperation& operation,
+    const std::vector<ConfigDocumentEdit>& edits, const DiscoveredGroups& injectedGroups) {
+    KeptDeck& deck = current.kept().deck;
+    auto applied = EditOperationApplier::apply({operation}, deck.deck().pages, buttonPageGuess(deck));
+    if (!applied) co_return std::unexpected(applied.error());
+    KeptDeck::Outcome outcome = deck.edit(edits);
+    if (const auto* failure = std::get_if<ConfigYAMLEditor::Failure>(&outcome)) {
+        co_return std::unexpected(failure->asRejection());
+    }
+    if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) co_return false;
+    auto* edit = std::get_if<KeptDeck::Edit>(&outcome);
+    if (!edit) co_return std::nullopt;
+    auto writing = verifyAndWriteKept(change, current, std::move(*edit), change.startWrite(deck.deckText()), *applied,
+                                      edits, injectedGroups, std::nullopt);
+    auto written = co_await std::move(writing);
+    if (!change.isOpen() || !written) co_return std::nullopt;
+    co_return *written;
+}
+
 QCoro::Task<std::expected<std::optional<std::int64_t>, EditRejection>> ConfigMutationService::writeChecked(
     DeckFile::Change& change, const EditOperation& operation, DiscoveredGroups injectedGroups) {
     const auto rest = qScopeGuard([this, &change] {
@@ -598,27 +637,20 @@ QCoro::Task<std::expected<std::optional<std::int64_t>, EditRejection>> ConfigMut
     });
     const auto start = clock_.monotonicNow();
     const std::vector<ConfigDocumentEdit> edits{ConfigDocumentEdit::client(operation)};
-    auto current = change.keptIfCurrent();
-    KeptDeckFile* kept = co_await std::move(current);
+    auto toEdit = change.keptToEdit();
+    std::optional<DeckFile::KeptCheck> current = co_await std::move(toEdit);
     if (!change.isOpen()) co_return std::nullopt;
-    if (kept) {
-        auto applied = EditOperationApplier::apply({operation}, kept->deck.deck().pages, buttonPageGuess(kept->deck));
-        if (!applied) co_return std::unexpected(applied.error());
-        KeptDeck::Outcome outcome = kept->deck.edit(edits);
-        if (const auto* failure = std::get_if<ConfigYAMLEditor::Failure>(&outcome)) {
-            co_return std::unexpected(failure->asRejection());
-        }
-        if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) co_return std::nullopt;
-        if (auto* edit = std::get_if<KeptDeck::Edit>(&outcome)) {
-            auto writing = verifyAndWriteKept(change, *kept, std::move(*edit), change.startWrite(kept->deck.deckText()),
-                                              *applied, edits, injectedGroups, std::nullopt);
-            auto written = co_await std::move(writing);
+    if (current) {
+        auto writing = writeCheckedKept(change, *current, operation, edits, injectedGroups);
+        std::optional<WrittenChecked> done = co_await std::move(writing);
+        if (!change.isOpen()) co_return std::nullopt;
+        // As for an edit: told from the kept deck, it counts only where the file held its text.
+        if (done) {
+            auto holding = current->holds();
+            const bool holds = co_await std::move(holding);
             if (!change.isOpen()) co_return std::nullopt;
-            if (written) {
-                if (!*written) co_return std::unexpected(written->error());
-                if (!**written) co_return std::nullopt;
-                co_return milliseconds(start);
-            }
+            if (holds && !*done) co_return std::unexpected(std::move(done->error()));
+            if (holds) co_return **done ? std::optional(milliseconds(start)) : std::nullopt;
         }
     }
 

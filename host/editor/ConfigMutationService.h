@@ -151,13 +151,15 @@ private:
     // The checked write on the kept deck file; none where it cannot follow the edits (then the
     // whole text is edited).
     QCoro::Task<std::optional<Made>> applyKept(DeckFile::Change& change, const ApplyEditsParams& params,
-                                               KeptDeckFile& kept, Clock::MonotonicTime start);
+                                               DeckFile::KeptCheck& current, Clock::MonotonicTime start);
     // Verifies the kept deck's edit and writes it: true when written, false when the deck is
     // unchanged; none where only the whole text can tell. `operated`: the kept deck's pages with
-    // the client's operations applied. `pending` is the edited text on its way to disk.
+    // the client's operations applied. `pending` is the edited text on its way to disk, which
+    // takes the file's place only when the file held the kept text (`current`).
     QCoro::Task<std::optional<std::expected<bool, EditRejection>>> verifyAndWriteKept(
-        DeckFile::Change& change, KeptDeckFile& kept, KeptDeck::Edit edit, ConfigDocumentStore::PendingWrite pending,
-        const ConfigPages& operated, const std::vector<ConfigDocumentEdit>& edits, DiscoveredGroups injectedGroups,
+        DeckFile::Change& change, DeckFile::KeptCheck& current, KeptDeck::Edit edit,
+        ConfigDocumentStore::PendingWrite pending, const ConfigPages& operated,
+        const std::vector<ConfigDocumentEdit>& edits, DiscoveredGroups injectedGroups,
         std::optional<std::string> editSessionId);
     std::expected<Document, EditRejection> readLatest(const DeckFile::Change& change);
     std::expected<std::vector<ConfigDocumentEdit>, EditRejection> documentEdits(const ApplyEditsParams& params,
@@ -199,6 +201,13 @@ private:
     // The reduced checked write of one quick update; the elapsed milliseconds when it wrote.
     QCoro::Task<std::expected<std::optional<std::int64_t>, EditRejection>> writeChecked(
         DeckFile::Change& change, const EditOperation& operation, DiscoveredGroups injectedGroups);
+    // The same on the kept deck file: true when written, false when the deck is unchanged; none
+    // where only the whole text can tell.
+    using WrittenChecked = std::expected<bool, EditRejection>;
+    QCoro::Task<std::optional<WrittenChecked>> writeCheckedKept(DeckFile::Change& change, DeckFile::KeptCheck& current,
+                                                                const EditOperation& operation,
+                                                                const std::vector<ConfigDocumentEdit>& edits,
+                                                                const DiscoveredGroups& injectedGroups);
     // The log line of an edit's checked write, logged after its answer.
     static void logCheckedWriteSoon(const std::string& editId, std::int64_t elapsedMs);
     // Logs the problems a load tolerates that the edit's changed pages have, once the event loop

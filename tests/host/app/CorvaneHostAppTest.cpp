@@ -176,15 +176,15 @@ TEST_F(CorvaneHostAppTest, ReloadsAndFailedReloadsShowOnTheTerminal) {
     terminal.clear();
     const QByteArray onePage =
         "version: 1\ngrid:\n  columns: 2\npages:\n  - id: only\n    buttons:\n      - id: one\n        label: One\n";
-    editDeck(onePage);
+    editDeck(app, onePage);
     EXPECT_EQ(terminal, QStringList{"Deck reloaded: 1 button on 1 page"});
     EXPECT_EQ(app.configState().effective()->pages.size(), 1u);
-    editDeck("version: 1\npages: [\n");
+    editDeck(app, "version: 1\npages: [\n");
     ASSERT_EQ(terminal.size(), 2);
     EXPECT_TRUE(terminal[1].startsWith("Deck not reloaded, the previous one stays in use: Invalid YAML config: "))
         << terminal[1].toStdString();
     EXPECT_EQ(app.configState().effective()->pages.size(), 1u);
-    editDeck(onePage);
+    editDeck(app, onePage);
     ASSERT_TRUE(host_test::waitUntil([&] { return terminal.size() == 3; })) << terminal.join('\n').toStdString();
     EXPECT_EQ(terminal.back(), "Deck loads again") << "the deck in use came back: nothing to publish";
 
@@ -192,8 +192,8 @@ TEST_F(CorvaneHostAppTest, ReloadsAndFailedReloadsShowOnTheTerminal) {
     // it on the terminal, then the new deck alone.
     host_test::LogCapture log;
     terminal.clear();
-    editDeck("version: 1\npages: [\n");
-    editDeck(onePage + "      - id: two\n        label: Two\n");
+    editDeck(app, "version: 1\npages: [\n");
+    editDeck(app, onePage + "      - id: two\n        label: Two\n");
     QCoreApplication::processEvents();
     ASSERT_EQ(terminal.size(), 2) << terminal.join('\n').toStdString();
     EXPECT_TRUE(terminal[0].startsWith("Deck not reloaded, the previous one stays in use: Invalid YAML config: "));
@@ -232,6 +232,7 @@ TEST_F(CorvaneHostAppTest, DiscoveryUpdatesAreNoReloadOfTheDeck) {
                    "pages:\n  - id: home\n    buttons:\n      - id: a\n        label: Saved\n");
     fileEvents.report(home.filePath(".corvane/buttons.yaml"));
     clock.advance(std::chrono::milliseconds(100));
+    ASSERT_TRUE(host_test::waitUntil([&] { return !app.configService().deckFile().isChanging(); }));
     QCoreApplication::processEvents();
     ASSERT_EQ(terminal.size(), 1) << terminal.join('\n').toStdString();
     EXPECT_TRUE(terminal[0].startsWith("Deck reloaded: ")) << terminal[0].toStdString();

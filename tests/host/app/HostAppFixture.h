@@ -143,11 +143,13 @@ protected:
         return port;
     }
 
-    // An outside edit of the deck, as the watcher reports it.
-    void editDeck(const QByteArray& text) {
+    // An outside edit of the deck, as the watcher reports it, and the app's look at the file
+    // (compared off the main thread) over.
+    void editDeck(CorvaneHostApp& app, const QByteArray& text) {
         home.writeFile(".corvane/buttons.yaml", text);
         fileEvents.report(home.filePath(".corvane/buttons.yaml"));
         clock.advance(std::chrono::milliseconds(100));
+        EXPECT_TRUE(host_test::waitUntil([&] { return !app.configService().deckFile().isChanging(); }));
     }
 
     TemporaryHome home;

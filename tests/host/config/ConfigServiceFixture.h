@@ -79,9 +79,12 @@ protected:
         reportChange(home.filePath(".corvane/buttons.yaml"));
     }
 
+    // A change the watcher reports, and the service's look at the file, which compares it off
+    // the main thread, over.
     void reportChange(const QString& path, FileEvent::Kind kind = FileEvent::Kind::modified) {
         fileEvents.report(path, kind);
         clock.advance(FileWatcher::latency);
+        EXPECT_TRUE(waitUntil([&] { return !service || !service->deckFile().isChanging(); }));
     }
 
     // The turn of a change of the service's deck file, waited for; drop it soon, every other

@@ -39,6 +39,11 @@ protected:
         home.writeFile("deck/buttons.yaml", QByteArray::fromStdString(text));
     }
 
+    // The outside save taken in `deck`'s turn, the deck file open throughout.
+    static DeckFile::Outcome takeOutsideSave(DeckFile::Change& deck, bool reloadAnyway, DeckFile::Load load) {
+        return host_test::run(deck.takeOutsideSave(reloadAnyway, std::move(load))).value();
+    }
+
     // A load that records the texts it is given and answers with `answer`.
     DeckFile::Load recordingLoad(std::expected<void, DeckFile::LoadFailure> answer = {}) {
         return [this, answer](std::optional<FileSystem::ReadFile> read) {
@@ -56,21 +61,21 @@ protected:
 TEST_F(DeckFileTest, AnOutsideSaveIsLoadedOnlyWhenTheFileHoldsAnotherText) {
     DeckFile::Change& deck = open("version: 1\n");
     // The host's own text: nothing to load, unless an error shows.
-    EXPECT_TRUE(std::holds_alternative<DeckFile::Unchanged>(deck.takeOutsideSave(false, recordingLoad())));
+    EXPECT_TRUE(std::holds_alternative<DeckFile::Unchanged>(takeOutsideSave(deck, false, recordingLoad())));
     EXPECT_TRUE(loads.empty());
-    EXPECT_TRUE(std::holds_alternative<DeckFile::Installed>(deck.takeOutsideSave(true, recordingLoad())));
+    EXPECT_TRUE(std::holds_alternative<DeckFile::Installed>(takeOutsideSave(deck, true, recordingLoad())));
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_EQ(loads[0], "version: 1\n");
 
     // Another text is read once, and loaded as read.
     saveElsewhere("version: 1\n# saved\n");
-    EXPECT_TRUE(std::holds_alternative<DeckFile::Installed>(deck.takeOutsideSave(false, recordingLoad())));
+    EXPECT_TRUE(std::holds_alternative<DeckFile::Installed>(takeOutsideSave(deck, false, recordingLoad())));
     ASSERT_EQ(loads.size(), 2u);
     EXPECT_EQ(loads[1], "version: 1\n# saved\n");
 
     // A file that is gone changes nothing.
     ASSERT_TRUE(QFile::remove(path()));
-    EXPECT_TRUE(std::holds_alternative<DeckFile::Unchanged>(deck.takeOutsideSave(false, recordingLoad())));
+    EXPECT_TRUE(std::holds_alternative<DeckFile::Unchanged>(takeOutsideSave(deck, false, recordingLoad())));
     EXPECT_EQ(loads.size(), 2u);
 }
 
@@ -78,13 +83,13 @@ TEST_F(DeckFileTest, AnOutsideSaveThatDoesNotLoadSaysWhy) {
     DeckFile::Change& deck = open("version: 1\n");
     saveElsewhere("version: [\n");
     const ConfigError parse = ConfigError::parseError("no deck");
-    const auto refused = deck.takeOutsideSave(false, recordingLoad(std::unexpected(DeckFile::LoadFailure(parse))));
+    const auto refused = takeOutsideSave(deck, false, recordingLoad(std::unexpected(DeckFile::LoadFailure(parse))));
     ASSERT_TRUE(std::holds_alternative<DeckFile::Refused>(refused));
     EXPECT_EQ(std::get<DeckFile::Refused>(refused).why, DeckWhy::doesNotLoad);
     EXPECT_EQ(std::get<DeckFile::Refused>(refused).error, parse);
 
     const FileError unreadable{FileError::Operation::read, path(), EACCES};
-    const auto failed = deck.takeOutsideSave(false, recordingLoad(std::unexpected(DeckFile::LoadFailure(unreadable))));
+    const auto failed = takeOutsideSave(deck, false, recordingLoad(std::unexpected(DeckFile::LoadFailure(unreadable))));
     ASSERT_TRUE(std::holds_alternative<DeckFile::Failed>(failed));
     EXPECT_EQ(std::get<DeckFile::Failed>(failed).error.code, EACCES);
 }
@@ -95,7 +100,7 @@ TEST_F(DeckFileTest, AnOutsideSaveStillBeingWrittenIsNotRead) {
     QFile writer(path());
     ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_TRUE(writer.write("version: 1\n# half") > 0 && writer.flush());
-    const auto outcome = deck.takeOutsideSave(true, recordingLoad());
+    const auto outcome = takeOutsideSave(deck, true, recordingLoad());
     ASSERT_TRUE(std::holds_alternative<DeckFile::Refused>(outcome));
     EXPECT_EQ(std::get<DeckFile::Refused>(outcome).why, DeckWhy::beingSavedElsewhere);
     EXPECT_TRUE(loads.empty());
@@ -141,9 +146,10 @@ TEST_F(DeckFileTest, ChangesTakeTheirTurnsOneAtATimeInTheOrderAsked) {
     const auto look = [&]() -> QCoro::Task<bool> {
         auto turn = file->change();
         std::optional<DeckFile::Change> mine = co_await std::move(turn);
-        const auto outcome = mine->takeOutsideSave(false, recordingLoad());
+        auto taking = mine->takeOutsideSave(false, recordingLoad());
+        const std::optional<DeckFile::Outcome> outcome = co_await std::move(taking);
         steps.push_back("look");
-        co_return std::holds_alternative<DeckFile::Unchanged>(outcome);
+        co_return outcome&& std::holds_alternative<DeckFile::Unchanged>(*outcome);
     };
 
     // The test's own change holds the turn: the others wait, in the order they asked.
