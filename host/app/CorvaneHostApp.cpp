@@ -196,15 +196,9 @@ void CorvaneHostApp::handleInitialSetup() {
 }
 
 // Built once phones can connect.
-void CorvaneHostApp::holdIndexing() {
-    configService_.holdDeckIndexing();
-    configState_.holdIndexing();
-}
+void CorvaneHostApp::holdIndexing() { configState_.holdIndexing(); }
 
-void CorvaneHostApp::releaseIndexing() {
-    configService_.releaseDeckIndexing();
-    configState_.releaseIndexing();
-}
+void CorvaneHostApp::releaseIndexing() { configState_.releaseIndexing(); }
 
 // Said once the listener has its port, not when it was asked for it: a port that is taken
 // fails instead, and the server reports that itself. Either way the start has ended, and the

@@ -197,6 +197,13 @@ std::expected<DecodedConfigDocument, ConfigError> ConfigLoadValidator::decodeDoc
     return decodeParsed(yaml::parse(std::move(text)));
 }
 
+std::expected<DecodedConfigDocument, ConfigError> ConfigLoadValidator::decodeDocument(
+    std::shared_ptr<const std::string> text, const std::function<void(const yaml::DocumentPtr&)>& parsed) const {
+    auto document = yaml::parse(std::move(text));
+    if (document && parsed) parsed(*document);
+    return decodeParsed(std::move(document));
+}
+
 std::expected<DecodedConfigDocument, ConfigError> ConfigLoadValidator::decodeParsed(
     std::expected<yaml::DocumentPtr, yaml::YAMLError> document) const {
     if (!document) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,10 @@ public:
     std::expected<DecodedConfigDocument, ConfigError> decodeDocument(std::string_view text) const;
     // As above; the node tree keeps the text and points into it instead of copying its scalars.
     std::expected<DecodedConfigDocument, ConfigError> decodeDocument(std::shared_ptr<const std::string> text) const;
+    // As above; `parsed` is given the node tree before it is decoded, for work beside the
+    // decoding that reads the same tree.
+    std::expected<DecodedConfigDocument, ConfigError> decodeDocument(
+        std::shared_ptr<const std::string> text, const std::function<void(const yaml::DocumentPtr&)>& parsed) const;
     std::expected<Config, ConfigError> decode(std::string_view text) const;
 
     // Version, at least one page, ids and navigation targets, a visible page, the server

@@ -156,15 +156,18 @@ std::expected<void, ConfigService::Failure> ConfigService::load(DeckFile::Change
     }
     auto text = std::make_shared<const std::string>(std::move(read->text));
     if (fromKept && installFollowed(change, text, read->status)) return {};
-    auto decoded = configLoadValidator_.decodeDocument(text);
+    std::optional<LoadedDeckFile::IndexBeside> index;
+    auto decoded = configLoadValidator_.decodeDocument(
+        text, [&](const yaml::DocumentPtr& parsed) { index = LoadedDeckFile::indexBeside(text, parsed); });
     if (!decoded) return std::unexpected(Failure(decoded.error()));
-    return install(change, std::move(text), read->status, std::move(*decoded), kind);
+    return install(change, std::move(text), read->status, std::move(*decoded), kind, std::move(index));
 }
 
 std::expected<void, ConfigService::Failure> ConfigService::install(DeckFile::Change& change,
                                                                    std::shared_ptr<const std::string> text,
                                                                    const FileSystem::FileStatus& status,
-                                                                   DecodedConfigDocument decoded, LoadKind kind) {
+                                                                   DecodedConfigDocument decoded, LoadKind kind,
+                                                                   std::optional<LoadedDeckFile::IndexBeside> index) {
     LiveLists liveLists = LiveLists::of(state_.configured());
     Config working = decoded.config;
     std::optional<DiscoveryConfig> discovery = decodeDiscoveryConfig(decoded.root());
@@ -175,7 +178,7 @@ std::expected<void, ConfigService::Failure> ConfigService::install(DeckFile::Cha
     const std::size_t shownButtons = logInvalidIcons(working);
     working = populateAppIcons(std::move(working));
     std::move(liveLists).putInto(working);
-    change.recordLoad(std::move(text), status, std::move(decoded), discovery);
+    change.recordLoad(std::move(text), status, std::move(decoded), discovery, std::move(index));
     state_.installConfigured(std::move(working));
     setError(std::nullopt);
     qCInfo(lcConfigService, "Loaded config with %ld buttons", static_cast<long>(shownButtons));

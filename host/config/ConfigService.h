@@ -111,11 +111,6 @@ public:
     // follows when it has finished.
     void start(QStringList launchArguments);
 
-    // The deck editor's index of the loaded deck file waits from the hold until the release (or
-    // the first edit), so that the start does not share its cores with it.
-    void holdDeckIndexing() { deckFile_.holdIndexing(); }
-    void releaseDeckIndexing() { deckFile_.releaseIndexing(); }
-
     bool isReady() const { return ready_; }
     // The last setup or reload failure; absent after every successful load.
     const std::optional<ConfigError>& error() const { return error_; }
@@ -261,10 +256,11 @@ private:
     std::expected<void, Failure> load(DeckFile::Change& change, LoadKind kind,
                                       std::optional<FileSystem::ReadFile> read = {},
                                       std::optional<WrittenDeck> written = {});
-    // The rest of a load once the text is decoded.
+    // The rest of a load once the text is decoded; `index` is the deck editor's, when it is
+    // being built beside the decoding.
     std::expected<void, Failure> install(DeckFile::Change& change, std::shared_ptr<const std::string> text,
                                          const FileSystem::FileStatus& status, DecodedConfigDocument decoded,
-                                         LoadKind kind);
+                                         LoadKind kind, std::optional<LoadedDeckFile::IndexBeside> index = {});
     // A reload of the kept deck file's text: its deck, the pages the host has configured
     // already taken over and only the others configured anew. False where only a load can
     // give it (transcription histories to read).

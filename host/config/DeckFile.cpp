@@ -86,9 +86,10 @@ void DeckFile::Change::end() {
 }
 
 void DeckFile::Change::recordLoad(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
-                                  DecodedConfigDocument decoded, std::optional<DiscoveryConfig> discoveryBlock) {
+                                  DecodedConfigDocument decoded, std::optional<DiscoveryConfig> discoveryBlock,
+                                  std::optional<LoadedDeckFile::IndexBeside> index) {
     file_->store_.recordLoaded(DeckText(text));
-    file_->loaded_.recordLoad(std::move(text), status, std::move(decoded), std::move(discoveryBlock));
+    file_->loaded_.recordLoad(std::move(text), status, std::move(decoded), std::move(discoveryBlock), std::move(index));
 }
 
 void DeckFile::Change::recordKeptLoaded() {

@@ -96,11 +96,6 @@ public:
     // false when that cannot be told.
     bool beingSavedElsewhere() const { return store_.beingWrittenElsewhere().value_or(false); }
 
-    // While held, a load's indexing waits until released (or until an edit needs the kept deck
-    // file): the start lets phones in first instead of sharing the cores with the indexing.
-    void holdIndexing() { loaded_.holdIndexing(); }
-    void releaseIndexing() { loaded_.releaseIndexing(); }
-
     // ---- Changes
 
     class Change;
@@ -164,7 +159,8 @@ public:
     bool holdsKept(std::optional<FileSystem::ReadFile>& read) { return file_->loaded_.isCurrent(file_->store_, read); }
     // A load of this text: it becomes the baseline, and the kept deck file follows once indexed.
     void recordLoad(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
-                    DecodedConfigDocument decoded, std::optional<DiscoveryConfig> discoveryBlock);
+                    DecodedConfigDocument decoded, std::optional<DiscoveryConfig> discoveryBlock,
+                    std::optional<LoadedDeckFile::IndexBeside> index = std::nullopt);
     // The kept deck file's text is the one loaded now.
     void recordKeptLoaded();
 

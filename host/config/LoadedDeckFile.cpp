@@ -12,21 +12,28 @@
 
 namespace corvane {
 
+LoadedDeckFile::IndexBeside LoadedDeckFile::indexBeside(std::shared_ptr<const std::string> text,
+                                                        yaml::DocumentPtr document) {
+    return QtConcurrent::run([text = std::move(text), document = std::move(document)]() mutable {
+        auto index = ConfigYAMLIndex::build(text, document->root());
+        // The main thread parsed the tree: this pool thread will not parse another one for
+        // its blocks, so they leave the process with the tree, whoever lets it go last.
+        document.reset();
+        yaml::releaseKeptArenaBlocks();
+        return index ? std::make_shared<ConfigYAMLIndex>(std::move(*index)) : nullptr;
+    });
+}
+
 void LoadedDeckFile::recordLoad(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
-                                DecodedConfigDocument decoded, std::optional<DiscoveryConfig> discoveryBlock) {
+                                DecodedConfigDocument decoded, std::optional<DiscoveryConfig> discoveryBlock,
+                                std::optional<IndexBeside> index) {
     fileDeck_ = decoded.config;
     discoveryBlock_ = std::move(discoveryBlock);
     kept_.reset();
-    Unindexed load{std::move(text), status, std::move(decoded.document), std::move(decoded.config)};
-    if (!held_) return keepLater(std::move(load));
-    // An indexing still under way belongs to an earlier load.
-    indexing_.reset();
-    unindexed_ = std::move(load);
-}
-
-void LoadedDeckFile::releaseIndexing() {
-    held_ = false;
-    if (unindexed_) keepLater(*std::exchange(unindexed_, std::nullopt), AfterIndexing::returnFreeHeap);
+    const AfterIndexing after = loads_ == 0 ? AfterIndexing::returnFreeHeap : AfterIndexing::nothing;
+    keepLater(
+        Unindexed{std::move(text), status, std::move(decoded.document), std::move(decoded.config), std::move(index)},
+        after);
 }
 
 bool LoadedDeckFile::isCurrent(const ConfigDocumentStore& store, std::optional<FileSystem::ReadFile>& read) {
@@ -73,19 +80,28 @@ std::optional<Config> LoadedDeckFile::configuredFromKept(const Config& configure
 void LoadedDeckFile::keepLater(Unindexed unindexed, AfterIndexing after) {
     // Indexing takes a while on a large deck: a worker does it.
     const int load = ++loads_;
-    indexing_ = Indexing{
-        .load = load,
-        .result = QtConcurrent::run([text = std::move(unindexed.text), document = std::move(unindexed.document),
-                                     deck = std::move(unindexed.deck)]() mutable -> std::shared_ptr<KeptDeck> {
-            auto kept = KeptDeck::make(std::move(text), document->root(), std::move(deck));
-            // The main thread parsed the tree: this pool thread will not parse
-            // another one for its blocks, so they leave the process with the tree.
-            document.reset();
-            yaml::releaseKeptArenaBlocks();
-            if (!kept) return nullptr;
-            return std::make_shared<KeptDeck>(std::move(*kept));
-        }),
-        .status = unindexed.status};
+    // The main thread parsed the tree: this pool thread will not parse another one for its
+    // blocks, so they leave the process with the tree.
+    const auto letTreeGo = [](yaml::DocumentPtr& document) {
+        document.reset();
+        yaml::releaseKeptArenaBlocks();
+    };
+    QFuture<std::shared_ptr<KeptDeck>> kept =
+        unindexed.index ? unindexed.index->then(
+                              QtFuture::Launch::Async,
+                              [document = std::move(unindexed.document), deck = std::move(unindexed.deck),
+                               letTreeGo](std::shared_ptr<ConfigYAMLIndex> index) mutable {
+                                  letTreeGo(document);
+                                  if (!index) return std::shared_ptr<KeptDeck>();
+                                  return std::make_shared<KeptDeck>(KeptDeck::make(std::move(*index), std::move(deck)));
+                              })
+                        : QtConcurrent::run([text = std::move(unindexed.text), document = std::move(unindexed.document),
+                                             deck = std::move(unindexed.deck), letTreeGo]() mutable {
+                              auto made = KeptDeck::make(std::move(text), document->root(), std::move(deck));
+                              letTreeGo(document);
+                              return made ? std::make_shared<KeptDeck>(std::move(*made)) : std::shared_ptr<KeptDeck>();
+                          });
+    indexing_ = Indexing{.load = load, .result = std::move(kept), .status = unindexed.status};
     adoptOnceIndexed(load, QFuture<void>(indexing_->result), after);
 }
 
@@ -101,7 +117,6 @@ QCoro::Task<> LoadedDeckFile::adoptOnceIndexed(int load, QFuture<void> indexed, 
 }
 
 KeptDeckFile* LoadedDeckFile::keptOnceIndexed() {
-    if (unindexed_) keepLater(*std::exchange(unindexed_, std::nullopt));
     if (indexing_) {
         indexing_->result.waitForFinished();
         adopt(*std::exchange(indexing_, std::nullopt));
@@ -110,7 +125,6 @@ KeptDeckFile* LoadedDeckFile::keptOnceIndexed() {
 }
 
 QCoro::Task<KeptDeckFile*> LoadedDeckFile::untilIndexed() {
-    if (unindexed_) keepLater(*std::exchange(unindexed_, std::nullopt));
     if (indexing_) {
         const QPointer<LoadedDeckFile> self(this);
         const int load = indexing_->load;

@@ -31,14 +31,18 @@ public:
 
     explicit LoadedDeckFile(QObject* parent = nullptr) : QObject(parent) {}
 
-    // A load of this text, decoded; the kept deck file follows once a worker has indexed it,
-    // unless a later load came first.
+    // The deck editor's index of a load's text, built on a worker from the load's node tree
+    // while the caller decodes the deck from the same tree: a load reads the file and parses it
+    // once, and the kept deck file is ready about when the deck is. Null when the index refuses
+    // the deck.
+    using IndexBeside = QFuture<std::shared_ptr<ConfigYAMLIndex>>;
+    static IndexBeside indexBeside(std::shared_ptr<const std::string> text, yaml::DocumentPtr document);
+
+    // A load of this text, decoded; the kept deck file follows once a worker has indexed it
+    // (or `index`, built beside the decoding, is done), unless a later load came first.
     void recordLoad(std::shared_ptr<const std::string> text, const FileSystem::FileStatus& status,
-                    DecodedConfigDocument decoded, std::optional<DiscoveryConfig> discoveryBlock);
-    // While held, a load's indexing waits until released (or until an edit needs the kept deck
-    // file): the start lets phones in first instead of sharing the cores with the indexing.
-    void holdIndexing() { held_ = true; }
-    void releaseIndexing();
+                    DecodedConfigDocument decoded, std::optional<DiscoveryConfig> discoveryBlock,
+                    std::optional<IndexBeside> index = std::nullopt);
     // None before the first indexing is done, or when the editor's index refuses the deck.
     KeptDeckFile* kept() { return kept_ ? &*kept_ : nullptr; }
     // The same once the indexing of the last load is done, waiting for it (blocking) when it is
@@ -59,18 +63,20 @@ public:
     std::optional<Config> configuredFromKept(const Config& configured, const ConfigurePage& configurePage);
 
 private:
-    // What a load leaves for the indexing: its text, node tree and deck, which nothing changes.
+    // What a load leaves for the indexing: its text, node tree and deck, which nothing changes,
+    // and the index when it is being built beside the decoding.
     struct Unindexed {
         std::shared_ptr<const std::string> text;
         FileSystem::FileStatus status;
         yaml::DocumentPtr document;
         Config deck;
+        std::optional<IndexBeside> index;
     };
-    // What follows an indexing: the start's (the one held until phones could connect) gives
-    // the memory its load freed back to the system; later loads leave the heap as it is.
+    // What follows an indexing: the first load's (the start's) gives the memory its load freed
+    // back to the system; later loads leave that to the changes' rest.
     enum class AfterIndexing { nothing, returnFreeHeap };
     // Indexes the load's text on a worker, which hands the kept deck back to this thread.
-    void keepLater(Unindexed load, AfterIndexing after = AfterIndexing::nothing);
+    void keepLater(Unindexed load, AfterIndexing after);
 
     // The indexing under way, for the load it belongs to.
     struct Indexing {
@@ -85,9 +91,6 @@ private:
 
     std::optional<KeptDeckFile> kept_;
     std::optional<Indexing> indexing_;
-    // The last load, while its indexing is held.
-    std::optional<Unindexed> unindexed_;
-    bool held_ = false;
     std::optional<Config> fileDeck_;
     std::optional<DiscoveryConfig> discoveryBlock_;
     // Counts loads, so that a kept deck file made late belongs to the last one.

@@ -352,25 +352,19 @@ TEST_F(ConfigServiceTest, MenuReloadsSendTheWholeDeckAndEditReloadsNothing) {
     EXPECT_EQ(state.configured()->pages[0].buttons.size(), 4u);
 }
 
-// While the start holds the deck editor's index back, an edit still gets the index of the deck
-// loaded last, never of one an earlier load left behind.
-TEST_F(ConfigServiceTest, AHeldIndexIsBuiltForTheLastLoadWhenReleasedOrNeeded) {
+// Each load's index is built beside its decoding: an edit gets the index of the deck loaded
+// last, never of one an earlier load's indexing, still under way, left behind.
+TEST_F(ConfigServiceTest, TheIndexIsTheLastLoadsWhileEarlierOnesAreStillBuilt) {
     writeDeck(labelledDeck(2));
-    service = std::make_unique<ConfigService>(state, collaborators());
-    service->holdDeckIndexing();
     startService();
-    writeDeck(labelledDeck(3));
-    service->reloadConfig();
+    for (const int buttons : {3, 4, 5}) {
+        writeDeck(labelledDeck(buttons));
+        service->reloadConfig();
+    }
     KeptDeckFile* kept = keptDeck();
     ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->deck.text(), labelledDeck(3));
-
-    service->releaseDeckIndexing();
-    writeDeck(labelledDeck(4));
-    service->reloadConfig();
-    kept = keptDeck();
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->deck.text(), labelledDeck(4));
+    EXPECT_EQ(kept->deck.text(), labelledDeck(5));
+    EXPECT_EQ(kept->deck.deck(), ConfigLoadValidator(secrets).decode(labelledDeck(5)).value());
 }
 
 // ---- Discovery -------------------------------------------------------------------------------
