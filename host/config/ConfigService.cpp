@@ -65,6 +65,7 @@ ConfigService::ConfigService(HostConfigState& state, Collaborators collaborators
       launchButtonIcons_(collaborators.applicationIcons),
       opener_(collaborators.opener),
       deckFile_(std::move(configPath), std::move(homeDirectory)),
+      deckRest_(deckFile_, collaborators.clock),
       configLoadValidator_(collaborators.secrets),
       starterDeck_(configLoadValidator_, collaborators.http, std::move(collaborators.starterEndpoint)),
       transcriptions_(
@@ -72,6 +73,7 @@ ConfigService::ConfigService(HostConfigState& state, Collaborators collaborators
       groceries_(state, [this] { return mutationService(); }),
       folderWatch_(collaborators.clock, std::move(collaborators.fileEvents)) {
     connect(&state_, &HostConfigState::configuredChanged, this, &ConfigService::configChanged);
+    deckFile_.whenChangesEnd([this] { deckRest_.changeEnded(); });
 }
 
 ConfigService::~ConfigService() = default;

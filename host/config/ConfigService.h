@@ -16,6 +16,7 @@
 #include "host/config/DeckChangeAnnouncement.h"
 #include "host/config/DeckFile.h"
 #include "host/config/DeckFolderWatch.h"
+#include "host/config/DeckRest.h"
 #include "host/config/DiscoveredGroupsCache.h"
 #include "host/config/DiscoveryGroupInjection.h"
 #include "host/config/GroceryButtonAdder.h"
@@ -298,6 +299,7 @@ private:
     mutable LaunchButtonIcons launchButtonIcons_;
     DesktopOpener& opener_;
     DeckFile deckFile_;
+    DeckRest deckRest_;
     ConfigLoadValidator configLoadValidator_;
     StarterDeck starterDeck_;
     TranscriptionHistories transcriptions_;

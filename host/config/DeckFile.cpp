@@ -4,6 +4,7 @@
 #include "host/config/ConfigSnapshotStore.h"
 
 #include <qcoro/qcorofuture.h>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFileInfo>
 
 #include <cerrno>
@@ -41,6 +42,7 @@ QCoro::Task<std::optional<DeckFile::Change>> DeckFile::change() {
 void DeckFile::handOn() {
     if (waiting_.empty()) {
         state_ = State::idle;
+        if (changesEnded_) changesEnded_();
         return;
     }
     // The next change resumes from the event loop, after the one done now has returned to its
@@ -48,6 +50,27 @@ void DeckFile::handOn() {
     std::shared_ptr<QPromise<void>> next = std::move(waiting_.front());
     waiting_.pop_front();
     next->finish();
+}
+
+QCoro::Task<bool> DeckFile::joinKeptText() {
+    const KeptDeckFile* kept = loaded_.kept();
+    std::optional<DeckText> text = kept ? kept->deck.textToJoin() : std::nullopt;
+    if (!text) co_return true;
+    const std::weak_ptr<const bool> alive = alive_;
+    QFuture<DeckText::Joined> joining =
+        QtConcurrent::run([text = std::move(*text)] { return DeckText::joining(text); });
+    co_await QFuture<void>(joining);
+    if (alive.expired()) co_return false;
+    auto turn = change();
+    const std::optional<Change> mine = co_await std::move(turn);
+    if (!mine) co_return false;
+    // An edit since has a text of its own: the copy is dropped.
+    const DeckText::Joined joined = joining.result();
+    KeptDeckFile* now = loaded_.kept();
+    if (now && now->deck.adoptJoined(joined) && store_.baseline() && store_.baseline()->isSameAs(joined.from())) {
+        store_.recordLoaded(joined.text());
+    }
+    co_return true;
 }
 
 DeckFile::Outcome DeckFile::outcomeOf(const ConfigDocumentStore::Placement& placed) {

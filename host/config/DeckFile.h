@@ -106,6 +106,13 @@ public:
     QCoro::Task<std::optional<Change>> change();
     // Whether a change has the turn now.
     bool isChanging() const { return state_ == State::changing; }
+    // Called each time the last change waiting has ended and the file rests.
+    void whenChangesEnd(std::function<void()> ended) { changesEnded_ = std::move(ended); }
+
+    // Joins the kept deck's text again where edits left it in many pieces (DeckText::joinFrom):
+    // a worker copies it, and a turn of its own takes the copy while it is still the kept text,
+    // the baseline (the same text) with it. False when the deck file closed meanwhile.
+    QCoro::Task<bool> joinKeptText();
 
 private:
     enum class State { idle, changing };
@@ -118,6 +125,7 @@ private:
     State state_ = State::idle;
     // The changes waiting for their turn, in the order they asked.
     std::deque<std::shared_ptr<QPromise<void>>> waiting_;
+    std::function<void()> changesEnded_;
     // A deck with other hard links is told of once.
     bool otherLinksTold_ = false;
     // Expires with this, for the changes and writes that outlive it.

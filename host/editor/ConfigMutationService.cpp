@@ -5,7 +5,6 @@
 #include "core/deckedit/ConfigItemIDRules.h"
 #include "core/deckedit/ConfigVisibilityRules.h"
 #include "core/deckedit/ConfigYAMLEditor.h"
-#include "core/deckedit/DeckTextBuffers.h"
 #include "core/editing/EditOperationApplier.h"
 #include "host/config/ConfigDocumentStore.h"
 #include "host/config/ConfigEditPublishing.h"
@@ -17,10 +16,8 @@
 #include "host/config/HostConfigState.h"
 #include "host/editor/EditorLogging.h"
 #include "host/editor/SaveRefusals.h"
-#include "host/platform/process/FreeHeap.h"
 
 #include <qcoro/qcorotask.h>
-#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 
 #include <algorithm>
@@ -100,9 +97,6 @@ QCoro::Task<ConfigMutating::EditOutcome> ConfigMutationService::applyEditsAwaite
 QCoro::Task<ConfigMutationService::Made> ConfigMutationService::applyUntilPlaced(DeckFile::Change& change,
                                                                                  const ApplyEditsParams& params) {
     if (!editing_ || !state_.configured()) co_return EditOutcome(std::unexpected(EditRejection::editingUnavailable()));
-    const auto rest = qScopeGuard([this, &change] {
-        if (change.isOpen()) returnFreeHeapAtRest();
-    });
     const auto start = clock_.monotonicNow();
     auto toEdit = change.keptToEdit();
     std::optional<DeckFile::KeptCheck> current = co_await std::move(toEdit);
@@ -475,19 +469,6 @@ ConfigMutating::EditOutcome ConfigMutationService::namingDeck(EditOutcome outcom
     return std::unexpected(SaveRefusals::namingDeck(std::move(outcome.error()), deckName()));
 }
 
-void ConfigMutationService::returnFreeHeapAtRest() {
-    // An edit that writes frees the text it replaced (or the one it was refused with) and what
-    // it made to follow and check it, several MB for a large deck, which the C library keeps for
-    // the process. Edits in a row reuse that memory; given back after each one, the next would
-    // fault it in again page by page (a few ms for a deck of 5 MB). So it goes back once the
-    // edits rest, and the host at rest holds no more than the deck it keeps: the buffer kept
-    // for the next edit's text goes too.
-    heapReturn_ = clock_.schedule(heapReturnRest, [] {
-        DeckTextBuffers::release();
-        returnFreeHeapToSystem();
-    });
-}
-
 std::int64_t ConfigMutationService::milliseconds(Clock::MonotonicTime since) const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(clock_.monotonicNow() - since).count();
 }
@@ -632,9 +613,6 @@ QCoro::Task<std::optional<ConfigMutationService::WrittenChecked>> ConfigMutation
 
 QCoro::Task<std::expected<std::optional<std::int64_t>, EditRejection>> ConfigMutationService::writeChecked(
     DeckFile::Change& change, const EditOperation& operation, DiscoveredGroups injectedGroups) {
-    const auto rest = qScopeGuard([this, &change] {
-        if (change.isOpen()) returnFreeHeapAtRest();
-    });
     const auto start = clock_.monotonicNow();
     const std::vector<ConfigDocumentEdit> edits{ConfigDocumentEdit::client(operation)};
     auto toEdit = change.keptToEdit();

@@ -110,8 +110,6 @@ public:
     static EditRejection checkFailed(std::string_view reason);
     // The file holds the edit, but the deck could not be loaded again.
     static EditRejection savedButNotLoaded();
-    // How long edits rest before their freed memory goes back to the system.
-    static constexpr std::chrono::milliseconds heapReturnRest{500};
     static constexpr std::string_view differentDeckReason = "The saved deck would differ from the requested change.";
 
 private:
@@ -215,9 +213,6 @@ private:
     // take longer than the whole edit. A log still waiting is written first.
     void logToleratedProblemsSoon(Config edited, Config before);
     void logPendingProblems();
-    // Gives the heaps' free memory back once edits have rested for `heapReturnRest` (see the
-    // source); each edit puts it off again.
-    void returnFreeHeapAtRest();
     std::int64_t milliseconds(Clock::MonotonicTime since) const;
 
     DeckFile& deckFile_;
@@ -229,7 +224,6 @@ private:
     ShownButtonCounts shownButtonCounts_;
     std::function<void()> pendingProblems_;
     std::unique_ptr<ScheduledCall> problemLog_;
-    std::unique_ptr<ScheduledCall> heapReturn_;
 };
 
 }  // namespace corvane

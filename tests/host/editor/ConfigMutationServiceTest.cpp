@@ -2,6 +2,7 @@
 #include "host/editor/SaveRefusals.h"
 
 #include "host/config/ConfigReloading.h"
+#include "host/config/DeckRest.h"
 #include "host/platform/files/FileSystem.h"
 #include "tests/host/editor/EditorFixture.h"
 #include "tests/host/support/EventLoop.h"
@@ -405,6 +406,30 @@ TEST(ConfigMutationServiceChangedPages, ListsNewAndChangedPagesInTheCurrentOrder
     for (const ConfigPage& changed : ConfigMutationService::changedPages(previous, current)) ids.push_back(changed.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"new", "b"}));
     EXPECT_EQ(ConfigMutationService::changedPages(std::nullopt, current).size(), 3u);
+}
+
+TEST_F(ConfigMutationServiceTest, OnceEditsRestTheKeptTextIsOnePieceAgain) {
+    // Each edit of another button leaves the kept text two pieces more.
+    constexpr int buttons = static_cast<int>(DeckText::joinFrom);
+    auto& editor = startEditing(host_test::labelledDeck(buttons));
+    std::string expected = host_test::labelledDeck(buttons);
+    for (int button = 1; button <= buttons; ++button) {
+        const std::string id = "b" + std::to_string(button);
+        ASSERT_TRUE(
+            applied(editor, editParams("e" + id, {updateButtonOperation(id, "label", EditFieldValue::text("E"))})));
+        expected = replaced(expected, "label: Button " + std::to_string(button) + "\n", "label: E\n");
+    }
+    ASSERT_EQ(deckFile(), expected);
+    ASSERT_GE(keptDeck()->deck.deckText().pieceCount(), DeckText::joinFrom);
+
+    clock.advance(DeckRest::rest);
+    ASSERT_TRUE(host_test::waitUntil([&] { return keptDeck()->deck.deckText().pieceCount() == 1; }));
+    EXPECT_EQ(keptDeck()->deck.text(), expected);
+    EXPECT_TRUE(holdsBaseline(expected));
+    // The next edit starts from the joined text.
+    ASSERT_TRUE(
+        applied(editor, editParams("after", {updateButtonOperation("b2", "label", EditFieldValue::text("After"))})));
+    EXPECT_EQ(deckFile(), replaced(expected, "id: b2\n        label: E\n", "id: b2\n        label: After\n"));
 }
 
 }  // namespace
