@@ -128,13 +128,14 @@ QCoro::Task<std::optional<DeckFile::KeptCheck>> DeckFile::Change::keptToEdit() {
     auto indexing = file_->loaded_.untilIndexed();
     KeptDeckFile* kept = co_await std::move(indexing);
     if (!isOpen() || !kept || kept->deck.isLost()) co_return std::nullopt;
-    co_return KeptCheck(*kept, file_->store_.checkHolding(kept->deck.deckText()));
+    co_return KeptCheck(*kept, file_->store_.checkHolding(kept->deck.deckText()), alive_);
 }
 
 QCoro::Task<bool> DeckFile::KeptCheck::holds() {
     if (!answer_) {
         QFuture<void> compared(held_);
         co_await compared;
+        if (alive_.expired()) co_return false;
         const std::optional<FileSystem::FileStatus> held = held_.result();
         answer_ = held.has_value();
         if (held) kept_->status = *held;

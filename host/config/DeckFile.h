@@ -238,16 +238,18 @@ class DeckFile::KeptCheck {
 public:
     KeptDeckFile& kept() const { return *kept_; }
     // Whether the file held the kept text when it was compared; the kept deck file then takes
-    // the status it had. Awaited once, told again after.
+    // the status it had. Awaited once, told again after; false when the deck file closed
+    // meanwhile.
     QCoro::Task<bool> holds();
 
 private:
     friend class DeckFile::Change;
-    KeptCheck(KeptDeckFile& kept, QFuture<std::optional<FileSystem::FileStatus>> held)
-        : kept_(&kept), held_(std::move(held)) {}
+    KeptCheck(KeptDeckFile& kept, QFuture<std::optional<FileSystem::FileStatus>> held, std::weak_ptr<const bool> alive)
+        : kept_(&kept), held_(std::move(held)), alive_(std::move(alive)) {}
 
     KeptDeckFile* kept_;
     QFuture<std::optional<FileSystem::FileStatus>> held_;
+    std::weak_ptr<const bool> alive_;
     std::optional<bool> answer_;
 };
 
