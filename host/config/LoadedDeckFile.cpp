@@ -86,21 +86,21 @@ void LoadedDeckFile::keepLater(Unindexed unindexed, AfterIndexing after) {
         document.reset();
         yaml::releaseKeptArenaBlocks();
     };
-    QFuture<std::shared_ptr<KeptDeck>> kept =
-        unindexed.index ? unindexed.index->then(
-                              QtFuture::Launch::Async,
-                              [document = std::move(unindexed.document), deck = std::move(unindexed.deck),
-                               letTreeGo](std::shared_ptr<ConfigYAMLIndex> index) mutable {
-                                  letTreeGo(document);
-                                  if (!index) return std::shared_ptr<KeptDeck>();
-                                  return std::make_shared<KeptDeck>(KeptDeck::make(std::move(*index), std::move(deck)));
-                              })
-                        : QtConcurrent::run([text = std::move(unindexed.text), document = std::move(unindexed.document),
-                                             deck = std::move(unindexed.deck), letTreeGo]() mutable {
-                              auto made = KeptDeck::make(std::move(text), document->root(), std::move(deck));
-                              letTreeGo(document);
-                              return made ? std::make_shared<KeptDeck>(std::move(*made)) : std::shared_ptr<KeptDeck>();
-                          });
+    // With the index built beside the decoding, the worker waits for it (or runs it itself when
+    // no thread has begun it yet: a pool thread waiting for a task of the pool takes it over).
+    QFuture<std::shared_ptr<KeptDeck>> kept = QtConcurrent::run(
+        [text = std::move(unindexed.text), document = std::move(unindexed.document), deck = std::move(unindexed.deck),
+         index = std::move(unindexed.index), letTreeGo]() mutable -> std::shared_ptr<KeptDeck> {
+            if (index) {
+                const std::shared_ptr<ConfigYAMLIndex> built = index->result();
+                letTreeGo(document);
+                if (!built) return nullptr;
+                return std::make_shared<KeptDeck>(KeptDeck::make(std::move(*built), std::move(deck)));
+            }
+            auto made = KeptDeck::make(std::move(text), document->root(), std::move(deck));
+            letTreeGo(document);
+            return made ? std::make_shared<KeptDeck>(std::move(*made)) : nullptr;
+        });
     indexing_ = Indexing{.load = load, .result = std::move(kept), .status = unindexed.status};
     adoptOnceIndexed(load, QFuture<void>(indexing_->result), after);
 }
