@@ -29,9 +29,17 @@ QCoro::Task<EditRequestAdapter::Outcome> EditRequestAdapter::applyEditsAwaited(A
     // A phone that sends an edit again while its first run is still under way (waiting its turn
     // or its write) gets that run's outcome, once there is one: the edit is made once.
     if (const auto running = underWay_.find(params.editId); running != underWay_.end()) {
-        QFuture<void> firstRun = running->second;
+        // Answered as soon as the first run is, right after it.
+        const auto told = std::make_shared<std::optional<Outcome>>();
+        running->second.repeats.push_back([told, answer, editId = params.editId](const Outcome& outcome) {
+            qCInfo(lcEditRequestAdapter, "Replaying the recorded outcome of edit %s", editId.c_str());
+            *told = outcome;
+            if (answer) answer(outcome);
+        });
+        QFuture<void> firstRun = running->second.done;
         co_await firstRun;
         if (alive.expired()) co_return std::unexpected(EditRejection::editingUnavailable());
+        if (*told) co_return std::move(**told);
     }
     if (auto recorded = resultCache_.outcome(params.editId)) {
         // Recorded once its write was lasting: the run is over.
@@ -40,13 +48,16 @@ QCoro::Task<EditRequestAdapter::Outcome> EditRequestAdapter::applyEditsAwaited(A
     }
     QPromise<void> run;
     run.start();
-    underWay_.emplace(params.editId, run.future());
+    underWay_.emplace(params.editId, Run{run.future(), {}});
     // The checked write refuses only with edit rejections, so every outcome is recorded as it is,
     // before it is answered.
     const std::string editId = params.editId;
     auto recordAndAnswer = [this, editId, answer = std::move(answer)](const Outcome& outcome) {
         resultCache_.record(outcome, editId);
         if (answer) answer(outcome);
+        if (const auto run = underWay_.find(editId); run != underWay_.end()) {
+            for (const auto& repeat : std::exchange(run->second.repeats, {})) repeat(outcome);
+        }
     };
     auto applying = mutationService_.applyEditsAwaited(std::move(params), origin, std::move(recordAndAnswer));
     Outcome outcome = co_await std::move(applying);

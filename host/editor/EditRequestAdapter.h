@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace corvane {
 
@@ -57,8 +58,13 @@ private:
     EditResultCache& resultCache_;
     EditPickerDataProviding& pickerData_;
     bool editingAllowed_;
-    // The edits under way by id, each with the end of its run.
-    std::unordered_map<std::string, QFuture<void>> underWay_;
+    // The edits under way by id: the end of each run, and the repeats that came meanwhile, told
+    // the run's outcome right after its own answer.
+    struct Run {
+        QFuture<void> done;
+        std::vector<ChangeReply<Outcome>> repeats;
+    };
+    std::unordered_map<std::string, Run> underWay_;
     // Expires with this, for the edits that wait for a write.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

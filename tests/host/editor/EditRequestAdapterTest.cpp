@@ -104,8 +104,9 @@ TEST_F(EditRequestAdapterTest, AwaitedEditsAreAnsweredAndPublishedInTheOrderMade
     ASSERT_TRUE(host_test::waitUntil([&] { return first && second && replayed; }));
     ASSERT_TRUE(*first && *second);
     EXPECT_EQ(*replayed, *first);
-    // Each answer before its own publication and after the one of the edit before.
-    EXPECT_EQ(heard, (std::vector<std::pair<std::string, std::size_t>>{{"e1", 0}, {"e1 again", 1}, {"e2", 1}}));
+    // Each answer before its own publication and after the one of the edit before; the repeat
+    // right after the run it repeats.
+    EXPECT_EQ(heard, (std::vector<std::pair<std::string, std::size_t>>{{"e1", 0}, {"e1 again", 0}, {"e2", 1}}));
     ASSERT_EQ(publisher.publications.size(), 2u);
     const auto label = [](const Config& deck) { return deck.pages.at(0).buttons.at(0).button()->label; };
     EXPECT_EQ(label(publisher.publications[0].current), "First");
