@@ -93,8 +93,10 @@ public:
     // The most key presses sent before waiting for the compositor.
     static constexpr qsizetype keysPerRun = 16;
     // How long a spare key keeps its symbol after its last press: longer than an X program
-    // under XWayland on a busy machine takes to get from a new layout to the keys before it.
-    static constexpr std::chrono::milliseconds spareKeyRest{1000};
+    // under XWayland on a busy machine takes to get from a new layout to the keys before it. A
+    // GTK text view on two cores shared with other work was more than a second behind; only a
+    // text of more new symbols than there are spare keys waits for it.
+    static constexpr std::chrono::milliseconds spareKeyRest{3000};
     // The least time between two layouts of a text: each gives keys to as many symbols as have
     // rested.
     static constexpr std::chrono::milliseconds layoutInterval{250};
