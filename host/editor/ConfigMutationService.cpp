@@ -109,9 +109,9 @@ QCoro::Task<ConfigMutationService::Made> ConfigMutationService::applyUntilPlaced
         // saved meanwhile is edited the whole way.
         if (done) {
             auto holding = current->holds();
-            const bool current = co_await std::move(holding);
+            const bool holds = co_await std::move(holding);
             if (!change.isOpen()) co_return Made{};
-            if (current) co_return std::move(*done);
+            if (holds) co_return std::move(*done);
         }
     }
 
