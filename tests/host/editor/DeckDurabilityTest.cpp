@@ -420,7 +420,7 @@ TEST_P(DeckDurabilityOnFileSystems, ASameSizeSaveWithinTheSecondOfAnEditIsKept) 
 
 INSTANTIATE_TEST_SUITE_P(, DeckDurabilityOnFileSystems,
                          ::testing::Values(ScratchFileSystem::Kind::tmpfs, ScratchFileSystem::Kind::ext4,
-                                           ScratchFileSystem::Kind::ext4SmallInodes),
+                                           ScratchFileSystem::Kind::ext4SmallInodes, ScratchFileSystem::Kind::fuse2fs),
                          [](const ::testing::TestParamInfo<ScratchFileSystem::Kind>& info) {
                              switch (info.param) {
                                  case ScratchFileSystem::Kind::tmpfs: return std::string("tmpfs");
