@@ -672,6 +672,10 @@ bool writeAllPieces(int fd, const TextPieces& text) {
             if (errno == EINTR) continue;
             return false;
         }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
         while (next < pieces.size() && written >= static_cast<ssize_t>(pieces[next].size() - skip)) {
             written -= static_cast<ssize_t>(pieces[next].size() - skip);
             skip = 0;

@@ -218,6 +218,39 @@ TEST_F(ConfigDocumentStoreTest, APlacedWriteLetsGoOfTheTextItReplaced) {
     EXPECT_EQ(home.readFile(".corvane/buttons.yaml"), "new");
 }
 
+TEST_F(ConfigDocumentStoreTest, ATextInMorePiecesThanOneWriteTakesIsWrittenAndComparedWhole) {
+    // Every other line edited: more pieces than one gathered write takes (IOV_MAX).
+    std::string lines;
+    for (int line = 0; line < 3000; ++line) lines += "line " + std::to_string(line) + "\n";
+    DeckText edited(lines);
+    for (int line = 0; line < 3000; line += 2) {
+        const std::string text = "edited " + std::to_string(line);
+        edited = edited.replacingLines(line, line + 1, {text});
+    }
+    ASSERT_GT(edited.pieceCount(), 1024u);
+    home.writeFile(".corvane/buttons.yaml", QByteArray::fromStdString(lines));
+    ConfigDocumentStore store;
+    store.recordLoaded(DeckText(lines));
+
+    ConfigDocumentStore::Placing placing = store.startPlacing(DeckText(lines), store.startWrite(edited));
+    placing.durable.waitForFinished();
+    ASSERT_TRUE(placing.placed.result());
+    EXPECT_EQ(home.readFile(".corvane/buttons.yaml").toStdString(), edited.str());
+    EXPECT_TRUE(store.statusIfHolding(edited));
+    EXPECT_FALSE(store.statusIfHolding(DeckText(lines)));
+    // The next write replaces only a file that holds the pieces it expects, byte for byte.
+    const auto placeOver = [&](const DeckText& expected, const std::string& text) {
+        ConfigDocumentStore::Placing next = store.startPlacing(expected, store.startWrite(DeckText(text)));
+        next.durable.waitForFinished();
+        return next.placed.result().has_value();
+    };
+    const std::string sameSize = "edited 2999";
+    EXPECT_FALSE(placeOver(edited.replacingLines(2998, 2999, {sameSize}), "other\n"));
+    EXPECT_EQ(home.readFile(".corvane/buttons.yaml").toStdString(), edited.str());
+    EXPECT_TRUE(placeOver(edited, "next\n"));
+    EXPECT_EQ(home.readFile(".corvane/buttons.yaml"), "next\n");
+}
+
 TEST_F(ConfigDocumentStoreTest, AWriteGivenUpLeavesNothingBehind) {
     home.writeFile(".corvane/buttons.yaml", "old");
     ConfigDocumentStore store;
