@@ -76,7 +76,10 @@ ConfigService::ConfigService(HostConfigState& state, Collaborators collaborators
     deckFile_.whenChangesEnd([this] { deckRest_.changeEnded(); });
 }
 
-ConfigService::~ConfigService() = default;
+ConfigService::~ConfigService() {
+    // The tidying goes before the deck file: a change that ends meanwhile tells no one.
+    deckFile_.whenChangesEnd(nullptr);
+}
 
 const std::optional<Config>& ConfigService::config() const { return state_.configured(); }
 
