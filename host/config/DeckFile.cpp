@@ -128,7 +128,11 @@ QCoro::Task<std::optional<DeckFile::KeptCheck>> DeckFile::Change::keptToEdit() {
     auto indexing = file_->loaded_.untilIndexed();
     KeptDeckFile* kept = co_await std::move(indexing);
     if (!isOpen() || !kept || kept->deck.isLost()) co_return std::nullopt;
-    co_return KeptCheck(*kept, file_->store_.checkHolding(kept->deck.deckText()), alive_);
+    co_return checkKept(*kept);
+}
+
+DeckFile::KeptCheck DeckFile::Change::checkKept(KeptDeckFile& kept) const {
+    return KeptCheck(kept, file_->store_.checkHolding(kept.deck.deckText()), alive_);
 }
 
 QCoro::Task<bool> DeckFile::KeptCheck::holds() {
@@ -152,15 +156,13 @@ QCoro::Task<std::optional<DeckFile::Outcome>> DeckFile::Change::takeOutsideSave(
     // The host's own writes end here: when the kept text is the baseline, the file is compared
     // with it as it is read, so that a large deck is not copied whole into memory (and left in
     // the heap) after each edit; a file that holds another text is read whole for the load.
-    const KeptDeckFile* kept = file_->loaded_.kept();
+    KeptDeckFile* kept = file_->loaded_.kept();
     if (!reloadAnyway && kept && store.baseline() && kept->deck.deckText().isSameAs(*store.baseline())) {
-        const DeckText text = kept->deck.deckText();
-        QFuture<std::optional<FileSystem::FileStatus>> checking = store.checkHolding(text);
-        co_await QFuture<void>(checking);
+        KeptCheck current = checkKept(*kept);
+        auto holding = current.holds();
+        const bool holds = co_await std::move(holding);
         if (!isOpen()) co_return std::nullopt;
-        KeptDeckFile* now = file_->loaded_.kept();
-        if (const auto held = checking.result(); held && now && now->deck.deckText().isSameAs(text)) {
-            now->status = *held;
+        if (holds) {
             qCDebug(lcConfigService, "handleConfigFileChange: Document matches the loaded baseline, ignoring");
             co_return Unchanged{};
         }

@@ -162,6 +162,8 @@ public:
     // An edit starts from it at once and learns the check's answer before its text takes the
     // file's place: the bytes are compared while the edit's text is written.
     QCoro::Task<std::optional<KeptCheck>> keptToEdit();
+    // The same check of a kept deck file, begun now.
+    KeptCheck checkKept(KeptDeckFile& kept) const;
     // Whether the file holds the kept text, told by its bytes; a text already read is compared,
     // else the file is, and read whole into `read` when it holds another.
     bool holdsKept(std::optional<FileSystem::ReadFile>& read) { return file_->loaded_.isCurrent(file_->store_, read); }

@@ -505,17 +505,24 @@ ConfigMutationService::Fields ConfigMutationService::fields(const ButtonUpdate& 
     return fields;
 }
 
-QCoro::Task<ConfigMutating::ButtonUpdated> ConfigMutationService::updateButton(std::string buttonId,
-                                                                               ButtonUpdate updates,
-                                                                               ChangeReply<ButtonUpdated> reply) {
+template <class Updated, class Update>
+QCoro::Task<Updated> ConfigMutationService::repliedInTurn(Update update, ChangeReply<Updated> reply) {
     auto turn = deckFile_.change();
     std::optional<DeckFile::Change> change = co_await std::move(turn);
     if (!change) co_return std::unexpected(ConfigError::parseError("No config loaded"));
-    auto updating = updateButtonInTurn(*change, buttonId, updates);
-    ButtonUpdated updated = co_await std::move(updating);
+    auto updating = update(*change);
+    Updated updated = co_await std::move(updating);
     if (!change->isOpen()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
     if (reply) reply(updated);
     co_return updated;
+}
+
+QCoro::Task<ConfigMutating::ButtonUpdated> ConfigMutationService::updateButton(std::string buttonId,
+                                                                               ButtonUpdate updates,
+                                                                               ChangeReply<ButtonUpdated> reply) {
+    auto updating = repliedInTurn<ButtonUpdated>(
+        [&](DeckFile::Change& change) { return updateButtonInTurn(change, buttonId, updates); }, std::move(reply));
+    co_return co_await std::move(updating);
 }
 
 QCoro::Task<ConfigMutating::ButtonUpdated> ConfigMutationService::updateButtonInTurn(DeckFile::Change& change,
@@ -545,14 +552,9 @@ QCoro::Task<ConfigMutating::ButtonUpdated> ConfigMutationService::updateButtonIn
 
 QCoro::Task<ConfigMutating::GroupUpdated> ConfigMutationService::updateGroup(std::string groupId, GroupUpdate updates,
                                                                              ChangeReply<GroupUpdated> reply) {
-    auto turn = deckFile_.change();
-    std::optional<DeckFile::Change> change = co_await std::move(turn);
-    if (!change) co_return std::unexpected(ConfigError::parseError("No config loaded"));
-    auto updating = updateGroupInTurn(*change, groupId, updates);
-    GroupUpdated updated = co_await std::move(updating);
-    if (!change->isOpen()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
-    if (reply) reply(updated);
-    co_return updated;
+    auto updating = repliedInTurn<GroupUpdated>(
+        [&](DeckFile::Change& change) { return updateGroupInTurn(change, groupId, updates); }, std::move(reply));
+    co_return co_await std::move(updating);
 }
 
 QCoro::Task<ConfigMutating::GroupUpdated> ConfigMutationService::updateGroupInTurn(DeckFile::Change& change,

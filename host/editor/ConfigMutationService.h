@@ -141,6 +141,9 @@ private:
 
     // applyEditsAwaited() up to its write's placing.
     QCoro::Task<Made> applyUntilPlaced(DeckFile::Change& change, const ApplyEditsParams& params);
+    // A quick update in a turn of its own, `reply` told in it, after the update.
+    template <class Updated, class Update>
+    QCoro::Task<Updated> repliedInTurn(Update update, ChangeReply<Updated> reply);
     // The quick updates up to their write's being lasting and the deck installed.
     QCoro::Task<ButtonUpdated> updateButtonInTurn(DeckFile::Change& change, const std::string& buttonId,
                                                   const ButtonUpdate& updates);
