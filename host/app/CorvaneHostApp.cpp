@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace corvane {
 
@@ -34,14 +35,21 @@ QString deckSummary(const Config& config) { return deckSummary(config, config.sh
 
 // What of a served deck its file decides: discovery's groups and the desktop's live lists
 // change on their own, and a change of them alone is no reload of the deck.
-Config deckAsWritten(Config deck) {
+// `injected` are the deck's injected groups: only the pages that show them are read.
+Config deckAsWritten(Config deck, const DiscoveredGroups& injected) {
     std::set<std::string> discovered;
-    for (const auto& [page, entries] : DiscoveryGroupInjection::injectedGroups(deck)) {
+    for (const auto& [page, entries] : injected) {
         for (const ButtonItem& entry : entries) {
             if (const ButtonGroup* group = entry.group()) discovered.insert(group->id);
         }
     }
-    if (!discovered.empty()) DiscoveryGroupInjection::strip(discovered, deck);
+    if (!discovered.empty()) {
+        std::vector<std::size_t> showing;
+        for (std::size_t place = 0; place < deck.pages.size(); ++place) {
+            if (injected.contains(std::as_const(deck.pages)[place].id)) showing.push_back(place);
+        }
+        DiscoveryGroupInjection::replace(discovered, {}, deck, showing);
+    }
     deck.dockApps.reset();
     deck.browserTabs.reset();
     deck.browserTabCounts.reset();
@@ -171,7 +179,7 @@ void CorvaneHostApp::handleInitialSetup() {
     // Counting walks every page of a large deck: once.
     const std::size_t shownButtons = config->shownButtonCount();
     terminal_(QStringLiteral("Deck loaded: %1").arg(deckSummary(*config, shownButtons)));
-    deckAsWritten_ = deckAsWritten(*config);
+    deckAsWritten_ = deckAsWritten(*config, DiscoveryGroupInjection::injectedGroups(*config));
     deckFileChangedLast_ = false;
     qCInfo(lcApp, "Initial setup with %ld buttons", static_cast<long>(shownButtons));
     // The first effective deck, the live sections and the configuration-change handler.
@@ -328,7 +336,7 @@ void CorvaneHostApp::startDeckEditor() {
 // here too, so that a later publication of discovery's groups does not count them.
 void CorvaneHostApp::noteConfiguredDeck() {
     if (!configState_.configured()) return;
-    Config written = deckAsWritten(*configState_.configured());
+    Config written = deckAsWritten(*configState_.configured(), configState_.configuredInjectedGroups());
     deckFileChangedLast_ = deckAsWritten_ != written;
     deckAsWritten_ = std::move(written);
 }

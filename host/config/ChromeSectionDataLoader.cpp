@@ -41,17 +41,32 @@ Kinds newlyShownKinds(const std::optional<Config>& previous, const Config& curre
     const Kinds enabled = EffectiveConfigComposer::enabledKinds(current);
     const bool sameSettings = order == previousOrder && enabled == previousEnabled;
 
-    std::unordered_map<std::string_view, const ConfigPage*> previousPages;
-    for (const ConfigPage& page : previous->pages) {
-        if (page.isVisible()) previousPages.emplace(page.id, &page);
-    }
+    // A page is met at its former place (an edit moves none) or else looked up by its id, from
+    // a map made only for a deck whose pages moved. Page ids are unique within a deck.
+    const ConfigPages& previousPages = previous->pages;
+    std::optional<std::unordered_map<std::string_view, const ConfigPage*>> previousById;
+    const auto visibleBefore = [&](std::size_t place, const ConfigPage& page) -> const ConfigPage* {
+        if (place < previousPages.size() && previousPages[place].id == page.id) {
+            return previousPages[place].isVisible() ? &previousPages[place] : nullptr;
+        }
+        if (!previousById) {
+            previousById.emplace();
+            for (const ConfigPage& before : previousPages) {
+                if (before.isVisible()) previousById->emplace(before.id, &before);
+            }
+        }
+        const auto found = previousById->find(page.id);
+        return found == previousById->end() ? nullptr : found->second;
+    };
     Kinds kinds;
-    for (const ConfigPage& page : current.pages) {
+    for (std::size_t place = 0; place < current.pages.size(); ++place) {
+        const ConfigPage& page = current.pages[place];
         if (!page.isVisible()) continue;
-        const auto before = previousPages.find(page.id);
-        if (before == previousPages.end() || (sameSettings && before->second == &page)) continue;
+        if (sameSettings && place < previousPages.size() && &previousPages[place] == &page) continue;
+        const ConfigPage* before = visibleBefore(place, page);
+        if (!before || (sameSettings && before == &page)) continue;
         Kinds shown = EffectiveConfigComposer::shownKinds(page, order, enabled);
-        for (SectionType kind : EffectiveConfigComposer::shownKinds(*before->second, previousOrder, previousEnabled)) {
+        for (SectionType kind : EffectiveConfigComposer::shownKinds(*before, previousOrder, previousEnabled)) {
             shown.erase(kind);
         }
         kinds.merge(shown);

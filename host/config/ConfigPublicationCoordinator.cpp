@@ -113,8 +113,9 @@ void ConfigPublicationCoordinator::publishEdit(const std::optional<Config>& prev
         baselineDeck_ = current;
         return;
     }
+    // Both decks were checked, and share the pages the edit left alone: those are not read.
     const std::optional<ConfigDiff> diff =
-        previous ? ConfigDiffEngine::diff(*previous, current) : std::optional<ConfigDiff>();
+        previous ? ConfigDiffEngine::diffSharing(*previous, current) : std::optional<ConfigDiff>();
     if (!diff) {
         qCInfo(lcConfigPublication, "Publishing edit as a full update to %ld clients",
                static_cast<long>(recipients.size()));

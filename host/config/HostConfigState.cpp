@@ -35,6 +35,11 @@ std::optional<std::size_t> HostConfigState::effectivePageHoldingButton(std::stri
     return effectiveButtons_->pageHolding(buttonId);
 }
 
+const DiscoveredGroups& HostConfigState::configuredInjectedGroups() const {
+    static const DiscoveredGroups none;
+    return configured_ ? configuredGroups_.of(*configured_) : none;
+}
+
 void HostConfigState::releaseIndexing() {
     if (!std::exchange(indexingHeld_, false)) return;
     if (effective_ && !effectiveButtons_) indexEffectiveLater();

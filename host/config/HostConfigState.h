@@ -2,6 +2,7 @@
 
 #include "core/model/Config.h"
 #include "host/config/HostConfigReading.h"
+#include "host/config/InjectedGroupsIndex.h"
 
 #include <QtCore/QObject>
 
@@ -28,6 +29,9 @@ public:
     // From an index of the effective deck, which follows each install; only a look-up before
     // the event loop has run since the first install builds it.
     std::optional<std::size_t> effectivePageHoldingButton(std::string_view buttonId) const override;
+    // The configured deck's injected groups (DiscoveryGroupInjection::injectedGroups), read
+    // again only from the pages each install changed; empty while no deck is configured.
+    const DiscoveredGroups& configuredInjectedGroups() const;
 
     // Returns the deck it replaced, for a caller that compares the two.
     std::optional<Config> installConfigured(Config config);
@@ -56,6 +60,7 @@ private:
     // Present from the first look-up, or the event-loop turn after the first install (or after
     // the indexing was released), on.
     mutable std::optional<DeckButtonIndex> effectiveButtons_;
+    mutable InjectedGroupsIndex configuredGroups_;
     bool indexingHeld_ = false;
 };
 

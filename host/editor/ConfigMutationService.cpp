@@ -124,13 +124,13 @@ QCoro::Task<ConfigMutationService::Made> ConfigMutationService::applyUntilPlaced
     if (!edits) co_return EditOutcome(std::unexpected(edits.error()));
     auto result = EditOperationApplier::apply(params.operations, original.pages);
     if (!result) co_return EditOutcome(std::unexpected(result.error()));
-    if (auto refused = ruleRejection(params, configured, original, *result)) {
+    if (auto refused = ruleRejection(params, original, *result)) {
         co_return EditOutcome(std::unexpected(*refused));
     }
 
     auto edited = editedText(*edits, *latest);
     if (!edited) co_return EditOutcome(std::unexpected(edited.error()));
-    auto document = verified(original, *result, *edited, *edits, DiscoveryGroupInjection::injectedGroups(configured));
+    auto document = verified(original, *result, *edited, *edits, state_.configuredInjectedGroups());
     if (!document) co_return EditOutcome(std::unexpected(document.error()));
 
     if (document->config == original) co_return EditOutcome(unchangedResult(configured));
@@ -178,7 +178,7 @@ QCoro::Task<std::optional<ConfigMutationService::Made>> ConfigMutationService::a
     };
     auto result = EditOperationApplier::apply(params.operations, original.pages, buttonPageGuess(kept.deck));
     if (!result) co_return refuse(result.error());
-    if (auto refused = ruleRejection(params, configured, original, *result, &kept.deck)) co_return refuse(*refused);
+    if (auto refused = ruleRejection(params, original, *result, &kept.deck)) co_return refuse(*refused);
 
     if (std::holds_alternative<KeptDeck::Unfollowed>(outcome)) co_return std::nullopt;
     if (const auto* failure = std::get_if<ConfigYAMLEditor::Failure>(&outcome)) {
@@ -187,7 +187,7 @@ QCoro::Task<std::optional<ConfigMutationService::Made>> ConfigMutationService::a
     if (std::holds_alternative<KeptDeck::Unchanged>(outcome)) co_return EditOutcome(unchangedResult(configured));
     auto writing =
         verifyAndWriteKept(change, current, std::get<KeptDeck::Edit>(std::move(outcome)), std::move(*pending), *result,
-                           *edits, DiscoveryGroupInjection::injectedGroups(configured), params.editSessionId);
+                           *edits, state_.configuredInjectedGroups(), params.editSessionId);
     auto written = co_await std::move(writing);
     if (!change.isOpen() || !written) co_return std::nullopt;
     if (!*written) co_return EditOutcome(std::unexpected(written->error()));
@@ -326,12 +326,11 @@ std::expected<std::vector<ConfigDocumentEdit>, EditRejection> ConfigMutationServ
 }
 
 std::optional<EditRejection> ConfigMutationService::ruleRejection(const ApplyEditsParams& params,
-                                                                  const Config& configured, const Config& original,
-                                                                  const ConfigPages& result,
+                                                                  const Config& original, const ConfigPages& result,
                                                                   const KeptDeck* kept) const {
     const std::vector<std::string> newIDs = ConfigItemIDRules::newIDs(params.operations);
-    const DiscoveredGroups injected =
-        newIDs.empty() ? DiscoveredGroups{} : DiscoveryGroupInjection::injectedGroups(configured);
+    static const DiscoveredGroups none;
+    const DiscoveredGroups& injected = newIDs.empty() ? none : state_.configuredInjectedGroups();
     const auto refused =
         kept ? ConfigItemIDRules::rejection(
                    newIDs, original, [&](const std::string& id) { return kept->ids().holds(id); }, injected,
@@ -533,7 +532,7 @@ QCoro::Task<ConfigMutating::ButtonUpdated> ConfigMutationService::updateButtonIn
         co_return std::unexpected(ConfigError::parseError("Button '" + buttonId + "' not found"));
     }
     const auto operation = EditOperation::update(EditTarget{EditItemKind::button, buttonId}, fields(updates));
-    auto writing = writeChecked(change, operation, DiscoveryGroupInjection::injectedGroups(*state_.configured()));
+    auto writing = writeChecked(change, operation, state_.configuredInjectedGroups());
     auto written = co_await std::move(writing);
     if (!change.isOpen()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
     if (!written) co_return std::unexpected(asConfigError(written.error(), deckFile_));
@@ -567,7 +566,7 @@ QCoro::Task<ConfigMutating::GroupUpdated> ConfigMutationService::updateGroupInTu
     if (updates.collapsed) {
         const auto operation = EditOperation::update(EditTarget{EditItemKind::section, groupId},
                                                      {{"collapsed", EditFieldValue::boolean(*updates.collapsed)}});
-        auto writing = writeChecked(change, operation, DiscoveryGroupInjection::injectedGroups(*state_.configured()));
+        auto writing = writeChecked(change, operation, state_.configuredInjectedGroups());
         auto written = co_await std::move(writing);
         if (!change.isOpen()) co_return std::unexpected(ConfigError::parseError("No config loaded"));
         if (!written) co_return std::unexpected(asConfigError(written.error(), deckFile_));

@@ -166,9 +166,8 @@ private:
     std::expected<std::vector<ConfigDocumentEdit>, EditRejection> documentEdits(const ApplyEditsParams& params,
                                                                                 const Config& deck) const;
     // `kept`, when the edit works on it, tells which ids its pages hold.
-    std::optional<EditRejection> ruleRejection(const ApplyEditsParams& params, const Config& configured,
-                                               const Config& original, const ConfigPages& result,
-                                               const KeptDeck* kept = nullptr) const;
+    std::optional<EditRejection> ruleRejection(const ApplyEditsParams& params, const Config& original,
+                                               const ConfigPages& result, const KeptDeck* kept = nullptr) const;
     std::expected<std::string, EditRejection> editedText(const std::vector<ConfigDocumentEdit>& edits,
                                                          const Document& latest) const;
     std::expected<DecodedConfigDocument, EditRejection> verified(const Config& original, const ConfigPages& operated,

@@ -1,9 +1,11 @@
 #include "host/config/DiscoveryGroupInjection.h"
+#include "host/config/InjectedGroupsIndex.h"
 #include "host/config/PageGroupIds.h"
 #include "tests/host/config/TestDecks.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -139,6 +141,40 @@ TEST(PageGroupIds, ReadsAgainOnlyThePagesTheDeckDoesNotShare) {
     EXPECT_TRUE(pageGroupIds.placesOf({}, {"g1"}).empty());
     EXPECT_EQ(pageGroupIds.placesOf({{"work", {}}}, {}), Places{0});
     EXPECT_TRUE(pageGroupIds.placesOf({{"home", {}}}, {}).empty()) << "the page replaced at its place";
+}
+
+// The index follows a deck through changes of every kind, each deck a copy of the one before
+// with its change, and always finds what a walk of the whole deck finds.
+TEST(DiscoveryGroupInjection, TheIndexFollowsADeckPageByPage) {
+    struct Step {
+        const char* name;
+        std::function<void(Config&)> change;
+    };
+    const std::vector<Step> steps = {
+        {"nothing", [](Config&) {}},
+        {"a plain page edited", [](Config& c) { c.pages[1].buttons.push_back(button("b2")); }},
+        {"a group injected", [](Config& c) { c.pages[1].buttons.push_back(group("g2")); }},
+        {"a group's page edited", [](Config& c) { c.pages[0].buttons.push_back(button("a2")); }},
+        {"a group removed", [](Config& c) { c.pages[0].buttons.erase(c.pages[0].buttons.begin() + 1); }},
+        {"pages swapped", [](Config& c) { std::swap(c.pages[0], c.pages[1]); }},
+        {"a page renamed", [](Config& c) { c.pages[0].id = "renamed"; }},
+        {"a page added", [](Config& c) { c.pages.emplace_back(page("new", {group("g3")})); }},
+        {"a page removed", [](Config& c) { c.pages.erase(c.pages.begin()); }},
+        {"a page edited in place", [](Config& c) { c.pages[0].buttons = {group("g4")}; }},
+    };
+    Config deck = host_test::deck({page("home", {button("a"), group("g1")}), page("work", {button("b")})});
+    InjectedGroupsIndex index;
+    EXPECT_EQ(index.of(deck), DiscoveryGroupInjection::injectedGroups(deck));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        Config next = deck;
+        step.change(next);
+        EXPECT_EQ(index.of(next), DiscoveryGroupInjection::injectedGroups(next));
+        deck = std::move(next);
+    }
+    // A deck changed in place, with no copy sharing its pages but the index's.
+    deck.pages[0].buttons.push_back(group("g5"));
+    EXPECT_EQ(index.of(deck), DiscoveryGroupInjection::injectedGroups(deck));
 }
 
 }  // namespace
