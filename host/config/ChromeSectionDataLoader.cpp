@@ -12,6 +12,7 @@
 #include <QtCore/QPointer>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>

@@ -23,7 +23,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <ranges>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -435,15 +437,27 @@ void ConfigMutationService::logPendingProblems() {
 
 std::vector<ConfigPage> ConfigMutationService::changedPages(const std::optional<Config>& previous,
                                                             const Config& current) {
-    std::unordered_map<std::string, const ConfigPage*> before;
-    if (previous) {
-        for (const ConfigPage& page : previous->pages) before.try_emplace(page.id, &page);
-    }
+    static const ConfigPages none;
+    const ConfigPages& before = previous ? previous->pages : none;
+    // A page is met at its former place (an edit moves none) or else looked up by its id, from
+    // a map made only for decks whose pages moved. Page ids are unique within a deck.
+    std::optional<std::unordered_map<std::string_view, const ConfigPage*>> beforeById;
+    const auto pageBefore = [&](std::size_t place, const ConfigPage& page) -> const ConfigPage* {
+        if (place < before.size() && before[place].id == page.id) return &before[place];
+        if (!beforeById) {
+            beforeById.emplace();
+            for (const ConfigPage& earlier : before) beforeById->try_emplace(earlier.id, &earlier);
+        }
+        const auto found = beforeById->find(page.id);
+        return found == beforeById->end() ? nullptr : found->second;
+    };
     std::vector<ConfigPage> changed;
-    for (const ConfigPage& page : current.pages) {
-        const auto found = before.find(page.id);
+    for (std::size_t place = 0; place < current.pages.size(); ++place) {
+        const ConfigPage& page = current.pages[place];
         // A page the two decks share is unchanged without a look at its buttons.
-        if (found == before.end() || (found->second != &page && !(*found->second == page))) changed.push_back(page);
+        if (place < before.size() && &before[place] == &page) continue;
+        const ConfigPage* earlier = pageBefore(place, page);
+        if (!earlier || (earlier != &page && !(*earlier == page))) changed.push_back(page);
     }
     return changed;
 }

@@ -406,6 +406,14 @@ TEST(ConfigMutationServiceChangedPages, ListsNewAndChangedPagesInTheCurrentOrder
     for (const ConfigPage& changed : ConfigMutationService::changedPages(previous, current)) ids.push_back(changed.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"new", "b"}));
     EXPECT_EQ(ConfigMutationService::changedPages(std::nullopt, current).size(), 3u);
+
+    // Pages in place, shared or copied, and one changed where it stands.
+    Config edited = previous;
+    edited.pages[0] = page("a", "A");
+    edited.pages[2].label = "G2";
+    ids.clear();
+    for (const ConfigPage& changed : ConfigMutationService::changedPages(previous, edited)) ids.push_back(changed.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"gone"}));
 }
 
 TEST_F(ConfigMutationServiceTest, OnceEditsRestTheKeptTextIsOnePieceAgain) {
