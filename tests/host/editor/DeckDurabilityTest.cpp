@@ -26,12 +26,16 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -484,14 +488,24 @@ TEST_F(DeckDurabilityTest, AFullDiskIsToldAsSuch) {
     const QString deckPath = place.path() + "/deck/buttons.yaml";
     ConfigMutationService& editor = startOn(deckPath, raceDeck(10));
     {
-        // Everything else the disk holds.
+        // Everything else the disk holds, and never more than the whole of it: should the folder
+        // not be on the small file system after all, the filler stops there.
         const int filler =
             ::open(QFile::encodeName(place.path() + "/filler").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(filler, 0);
         const std::string block(4096, 'x');
-        while (::write(filler, block.data(), block.size()) > 0) {
+        qint64 total = 0;
+        ssize_t written = 0;
+        while (total < place.capacity() &&
+               (written = ::write(filler, block.data(),
+                                  static_cast<std::size_t>(std::min<qint64>(4096, place.capacity() - total)))) > 0) {
+            total += written;
         }
+        const int error = errno;
         ::close(filler);
+        ASSERT_TRUE(written < 0 && error == ENOSPC)
+            << "the filler wrote " << total << " of at most " << place.capacity()
+            << " bytes without filling the disk: " << std::strerror(error);
     }
     const std::string before = readDeckBytes(QFile::encodeName(deckPath).toStdString());
     const auto refused =
@@ -512,6 +526,43 @@ TEST_F(DeckDurabilityTest, AFullDiskIsToldAsSuch) {
     left.removeIf([](const QString& name) { return name.startsWith(".fuse_hidden"); });
     EXPECT_EQ(left, QStringList{"buttons.yaml"});
     service.reset();
+}
+
+// The full disk's test, where the mount tools end with success and mount nothing: it skips
+// before it writes, and writes no file past a megabyte (the test runs in a child whose mount
+// tools are stand-ins that do nothing, and which the kernel stops should a file of it grow
+// past a mebibyte).
+TEST(DeckDurabilityOnAFileSystemNotMounted, TheFullDiskTestSkipsAndWritesNothingBig) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString tools = folder.filePath("tools");
+    const QString temporary = folder.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(tools) && QDir().mkpath(temporary));
+    for (const char* name : {"mount", "umount", "fuse2fs", "fusermount3"}) {
+        QFile tool(tools + "/" + name);
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly) && tool.write("#!/bin/sh\nexit 0\n") > 0);
+        tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", tools + ":" + environment.value("PATH"));
+    environment.insert("TMPDIR", temporary);
+    environment.remove("GTEST_OUTPUT");
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setChildProcessModifier([] {
+        const struct rlimit limit { 1024 * 1024, 1024 * 1024 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    child.start("/proc/self/exe", {"--gtest_filter=DeckDurabilityTest.AFullDiskIsToldAsSuch"});
+    ASSERT_TRUE(child.waitForFinished(300000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit)
+        << (child.exitCode() == SIGXFSZ ? "a file grew past 1 MiB" : "the child crashed") << ":\n"
+        << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  SKIPPED ] DeckDurabilityTest.AFullDiskIsToldAsSuch")) << output.toStdString();
+    EXPECT_TRUE(output.contains("the file system asked for is not mounted there")) << output.toStdString();
 }
 
 // A reader that holds the deck open from before an edit keeps reading that whole text.

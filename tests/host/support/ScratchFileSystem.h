@@ -22,7 +22,9 @@ namespace corvane::host_test {
 // A folder on the file system asked for, for a test to write in; empty with the reason when it
 // cannot be had. What it mounts is checked to be the file system asked for before the folder is
 // given out, and goes when the object does. Root mounts tmpfs itself; another user takes a
-// folder of /dev/shm. The images are small files of a fixed size in a temporary folder.
+// folder of /dev/shm. The images are small files of a fixed size in a temporary folder. System
+// tools are looked for in the PATH first, then where Debian puts them (/usr/sbin, /sbin), which
+// a user's PATH lacks.
 //
 // - `ext4` and `ext4SmallInodes` (whose stamps count whole seconds): an ext4 image, the first on a
 //   loop device where root can, the second through fuse2fs where it can. fuse2fs has no
@@ -31,10 +33,11 @@ namespace corvane::host_test {
 //   served by libfuse's path-based API, where each name of a hard link is a kernel inode of its own.
 // - `fat`: a FAT image through fusefat, or on a loop device as root: no modes to change, no hard
 //   links, no exchanging or non-replacing rename.
-// - `tiny`: a file system of a megabyte or two, for a disk that fills up.
+// - `tiny`: a file system of a megabyte, for a disk that fills up.
 class ScratchFileSystem {
 public:
     enum class Kind { tmpfs, ext4, ext4SmallInodes, fuse2fs, fat, tiny };
+    static constexpr qint64 tinySize = 1024 * 1024;
 
     explicit ScratchFileSystem(Kind kind) {
         if (!root_.isValid()) {
@@ -47,11 +50,13 @@ public:
         if (kind == Kind::tmpfs && !asRoot) {
             takeSharedMemoryFolder();
         } else if (kind == Kind::tmpfs || (kind == Kind::tiny && asRoot)) {
-            const QString size = kind == Kind::tiny ? "1m" : "128m";
-            if (runTool("mount", {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", mountPoint})) {
-                mounted(mountPoint, {"umount", {mountPoint}}, TMPFS_MAGIC);
+            const qint64 size = kind == Kind::tiny ? tinySize : 128LL * 1024 * 1024;
+            if (const QString failed =
+                    runTool("mount", {"-t", "tmpfs", "-o", QString("size=%1").arg(size), "tmpfs", mountPoint});
+                failed.isEmpty()) {
+                mounted(mountPoint, {"umount", {mountPoint}}, TMPFS_MAGIC, size);
             } else {
-                why_ = "tmpfs could not be mounted";
+                why_ = "tmpfs could not be mounted: " + failed;
             }
         } else if (kind == Kind::fat) {
             mountFatImage(mountPoint, asRoot);
@@ -67,6 +72,9 @@ public:
 
     const QString& path() const { return mounted_; }
     const QString& whyNot() const { return why_; }
+    // The most the file system holds, which is the most a test may write to fill it: 0 for a
+    // folder of /dev/shm, which is no file system of the test's own.
+    qint64 capacity() const { return capacity_; }
     // A FUSE file system renames in steps of its own and without the exchanging rename: the host
     // takes the deck's name away for a moment at every edit there.
     bool renamesInSteps() const { return throughFuse_; }
@@ -93,13 +101,16 @@ private:
                                : found;
     }
 
-    static bool runTool(const QString& name, const QStringList& arguments) {
+    // Runs the tool to its end: empty when it succeeded, else what went wrong.
+    static QString runTool(const QString& name, const QStringList& arguments) {
         const QString program = tool(name);
-        if (program.isEmpty()) return false;
+        if (program.isEmpty()) return name + " was not found (in the PATH, /usr/sbin or /sbin)";
         QProcess process;
         process.start(program, arguments);
-        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
-               process.exitCode() == 0;
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return name + " did not finish";
+        return process.exitCode() == 0 ? QString()
+                                       : QString("%1 failed (exit status %2)").arg(name).arg(process.exitCode());
     }
 
     void takeSharedMemoryFolder() {
@@ -115,7 +126,7 @@ private:
 
     // Takes the mount at `mountPoint` once it is a file system of its own of the kind asked for;
     // otherwise leaves it unused (and unmounts it).
-    void mounted(const QString& mountPoint, Command unmount, long magic, const char* hint = "") {
+    void mounted(const QString& mountPoint, Command unmount, long magic, qint64 size, const QString& hint = {}) {
         unmount_ = std::move(unmount);
         struct statfs status {};
         struct stat mount {};
@@ -124,10 +135,11 @@ private:
             static_cast<long>(status.f_type) != magic ||
             ::stat(QFile::encodeName(mountPoint).constData(), &mount) != 0 ||
             ::stat(QFile::encodeName(root_.path()).constData(), &parent) != 0 || mount.st_dev == parent.st_dev) {
-            why_ = QString("the file system asked for is not mounted there") + hint;
+            why_ = "the file system asked for is not mounted there" + hint;
             return;
         }
         mounted_ = mountPoint;
+        capacity_ = size;
     }
 
     std::optional<QString> image(qint64 size) {
@@ -138,7 +150,8 @@ private:
     }
 
     void mountExt4Image(Kind kind, const QString& mountPoint, bool asRoot) {
-        const auto made = image(kind == Kind::tiny ? 2LL * 1024 * 1024 : 256LL * 1024 * 1024);
+        const qint64 size = kind == Kind::tiny ? tinySize : 256LL * 1024 * 1024;
+        const auto made = image(size);
         if (!made) {
             why_ = "no room for an image";
             return;
@@ -146,49 +159,62 @@ private:
         const QString inodeSize = kind == Kind::ext4SmallInodes ? "128" : "256";
         const QString owner = QString("root_owner=%1:%2").arg(::geteuid()).arg(::getegid());
         // No blocks kept for root: fuse2fs refuses even a removal to others once only those are left.
-        if (!runTool("mkfs.ext4", {"-q", "-F", "-I", inodeSize, "-m", "0", "-E", owner, *made})) {
-            why_ = "mkfs.ext4 failed";
-            return;
-        }
+        why_ = runTool("mkfs.ext4", {"-q", "-F", "-I", inodeSize, "-m", "0", "-E", owner, *made});
+        if (!why_.isEmpty()) return;
         // The image with whole-second stamps goes through fuse2fs wherever it can, so that every
         // run also takes the host's way for file systems without the exchanging rename.
         const bool fuseOnly = kind == Kind::fuse2fs;
         const bool fuseFirst = fuseOnly || kind == Kind::ext4SmallInodes || !asRoot;
-        if (fuseFirst && mountThroughFuse("fuse2fs", {*made, mountPoint}, mountPoint)) return;
-        if (!fuseOnly && asRoot && runTool("mount", {"-o", "loop", *made, mountPoint})) {
-            mounted(mountPoint, {"umount", {mountPoint}}, EXT4_SUPER_MAGIC);
-            return;
+        QStringList failures;
+        if (fuseFirst && mountThroughFuse("fuse2fs", {*made, mountPoint}, mountPoint, size, failures)) return;
+        if (!fuseOnly && asRoot) {
+            const QString failed = runTool("mount", {"-o", "loop", *made, mountPoint});
+            if (failed.isEmpty()) {
+                mounted(mountPoint, {"umount", {mountPoint}}, EXT4_SUPER_MAGIC, size);
+                return;
+            }
+            failures << failed;
         }
-        if (!fuseFirst && mountThroughFuse("fuse2fs", {*made, mountPoint}, mountPoint)) return;
-        if (!why_.isEmpty()) return;
-        why_ = asRoot && !fuseOnly ? "the image could be mounted neither on a loop device nor through fuse2fs"
-                                   : "the image could not be mounted through fuse2fs (is fuse2fs installed?)";
+        if (!fuseFirst && mountThroughFuse("fuse2fs", {*made, mountPoint}, mountPoint, size, failures)) return;
+        why_ = "the image could not be mounted: " + failures.join("; ");
     }
 
     void mountFatImage(const QString& mountPoint, bool asRoot) {
-        const auto made = image(64LL * 1024 * 1024);
+        const qint64 size = 64LL * 1024 * 1024;
+        const auto made = image(size);
         if (!made) {
             why_ = "no room for an image";
             return;
         }
-        if (!runTool("mkfs.vfat", {"-F", "32", *made})) {
-            why_ = "mkfs.vfat failed (is dosfstools installed?)";
-            return;
+        why_ = runTool("mkfs.vfat", {"-F", "32", *made});
+        if (!why_.isEmpty()) return;
+        QStringList failures;
+        if (mountThroughFuse("fusefat", {"-s", "-o", "rw+", *made, mountPoint}, mountPoint, size, failures)) return;
+        if (asRoot) {
+            const QString failed = runTool("mount", {"-t", "vfat", "-o", "loop", *made, mountPoint});
+            if (failed.isEmpty()) {
+                mounted(mountPoint, {"umount", {mountPoint}}, MSDOS_SUPER_MAGIC, size);
+                return;
+            }
+            failures << failed;
         }
-        if (mountThroughFuse("fusefat", {"-s", "-o", "rw+", *made, mountPoint}, mountPoint)) return;
-        if (asRoot && runTool("mount", {"-t", "vfat", "-o", "loop", *made, mountPoint})) {
-            mounted(mountPoint, {"umount", {mountPoint}}, MSDOS_SUPER_MAGIC);
-            return;
-        }
-        if (why_.isEmpty()) why_ = "the image could be mounted neither through fusefat nor on a loop device";
+        why_ = "the image could not be mounted: " + failures.join("; ");
     }
 
-    bool mountThroughFuse(const QString& server, const QStringList& arguments, const QString& mountPoint) {
-        if (!runTool(server, arguments)) return false;
+    // Whether the server ran to success; what it mounted is then checked. Otherwise notes why not.
+    bool mountThroughFuse(const QString& server, const QStringList& arguments, const QString& mountPoint, qint64 size,
+                          QStringList& failures) {
+        const QString failed = runTool(server, arguments);
+        if (!failed.isEmpty()) {
+            failures << failed;
+            return false;
+        }
         throughFuse_ = true;
-        // A FUSE server may end with success when it could not mount.
-        mounted(mountPoint, {"fusermount3", {"-u", "-z", mountPoint}}, FUSE_SUPER_MAGIC,
-                " (is /dev/fuse open to users?)");
+        // A FUSE server may end with success when it could not mount: it does when it may not open
+        // /dev/fuse, which libfuse opens before it would turn to the setuid fusermount3.
+        const QString hint =
+            ::access("/dev/fuse", R_OK | W_OK) == 0 ? QString() : " (" + server + " may not open /dev/fuse here)";
+        mounted(mountPoint, {"fusermount3", {"-u", "-z", mountPoint}}, FUSE_SUPER_MAGIC, size, hint);
         return true;
     }
 
@@ -197,6 +223,7 @@ private:
     QString mounted_;
     QString why_;
     std::optional<Command> unmount_;
+    qint64 capacity_ = 0;
     bool throughFuse_ = false;
 };
 
