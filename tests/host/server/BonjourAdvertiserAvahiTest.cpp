@@ -41,8 +41,11 @@ struct AvahiAdvertising {
 class BonjourAvahiTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("CORVANE_TEST_AVAHI_DAEMON"))
-            GTEST_SKIP() << "needs the private mDNS responder of scripts/with-test-services";
+        if (qEnvironmentVariableIsEmpty("CORVANE_TEST_AVAHI_DAEMON")) {
+            const QString why = qEnvironmentVariable("CORVANE_TEST_AVAHI_MISSING");
+            GTEST_SKIP() << "needs the private mDNS responder of scripts/with-test-services"
+                         << (why.isEmpty() ? std::string() : ", which cannot run here: " + why.toStdString());
+        }
     }
 };
 

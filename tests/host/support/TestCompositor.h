@@ -9,6 +9,7 @@
 #include <QtCore/QStringList>
 
 #include <optional>
+#include <string>
 
 namespace corvane::host_test {
 
@@ -17,6 +18,12 @@ public:
     // The compositor's socket; empty when the test services run none.
     static QString socket() { return qEnvironmentVariable("CORVANE_TEST_WAYLAND_DISPLAY"); }
     static bool available() { return !socket().isEmpty(); }
+    // A skip's reason when it is not available, with the test services' cause.
+    static std::string missing() {
+        const QString why = qEnvironmentVariable("CORVANE_TEST_WAYLAND_MISSING");
+        return "needs the Wayland compositor of the test services (scripts/with-test-services)" +
+               (why.isEmpty() ? std::string() : ": " + why.toStdString());
+    }
 
     // Runs swaymsg with the arguments (a command, or "-t get_tree"); its JSON answer, or absent
     // when it failed.
@@ -34,8 +41,8 @@ public:
 }  // namespace corvane::host_test
 
 // Skips the test when the test services run no Wayland compositor.
-#define CORVANE_REQUIRE_TEST_COMPOSITOR()                                                                     \
-    do {                                                                                                      \
-        if (!::corvane::host_test::TestCompositor::available())                                               \
-            GTEST_SKIP() << "needs the Wayland compositor of the test services (scripts/with-test-services)"; \
+#define CORVANE_REQUIRE_TEST_COMPOSITOR()                                    \
+    do {                                                                     \
+        if (!::corvane::host_test::TestCompositor::available())              \
+            GTEST_SKIP() << ::corvane::host_test::TestCompositor::missing(); \
     } while (false)

@@ -37,7 +37,7 @@ QByteArray pasted(const QString& option) {
 class DataControlClipboardWaylandTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!TestCompositor::available()) GTEST_SKIP() << "needs the test services' Wayland compositor";
+        if (!TestCompositor::available()) GTEST_SKIP() << TestCompositor::missing();
         display_ = std::make_unique<WaylandDisplay>(TestCompositor::socket().toStdString());
         display_->watch();
     }
