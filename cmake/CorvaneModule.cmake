@@ -76,12 +76,15 @@ endfunction()
 # Registers the tests of a GoogleTest program with CTest, each with the properties given (one
 # value per property: gtest_discover_tests would pass a list's items on as separate arguments).
 # With CORVANE_TEST_PER_PROGRAM the whole program is one test, under its own name, with a time
-# limit for all its tests together.
+# limit for all its tests together. Each run leaves GoogleTest's report in test-reports/ of the
+# build folder, a file of its own (<program>.xml, or <program>/<test>.xml for each test: tests of
+# one program run side by side), from which scripts/test gives the skipped tests and why.
 function(corvane_add_gtest_program name)
+  set(reports "${CMAKE_BINARY_DIR}/test-reports")
   if(CORVANE_TEST_PER_PROGRAM)
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${name} "--gtest_output=xml:${reports}/${name}.xml")
     set_tests_properties(${name} PROPERTIES ${ARGN} TIMEOUT 3600)
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${ARGN})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 XML_OUTPUT_DIR "${reports}/${name}" PROPERTIES ${ARGN})
   endif()
 endfunction()
