@@ -39,13 +39,31 @@ corvane_configure_release() {
 }
 
 # corvane_quiet_build <log file> <cmake --build arguments...>
-# Builds with the compiler's lines in the log file: prints one line when something was built,
-# nothing when all was up to date, and where it failed (or the log's last lines) when it failed.
+# Builds with the compiler's lines in the log file. On a terminal one line shows how far it got
+# and is rewritten at each step; elsewhere (CI) a line comes at every tenth of the steps. Then
+# it prints one line when something was built, nothing when all was up to date, and where it
+# failed (or the log's last lines) when it failed.
 corvane_quiet_build() {
   local log="$1"
   shift
+  local - terminal=0
+  set -o pipefail
+  [ -t 1 ] && terminal=1
   mkdir -p "$(dirname "$log")"
-  if ! cmake --build "$@" >"$log" 2>&1; then
+  # Ninja's status lines, "[12/345] Building ...", tell the steps done and the steps in all.
+  if ! cmake --build "$@" 2>&1 | awk -v logfile="$log" -v terminal="$terminal" '
+    { print > logfile; fflush(logfile) }
+    /^\[[0-9]+\/[0-9]+\] / {
+      split(substr($1, 2, length($1) - 2), counts, "/"); done = counts[1] + 0
+      if (done == 0) next
+      if (counts[2] + 0 != total) { total = counts[2] + 0; tenth = 0 }
+      if (terminal) { printf "\r  [%d/%d] building...", done, total; shown = 1; fflush() }
+      else if (int(done * 10 / total) > tenth) {
+        tenth = int(done * 10 / total)
+        printf "  %3d%%  %d of %d build steps\n", tenth * 10, done, total; fflush()
+      }
+    }
+    END { if (shown) printf "\r\033[K" }'; then
     echo "Build failed; the last lines of $log:" >&2
     if grep -q '^FAILED:' "$log"; then
       sed -n '/^FAILED:/,$p' "$log" | head -n 60 >&2
