@@ -528,10 +528,9 @@ TEST_F(DeckDurabilityTest, AFullDiskIsToldAsSuch) {
     service.reset();
 }
 
-// The full disk's test, where the mount tools end with success and mount nothing: it skips
-// before it writes, and writes no file past a megabyte (the test runs in a child whose mount
-// tools are stand-ins that do nothing, and which the kernel stops should a file of it grow
-// past a mebibyte).
+// The full disk's test where the mount tools end with success and mount nothing skips before it
+// writes. It runs in a child whose mount tools are stand-ins that do nothing, and which the
+// kernel stops (SIGXFSZ) should any file of it grow past 1 MiB.
 TEST(DeckDurabilityOnAFileSystemNotMounted, TheFullDiskTestSkipsAndWritesNothingBig) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());

@@ -37,7 +37,6 @@ namespace corvane::host_test {
 class ScratchFileSystem {
 public:
     enum class Kind { tmpfs, ext4, ext4SmallInodes, fuse2fs, fat, tiny };
-    static constexpr qint64 tinySize = 1024 * 1024;
 
     explicit ScratchFileSystem(Kind kind) {
         if (!root_.isValid()) {
@@ -93,6 +92,8 @@ public:
 
 private:
     using Command = std::pair<QString, QStringList>;
+
+    static constexpr qint64 tinySize = 1024 * 1024;
 
     // System tools are looked for where Debian puts them too, whatever the PATH.
     static QString tool(const QString& name) {
