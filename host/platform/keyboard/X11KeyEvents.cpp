@@ -33,8 +33,10 @@ using namespace std::chrono_literals;
 // The least time between a spare key's last press and its new meaning: a program may still be
 // reading the key's previous mapping for a character just typed on it, as X programs fetch a
 // new mapping once they get to its notice, and then read the keys queued before it with it
-// (xterm on a busy machine took more than 20 ms and typed the wrong characters).
-constexpr std::chrono::milliseconds spareKeyRest{150};
+// (xterm on a busy machine took more than 20 ms and typed the wrong characters; beside a whole
+// test suite and other builds, more than 150 ms). Only texts with more new symbols than the
+// server has spare keys wait for it.
+constexpr std::chrono::milliseconds spareKeyRest{1000};
 // How long a text waits for the window manager to handle the last keyboard-mapping change
 // before it makes the next.
 constexpr std::chrono::milliseconds windowManagerLimit{10000};
