@@ -88,6 +88,7 @@ std::string ConfigError::errorDescription() const {
     return std::visit(
         Overloaded{
             [](const ParseError& error) {
+                if (!error.isSyntax) return endingWithOneStop(error.text);
                 return "Invalid YAML config: " + withoutFinalStops(error.text) + ". Check syntax at " +
                        withoutFinalStops(deckFileName()) + ".";
             },

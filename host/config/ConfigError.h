@@ -17,9 +17,12 @@ namespace corvane {
 // file. Each case has a short message (menu, health check), a long description for users and
 // a stable snake_case code that phones receive.
 struct ConfigError {
-    // The deck cannot be read, decoded or accepted; `text` says why.
+    // The deck cannot be read, decoded or accepted; `text` says why. A file that cannot be
+    // read or written at all (a folder at its path, no permission) is no fault of its text:
+    // its description sends no one to check the syntax.
     struct ParseError {
         std::string text;
+        bool isSyntax = true;
         bool operator==(const ParseError&) const = default;
     };
     struct UnsupportedVersion {
@@ -63,6 +66,11 @@ struct ConfigError {
     Case value;
 
     static ConfigError parseError(std::string text) { return {ParseError{std::move(text)}}; }
+    // A parseError (so phones get its code) for a file that could not be used; `description`
+    // names the file and the system's reason.
+    static ConfigError fileFailure(std::string description) {
+        return {ParseError{.text = std::move(description), .isSyntax = false}};
+    }
     static ConfigError unsupportedVersion(std::int64_t version) { return {UnsupportedVersion{version}}; }
     static ConfigError duplicateButtonIds(std::vector<std::string> ids) { return {DuplicateButtonIds{std::move(ids)}}; }
     static ConfigError invalidPort(std::int64_t port) { return {InvalidPort{port}}; }

@@ -514,7 +514,7 @@ void ConfigService::setError(std::optional<ConfigError> error) {
 
 ConfigError ConfigService::asConfigError(const Failure& failure) {
     if (const auto* error = std::get_if<ConfigError>(&failure)) return *error;
-    return ConfigError::parseError(std::get<FileError>(failure).describe());
+    return ConfigError::fileFailure(std::get<FileError>(failure).describe());
 }
 
 }  // namespace corvane

@@ -17,6 +17,10 @@ TEST(ConfigErrorTest, EachCaseHasItsShortMessageDescriptionAndCode) {
     const Texts cases[] = {
         {ConfigError::parseError("bad"), "bad", "Invalid YAML config: bad. Check syntax at ~/.corvane/buttons.yaml.",
          "config_parse_error"},
+        // A file that cannot be read is no fault of its syntax; phones get the same code.
+        {ConfigError::fileFailure("Could not read /home/ann/.corvane/buttons.yaml: Is a directory"),
+         "Could not read /home/ann/.corvane/buttons.yaml: Is a dire...",
+         "Could not read /home/ann/.corvane/buttons.yaml: Is a directory.", "config_parse_error"},
         {ConfigError::unsupportedVersion(2), "Unsupported config version 2",
          "Unsupported config version 2. Expected version 1. Update your config file.", "config_unsupported_version"},
         {ConfigError::duplicateButtonIds({"a", "b"}), "Duplicate button IDs: a, b",

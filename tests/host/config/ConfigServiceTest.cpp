@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 #include <cstdio>
+#include <functional>
 
 namespace corvane {
 namespace {
@@ -103,14 +104,29 @@ TEST_F(ConfigServiceTest, ABrokenDeckIsReportedAndNothingIsWrittenOrWatched) {
     EXPECT_TRUE(fileEvents.runningSources().empty());
 }
 
-TEST_F(ConfigServiceTest, AnUnreadableDeckIsAnUnexpectedError) {
-    home.writeFile(deckFile, "label: caf\xe9\n");
-    LogCapture log;
-    startService();
-    ASSERT_TRUE(service->error());
-    const std::string description = service->error()->errorDescription();
-    EXPECT_NE(description.find("not UTF-8"), std::string::npos) << description;
-    EXPECT_TRUE(log.contains("Unexpected config error: Could not read " + home.filePath(deckFile)));
+// A deck that cannot be read is told with the file's reason; it is no fault of its syntax.
+TEST_F(ConfigServiceTest, AnUnreadableDeckIsAnUnexpectedErrorThatSendsNoOneToTheSyntax) {
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"not UTF-8", [this] { home.writeFile(deckFile, "label: caf\xe9\n"); }, "the file is not UTF-8 text."},
+        {"a folder", [this] { QDir(home.path()).mkpath(deckFile); }, "Is a directory."},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        service.reset();
+        QDir(home.filePath(".corvane")).removeRecursively();
+        each.make();
+        LogCapture log;
+        startService();
+        ASSERT_TRUE(service->error());
+        EXPECT_EQ(service->error()->errorCode(), "config_parse_error");
+        EXPECT_EQ(service->error()->errorDescription(),
+                  "Could not read " + home.filePath(deckFile).toStdString() + ": " + each.reason);
+        EXPECT_TRUE(log.contains("Unexpected config error: Could not read " + home.filePath(deckFile)));
+    }
 }
 
 TEST_F(ConfigServiceTest, ALaunchPathIntoAMissingFolderGetsTheDownloadedStarter) {
