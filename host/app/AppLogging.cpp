@@ -33,6 +33,8 @@ bool terminalVerbose = false;
 // The terminal's lines held while the host starts, and whether they are.
 bool terminalHeld = false;
 QList<QByteArray> heldLines;
+// Texts whose lines the terminal hears of in the host's own words.
+QList<QByteArray> keptFromTerminal;
 
 char levelLetter(QtMsgType type) {
     switch (type) {
@@ -70,6 +72,9 @@ void writeMessage(QtMsgType type, const QMessageLogContext& context, const QStri
         const QByteArray line = named ? '[' + QByteArray(category) + "] " + text : text;
         {
             QMutexLocker lock(&logMutex);
+            if (type != QtFatalMsg &&
+                std::ranges::any_of(keptFromTerminal, [&text](const QByteArray& kept) { return text.contains(kept); }))
+                return;
             // A fatal line ends the process: it is shown at once.
             if (terminalHeld && type != QtFatalMsg) {
                 if (!heldLines.contains(line)) heldLines.push_back(line);
@@ -128,6 +133,11 @@ bool install(const QString& path, bool verbose) {
 }
 
 bool rulesNameTheHost(const QString& rules) { return rules.contains(QLatin1String("corvane")); }
+
+void keepFromTerminal(const QStringList& texts) {
+    QMutexLocker lock(&logMutex);
+    for (const QString& text : texts) keptFromTerminal.push_back(text.toUtf8());
+}
 
 void holdTerminal() {
     QMutexLocker lock(&logMutex);

@@ -5,6 +5,7 @@
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <expected>
 
@@ -35,6 +36,10 @@ bool install(const QString& path, bool verbose);
 
 // Whether logging rules (QT_LOGGING_RULES's form) speak of the host's own categories.
 bool rulesNameTheHost(const QString& rules);
+
+// Log lines that hold one of the texts go to the file only: they say again what the host tells
+// the terminal in its own words (the phone link's listener failing, named with the deck).
+void keepFromTerminal(const QStringList& texts);
 
 // While the host starts, the terminal's copies of log lines are held back, so that the start's
 // own lines (the deck, the pairing card) come first; a line whose text was held already is held

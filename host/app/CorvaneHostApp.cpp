@@ -166,7 +166,7 @@ void CorvaneHostApp::handleInitialSetup() {
         toldOnTerminal_ << QString::fromStdString(sentence) << QStringLiteral("no config available");
         // The file is not watched after a failed start: a fix is picked up on request.
         terminal_(
-            reloadCommandShown_
+            trayShown_
                 ? QStringLiteral("Fix the file, then choose \"Reload Config\" in the tray menu, or start the host "
                                  "again.")
                 : QStringLiteral("Fix the file, then start the host again."));
@@ -198,6 +198,7 @@ void CorvaneHostApp::handleInitialSetup() {
         terminal_(QStringLiteral("Watching for changes: %1").arg(watcher->pathsToWatch().join(QStringLiteral(", "))));
     }
     const auto port = static_cast<std::uint16_t>(config->server.port);
+    connect(&phoneLink_.server(), &WebSocketServer::errorChanged, this, &CorvaneHostApp::listenerGaveUp);
     reportServerStart(port);
     phoneLink_.start(port);
     Q_EMIT initialSetupFinished();
@@ -216,7 +217,7 @@ void CorvaneHostApp::reportServerStart(std::uint16_t port) {
     serverFailure_ = connect(&server, &WebSocketServer::errorChanged, this, [this] {
         disconnect(serverFailure_);
         releaseIndexing();
-        reportStartup();
+        if (!listenerGaveUp()) reportStartup();
     });
     serverStart_ = connect(&server, &WebSocketServer::runningChanged, this, [this, &server, port] {
         if (!server.isRunning()) return;
@@ -226,6 +227,18 @@ void CorvaneHostApp::reportServerStart(std::uint16_t port) {
         releaseIndexing();
         reportStartup();
     });
+}
+
+// A listener that failed so that only a new start brings it back stays down where no tray
+// offers the health check's restart: the host would serve nothing while it seemed to run.
+bool CorvaneHostApp::listenerGaveUp() {
+    if (cannotServeTold_) return true;
+    const WebSocketServer& server = phoneLink_.server();
+    const std::optional<ServerError>& error = server.error();
+    if (trayShown_ || server.isRunning() || !error || !error->waitsForRestart()) return false;
+    cannotServeTold_ = true;
+    Q_EMIT cannotServe();
+    return true;
 }
 
 // The phone link told the terminal first (its card or its failure): its observers were
@@ -348,6 +361,22 @@ void CorvaneHostApp::reportPublishedDeck(const Config& published) {
     if (!changed) return;
     deckLoadsAgainPending_ = false;
     terminal_(QStringLiteral("Deck reloaded: %1").arg(deckSummary(published)));
+    reportPortChange();
+}
+
+// The phone link keeps the port it was started on while the host runs.
+void CorvaneHostApp::reportPortChange() {
+    const std::uint16_t running = phoneLink_.server().port();
+    const std::int64_t wanted = deckAsWritten_ ? deckAsWritten_->server.port : 0;
+    if (running == 0 || wanted == running) {
+        portChangeTold_ = 0;
+        return;
+    }
+    if (std::exchange(portChangeTold_, wanted) == wanted) return;
+    terminal_(QStringLiteral("The deck asks for port %1: start the host again to listen there. Until then the phone "
+                             "link stays on port %2.")
+                  .arg(wanted)
+                  .arg(running));
 }
 
 void CorvaneHostApp::reportError() {

@@ -112,9 +112,10 @@ public:
     // <XDG data folder>/Corvane/ConfigBackups.
     static QString backupsDirectory();
 
-    // Whether the user has the tray menu's (or the status window's) "Reload Config" to pick up
-    // a fixed deck; without it, only a new start does.
-    void setReloadCommandShown(bool shown) { reloadCommandShown_ = shown; }
+    // Whether the user has the tray menu (or the status window): its "Reload Config" picks up a
+    // fixed deck and its health check starts the phone link again; without it, only a new
+    // start does either.
+    void setTrayShown(bool shown) { trayShown_ = shown; }
     // The sentences the start told on the terminal (the deck's error), which the log's own
     // terminal lines need not repeat.
     const QStringList& toldOnTerminal() const { return toldOnTerminal_; }
@@ -125,11 +126,18 @@ Q_SIGNALS:
     // The start's own lines are on the terminal: the deck and whether it loaded, then the
     // pairing card (or why the phone link did not start) and the keyring's failure. Once.
     void startupReported();
+    // The phone link cannot listen (its port is in use, say) and, without a tray, nothing
+    // could start it again: the host serves nothing. The phone link has told why. Once, and
+    // never before or instead of startupReported() otherwise.
+    void cannotServe();
 
 private:
     void handleInitialSetup();
     void awaitFirstDeck();
     void reportServerStart(std::uint16_t port);
+    // Whether the listener is down for good: cannotServe() has been or is now emitted.
+    bool listenerGaveUp();
+    void reportPortChange();
     void reportStartup();
     void finishStartupReport();
     // The first deck's indexes (the deck editor's, the served deck's buttons) wait until the
@@ -190,7 +198,10 @@ private:
     std::optional<Config> deckAsWritten_;
     bool deckFileChangedLast_ = false;
     bool deckLoadsAgainPending_ = false;
-    bool reloadCommandShown_ = false;
+    bool trayShown_ = false;
+    bool cannotServeTold_ = false;
+    // The deck's port last told as waiting for a new start.
+    std::int64_t portChangeTold_ = 0;
     bool startupReported_ = false;
     bool startupTold_ = false;
     QMetaObject::Connection bonjourAnswer_;

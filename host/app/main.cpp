@@ -53,6 +53,7 @@
 #include "host/platform/time/SystemClock.h"
 #include "host/platform/wayland/WaylandDisplay.h"
 #include "host/platform/windows/XdgWindowApplications.h"
+#include "host/server/RecoveringListener.h"
 #include "host/views/ApplicationIcon.h"
 
 #include <QtCore/QFileInfo>
@@ -186,6 +187,11 @@ int main(int argc, char** argv) {
     const corvane::DesktopFirewall firewall(firewalld, ufw);
     const corvane::SystemComputerName computerName;
     corvane::AvahiServicePublisher servicePublisher;
+    // The phone link tells its listener's failures on the terminal itself, naming the deck.
+    QStringList toldByThePhoneLink;
+    for (const std::string_view text : corvane::RecoveringListener::failureLogTexts)
+        toldByThePhoneLink << QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    corvane::AppLog::keepFromTerminal(toldByThePhoneLink);
     const corvane::PhoneLinkPlatform phoneLink{
         .random = random,
         .keyring = keyring,
@@ -291,11 +297,20 @@ int main(int argc, char** argv) {
                      [&audioOutput] { audioOutput.start(); });
     // The terminal at start: the deck, the pairing card, then what this session lacks (the
     // warnings the start held back, each once), where the log is, and that the host runs.
-    app.setReloadCommandShown(tray != nullptr);
+    app.setTrayShown(tray != nullptr);
     QObject::connect(&app, &corvane::CorvaneHostApp::startupReported, &application, [&app, logged, &logPath] {
         corvane::AppLog::releaseTerminal(app.toldOnTerminal());
         if (logged) printLine(QStringLiteral("Log: ") + logPath);
         printLine(QStringLiteral("Running; press Ctrl+C to stop."));
+    });
+    // Without a tray a listener that cannot listen stays down: the host stops, and says so
+    // rather than "Running". The phone link has said why.
+    QObject::connect(&app, &corvane::CorvaneHostApp::cannotServe, &application, [&app, logged, &logPath] {
+        corvane::AppLog::releaseTerminal(app.toldOnTerminal());
+        if (logged) printLine(QStringLiteral("Log: ") + logPath);
+        printLine(QStringLiteral("Stopped: the phone link cannot listen, and without a tray nothing could start it "
+                                 "again."));
+        QApplication::exit(1);
     });
 
     QMetaObject::invokeMethod(

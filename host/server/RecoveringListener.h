@@ -9,10 +9,12 @@
 
 #include <QtCore/QObject>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -44,6 +46,12 @@ public:
         // A connection of the current listener, whose descriptor the callee owns.
         std::function<void(qintptr descriptor)> newConnection;
     };
+
+    // The fixed parts of the error lines logged when a listener cannot listen, each of which
+    // the error() tells as well.
+    static constexpr std::array<std::string_view, 4> failureLogTexts{
+        "WebSocket server failed: ", "Change port in config or close conflicting app.", "Failed to create listener: ",
+        "Invalid port number: "};
 
     RecoveringListener(Platform platform, Events events, QObject* parent = nullptr);
     ~RecoveringListener() override;

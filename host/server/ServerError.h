@@ -41,6 +41,13 @@ struct ServerError {
     static ServerError connectionFailed(std::string description) { return {ConnectionFailed{std::move(description)}}; }
     static ServerError listenerFailed(std::string text) { return {ListenerFailed{std::move(text)}}; }
 
+    // Whether the listener stays down until it is started again (a new start or the health
+    // check's restart): the server retries only a listener that failed while it ran.
+    bool waitsForRestart() const {
+        return std::holds_alternative<FailedToStart>(value) || std::holds_alternative<PortInUse>(value) ||
+               std::holds_alternative<InvalidPort>(value);
+    }
+
     std::string shortMessage() const;
     std::string errorDescription() const;
 
