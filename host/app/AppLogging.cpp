@@ -89,9 +89,7 @@ void writeMessage(QtMsgType type, const QMessageLogContext& context, const QStri
 }  // namespace
 
 QString defaultPath() {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!state.startsWith(QLatin1Char('/'))) state = XdgLocations::homeDirectory() + QStringLiteral("/.local/state");
-    return state + QLatin1Char('/') + QLatin1String(XdgLocations::applicationFolderName) +
+    return XdgLocations::stateHome() + QLatin1Char('/') + QLatin1String(XdgLocations::applicationFolderName) +
            QStringLiteral("/corvane-host.log");
 }
 

@@ -2,8 +2,10 @@
 
 #include "core/deckedit/ChromeRowProvisioner.h"
 #include "core/deckedit/ChromeRowSettingsEdit.h"
+#include "core/model/ProductInfo.h"
 #include "host/app/AppLogging.h"
 #include "host/app/DeckRequestCallbacks.h"
+#include "host/app/RunningHostLock.h"
 #include "host/config/DiscoveryGroupInjection.h"
 #include "host/config/FileWatcher.h"
 #include "host/discovery/DiscoveryProviders.h"
@@ -165,11 +167,10 @@ void CorvaneHostApp::handleInitialSetup() {
         terminal_(QStringLiteral("Deck not loaded: %1").arg(QString::fromStdString(sentence)));
         toldOnTerminal_ << QString::fromStdString(sentence) << QStringLiteral("no config available");
         // The file is not watched after a failed start: a fix is picked up on request.
-        terminal_(
-            trayShown_
-                ? QStringLiteral("Fix the file, then choose \"Reload Config\" in the tray menu, or start the host "
-                                 "again.")
-                : QStringLiteral("Fix the file, then start the host again."));
+        terminal_(trayShown_ ? QStringLiteral(
+                                   "Fix the file, then choose \"Reload Config\" in the tray menu, or start the host "
+                                   "again.")
+                             : QStringLiteral("Fix the file, then start the host again."));
         releaseIndexing();
         awaitFirstDeck();
         Q_EMIT initialSetupFinished();
@@ -198,6 +199,8 @@ void CorvaneHostApp::handleInitialSetup() {
         terminal_(QStringLiteral("Watching for changes: %1").arg(watcher->pathsToWatch().join(QStringLiteral(", "))));
     }
     const auto port = static_cast<std::uint16_t>(config->server.port);
+    connect(&phoneLink_.server(), &WebSocketServer::runningChanged, this, &CorvaneHostApp::noteListener);
+    connect(&phoneLink_.server(), &WebSocketServer::errorChanged, this, &CorvaneHostApp::noteListener);
     connect(&phoneLink_.server(), &WebSocketServer::errorChanged, this, &CorvaneHostApp::listenerGaveUp);
     reportServerStart(port);
     phoneLink_.start(port);
@@ -239,6 +242,25 @@ bool CorvaneHostApp::listenerGaveUp() {
     cannotServeTold_ = true;
     Q_EMIT cannotServe();
     return true;
+}
+
+// Other hosts read the port this one listens on; a port another of them holds is told as such.
+void CorvaneHostApp::noteListener() {
+    if (!runningHostLock_) return;
+    const WebSocketServer& server = phoneLink_.server();
+    if (server.isRunning()) {
+        runningHostLock_->recordPort(server.port());
+        return;
+    }
+    if (!server.error() || !std::holds_alternative<ServerError::PortInUse>(server.error()->value)) return;
+    if (const auto holder = runningHostLock_->holderOfPort(server.port())) {
+        const QString details = RunningHostLock::details(*holder, XdgLocations::homeDirectory());
+        terminal_(QStringLiteral("%1 is already running on port %2%3.")
+                      .arg(QString::fromUtf8(ProductInfo::displayName.data(),
+                                             static_cast<qsizetype>(ProductInfo::displayName.size())))
+                      .arg(server.port())
+                      .arg(details.isEmpty() ? QString() : QStringLiteral(" (") + details + ')'));
+    }
 }
 
 // The phone link told the terminal first (its card or its failure): its observers were

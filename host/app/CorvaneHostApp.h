@@ -45,6 +45,7 @@ class DesktopApplications;
 class DesktopIcons;
 class DesktopOpener;
 class HttpClient;
+class RunningHostLock;
 class KeptNameSource;
 class NetworkInterfaceSource;
 class ScreenSource;
@@ -116,6 +117,9 @@ public:
     // fixed deck and its health check starts the phone link again; without it, only a new
     // start does either.
     void setTrayShown(bool shown) { trayShown_ = shown; }
+    // The lock this process holds on its deck: the port the phone link listens on is written
+    // there, and a port in use is looked up among the other hosts'.
+    void setRunningHostLock(RunningHostLock* lock) { runningHostLock_ = lock; }
     // The sentences the start told on the terminal (the deck's error), which the log's own
     // terminal lines need not repeat.
     const QStringList& toldOnTerminal() const { return toldOnTerminal_; }
@@ -137,6 +141,7 @@ private:
     void reportServerStart(std::uint16_t port);
     // Whether the listener is down for good: cannotServe() has been or is now emitted.
     bool listenerGaveUp();
+    void noteListener();
     void reportPortChange();
     void reportStartup();
     void finishStartupReport();
@@ -199,6 +204,7 @@ private:
     bool deckFileChangedLast_ = false;
     bool deckLoadsAgainPending_ = false;
     bool trayShown_ = false;
+    RunningHostLock* runningHostLock_ = nullptr;
     bool cannotServeTold_ = false;
     // The deck's port last told as waiting for a new start.
     std::int64_t portChangeTold_ = 0;

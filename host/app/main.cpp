@@ -11,8 +11,10 @@
 #include "host/app/DesktopSession.h"
 #include "host/app/HostSettings.h"
 #include "host/app/LaunchOptions.h"
+#include "host/app/RunningHostLock.h"
 #include "host/app/SelectionProbe.h"
 #include "host/app/TrayApplication.h"
+#include "host/config/ConfigDocumentStore.h"
 #include "host/external/SecretResolver.h"
 #include "host/external/SecretsStore.h"
 #include "host/external/SelectionCaptureService.h"
@@ -86,6 +88,11 @@ void chooseDisplayPlatform() {
 bool hasDesktop() {
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+QString productName() {
+    return QString::fromUtf8(corvane::ProductInfo::displayName.data(),
+                             static_cast<qsizetype>(corvane::ProductInfo::displayName.size()));
 }
 
 QCoro::Task<bool> pressOnLane(corvane::KeyboardLane& lane, corvane::KeyCombination keys) {
@@ -167,10 +174,26 @@ int main(int argc, char** argv) {
     const bool logged =
         corvane::AppLog::install(logPath, corvane::AppLog::rulesNameTheHost(qEnvironmentVariable("QT_LOGGING_RULES")));
     corvane::AppLog::holdTerminal();
+    // One host per deck, refused before it touches the deck: a start puts back what an edit it
+    // did not finish left beside the deck, which would undo another host's edit under way.
+    std::optional<corvane::RunningHostLock> runningLock;
+    if (auto taken = corvane::RunningHostLock::take(
+            corvane::RunningHostLock::defaultFolder(),
+            corvane::ConfigDocumentStore::launchDocumentPath(arguments, corvane::XdgLocations::homeDirectory()))) {
+        runningLock.emplace(std::move(*taken));
+    } else if (const auto* held = std::get_if<corvane::RunningHostLock::HeldElsewhere>(&taken.error())) {
+        const QString details = corvane::RunningHostLock::details(held->holder, corvane::XdgLocations::homeDirectory());
+        std::fputs(qUtf8Printable(QStringLiteral("Not started: %1 is already running on this deck%2.\n")
+                                      .arg(productName(), details.isEmpty() ? QString() : " (" + details + ')')),
+                   stderr);
+        return 1;
+    } else {
+        qCWarning(corvane::lcApp, "Another host on this deck could not be told apart: %s",
+                  std::get<corvane::FileError>(taken.error()).describe().c_str());
+    }
     chooseDisplayPlatform();
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(
-        corvane::ProductInfo::displayName.data(), static_cast<qsizetype>(corvane::ProductInfo::displayName.size())));
+    QApplication::setApplicationName(productName());
     QApplication::setOrganizationName(QString::fromLatin1(corvane::XdgLocations::applicationFolderName));
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("dev.corvane.host"));
@@ -298,6 +321,7 @@ int main(int argc, char** argv) {
     // The terminal at start: the deck, the pairing card, then what this session lacks (the
     // warnings the start held back, each once), where the log is, and that the host runs.
     app.setTrayShown(tray != nullptr);
+    if (runningLock) app.setRunningHostLock(&*runningLock);
     QObject::connect(&app, &corvane::CorvaneHostApp::startupReported, &application, [&app, logged, &logPath] {
         corvane::AppLog::releaseTerminal(app.toldOnTerminal());
         if (logged) printLine(QStringLiteral("Log: ") + logPath);
@@ -308,8 +332,9 @@ int main(int argc, char** argv) {
     QObject::connect(&app, &corvane::CorvaneHostApp::cannotServe, &application, [&app, logged, &logPath] {
         corvane::AppLog::releaseTerminal(app.toldOnTerminal());
         if (logged) printLine(QStringLiteral("Log: ") + logPath);
-        printLine(QStringLiteral("Stopped: the phone link cannot listen, and without a tray nothing could start it "
-                                 "again."));
+        printLine(
+            QStringLiteral("Stopped: the phone link cannot listen, and without a tray nothing could start it "
+                           "again."));
         QApplication::exit(1);
     });
 

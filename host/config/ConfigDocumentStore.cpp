@@ -73,12 +73,25 @@ QString ConfigDocumentStore::configDirectory() const {
     return QDir(homeDirectory_).filePath(fromView(configDirectoryName));
 }
 
-std::optional<QString> ConfigDocumentStore::applyLaunchOverride(const QStringList& arguments) {
-    const qsizetype found = arguments.indexOf(fromView(launchOverrideArgument));
+namespace {
+
+std::optional<QString> launchOverride(const QStringList& arguments) {
+    const qsizetype found = arguments.indexOf(fromView(ConfigDocumentStore::launchOverrideArgument));
     if (found < 0 || found + 1 >= arguments.size()) return std::nullopt;
-    const QString path = arguments[found + 1];
-    switchDocument(path);
+    return arguments[found + 1];
+}
+
+}  // namespace
+
+std::optional<QString> ConfigDocumentStore::applyLaunchOverride(const QStringList& arguments) {
+    const std::optional<QString> path = launchOverride(arguments);
+    if (path) switchDocument(*path);
     return path;
+}
+
+QString ConfigDocumentStore::launchDocumentPath(const QStringList& arguments, const QString& homeDirectory) {
+    if (const std::optional<QString> path = launchOverride(arguments)) return absolute(*path);
+    return QDir(homeDirectory).filePath(fromView(configDirectoryName)) + '/' + fromView(defaultFileName);
 }
 
 std::expected<bool, ConfigError> ConfigDocumentStore::ensureConfigDirectory() const {

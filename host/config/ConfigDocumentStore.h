@@ -48,6 +48,9 @@ public:
     // even when it starts with "-". A relative path is taken from the current folder; "~" is
     // not expanded. Returns the path text applied, or nothing.
     std::optional<QString> applyLaunchOverride(const QStringList& arguments);
+    // The deck file a start with these arguments uses, as an absolute path: the launch
+    // override's, else the default one in `homeDirectory`.
+    static QString launchDocumentPath(const QStringList& arguments, const QString& homeDirectory);
 
     // Creates the config folder when nothing stands at its path; true when it created it.
     std::expected<bool, ConfigError> ensureConfigDirectory() const;

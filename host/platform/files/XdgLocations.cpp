@@ -33,6 +33,8 @@ QString configHome() { return fromEnvironment("XDG_CONFIG_HOME", QStringLiteral(
 
 QString cacheHome() { return fromEnvironment("XDG_CACHE_HOME", QStringLiteral(".cache")); }
 
+QString stateHome() { return fromEnvironment("XDG_STATE_HOME", QStringLiteral(".local/state")); }
+
 QString applicationDataDirectory() { return dataHome() + '/' + QLatin1String(applicationFolderName); }
 
 QStringList dataDirectories() {

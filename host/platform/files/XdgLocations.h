@@ -19,6 +19,9 @@ QString dataHome();
 QString configHome();
 // $XDG_CACHE_HOME or ~/.cache: files the host can make again.
 QString cacheHome();
+// $XDG_STATE_HOME or ~/.local/state: what the host keeps between runs that is no one's data
+// (its log).
+QString stateHome();
 // The host's own data folder: <dataHome>/Corvane.
 QString applicationDataDirectory();
 // The system's data folders, most important first: the absolute paths of $XDG_DATA_DIRS, or

@@ -1,0 +1,143 @@
+#include "host/app/RunningHostLock.h"
+
+#include "host/platform/files/PrivateFolder.h"
+#include "host/platform/files/XdgLocations.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStringList>
+
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace corvane {
+
+namespace {
+
+constexpr const char* lockSuffix = ".lock";
+
+// Two paths that lead to one file are one deck.
+QString deckIdentity(const QString& deckPath) {
+    const QString resolved = QFileInfo(deckPath).canonicalFilePath();
+    return resolved.isEmpty() ? QDir::cleanPath(deckPath) : resolved;
+}
+
+QString lockName(const QString& deck) {
+    const QByteArray digest = QCryptographicHash::hash(deck.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
+    return QStringLiteral("deck-") + QString::fromLatin1(digest) + QLatin1String(lockSuffix);
+}
+
+bool lockWithoutWaiting(int fd, int operation) {
+    int result = 0;
+    do {
+        result = ::flock(fd, operation | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// "<process id>\n<port>\n<deck>\n"; what is missing reads as 0 or empty.
+RunningHostLock::Holder parsed(const QByteArray& text) {
+    const QList<QByteArray> lines = text.split('\n');
+    RunningHostLock::Holder holder;
+    if (lines.size() > 0) holder.processId = lines[0].toLongLong();
+    if (lines.size() > 1) holder.port = lines[1].toUShort();
+    if (lines.size() > 2) holder.deck = QString::fromUtf8(lines[2]);
+    return holder;
+}
+
+QByteArray contentOf(int fd) {
+    QByteArray text;
+    char buffer[4096];
+    for (off_t at = 0; text.size() < 65536;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(buffer, got);
+        at += got;
+    }
+    return text;
+}
+
+// Another process's lock file, while that process holds it.
+std::optional<RunningHostLock::Holder> heldFile(const PrivateFolder& folder, const QString& name) {
+    auto fd = folder.openToRead(name);
+    if (!fd) return std::nullopt;
+    if (lockWithoutWaiting(fd->get(), LOCK_SH)) return std::nullopt;
+    if (errno != EWOULDBLOCK) return std::nullopt;
+    return parsed(contentOf(fd->get()));
+}
+
+}  // namespace
+
+QString RunningHostLock::defaultFolder() {
+    return XdgLocations::stateHome() + QLatin1Char('/') + QLatin1String(XdgLocations::applicationFolderName) +
+           QStringLiteral("/running");
+}
+
+std::expected<RunningHostLock, RunningHostLock::Failure> RunningHostLock::take(const QString& folder,
+                                                                               const QString& deckPath) {
+    auto opened = PrivateFolder::open(folder);
+    if (!opened) return std::unexpected(Failure(opened.error()));
+    const QString deck = deckIdentity(deckPath);
+    const QString name = lockName(deck);
+    auto fd = opened->openToAppend(name);
+    if (!fd) return std::unexpected(Failure(fd.error()));
+    if (!lockWithoutWaiting(fd->get(), LOCK_EX)) {
+        if (errno != EWOULDBLOCK) {
+            return std::unexpected(Failure(FileError{FileError::Operation::write, opened->filePath(name), errno}));
+        }
+        // Opened to append, the file is read through a descriptor of its own.
+        auto reading = opened->openToRead(name);
+        Holder holder = reading ? parsed(contentOf(reading->get())) : Holder{};
+        if (holder.deck.isEmpty()) holder.deck = deck;
+        return std::unexpected(Failure(HeldElsewhere{std::move(holder)}));
+    }
+    RunningHostLock lock(folder, std::move(*fd), deck);
+    lock.write(0);
+    return lock;
+}
+
+std::optional<RunningHostLock::Holder> RunningHostLock::holderOfPort(std::uint16_t port) const {
+    auto opened = PrivateFolder::open(folder_, {}, PrivateFolder::Missing::fail);
+    if (!opened) return std::nullopt;
+    auto names = opened->entryNames();
+    if (!names) return std::nullopt;
+    for (const QString& name : *names) {
+        if (!name.endsWith(QLatin1String(lockSuffix))) continue;
+        const std::optional<Holder> holder = heldFile(*opened, name);
+        if (holder && holder->port == port && holder->processId != ::getpid()) return holder;
+    }
+    return std::nullopt;
+}
+
+void RunningHostLock::recordPort(std::uint16_t port) { write(port); }
+
+void RunningHostLock::write(std::uint16_t port) {
+    const QByteArray text = QByteArray::number(static_cast<qint64>(::getpid())) + '\n' + QByteArray::number(port) +
+                            '\n' + deck_.toUtf8() + '\n';
+    // What the file says is a courtesy to other hosts: the lock itself is what counts.
+    if (::ftruncate(fd_.get(), 0) != 0) return;
+    for (qsizetype written = 0; written < text.size();) {
+        const ssize_t wrote =
+            ::write(fd_.get(), text.constData() + written, static_cast<size_t>(text.size() - written));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return;
+        written += wrote;
+    }
+}
+
+QString RunningHostLock::details(const Holder& holder, const QString& home) {
+    QString deck = holder.deck;
+    const QString homeFolder = QDir::cleanPath(home);
+    if (homeFolder.size() > 1 && (deck == homeFolder || deck.startsWith(homeFolder + '/')))
+        deck = QLatin1Char('~') + deck.mid(homeFolder.size());
+    QStringList parts;
+    if (holder.processId > 0) parts << QStringLiteral("process %1").arg(holder.processId);
+    if (!deck.isEmpty()) parts << QStringLiteral("deck ") + deck;
+    return parts.join(QStringLiteral(", "));
+}
+
+}  // namespace corvane
