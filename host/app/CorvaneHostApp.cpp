@@ -159,6 +159,11 @@ QString CorvaneHostApp::backupsDirectory() {
 void CorvaneHostApp::handleInitialSetup() {
     const QString deckPath = configService_.documentPath();
     terminal_(QStringLiteral("Deck: %1").arg(deckPath));
+    // A mistyped --config path is served too, as the starter deck: the user hears of it.
+    if (const auto& made = configService_.starterMade()) {
+        terminal_(QStringLiteral("No deck file was there: a starter deck was created%1.")
+                      .arg(made->folder ? QStringLiteral(", and the folder %1").arg(*made->folder) : QString()));
+    }
     const std::optional<Config>& config = configService_.config();
     if (!config) {
         qCCritical(lcApp, "Config service is ready but no config available");

@@ -9,6 +9,7 @@
 #include "host/config/ShownButtons.h"
 #include "host/platform/desktop/DesktopOpener.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
@@ -53,6 +54,19 @@ std::optional<DiscoveryConfig> decodeDiscoveryConfig(const yaml::Node& deckRoot)
 std::string failureText(const ConfigService::Failure& failure) {
     if (const auto* error = std::get_if<ConfigError>(&failure)) return error->errorDescription();
     return std::get<FileError>(failure).describe();
+}
+
+// The first folder on the way to the file that does not exist.
+std::optional<QString> outermostMissingFolder(const QString& file) {
+    std::optional<QString> missing;
+    QString folder = QFileInfo(file).path();
+    while (!FileSystem::exists(folder)) {
+        missing = folder;
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder) break;
+        folder = parent;
+    }
+    return missing;
 }
 
 }  // namespace
@@ -101,10 +115,13 @@ QCoro::Task<> ConfigService::setupConfig(QStringList launchArguments) {
             qCWarning(lcConfigService,
                       "The deck file was moved aside by an edit the host could not finish; it is back");
         }
+        const bool deckMissing = !change->exists();
+        const std::optional<QString> missingFolder = outermostMissingFolder(change->documentPath());
         auto ensuring = starterDeck_.ensureConfigFile(*change);
         auto starter = co_await std::move(ensuring);
         if (!self) co_return;
         if (!starter) prepared = std::unexpected(Failure(starter.error()));
+        if (starter && deckMissing) starterMade_ = StarterMade{missingFolder};
     }
     if (prepared) prepared = load(*change, LoadKind::start);
     if (prepared) startFileWatcher();

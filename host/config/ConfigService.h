@@ -118,6 +118,13 @@ public:
     // The configured deck; absent until a load succeeded.
     const std::optional<Config>& config() const;
 
+    // What the setup made because no deck file was there: the starter deck, and the outermost
+    // of the deck's folders that were missing too, if any. Absent when the deck was there.
+    struct StarterMade {
+        std::optional<QString> folder;
+    };
+    const std::optional<StarterMade>& starterMade() const { return starterMade_; }
+
     // Where the deck file is (it may be a symbolic link).
     const QString& documentPath() const { return deckFile_.documentPath(); }
     // The deck file's door: what reads or changes the file waits for its turn there.
@@ -307,6 +314,7 @@ private:
     DeckFolderWatch folderWatch_;
     DiscoveredGroupsCache discovered_;
     std::optional<ConfigError> error_;
+    std::optional<StarterMade> starterMade_;
     bool ready_ = false;
     // A change the watcher saw waits for its turn.
     bool fileChangeWaiting_ = false;
