@@ -16,8 +16,9 @@ TEST_F(CorvaneHostAppTest, ALoadedDeckIsServedWatchedAndBackedUpUnderTheDataFold
     CorvaneHostApp app(platform(), phoneLinkPlatform(), HostSettings{}, print);
     start(app);
     const QString folder = home.filePath(".corvane");
-    EXPECT_EQ(terminal.mid(0, 3), (QStringList{"Deck: " + folder + "/buttons.yaml", "Deck loaded: 6 buttons on 2 pages",
-                                               "Watching for changes: " + folder}));
+    EXPECT_EQ(terminal.mid(0, 4),
+              (QStringList{"Deck: " + folder + "/buttons.yaml", "No deck file was there: a starter deck was created.",
+                           "Deck loaded: 6 buttons on 2 pages", "Watching for changes: " + folder}));
     ASSERT_TRUE(app.configState().effective());
     EXPECT_EQ(app.configState().effective()->pages, app.configState().configured()->pages);
     ASSERT_NE(app.snapshotStore(), nullptr);
@@ -304,6 +305,73 @@ TEST_F(CorvaneHostAppTest, TheServerStartIsLoggedOnceTheListenerHasItsPortAndNot
     EXPECT_EQ(log.messages("App"),
               (std::vector<QString>{QStringLiteral("Corvane Host launched"),
                                     QStringLiteral("Initial setup with 1 buttons"), started.arg(port)}));
+}
+
+// A port in use is told once, naming the deck. Without a tray nothing could start the listener
+// again: the app gives up rather than tell its start. With one, the listener waits for the
+// health check's restart, which listens once the port is free.
+TEST_F(CorvaneHostAppTest, APortInUseIsToldOnceAndOnlyATrayWaitsForTheRestart) {
+    for (const bool tray : {false, true}) {
+        SCOPED_TRACE(tray ? "with a tray" : "without a tray");
+        auto taken = std::make_unique<QTcpServer>();
+        ASSERT_TRUE(taken->listen(QHostAddress::LocalHost, 0));
+        const std::uint16_t port = taken->serverPort();
+        home.writeFile(".corvane/buttons.yaml", QStringLiteral("version: 1\ngrid:\n  columns: 3\nserver:\n  port: %1\n"
+                                                               "pages:\n  - id: home\n    buttons:\n      - id: a\n")
+                                                    .arg(port)
+                                                    .toUtf8());
+        terminal.clear();
+        auto app = makeApp();
+        app->setTrayShown(tray);
+        int gaveUp = 0;
+        int reported = 0;
+        QObject::connect(app.get(), &CorvaneHostApp::cannotServe, [&gaveUp] { ++gaveUp; });
+        QObject::connect(app.get(), &CorvaneHostApp::startupReported, [&reported] { ++reported; });
+        start(*app);
+        ASSERT_TRUE(host_test::waitUntil([&] { return gaveUp + reported > 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(gaveUp, tray ? 0 : 1);
+        EXPECT_EQ(reported, tray ? 1 : 0);
+        const QString told = QStringLiteral(
+                                 "Phone link: Port %1 is already in use. Change the port in "
+                                 "~/.corvane/buttons.yaml or close the conflicting app.")
+                                 .arg(port);
+        EXPECT_EQ(terminal.count(told), 1) << terminal.join('\n').toStdString();
+        if (!tray) continue;
+        WebSocketServer& server = app->phoneLink().server();
+        EXPECT_FALSE(server.isRunning());
+        taken.reset();
+        server.restartFromHealthCheck();
+        ASSERT_TRUE(host_test::waitUntil([&] { return server.isRunning(); }));
+        EXPECT_EQ(server.port(), port);
+        EXPECT_EQ(gaveUp, 0);
+    }
+}
+
+// The phone link keeps its port while the host runs: a saved port is told to wait for a new
+// start, once.
+TEST_F(CorvaneHostAppTest, ASavedPortIsToldToWaitForANewStart) {
+    const std::uint16_t port = writeDeckOnAFreePort();
+    auto app = makeApp();
+    start(*app);
+    ASSERT_TRUE(app->phoneLink().server().isRunning());
+    terminal.clear();
+    const std::uint16_t wanted = freePort();
+    const QString deck = QStringLiteral(
+                             "version: 1\ngrid:\n  columns: 3\nserver:\n  port: %1\npages:\n  - id: home\n"
+                             "    buttons:\n      - id: hello\n")
+                             .arg(wanted);
+    editDeck(*app, deck.toUtf8());
+    EXPECT_EQ(terminal, (QStringList{QStringLiteral("Deck reloaded: 1 button on 1 page"),
+                                     QStringLiteral("The deck asks for port %1: start the host again to listen there. "
+                                                    "Until then the phone link stays on port %2.")
+                                         .arg(wanted)
+                                         .arg(port)}));
+    EXPECT_EQ(app->phoneLink().server().port(), port);
+    EXPECT_TRUE(app->phoneLink().server().isRunning());
+    terminal.clear();
+    editDeck(*app, (deck + "        label: Hello\n").toUtf8());
+    EXPECT_EQ(terminal, QStringList{QStringLiteral("Deck reloaded: 1 button on 1 page")});
 }
 
 TEST_F(CorvaneHostAppTest, ThePairingCardShowsTheCodeAndTheQRCodeOnlyToATerminal) {

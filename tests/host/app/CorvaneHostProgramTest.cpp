@@ -138,6 +138,7 @@ public:
     }
 
     bool isRunning() const { return program_.state() == QProcess::Running; }
+    qint64 processId() const { return program_.processId(); }
     const QString& output() { return collect(); }
     // The log lines the program wrote.
     const QString& log() {
@@ -177,6 +178,16 @@ protected:
         return program.output();
     }
 
+    // Starts the program and waits until the deck has loaded; then stops it as Ctrl+C would
+    // unless it stopped by itself (the default port, which the starter deck asks for, may be
+    // another program's). Returns what it printed.
+    QString runUntilDeckLoaded(const QStringList& arguments = {}) {
+        HostProgram program(HostProgram::Output::pipe, arguments);
+        EXPECT_TRUE(program.waitFor("Deck loaded: ")) << program.output().toStdString() << program.log().toStdString();
+        if (program.isRunning()) program.interrupt();
+        return program.output();
+    }
+
     // A port no one listens on right now (another program on this machine may hold the
     // default one).
     static std::uint16_t freePort() {
@@ -197,6 +208,15 @@ protected:
         return port;
     }
 
+    // The starter deck, on a free port.
+    static QString starterOnAFreePort() {
+        const QString starter =
+            QString::fromUtf8(StarterDeck::templateText())
+                .replace("\ngrid:\n", QStringLiteral("\nserver:\n  port: %1\ngrid:\n").arg(freePort()));
+        EXPECT_TRUE(starter.contains("server:"));
+        return starter;
+    }
+
     // A phone pairs with the code on the port and receives the deck.
     static void expectPairing(std::uint16_t port, const QString& code) {
         host_test::TestPhone phone(port);
@@ -209,7 +229,7 @@ protected:
 };
 
 TEST_F(CorvaneHostProgramTest, OnAnEmptyHomeItCreatesTheStarterDeckAndLoadsIt) {
-    const QString output = runUntilReady();
+    const QString output = runUntilDeckLoaded();
     const QString deck = home.filePath(".corvane/buttons.yaml");
     EXPECT_TRUE(output.contains("Deck: " + deck)) << output.toStdString();
     EXPECT_TRUE(output.contains("Deck loaded: 6 buttons on 2 pages")) << output.toStdString();
@@ -217,6 +237,7 @@ TEST_F(CorvaneHostProgramTest, OnAnEmptyHomeItCreatesTheStarterDeckAndLoadsIt) {
 }
 
 TEST_F(CorvaneHostProgramTest, TheTerminalShowsWhatAUserNeedsAndTheLogFileTheRest) {
+    home.writeFile(".corvane/buttons.yaml", starterOnAFreePort().toUtf8());
     const QString logPath = home.filePath(".local/state/Corvane/corvane-host.log");
     HostProgram program(HostProgram::Output::pipe);
     ASSERT_TRUE(program.waitFor("press Ctrl+C to stop")) << program.output().toStdString();
@@ -236,11 +257,7 @@ TEST_F(CorvaneHostProgramTest, TheTerminalShowsWhatAUserNeedsAndTheLogFileTheRes
 // What a new user reads first: the deck, the pairing card, what the session lacks (each once),
 // where the log is and "Running", in that order and short; and no error, since nothing failed.
 TEST_F(CorvaneHostProgramTest, AStartTellsTheDeckThePairingCardAndWhatTheSessionLacksBeforeRunning) {
-    // The starter deck, on a free port.
-    const QString starter = QString::fromUtf8(StarterDeck::templateText())
-                                .replace("\ngrid:\n", QStringLiteral("\nserver:\n  port: %1\ngrid:\n").arg(freePort()));
-    ASSERT_TRUE(starter.contains("server:"));
-    home.writeFile(".corvane/buttons.yaml", starter.toUtf8());
+    home.writeFile(".corvane/buttons.yaml", starterOnAFreePort().toUtf8());
     const QString logPath = home.filePath(".local/state/Corvane/corvane-host.log");
     HostProgram program(HostProgram::Output::merged, {}, {{"QT_LOGGING_RULES", "qt.*=true"}});
     ASSERT_TRUE(program.waitFor("press Ctrl+C to stop")) << program.output().toStdString();
@@ -288,7 +305,11 @@ TEST_F(CorvaneHostProgramTest, OnlyANamedIconThePhoneDoesNotKnowIsAnError) {
 }
 
 TEST_F(CorvaneHostProgramTest, TheStarterEndpointIsAUserSetting) {
-    const QByteArray starter = "version: 1\ngrid:\n  columns: 2\npages:\n  - id: only\n    buttons:\n      - id: one\n";
+    const QByteArray starter = QStringLiteral(
+                                   "version: 1\ngrid:\n  columns: 2\nserver:\n  port: %1\npages:\n  - id: only\n"
+                                   "    buttons:\n      - id: one\n")
+                                   .arg(freePort())
+                                   .toUtf8();
     host_test::FakeHttpServer server(
         [&](const host_test::FakeHttpRequest&) { return host_test::FakeHttpReply::text(200, starter); });
     home.writeFile(".config/Corvane/Corvane Host.conf",
@@ -309,9 +330,14 @@ TEST_F(CorvaneHostProgramTest, OnABrokenDeckItPrintsTheSentenceAndWritesNothing)
                         "expected a YAML list (line 6). Check syntax at ~/.corvane/buttons.yaml.\n"
                         "Fix the file, then start the host again.\n"))
         << output.toStdString();
-    // Nothing but the host's own log.
+    // Nothing but the host's own log and the lock it held on the deck.
     auto after = snapshotOf(home.path());
     EXPECT_EQ(after.erase(home.filePath(".local/state/Corvane/corvane-host.log")), 1u);
+    EXPECT_EQ(std::erase_if(after,
+                            [this](const auto& file) {
+                                return file.first.startsWith(home.filePath(".local/state/Corvane/running/deck-"));
+                            }),
+              1u);
     EXPECT_EQ(after, before);
 }
 
@@ -325,6 +351,78 @@ TEST_F(CorvaneHostProgramTest, ABrokenDeckGivenAtLaunchIsToldOnceNamedAsTheUserK
     const QString said = program.output() + program.log();
     EXPECT_EQ(said.count("Check syntax at ~/decks/mine.yaml."), 1) << said.toStdString();
     EXPECT_FALSE(said.contains(".corvane/buttons.yaml.")) << said.toStdString();
+}
+
+// A mistyped path gets the starter deck, and the terminal says so and names the folder made.
+TEST_F(CorvaneHostProgramTest, ADeckPathThatDoesNotExistIsMadeAndToldOnTheTerminal) {
+    const QByteArray starter = QStringLiteral(
+                                   "version: 1\ngrid:\n  columns: 2\nserver:\n  port: %1\npages:\n  - id: only\n"
+                                   "    buttons:\n      - id: one\n")
+                                   .arg(freePort())
+                                   .toUtf8();
+    host_test::FakeHttpServer server(
+        [&](const host_test::FakeHttpRequest&) { return host_test::FakeHttpReply::text(200, starter); });
+    home.writeFile(".config/Corvane/Corvane Host.conf",
+                   "[General]\nstarterDeckURL=" + server.url("/starter.yaml").toEncoded() + "\n");
+    const QString deck = home.filePath("typo/decks/deck.yaml");
+    const QString output = runUntilReady({"--config", deck});
+    EXPECT_TRUE(output.contains("Deck: " + deck +
+                                "\nNo deck file was there: a starter deck was created, and the "
+                                "folder " +
+                                home.filePath("typo") + ".\nDeck loaded: 1 button on 1 page\n"))
+        << output.toStdString();
+    EXPECT_EQ(home.readFile("typo/decks/deck.yaml"), starter);
+    // A deck that is there is not told so.
+    EXPECT_FALSE(runUntilReady({"--config", deck}).contains("No deck file")) << output.toStdString();
+}
+
+// Without a display nothing could start the phone link again: a port in use is told once,
+// naming the deck, and the host stops instead of saying it runs.
+TEST_F(CorvaneHostProgramTest, AHeadlessHostOnABusyPortSaysSoOnceAndStops) {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    home.writeFile("decks/busy.yaml", QStringLiteral("version: 1\ngrid:\n  columns: 3\nserver:\n  port: %1\npages:\n"
+                                                     "  - id: home\n    buttons:\n      - id: hello\n")
+                                          .arg(taken.serverPort())
+                                          .toUtf8());
+    HostProgram program(HostProgram::Output::pipe, {"--config", home.filePath("decks/busy.yaml")});
+    EXPECT_EQ(program.waitForExit(), 1) << program.output().toStdString();
+    const QString said = program.output() + program.log();
+    EXPECT_EQ(said.count("in use"), 1) << said.toStdString();
+    EXPECT_TRUE(program.output().contains(QStringLiteral("Phone link: Port %1 is already in use. Change the port in "
+                                                         "~/decks/busy.yaml or close the conflicting app.\n")
+                                              .arg(taken.serverPort())))
+        << program.output().toStdString();
+    EXPECT_TRUE(program.output().endsWith(
+        "Stopped: the phone link cannot listen, and without a tray nothing could start it again.\n"))
+        << program.output().toStdString();
+    EXPECT_FALSE(said.contains("Running")) << said.toStdString();
+}
+
+// A second host on the deck stops before it touches it; one on another deck but the same port
+// hears which host holds the port.
+TEST_F(CorvaneHostProgramTest, ASecondHostIsToldTheFirstIsRunning) {
+    const std::uint16_t port = writeDeckOnAFreePort();
+    HostProgram first(HostProgram::Output::pipe);
+    ASSERT_TRUE(first.waitFor("press Ctrl+C to stop")) << first.output().toStdString() << first.log().toStdString();
+    const QString holder = QStringLiteral("(process %1, deck ~/.corvane/buttons.yaml).").arg(first.processId());
+
+    const auto before = snapshotOf(home.filePath(".corvane"));
+    HostProgram sameDeck(HostProgram::Output::pipe, {"--config", home.filePath(".corvane/../.corvane/buttons.yaml")});
+    EXPECT_EQ(sameDeck.waitForExit(), 1);
+    EXPECT_EQ(sameDeck.log(), "Not started: Corvane Host is already running on this deck " + holder + "\n");
+    EXPECT_TRUE(sameDeck.output().isEmpty()) << sameDeck.output().toStdString();
+    EXPECT_EQ(snapshotOf(home.filePath(".corvane")), before);
+
+    home.writeFile("decks/other.yaml", home.readFile(".corvane/buttons.yaml"));
+    HostProgram samePort(HostProgram::Output::pipe, {"--config", home.filePath("decks/other.yaml")});
+    EXPECT_EQ(samePort.waitForExit(), 1);
+    EXPECT_TRUE(samePort.output().contains(QStringLiteral("Corvane Host is already running on port %1 ").arg(port) +
+                                           holder + "\n"))
+        << samePort.output().toStdString();
+
+    EXPECT_TRUE(first.isRunning());
+    first.interrupt();
 }
 
 TEST_F(CorvaneHostProgramTest, HelpAndVersionAnswerAndAnUnknownOptionIsRefusedWithoutStartingAnything) {
