@@ -1,5 +1,7 @@
 #include "host/views/HealthChecks.h"
 
+#include "host/config/ConfigError.h"
+
 #include <type_traits>
 
 namespace corvane::HealthChecks {
@@ -46,7 +48,8 @@ CheckStatus server(const ServerState& state) {
             } else if constexpr (std::is_same_v<Error, PhoneLinkError::PortInUse>) {
                 return CheckStatus::fail("Port " + std::to_string(error.port) +
                                          " is in use by another application. Close the conflicting app or change the "
-                                         "port in ~/.corvane/buttons.yaml.");
+                                         "port in " +
+                                         ConfigError::deckFileName() + ".");
             } else if constexpr (std::is_same_v<Error, PhoneLinkError::InvalidPort>) {
                 return CheckStatus::fail("Port " + std::to_string(error.port) +
                                          " is invalid. Set a port between 1024 and 65535 in buttons.yaml.");
