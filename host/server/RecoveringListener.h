@@ -50,8 +50,8 @@ public:
     // The fixed parts of the error lines logged when a listener cannot listen, each of which
     // the error() tells as well.
     static constexpr std::array<std::string_view, 4> failureLogTexts{
-        "WebSocket server failed: ", "Change port in config or close conflicting app.", "Failed to create listener: ",
-        "Invalid port number: "};
+        "WebSocket server failed: ", "Change port in config or close conflicting app.",
+        "Failed to create listener: ", "Invalid port number: "};
 
     RecoveringListener(Platform platform, Events events, QObject* parent = nullptr);
     ~RecoveringListener() override;
