@@ -11,6 +11,8 @@
 #include <net/if.h>
 #include <QtNetwork/QTcpServer>
 
+#include <algorithm>
+
 namespace corvane::host_test {
 namespace {
 
@@ -145,6 +147,13 @@ TEST_F(ListenerRecoveryTest, APortHeldByAnotherSocketIsInUseAndNotRetried) {
     EXPECT_TRUE(log.contains(
         QStringLiteral("Port %1 is in use. Change port in config or close conflicting app.").arg(holder.serverPort())));
     EXPECT_EQ(clock.pendingCalls(), 0u);
+    // The error tells it all: each error line is one the terminal leaves to it.
+    for (const auto& line : log.lines()) {
+        if (line.type != QtCriticalMsg) continue;
+        EXPECT_TRUE(std::ranges::any_of(RecoveringListener::failureLogTexts, [&line](std::string_view text) {
+            return line.message.contains(QString::fromLatin1(text));
+        })) << line.message.toStdString();
+    }
 
     // The health check's restart clears the error and tries the same port again.
     holder.close();
