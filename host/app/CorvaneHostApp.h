@@ -45,9 +45,9 @@ class DesktopApplications;
 class DesktopIcons;
 class DesktopOpener;
 class HttpClient;
-class RunningHostLock;
 class KeptNameSource;
 class NetworkInterfaceSource;
+class RunningHostLock;
 class ScreenSource;
 class SecretResolver;
 class WindowApplications;
@@ -131,8 +131,8 @@ Q_SIGNALS:
     // pairing card (or why the phone link did not start) and the keyring's failure. Once.
     void startupReported();
     // The phone link cannot listen (its port is in use, say) and, without a tray, nothing
-    // could start it again: the host serves nothing. The phone link has told why. Once, and
-    // never before or instead of startupReported() otherwise.
+    // could start it again: the host serves nothing. The phone link has told why. Once; a
+    // start that ends so reports no startupReported().
     void cannotServe();
 
 private:

@@ -12,12 +12,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace corvane {
 
 namespace {
 
 constexpr const char* lockSuffix = ".lock";
+constexpr int lockAttempts = 10;
+constexpr std::chrono::milliseconds lockRetryPause{10};
 
 // Two paths that lead to one file are one deck.
 QString deckIdentity(const QString& deckPath) {
@@ -85,7 +89,14 @@ std::expected<RunningHostLock, RunningHostLock::Failure> RunningHostLock::take(c
     const QString name = lockName(deck);
     auto fd = opened->openToAppend(name);
     if (!fd) return std::unexpected(Failure(fd.error()));
-    if (!lockWithoutWaiting(fd->get(), LOCK_EX)) {
+    // A host looking for who holds a port takes each file's lock for a moment: a few tries
+    // tell that from a host that runs.
+    bool locked = lockWithoutWaiting(fd->get(), LOCK_EX);
+    for (int attempt = 0; !locked && errno == EWOULDBLOCK && attempt < lockAttempts; ++attempt) {
+        std::this_thread::sleep_for(lockRetryPause);
+        locked = lockWithoutWaiting(fd->get(), LOCK_EX);
+    }
+    if (!locked) {
         if (errno != EWOULDBLOCK) {
             return std::unexpected(Failure(FileError{FileError::Operation::write, opened->filePath(name), errno}));
         }

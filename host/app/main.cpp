@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     } else {
-        qCWarning(corvane::lcApp, "Another host on this deck could not be told apart: %s",
+        qCWarning(corvane::lcApp, "The deck's lock could not be taken, so a second host on it would not be told: %s",
                   std::get<corvane::FileError>(taken.error()).describe().c_str());
     }
     chooseDisplayPlatform();

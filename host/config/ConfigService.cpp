@@ -56,7 +56,7 @@ std::string failureText(const ConfigService::Failure& failure) {
     return std::get<FileError>(failure).describe();
 }
 
-// The first folder on the way to the file that does not exist.
+// The outermost folder on the way to the file that does not exist, if one does not.
 std::optional<QString> outermostMissingFolder(const QString& file) {
     std::optional<QString> missing;
     QString folder = QFileInfo(file).path();
