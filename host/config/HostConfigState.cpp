@@ -11,6 +11,8 @@ HostConfigState::~HostConfigState() = default;
 std::optional<Config> HostConfigState::installConfigured(Config config) {
     Q_EMIT configuredWillChange(config);
     std::optional<Config> replaced = std::exchange(configured_, std::move(config));
+    // The index follows at once: it keeps alive the pages it read, which are then this deck's.
+    configuredGroups_.of(*configured_);
     Q_EMIT configuredChanged();
     return replaced;
 }

@@ -30,7 +30,7 @@ public:
     // the event loop has run since the first install builds it.
     std::optional<std::size_t> effectivePageHoldingButton(std::string_view buttonId) const override;
     // The configured deck's injected groups (DiscoveryGroupInjection::injectedGroups), read
-    // again only from the pages each install changed; empty while no deck is configured.
+    // again at each install from the pages it changed; empty while no deck is configured.
     const DiscoveredGroups& configuredInjectedGroups() const;
 
     // Returns the deck it replaced, for a caller that compares the two.

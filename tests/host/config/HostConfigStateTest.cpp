@@ -1,3 +1,4 @@
+#include "host/config/DiscoveryGroupInjection.h"
 #include "host/config/HostConfigState.h"
 #include "tests/host/config/TestDecks.h"
 
@@ -100,6 +101,25 @@ TEST(HostConfigStateTest, TheButtonIndexFollowsEachInstall) {
         for (const std::string id : {"a", "b", "c", "d", "e", "f", "g", "h", "x", "tools"})
             EXPECT_EQ(state.effectivePageHoldingButton(id), DeckButtonIndex::scan(served, id)) << step << ": " << id;
     }
+}
+
+// The configured deck's injected groups follow each install: a page changed, a deck replaced,
+// a group discovered on another page.
+TEST(HostConfigStateTest, TheInjectedGroupsFollowEachInstall) {
+    const ButtonGroup discovered{.id = "git", .buttons = {button("g1")}, .provider = "git"};
+    HostConfigState state;
+    EXPECT_TRUE(state.configuredInjectedGroups().empty());
+    Config configured = deck({page("home", {button("a"), discovered}), page("work", {button("b")})});
+    state.installConfigured(configured);
+    EXPECT_EQ(state.configuredInjectedGroups(), DiscoveryGroupInjection::injectedGroups(configured));
+    configured.pages[0].buttons.erase(configured.pages[0].buttons.begin() + 1);
+    state.installConfigured(configured);
+    EXPECT_TRUE(state.configuredInjectedGroups().empty());
+    state.installConfigured(deck({page("other", {discovered})}));
+    EXPECT_EQ(state.configuredInjectedGroups().size(), 1u);
+    configured.pages[1].buttons.push_back(discovered);
+    state.installConfigured(configured);
+    EXPECT_EQ(state.configuredInjectedGroups(), DiscoveryGroupInjection::injectedGroups(configured));
 }
 
 }  // namespace
