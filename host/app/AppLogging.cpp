@@ -88,10 +88,7 @@ void writeMessage(QtMsgType type, const QMessageLogContext& context, const QStri
 
 }  // namespace
 
-QString defaultPath() {
-    return XdgLocations::stateHome() + QLatin1Char('/') + QLatin1String(XdgLocations::applicationFolderName) +
-           QStringLiteral("/corvane-host.log");
-}
+QString defaultPath() { return XdgLocations::applicationStateDirectory() + QStringLiteral("/corvane-host.log"); }
 
 std::expected<FileDescriptor, FileError> openFile(const QString& path) {
     // The log's folder is the host's top folder in the state folder, which the user may have

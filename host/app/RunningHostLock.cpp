@@ -1,5 +1,6 @@
 #include "host/app/RunningHostLock.h"
 
+#include "host/platform/files/FileSystem.h"
 #include "host/platform/files/PrivateFolder.h"
 #include "host/platform/files/XdgLocations.h"
 
@@ -52,17 +53,10 @@ RunningHostLock::Holder parsed(const QByteArray& text) {
     return holder;
 }
 
-QByteArray contentOf(int fd) {
-    QByteArray text;
-    char buffer[4096];
-    for (off_t at = 0; text.size() < 65536;) {
-        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        text.append(buffer, got);
-        at += got;
-    }
-    return text;
+// What the lock file says; empty when it cannot be read.
+RunningHostLock::Holder readHolder(const PrivateFolder& folder, const QString& name) {
+    const auto text = folder.readText(name);
+    return text ? parsed(QByteArray::fromStdString(*text)) : RunningHostLock::Holder{};
 }
 
 // Another process's lock file, while that process holds it.
@@ -71,14 +65,13 @@ std::optional<RunningHostLock::Holder> heldFile(const PrivateFolder& folder, con
     if (!fd) return std::nullopt;
     if (lockWithoutWaiting(fd->get(), LOCK_SH)) return std::nullopt;
     if (errno != EWOULDBLOCK) return std::nullopt;
-    return parsed(contentOf(fd->get()));
+    return readHolder(folder, name);
 }
 
 }  // namespace
 
 QString RunningHostLock::defaultFolder() {
-    return XdgLocations::stateHome() + QLatin1Char('/') + QLatin1String(XdgLocations::applicationFolderName) +
-           QStringLiteral("/running");
+    return XdgLocations::applicationStateDirectory() + QStringLiteral("/running");
 }
 
 std::expected<RunningHostLock, RunningHostLock::Failure> RunningHostLock::take(const QString& folder,
@@ -100,9 +93,7 @@ std::expected<RunningHostLock, RunningHostLock::Failure> RunningHostLock::take(c
         if (errno != EWOULDBLOCK) {
             return std::unexpected(Failure(FileError{FileError::Operation::write, opened->filePath(name), errno}));
         }
-        // Opened to append, the file is read through a descriptor of its own.
-        auto reading = opened->openToRead(name);
-        Holder holder = reading ? parsed(contentOf(reading->get())) : Holder{};
+        Holder holder = readHolder(*opened, name);
         if (holder.deck.isEmpty()) holder.deck = deck;
         return std::unexpected(Failure(HeldElsewhere{std::move(holder)}));
     }
@@ -130,14 +121,7 @@ void RunningHostLock::write(std::uint16_t port) {
     const QByteArray text = QByteArray::number(static_cast<qint64>(::getpid())) + '\n' + QByteArray::number(port) +
                             '\n' + deck_.toUtf8() + '\n';
     // What the file says is a courtesy to other hosts: the lock itself is what counts.
-    if (::ftruncate(fd_.get(), 0) != 0) return;
-    for (qsizetype written = 0; written < text.size();) {
-        const ssize_t wrote =
-            ::write(fd_.get(), text.constData() + written, static_cast<size_t>(text.size() - written));
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return;
-        written += wrote;
-    }
+    if (::ftruncate(fd_.get(), 0) == 0) FileSystem::writeAll(fd_.get(), text.toStdString());
 }
 
 QString RunningHostLock::details(const Holder& holder, const QString& home) {

@@ -1,6 +1,7 @@
 #include "host/config/ChromeSectionDataLoader.h"
 
 #include "core/codec/EnumCoding.h"
+#include "core/model/FormerPages.h"
 #include "host/config/BrowserTabListing.h"
 #include "host/config/ConfigLogging.h"
 #include "host/config/ConfigPublicationCoordinator.h"
@@ -15,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 namespace corvane {
@@ -42,30 +42,14 @@ Kinds newlyShownKinds(const std::optional<Config>& previous, const Config& curre
     const Kinds enabled = EffectiveConfigComposer::enabledKinds(current);
     const bool sameSettings = order == previousOrder && enabled == previousEnabled;
 
-    // A page is met at its former place (an edit moves none) or else looked up by its id, from
-    // a map made only for a deck whose pages moved. Page ids are unique within a deck.
-    const ConfigPages& previousPages = previous->pages;
-    std::optional<std::unordered_map<std::string_view, const ConfigPage*>> previousById;
-    const auto visibleBefore = [&](std::size_t place, const ConfigPage& page) -> const ConfigPage* {
-        if (place < previousPages.size() && previousPages[place].id == page.id) {
-            return previousPages[place].isVisible() ? &previousPages[place] : nullptr;
-        }
-        if (!previousById) {
-            previousById.emplace();
-            for (const ConfigPage& before : previousPages) {
-                if (before.isVisible()) previousById->emplace(before.id, &before);
-            }
-        }
-        const auto found = previousById->find(page.id);
-        return found == previousById->end() ? nullptr : found->second;
-    };
+    const FormerPages previousPages(previous->pages);
     Kinds kinds;
     for (std::size_t place = 0; place < current.pages.size(); ++place) {
         const ConfigPage& page = current.pages[place];
         if (!page.isVisible()) continue;
-        if (sameSettings && place < previousPages.size() && &previousPages[place] == &page) continue;
-        const ConfigPage* before = visibleBefore(place, page);
-        if (!before || (sameSettings && before == &page)) continue;
+        if (sameSettings && previousPages.sharesAt(place, page)) continue;
+        const ConfigPage* before = previousPages.withIdOf(place, page);
+        if (!before || !before->isVisible() || (sameSettings && before == &page)) continue;
         Kinds shown = EffectiveConfigComposer::shownKinds(page, order, enabled);
         for (SectionType kind : EffectiveConfigComposer::shownKinds(*before, previousOrder, previousEnabled)) {
             shown.erase(kind);

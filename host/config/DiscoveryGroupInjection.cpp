@@ -38,13 +38,18 @@ void replaceAt(std::size_t place, const std::set<std::string>& groupIds, const D
 
 }  // namespace
 
+DiscoveredEntries injectedEntries(const ConfigPage& page) {
+    DiscoveredEntries injected;
+    for (const ButtonItem& entry : page.buttons) {
+        if (const ButtonGroup* group = entry.group(); group && group->isInjected()) injected.push_back(entry);
+    }
+    return injected;
+}
+
 DiscoveredGroups injectedGroups(const Config& config) {
     DiscoveredGroups groups;
     for (const ConfigPage& page : config.pages) {
-        DiscoveredEntries injected;
-        for (const ButtonItem& entry : page.buttons) {
-            if (const ButtonGroup* group = entry.group(); group && group->isInjected()) injected.push_back(entry);
-        }
+        DiscoveredEntries injected = injectedEntries(page);
         if (!injected.empty()) groups.insert_or_assign(page.id, std::move(injected));
     }
     return groups;

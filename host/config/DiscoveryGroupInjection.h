@@ -15,8 +15,10 @@ namespace corvane {
 // groups by id. Pure functions over the deck they are given.
 namespace DiscoveryGroupInjection {
 
-// The deck's injected groups (groups with a provider, also ones written in the deck file), by
-// page, in page order; pages without any are left out.
+// The page's injected groups (groups with a provider, also ones written in the deck file), in
+// order.
+DiscoveredEntries injectedEntries(const ConfigPage& page);
+// The deck's injected groups, by page, in page order; pages without any are left out.
 DiscoveredGroups injectedGroups(const Config& config);
 
 // Appends each page's listed entries after the page's own; entries for pages the deck does

@@ -1,20 +1,10 @@
 #include "host/config/InjectedGroupsIndex.h"
 
+#include "host/config/DiscoveryGroupInjection.h"
+
 #include <utility>
 
 namespace corvane {
-
-namespace {
-
-DiscoveredEntries injectedEntries(const ConfigPage& page) {
-    DiscoveredEntries injected;
-    for (const ButtonItem& entry : page.buttons) {
-        if (const ButtonGroup* group = entry.group(); group && group->isInjected()) injected.push_back(entry);
-    }
-    return injected;
-}
-
-}  // namespace
 
 const DiscoveredGroups& InjectedGroupsIndex::of(const Config& deck) {
     const ConfigPages& pages = deck.pages;
@@ -28,7 +18,7 @@ const DiscoveredGroups& InjectedGroupsIndex::of(const Config& deck) {
             byPlace.push_back(std::move(byPlace_[place]));
             continue;
         }
-        byPlace.push_back(injectedEntries(page));
+        byPlace.push_back(DiscoveryGroupInjection::injectedEntries(page));
         const bool hadEntries = place < byPlace_.size() && !byPlace_[place].empty();
         changed = changed || hadEntries || !byPlace.back().empty();
     }

@@ -6,6 +6,7 @@
 #include "core/deckedit/ConfigVisibilityRules.h"
 #include "core/deckedit/ConfigYAMLEditor.h"
 #include "core/editing/EditOperationApplier.h"
+#include "core/model/FormerPages.h"
 #include "host/config/ConfigDocumentStore.h"
 #include "host/config/ConfigEditPublishing.h"
 #include "host/config/ConfigLoadValidator.h"
@@ -26,7 +27,6 @@
 #include <optional>
 #include <ranges>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 namespace corvane {
@@ -438,25 +438,13 @@ void ConfigMutationService::logPendingProblems() {
 std::vector<ConfigPage> ConfigMutationService::changedPages(const std::optional<Config>& previous,
                                                             const Config& current) {
     static const ConfigPages none;
-    const ConfigPages& before = previous ? previous->pages : none;
-    // A page is met at its former place (an edit moves none) or else looked up by its id, from
-    // a map made only for decks whose pages moved. Page ids are unique within a deck.
-    std::optional<std::unordered_map<std::string_view, const ConfigPage*>> beforeById;
-    const auto pageBefore = [&](std::size_t place, const ConfigPage& page) -> const ConfigPage* {
-        if (place < before.size() && before[place].id == page.id) return &before[place];
-        if (!beforeById) {
-            beforeById.emplace();
-            for (const ConfigPage& earlier : before) beforeById->try_emplace(earlier.id, &earlier);
-        }
-        const auto found = beforeById->find(page.id);
-        return found == beforeById->end() ? nullptr : found->second;
-    };
+    const FormerPages before(previous ? previous->pages : none);
     std::vector<ConfigPage> changed;
     for (std::size_t place = 0; place < current.pages.size(); ++place) {
         const ConfigPage& page = current.pages[place];
         // A page the two decks share is unchanged without a look at its buttons.
-        if (place < before.size() && &before[place] == &page) continue;
-        const ConfigPage* earlier = pageBefore(place, page);
+        if (before.sharesAt(place, page)) continue;
+        const ConfigPage* earlier = before.withIdOf(place, page);
         if (!earlier || (earlier != &page && !(*earlier == page))) changed.push_back(page);
     }
     return changed;

@@ -37,6 +37,8 @@ QString stateHome() { return fromEnvironment("XDG_STATE_HOME", QStringLiteral(".
 
 QString applicationDataDirectory() { return dataHome() + '/' + QLatin1String(applicationFolderName); }
 
+QString applicationStateDirectory() { return stateHome() + '/' + QLatin1String(applicationFolderName); }
+
 QStringList dataDirectories() {
     QStringList folders;
     for (const QString& folder : qEnvironmentVariable("XDG_DATA_DIRS").split(':', Qt::SkipEmptyParts)) {

@@ -24,6 +24,8 @@ QString cacheHome();
 QString stateHome();
 // The host's own data folder: <dataHome>/Corvane.
 QString applicationDataDirectory();
+// The host's own state folder: <stateHome>/Corvane.
+QString applicationStateDirectory();
 // The system's data folders, most important first: the absolute paths of $XDG_DATA_DIRS, or
 // /usr/local/share and /usr/share.
 QStringList dataDirectories();

@@ -217,6 +217,27 @@ protected:
         return starter;
     }
 
+    // A one-button deck on a free port, served as the starter deck from the endpoint the
+    // settings in `home` name: what a start that finds no deck file writes.
+    class ServedStarterDeck {
+    public:
+        explicit ServedStarterDeck(host_test::TemporaryHome& home) {
+            home.writeFile(".config/Corvane/Corvane Host.conf",
+                           "[General]\nstarterDeckURL=" + server_.url("/starter.yaml").toEncoded() + "\n");
+        }
+        const QByteArray& deck() const { return deck_; }
+        std::size_t requests() const { return server_.requests().size(); }
+
+    private:
+        const QByteArray deck_ = QStringLiteral(
+                                     "version: 1\ngrid:\n  columns: 2\nserver:\n  port: %1\npages:\n  - id: only\n"
+                                     "    buttons:\n      - id: one\n")
+                                     .arg(freePort())
+                                     .toUtf8();
+        host_test::FakeHttpServer server_{
+            [this](const host_test::FakeHttpRequest&) { return host_test::FakeHttpReply::text(200, deck_); }};
+    };
+
     // A phone pairs with the code on the port and receives the deck.
     static void expectPairing(std::uint16_t port, const QString& code) {
         host_test::TestPhone phone(port);
@@ -305,19 +326,11 @@ TEST_F(CorvaneHostProgramTest, OnlyANamedIconThePhoneDoesNotKnowIsAnError) {
 }
 
 TEST_F(CorvaneHostProgramTest, TheStarterEndpointIsAUserSetting) {
-    const QByteArray starter = QStringLiteral(
-                                   "version: 1\ngrid:\n  columns: 2\nserver:\n  port: %1\npages:\n  - id: only\n"
-                                   "    buttons:\n      - id: one\n")
-                                   .arg(freePort())
-                                   .toUtf8();
-    host_test::FakeHttpServer server(
-        [&](const host_test::FakeHttpRequest&) { return host_test::FakeHttpReply::text(200, starter); });
-    home.writeFile(".config/Corvane/Corvane Host.conf",
-                   "[General]\nstarterDeckURL=" + server.url("/starter.yaml").toEncoded() + "\n");
+    const ServedStarterDeck starter(home);
     const QString output = runUntilReady();
     EXPECT_TRUE(output.contains("Deck loaded: 1 button on 1 page")) << output.toStdString();
-    EXPECT_EQ(home.readFile(".corvane/buttons.yaml"), starter);
-    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(home.readFile(".corvane/buttons.yaml"), starter.deck());
+    EXPECT_EQ(starter.requests(), 1u);
 }
 
 TEST_F(CorvaneHostProgramTest, OnABrokenDeckItPrintsTheSentenceAndWritesNothing) {
@@ -355,15 +368,7 @@ TEST_F(CorvaneHostProgramTest, ABrokenDeckGivenAtLaunchIsToldOnceNamedAsTheUserK
 
 // A mistyped path gets the starter deck, and the terminal says so and names the folder made.
 TEST_F(CorvaneHostProgramTest, ADeckPathThatDoesNotExistIsMadeAndToldOnTheTerminal) {
-    const QByteArray starter = QStringLiteral(
-                                   "version: 1\ngrid:\n  columns: 2\nserver:\n  port: %1\npages:\n  - id: only\n"
-                                   "    buttons:\n      - id: one\n")
-                                   .arg(freePort())
-                                   .toUtf8();
-    host_test::FakeHttpServer server(
-        [&](const host_test::FakeHttpRequest&) { return host_test::FakeHttpReply::text(200, starter); });
-    home.writeFile(".config/Corvane/Corvane Host.conf",
-                   "[General]\nstarterDeckURL=" + server.url("/starter.yaml").toEncoded() + "\n");
+    const ServedStarterDeck starter(home);
     const QString deck = home.filePath("typo/decks/deck.yaml");
     const QString output = runUntilReady({"--config", deck});
     EXPECT_TRUE(output.contains("Deck: " + deck +
@@ -371,7 +376,7 @@ TEST_F(CorvaneHostProgramTest, ADeckPathThatDoesNotExistIsMadeAndToldOnTheTermin
                                 "folder " +
                                 home.filePath("typo") + ".\nDeck loaded: 1 button on 1 page\n"))
         << output.toStdString();
-    EXPECT_EQ(home.readFile("typo/decks/deck.yaml"), starter);
+    EXPECT_EQ(home.readFile("typo/decks/deck.yaml"), starter.deck());
     // A deck that is there is not told so.
     EXPECT_FALSE(runUntilReady({"--config", deck}).contains("No deck file")) << output.toStdString();
 }

@@ -50,12 +50,10 @@ public:
             takeSharedMemoryFolder();
         } else if (kind == Kind::tmpfs || (kind == Kind::tiny && asRoot)) {
             const qint64 size = kind == Kind::tiny ? tinySize : 128LL * 1024 * 1024;
-            if (const QString failed =
-                    runTool("mount", {"-t", "tmpfs", "-o", QString("size=%1").arg(size), "tmpfs", mountPoint});
-                failed.isEmpty()) {
-                mounted(mountPoint, {"umount", {mountPoint}}, TMPFS_MAGIC, size);
-            } else {
-                why_ = "tmpfs could not be mounted: " + failed;
+            QStringList failures;
+            if (!mountAsRoot({"-t", "tmpfs", "-o", QString("size=%1").arg(size), "tmpfs", mountPoint}, TMPFS_MAGIC,
+                             size, failures)) {
+                why_ = "tmpfs could not be mounted: " + failures.join("; ");
             }
         } else if (kind == Kind::fat) {
             mountFatImage(mountPoint, asRoot);
@@ -168,14 +166,8 @@ private:
         const bool fuseFirst = fuseOnly || kind == Kind::ext4SmallInodes || !asRoot;
         QStringList failures;
         if (fuseFirst && mountThroughFuse("fuse2fs", {*made, mountPoint}, mountPoint, size, failures)) return;
-        if (!fuseOnly && asRoot) {
-            const QString failed = runTool("mount", {"-o", "loop", *made, mountPoint});
-            if (failed.isEmpty()) {
-                mounted(mountPoint, {"umount", {mountPoint}}, EXT4_SUPER_MAGIC, size);
-                return;
-            }
-            failures << failed;
-        }
+        if (!fuseOnly && asRoot && mountAsRoot({"-o", "loop", *made, mountPoint}, EXT4_SUPER_MAGIC, size, failures))
+            return;
         if (!fuseFirst && mountThroughFuse("fuse2fs", {*made, mountPoint}, mountPoint, size, failures)) return;
         why_ = "the image could not be mounted: " + failures.join("; ");
     }
@@ -191,15 +183,21 @@ private:
         if (!why_.isEmpty()) return;
         QStringList failures;
         if (mountThroughFuse("fusefat", {"-s", "-o", "rw+", *made, mountPoint}, mountPoint, size, failures)) return;
-        if (asRoot) {
-            const QString failed = runTool("mount", {"-t", "vfat", "-o", "loop", *made, mountPoint});
-            if (failed.isEmpty()) {
-                mounted(mountPoint, {"umount", {mountPoint}}, MSDOS_SUPER_MAGIC, size);
-                return;
-            }
-            failures << failed;
-        }
+        if (asRoot && mountAsRoot({"-t", "vfat", "-o", "loop", *made, mountPoint}, MSDOS_SUPER_MAGIC, size, failures))
+            return;
         why_ = "the image could not be mounted: " + failures.join("; ");
+    }
+
+    // Whether root's mount ran to success (its last argument the mount point); what it mounted
+    // is then checked. Otherwise notes why not.
+    bool mountAsRoot(const QStringList& arguments, long magic, qint64 size, QStringList& failures) {
+        const QString failed = runTool("mount", arguments);
+        if (!failed.isEmpty()) {
+            failures << failed;
+            return false;
+        }
+        mounted(arguments.last(), {"umount", {arguments.last()}}, magic, size);
+        return true;
     }
 
     // Whether the server ran to success; what it mounted is then checked. Otherwise notes why not.
