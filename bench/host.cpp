@@ -19,8 +19,9 @@
 // - a start again (after a first one) until the host is idle after it (its deck loaded, served
 //   and indexed for edits), in the CPU time the host used against the CPU time of libyaml's
 //   parse taken beside each start (the wall time until it serves is shown too);
-// - another phone's ping while one phone edits the 1000-page deck back to back, its 99th
-//   percentile against that of the same pings with no edits, taken side by side;
+// - another phone's ping while a third phone, on a thread of its own as a device of its own,
+//   edits the 1000-page deck back to back, its 99th percentile against that of the same pings
+//   with no edits, taken side by side;
 // - and, after the benchmarks, the idle memory the deck costs: the resident memory of a host
 //   with the deck that a phone edited once, less that of a host with the starter deck and a
 //   phone paired, per byte of the deck file; and the resident memory of a host at rest after a
@@ -42,6 +43,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -68,11 +70,111 @@ HostProcess::DeckOnPort generatedDeck(int pages) {
     return [pages](int port) { return deckText(pages, port); };
 }
 
+// A label edit of one button, with a label that differs from the one before.
+QString labelEdit(const std::string& buttonId) {
+    static std::atomic<int> edits = 0;
+    const int edit = ++edits;
+    const ApplyEditsParams params{
+        .editId = "bench-edit-" + std::to_string(edit),
+        .editSessionId = "bench",
+        .operations = {EditOperation::update(EditTarget{EditItemKind::button, buttonId},
+                                             {{"label", EditFieldValue::text("Edited " + std::to_string(edit))}})}};
+    const std::string request =
+        "{\"jsonrpc\":\"2.0\",\"id\":\"" + params.editId +
+        "\",\"method\":\"client.apply_edits\",\"params\":" + toJSONText(codec::encodeJSON(params)).value() + "}";
+    return QString::fromStdString(request);
+}
+
+const QString editAnswerId = QStringLiteral("\"id\":\"bench-edit-");
+
+// The button the `edit`th edit changes: each edit on another page, and another button of it
+// (the first 16 are on every page; some lie in a group).
+std::string spreadButton(int pages, int edit) {
+    return "p" + std::to_string(1 + (edit * 379) % pages) + "-b" + std::to_string(1 + edit % 16);
+}
+
+// The answer to an edit; the run ends when the edit was not applied.
+void requireApplied(const QString& answer) {
+    if (!answer.contains("\"changed\":true")) giveUp("the edit was not applied: " + answer.left(400).toStdString());
+}
+
+// A phone that edits the deck back to back on a thread of its own while start() holds, as a
+// second device does: another phone's round trips, timed on the program's main thread, then
+// do not wait while this phone's answers (each carrying the deck's whole manifest) are read.
+class BackToBackEditor {
+public:
+    BackToBackEditor(int port, int pages) {
+        thread_.reset(QThread::create([this, port, pages] { run(port, pages); }));
+        thread_->start();
+        if (!waitUntil([&] { return ready_.load(); })) giveUp("the editing phone did not pair");
+    }
+    ~BackToBackEditor() {
+        quit_ = true;
+        wake();
+        thread_->wait();
+    }
+
+    // Sends its first edit before it returns; the next follows each answer.
+    void start() {
+        const int sentBefore = sent_;
+        editing_ = true;
+        wake();
+        if (!waitUntil([&] { return sent_ != sentBefore; })) giveUp("the editing phone sent no edit");
+    }
+    // Returns once the edit under way is answered, with the number of edits answered since start().
+    int stop() {
+        editing_ = false;
+        if (!waitUntil([&] { return !busy_.load(); })) giveUp("the editing phone's last edit was not answered");
+        return answered_.exchange(0);
+    }
+
+private:
+    void run(int port, int pages) {
+        PairedPhone phone(port);
+        QObject waker;
+        waker_ = &waker;
+        ready_ = true;
+        static int edits = 0;
+        while (!quit_) {
+            // Busy before it looks, so that stop() sees an edit about to be sent.
+            busy_ = true;
+            if (!editing_) {
+                busy_ = false;
+                waitUntil([&] { return editing_ || quit_; });
+                continue;
+            }
+            phone.send(labelEdit(spreadButton(pages, edits++)));
+            ++sent_;
+            requireApplied(phone.waitFor(editAnswerId));
+            ++answered_;
+        }
+        busy_ = false;
+        waker_ = nullptr;
+    }
+
+    // Ends the thread's wait for events.
+    void wake() {
+        if (QObject* waker = waker_)
+            QMetaObject::invokeMethod(
+                waker, [] {}, Qt::QueuedConnection);
+    }
+
+    std::unique_ptr<QThread> thread_;
+    std::atomic<QObject*> waker_ = nullptr;
+    std::atomic<bool> ready_ = false;
+    std::atomic<bool> editing_ = false;
+    std::atomic<bool> busy_ = false;
+    std::atomic<bool> quit_ = false;
+    std::atomic<int> sent_ = 0;
+    std::atomic<int> answered_ = 0;
+};
+
 // A host serving the generated deck, and the two phones paired with it that every run uses:
 // the host admits only a few new connections a minute, and each run pairing phones of its own
 // was refused after a few repetitions. Each run pings them first, as phones keep their
 // sessions; one whose connection ended or whose session may have timed out while other
 // benchmarks ran pairs again. The first phone edits; the other one hears of the edits as diffs.
+// The ping benchmark pairs a third phone (`editor()`).
 struct ServingHost {
     explicit ServingHost(int pages) : pages(pages), host(generatedDeck(pages)) {
         host.startServing();
@@ -82,6 +184,11 @@ struct ServingHost {
 
     PairedPhone& phone() { return pairedPhone(paired); }
     PairedPhone& otherPhone() { return pairedPhone(other); }
+    // A third phone, which edits on a thread of its own; made when first asked for.
+    BackToBackEditor& editor() {
+        if (!backToBack) backToBack = std::make_unique<BackToBackEditor>(port, pages);
+        return *backToBack;
+    }
 
     int pages;
     HostProcess host;
@@ -89,6 +196,8 @@ struct ServingHost {
     std::string text;
     std::unique_ptr<PairedPhone> paired;
     std::unique_ptr<PairedPhone> other;
+    // Ends before the host stops.
+    std::unique_ptr<BackToBackEditor> backToBack;
 
 private:
     PairedPhone& pairedPhone(std::unique_ptr<PairedPhone>& phone) {
@@ -118,34 +227,6 @@ void waitUntilHostsIdle() {
     for (const auto& [pages, serving] : servingHosts) {
         if (serving && !serving->host.waitUntilIdle()) giveUp("corvane-host does not come to rest");
     }
-}
-
-// A label edit of one button, with a label that differs from the one before.
-QString labelEdit(const std::string& buttonId) {
-    static int edits = 0;
-    ++edits;
-    const ApplyEditsParams params{
-        .editId = "bench-edit-" + std::to_string(edits),
-        .editSessionId = "bench",
-        .operations = {EditOperation::update(EditTarget{EditItemKind::button, buttonId},
-                                             {{"label", EditFieldValue::text("Edited " + std::to_string(edits))}})}};
-    const std::string request =
-        "{\"jsonrpc\":\"2.0\",\"id\":\"" + params.editId +
-        "\",\"method\":\"client.apply_edits\",\"params\":" + toJSONText(codec::encodeJSON(params)).value() + "}";
-    return QString::fromStdString(request);
-}
-
-const QString editAnswerId = QStringLiteral("\"id\":\"bench-edit-");
-
-// The button the `edit`th edit changes: each edit on another page, and another button of it
-// (the first 16 are on every page; some lie in a group).
-std::string spreadButton(int pages, int edit) {
-    return "p" + std::to_string(1 + (edit * 379) % pages) + "-b" + std::to_string(1 + edit % 16);
-}
-
-// The answer to an edit; the run ends when the edit was not applied.
-void requireApplied(const QString& answer) {
-    if (!answer.contains("\"changed\":true")) giveUp("the edit was not applied: " + answer.left(400).toStdString());
 }
 
 double median(std::vector<double> values) {
@@ -398,9 +479,8 @@ double percentile99(std::vector<double> rounds) {
     return rounds[std::min(rounds.size() - 1, rounds.size() * 99 / 100)];
 }
 
-// Ping round trips of `pinging`, one after another, until `rounds` are done; `between` runs in
-// the event loop's turns meanwhile.
-std::vector<double> pingRounds(PairedPhone& pinging, int rounds, const std::function<void()>& between) {
+// Ping round trips of `pinging`, one after another, until `rounds` are done.
+std::vector<double> pingRounds(PairedPhone& pinging, int rounds) {
     static int pings = 0;
     std::vector<double> seconds;
     seconds.reserve(static_cast<std::size_t>(rounds));
@@ -417,37 +497,28 @@ std::vector<double> pingRounds(PairedPhone& pinging, int rounds, const std::func
             seconds.push_back(static_cast<double>(clock.nsecsElapsed()) * 1e-9);
             if (static_cast<int>(seconds.size()) < rounds) ping();
         }
-        between();
         return static_cast<int>(seconds.size()) == rounds;
     });
     if (!done) giveUp("the pings were not answered");
     return seconds;
 }
 
-// Another phone's pings while one phone edits the 1000-page deck back to back (each edit sent
-// as the one before is answered), against the same pings with no edit, taken right before.
+// Another phone's pings while a third edits the 1000-page deck back to back on a thread of its
+// own (each edit sent as the one before is answered), against the same pings with no edit,
+// taken right before.
 void ping_during_edits(benchmark::State& state) {
     constexpr int rounds = 300;
     ServingHost& serving = servingHost(1000);
-    PairedPhone& editing = serving.phone();
     PairedPhone& pinging = serving.otherPhone();
-    static int edits = 0;
+    BackToBackEditor& editor = serving.editor();
     std::vector<double> ratios;
     for (auto _ : state) {
         waitUntilHostsIdle();
-        editing.skipReceived();
         pinging.skipReceived();
-        const double quiet = percentile99(pingRounds(pinging, rounds, [] {}));
-        editing.send(labelEdit(spreadButton(serving.pages, edits++)));
-        int answered = 0;
-        const double busy = percentile99(pingRounds(pinging, rounds, [&] {
-            while (const auto answer = editing.arrived(editAnswerId)) {
-                requireApplied(*answer);
-                ++answered;
-                editing.send(labelEdit(spreadButton(serving.pages, edits++)));
-            }
-        }));
-        requireApplied(editing.waitFor(editAnswerId));
+        const double quiet = percentile99(pingRounds(pinging, rounds));
+        editor.start();
+        const double busy = percentile99(pingRounds(pinging, rounds));
+        const int answered = editor.stop();
         state.SetIterationTime(busy);
         state.counters["quiet_p99_ms"] = quiet * 1e3;
         state.counters["edits"] = answered;
