@@ -4,6 +4,8 @@
 #include "core/model/ConfigManifest.h"
 #include "core/model/ConfigPage.h"
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace corvane {
@@ -16,8 +18,13 @@ struct ApplyEditsResult {
     std::vector<ConfigPage> pages{};
     // The deck's manifest after the edit.
     ConfigManifest manifest{};
+    // The JSON text of the fields above, when whoever made the result wrote it ahead
+    // (ApplyEditsResultText); it says what they hold, and is not compared.
+    std::shared_ptr<const std::string> text{};
 
-    bool operator==(const ApplyEditsResult&) const = default;
+    bool operator==(const ApplyEditsResult& other) const {
+        return changed == other.changed && pages == other.pages && manifest == other.manifest;
+    }
 };
 
 template <>

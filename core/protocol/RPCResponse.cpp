@@ -53,13 +53,21 @@ JSONValue encode(const RPCResponse& response) {
 
 // The same text as toJSONText(encode(response)), written straight from the response: the
 // host answers every request through here, and encode would copy the whole result first.
+namespace {
+
+void appendEnvelopeStart(std::string_view jsonrpc, std::string_view id, std::string& out) {
+    out += R"({"jsonrpc":)";
+    appendJSONString(jsonrpc, out);
+    out += R"(,"id":)";
+    appendJSONString(id, out);
+}
+
+}  // namespace
+
 std::expected<std::string, JSONWriteError> toJSONText(const RPCResponse& response) {
     std::string out;
     out.reserve(256);
-    out += R"({"jsonrpc":)";
-    appendJSONString(response.jsonrpc, out);
-    out += R"(,"id":)";
-    appendJSONString(response.id, out);
+    appendEnvelopeStart(response.jsonrpc, response.id, out);
     if (response.result) {
         out += R"(,"result":)";
         if (auto written = appendJSONText(*response.result, out); !written) return std::unexpected(written.error());
@@ -69,6 +77,16 @@ std::expected<std::string, JSONWriteError> toJSONText(const RPCResponse& respons
         if (auto written = appendJSONText(encode(*response.error), out); !written)
             return std::unexpected(written.error());
     }
+    out.push_back('}');
+    return out;
+}
+
+std::string resultResponseText(std::string_view id, std::string_view resultText) {
+    std::string out;
+    out.reserve(resultText.size() + id.size() + 40);
+    appendEnvelopeStart(RPCResponse::version, id, out);
+    out += R"(,"result":)";
+    out += resultText;
     out.push_back('}');
     return out;
 }

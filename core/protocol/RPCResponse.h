@@ -40,5 +40,8 @@ struct RPCResponse {
 // "jsonrpc", "id", then "result" (null included) or "error", whichever is present.
 JSONValue encode(const RPCResponse& response);
 std::expected<std::string, JSONWriteError> toJSONText(const RPCResponse& response);
+// The text toJSONText gives of RPCResponse::withResult(id, result), for a result already
+// written as JSON text.
+std::string resultResponseText(std::string_view id, std::string_view resultText);
 
 }  // namespace corvane

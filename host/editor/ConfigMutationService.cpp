@@ -7,6 +7,7 @@
 #include "core/deckedit/ConfigYAMLEditor.h"
 #include "core/editing/EditOperationApplier.h"
 #include "core/model/FormerPages.h"
+#include "core/protocol/ApplyEditsResultText.h"
 #include "host/config/ConfigDocumentStore.h"
 #include "host/config/ConfigEditPublishing.h"
 #include "host/config/ConfigLoadValidator.h"
@@ -251,6 +252,19 @@ ApplyEditsResult ConfigMutationService::unchangedResult(const Config& configured
     return ApplyEditsResult{.changed = false, .pages = {}, .manifest = shownButtonCounts_.manifestOf(current)};
 }
 
+ApplyEditsResult ConfigMutationService::changedResult(const std::optional<Config>& previous, const Config& deck) {
+    ApplyEditsResult result{
+        .changed = true, .pages = changedPages(previous, deck), .manifest = shownButtonCounts_.manifestOf(deck)};
+    // The answer is mostly the manifest's page headers: those of the pages the edit left alone
+    // are written as they were last time.
+    if (auto headers = pageHeaderTexts_.of(deck, result.manifest)) {
+        if (auto text = applyEditsResultText(result, *headers)) {
+            result.text = std::make_shared<const std::string>(std::move(*text));
+        }
+    }
+    return result;
+}
+
 std::expected<void, EditRejection> ConfigMutationService::snapshot(const DeckFile::Change& change,
                                                                    const std::optional<std::string>& editSessionId,
                                                                    const DeckText& before) {
@@ -287,10 +301,7 @@ ConfigMutating::EditOutcome ConfigMutationService::installAndPublish(DeckFile::C
 
     Config effective = EffectiveConfigComposer::afterEdit(*state_.configured(), previous);
     state_.installEffective(effective);
-    ApplyEditsResult result{.changed = true,
-                            .pages = changedPages(previous, effective),
-                            .manifest = shownButtonCounts_.manifestOf(effective)};
-    EditOutcome outcome = answered(std::move(result));
+    EditOutcome outcome = answered(changedResult(previous, effective));
     editing_->publisher.publishEdit(previous, effective, origin);
     qCDebug(lcConfigMutationService, "Applied %zu edit operation(s) for edit %s", params.operations.size(),
             params.editId.c_str());

@@ -10,6 +10,7 @@
 #include "core/model/ShownButtonCounts.h"
 #include "core/protocol/ApplyEditsParams.h"
 #include "core/protocol/ApplyEditsResult.h"
+#include "core/protocol/PageHeaderTexts.h"
 #include "host/config/ConfigDocumentStore.h"
 #include "host/config/ConfigMutating.h"
 #include "host/config/DeckFile.h"
@@ -192,6 +193,8 @@ private:
                                                 const std::optional<std::string>& editSessionId,
                                                 const DeckText& before);
     ApplyEditsResult unchangedResult(const Config& configured);
+    // The changed deck `deck`'s result, its JSON text written ahead (ApplyEditsResult::text).
+    ApplyEditsResult changedResult(const std::optional<Config>& previous, const Config& deck);
     // After a write has become lasting: the install of the deck written (`verified`, the deck
     // verified in full, or else the kept deck file the write committed), the new effective deck,
     // the answer, then the publication to the other phones.
@@ -224,6 +227,7 @@ private:
     Clock& clock_;
     std::optional<ConfigEditingCollaborators> editing_;
     ShownButtonCounts shownButtonCounts_;
+    PageHeaderTexts pageHeaderTexts_;
     std::function<void()> pendingProblems_;
     std::unique_ptr<ScheduledCall> problemLog_;
 };

@@ -2,11 +2,13 @@
 #include "core/codec/Coding.h"
 #include "core/codec/JSONText.h"
 #include "core/editing/EditRejection.h"
+#include "core/protocol/ApplyEditsResult.h"
 #include "core/protocol/CancelRequestResult.h"
 #include "core/protocol/EditRejectionError.h"
 #include "core/protocol/MediaCancelTransferResult.h"
 #include "core/protocol/MediaPutCompleteResult.h"
 #include "core/protocol/MediaReadyEvent.h"
+#include "core/protocol/RPCResponse.h"
 #include "core/protocol/ResyncStateResult.h"
 #include "core/protocol/ServerMessage.h"
 
@@ -33,6 +35,7 @@
 #include <QtCore/QUuid>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace corvane {
 
@@ -614,6 +617,12 @@ void PhoneRequestDispatcher::sendEditResponse(ClientConnection& connection,
     if (!outcome) {
         connection.sendRPCError(requestID, rpcError(outcome.error()));
         return;
+    }
+    if constexpr (std::is_same_v<Value, ApplyEditsResult>) {
+        if (outcome->text) {
+            connection.sendRPCResultText(resultResponseText(requestID, *outcome->text));
+            return;
+        }
     }
     sendEditValue(connection, codec::encodeJSON(*outcome), requestID);
 }

@@ -152,23 +152,7 @@ pages:
   - {id: two, label: Two, buttons: [{id: c}]}
   - {id: three, buttons: [{id: d}, {id: e, visible: false}]}
 )");
-    const std::vector<std::pair<std::string_view, void (*)(Config&)>> edits = {
-        {"nothing", [](Config&) {}},
-        {"a button added", [](Config& deck) { deck.pages[1].buttons.push_back(ButtonItem{ButtonConfig{.id = "x"}}); }},
-        {"a label", [](Config& deck) { deck.pages[2].label = "Three"; }},
-        {"a page hidden", [](Config& deck) { deck.pages[0].visible = false; }},
-        {"the settings", [](Config& deck) { deck.grid.columns = 5; }},
-        {"a page appended", [](Config& deck) { deck.pages.push_back(ConfigPage{.id = "four"}); }},
-        {"a page removed", [](Config& deck) { deck.pages.erase(deck.pages.begin()); }},
-        {"pages swapped",
-         [](Config& deck) {
-             ConfigPage first = deck.pages[0];
-             deck.pages.replace(0, deck.pages[2]);
-             deck.pages.replace(2, std::move(first));
-         }},
-        {"a page renamed", [](Config& deck) { deck.pages[1].id = "deux"; }},
-    };
-    for (const auto& [what, edit] : edits) {
+    for (const auto& [what, edit] : deck_test::everyKindOfDeckEdit()) {
         SCOPED_TRACE(what);
         Config after = before;
         edit(after);

@@ -1,6 +1,8 @@
 #include "host/editor/ConfigMutationService.h"
 #include "host/editor/SaveRefusals.h"
 
+#include "core/codec/Coding.h"
+#include "core/codec/JSONText.h"
 #include "host/config/ConfigReloading.h"
 #include "host/config/DeckRest.h"
 #include "host/platform/files/FileSystem.h"
@@ -87,6 +89,17 @@ TEST_P(LineEndTest, AnEditChangesOnlyItsLinesPublishesToTheOtherPhonesAndAnswers
     EXPECT_EQ(publisher.publications[0].current, *state.effective());
     EXPECT_EQ(state.configured()->pages[0].allButtonsIncludingHidden()[0].label, "Uno");
     EXPECT_EQ(backupCount(), 0) << "no edit session, no backup";
+
+    // The answer's text, written ahead with the headers of the pages an edit left alone kept
+    // from the answer before, reads as the whole result does.
+    const auto second =
+        applied(editor, editParams("e2", {updateButtonOperation("s1", "label", EditFieldValue::text("Zwei"))}), phone);
+    ASSERT_TRUE(second) << second.error().message;
+    for (const auto* answer : {&*result, &*second}) {
+        ASSERT_TRUE(answer->text);
+        EXPECT_EQ(*answer->text, toJSONText(codec::encodeJSON(*answer)).value());
+    }
+    EXPECT_NE(*result->text, *second->text);
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, LineEndTest, ::testing::Values("\n", "\r\n"));
