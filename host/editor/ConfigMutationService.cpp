@@ -249,12 +249,16 @@ QCoro::Task<std::optional<std::expected<bool, EditRejection>>> ConfigMutationSer
 
 ApplyEditsResult ConfigMutationService::unchangedResult(const Config& configured) {
     const Config& current = state_.effective() ? *state_.effective() : configured;
-    return ApplyEditsResult{.changed = false, .pages = {}, .manifest = shownButtonCounts_.manifestOf(current)};
+    return ApplyEditsResult{.changed = false, .pages = {}, .manifest = manifestOf(current)};
+}
+
+ConfigManifest ConfigMutationService::manifestOf(const Config& deck) {
+    shownButtonCounts_.advance(manifest_, deck);
+    return manifest_;
 }
 
 ApplyEditsResult ConfigMutationService::changedResult(const std::optional<Config>& previous, const Config& deck) {
-    ApplyEditsResult result{
-        .changed = true, .pages = changedPages(previous, deck), .manifest = shownButtonCounts_.manifestOf(deck)};
+    ApplyEditsResult result{.changed = true, .pages = changedPages(previous, deck), .manifest = manifestOf(deck)};
     // The answer is mostly the manifest's page headers: those of the pages the edit left alone
     // are written as they were last time.
     if (auto headers = pageHeaderTexts_.of(deck, result.manifest)) {

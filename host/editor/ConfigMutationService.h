@@ -193,6 +193,9 @@ private:
                                                 const std::optional<std::string>& editSessionId,
                                                 const DeckText& before);
     ApplyEditsResult unchangedResult(const Config& configured);
+    // `deck`'s manifest, made from the one answered last: only the headers of the pages `deck`
+    // holds anew are built again.
+    ConfigManifest manifestOf(const Config& deck);
     // The changed deck `deck`'s result, its JSON text written ahead (ApplyEditsResult::text).
     ApplyEditsResult changedResult(const std::optional<Config>& previous, const Config& deck);
     // After a write has become lasting: the install of the deck written (`verified`, the deck
@@ -226,7 +229,9 @@ private:
     const ConfigLoadValidator& validator_;
     Clock& clock_;
     std::optional<ConfigEditingCollaborators> editing_;
+    // The counts and the manifest of the deck answered last.
     ShownButtonCounts shownButtonCounts_;
+    ConfigManifest manifest_;
     PageHeaderTexts pageHeaderTexts_;
     std::function<void()> pendingProblems_;
     std::unique_ptr<ScheduledCall> problemLog_;

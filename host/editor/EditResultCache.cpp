@@ -35,6 +35,32 @@ bool identical(const PageManifest& a, const PageManifest& b) {
     });
 }
 
+static_assert(std::remove_cvref_t<decltype(codec::Record<ConfigManifest>::fields)>::size == 15,
+              "the manifest has a new field: copy it below");
+
+// `result` without its manifest's page headers, which are kept apart: copying them all only to
+// share most would cost as much as the headers themselves.
+ApplyEditsResult withoutHeaders(const ApplyEditsResult& result) {
+    const ConfigManifest& manifest = result.manifest;
+    ConfigManifest settings;
+    settings.version = manifest.version;
+    settings.server = manifest.server;
+    settings.grid = manifest.grid;
+    settings.injection = manifest.injection;
+    settings.background = manifest.background;
+    settings.ui = manifest.ui;
+    settings.ai = manifest.ai;
+    settings.nav = manifest.nav;
+    settings.titleBar = manifest.titleBar;
+    settings.dock = manifest.dock;
+    settings.tabs = manifest.tabs;
+    settings.vscode = manifest.vscode;
+    settings.spaces = manifest.spaces;
+    settings.sectionOrder = manifest.sectionOrder;
+    return ApplyEditsResult{
+        .changed = result.changed, .pages = result.pages, .manifest = std::move(settings), .text = result.text};
+}
+
 }  // namespace
 
 std::optional<EditResultCache::Outcome> EditResultCache::outcome(const std::string& editId) const {
@@ -50,9 +76,9 @@ std::optional<EditResultCache::Outcome> EditResultCache::outcome(const std::stri
     return outcome;
 }
 
-void EditResultCache::record(Outcome outcome, const std::string& editId) {
-    Kept kept{.outcome = std::move(outcome), .headers = nullptr};
-    if (kept.outcome) kept.headers = share(std::exchange(kept.outcome->manifest.pages, {}));
+void EditResultCache::record(const Outcome& outcome, const std::string& editId) {
+    Kept kept{.outcome = outcome ? Outcome(withoutHeaders(*outcome)) : outcome, .headers = nullptr};
+    if (outcome) kept.headers = share(outcome->manifest.pages);
     if (auto [entry, inserted] = outcomes_.insert_or_assign(editId, std::move(kept)); !inserted) {
         std::erase(order_, editId);
     }
@@ -63,7 +89,7 @@ void EditResultCache::record(Outcome outcome, const std::string& editId) {
     }
 }
 
-EditResultCache::Headers EditResultCache::share(std::vector<PageManifest> pages) {
+EditResultCache::Headers EditResultCache::share(const std::vector<PageManifest>& pages) {
     static const std::vector<std::shared_ptr<const PageManifest>> none;
     const auto& earlier = latest_ ? *latest_ : none;
     // By id, for the pages that are not where they were (built only when one is met).
@@ -72,7 +98,7 @@ EditResultCache::Headers EditResultCache::share(std::vector<PageManifest> pages)
     headers.reserve(pages.size());
     bool allInPlace = latest_ && pages.size() == earlier.size();
     for (std::size_t index = 0; index < pages.size(); ++index) {
-        PageManifest& page = pages[index];
+        const PageManifest& page = pages[index];
         const std::shared_ptr<const PageManifest>* candidate = nullptr;
         if (index < earlier.size() && earlier[index]->id == page.id) {
             candidate = &earlier[index];
@@ -87,7 +113,7 @@ EditResultCache::Headers EditResultCache::share(std::vector<PageManifest> pages)
             headers.push_back(*candidate);
             allInPlace = allInPlace && candidate == &earlier[index];
         } else {
-            headers.push_back(std::make_shared<const PageManifest>(std::move(page)));
+            headers.push_back(std::make_shared<const PageManifest>(page));
             allInPlace = false;
         }
     }

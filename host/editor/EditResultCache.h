@@ -32,7 +32,7 @@ public:
     // Reading does not make an outcome newer.
     std::optional<Outcome> outcome(const std::string& editId) const;
     // A recorded id moves to the newest place.
-    void record(Outcome outcome, const std::string& editId);
+    void record(const Outcome& outcome, const std::string& editId);
 
 private:
     using Headers = std::shared_ptr<const std::vector<std::shared_ptr<const PageManifest>>>;
@@ -44,7 +44,7 @@ private:
     };
 
     // `pages` as kept, sharing each header that the headers recorded last hold alike.
-    Headers share(std::vector<PageManifest> pages);
+    Headers share(const std::vector<PageManifest>& pages);
 
     std::size_t capacity_;
     std::map<std::string, Kept> outcomes_;
