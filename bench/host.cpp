@@ -10,8 +10,10 @@
 //   an edit's host gives its free memory back) and after a rest of more than a second, as a user
 //   edits, looks and edits again ("rested": whatever the host gives back at rest is gone by then);
 //   a rested edit's page faults are shown beside its time, and how much an edit grows per page
-//   beyond the floor's own growth is printed as a figure. On a 10-page deck against the round
-//   trip of a bare QtWebSockets echo, both taken after the machine rested;
+//   beyond the floor's own growth is printed as a figure. A rested edit is also set against the
+//   floor taken after the same rest ("durable_write_rested"), as a sync after a rest can cost
+//   far more than one that follows another. On a 10-page deck against the round trip of a bare
+//   QtWebSockets echo, both taken after the machine rested;
 // - the first edit a phone sends once a new start serves (right after the "serving" line and the
 //   phone's authentication), against the same floor;
 // - an outside save (written to a temporary file and renamed over the deck, as editors save) of
@@ -373,13 +375,17 @@ void outside_save(benchmark::State& state) {
 // new file beside the deck, synced, renamed over it and the folder synced, and nothing else.
 // Written with the system's calls alone, so that the floor is the same whatever the host's own
 // file layer does. The folder lies on the file system of the hosts' homes.
-void durableWrite(benchmark::State& state, const std::string& text) {
+void durableWrite(benchmark::State& state, const std::string& text, Rest rest) {
     QTemporaryDir folder;
     const std::string path = folder.path().toStdString();
     const std::string deck = path + "/deck.yaml";
     waitUntilHostsIdle();
     int writes = 0;
     for (auto _ : state) {
+        if (rest == Rest::longerThanRelease) {
+            serveEventsFor(restMs);
+            waitUntilHostsIdle();
+        }
         const std::string temporary = path + "/.deck.yaml." + std::to_string(++writes);
         QElapsedTimer clock;
         clock.start();
@@ -401,7 +407,12 @@ void durableWrite(benchmark::State& state, const std::string& text) {
     }
 }
 
-void durable_write(benchmark::State& state) { durableWrite(state, servingHost(pagesOf(state)).text); }
+void durable_write(benchmark::State& state) { durableWrite(state, servingHost(pagesOf(state)).text, Rest::untilIdle); }
+// The same after the rest a rested edit has: on a virtual disk a sync after a rest can cost
+// twice one that follows another (23 against 50 ms for the 17 MB deck here).
+void durable_write_rested(benchmark::State& state) {
+    durableWrite(state, servingHost(pagesOf(state)).text, Rest::longerThanRelease);
+}
 
 // A first start of the host, until it has served and rested, then stopped.
 void startOnce(HostProcess& host) {
@@ -544,6 +555,7 @@ BENCHMARK(libyaml_events)->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(phone_edit_host)->Apply(largeDecks)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(phone_edit_rested)->Apply(everyDeckSize)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(durable_write)->Apply(everyDeckSize)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(durable_write_rested)->Apply(largeDecks)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(first_edit)->Apply(largeDecks)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(outside_save)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(startup_cpu)->Apply(largeDecks)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -655,6 +667,8 @@ int main(int argc, char** argv) {
                                  written, pages, 1.5));
         ratios.push_back(atPages("phone_edit_rested_vs_durable_write", "phone_edit_rested", rested, "durable_write",
                                  written, pages, 1.5));
+        ratios.push_back(atPages("phone_edit_rested_vs_rested_durable_write", "phone_edit_rested", rested,
+                                 "durable_write_rested", rested, pages, 1.5));
         ratios.push_back(
             atPages("first_edit_vs_durable_write", "first_edit", firsts, "durable_write", written, pages, 2));
     }
