@@ -51,8 +51,6 @@ JSONValue encode(const RPCResponse& response) {
     return object;
 }
 
-// The same text as toJSONText(encode(response)), written straight from the response: the
-// host answers every request through here, and encode would copy the whole result first.
 namespace {
 
 void appendEnvelopeStart(std::string_view jsonrpc, std::string_view id, std::string& out) {
@@ -64,6 +62,8 @@ void appendEnvelopeStart(std::string_view jsonrpc, std::string_view id, std::str
 
 }  // namespace
 
+// The same text as toJSONText(encode(response)), written straight from the response: the
+// host answers every request through here, and encode would copy the whole result first.
 std::expected<std::string, JSONWriteError> toJSONText(const RPCResponse& response) {
     std::string out;
     out.reserve(256);

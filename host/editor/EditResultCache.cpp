@@ -39,7 +39,8 @@ static_assert(std::remove_cvref_t<decltype(codec::Record<ConfigManifest>::fields
               "the manifest has a new field: copy it below");
 
 // `result` without its manifest's page headers, which are kept apart: copying them all only to
-// share most would cost as much as the headers themselves.
+// share most would cost as much as the headers themselves. Nor is its text kept, which would
+// cost the whole manifest again for each outcome: a replay writes its answer anew.
 ApplyEditsResult withoutHeaders(const ApplyEditsResult& result) {
     const ConfigManifest& manifest = result.manifest;
     ConfigManifest settings;
@@ -58,7 +59,7 @@ ApplyEditsResult withoutHeaders(const ApplyEditsResult& result) {
     settings.spaces = manifest.spaces;
     settings.sectionOrder = manifest.sectionOrder;
     return ApplyEditsResult{
-        .changed = result.changed, .pages = result.pages, .manifest = std::move(settings), .text = result.text};
+        .changed = result.changed, .pages = result.pages, .manifest = std::move(settings), .text = nullptr};
 }
 
 }  // namespace
