@@ -242,6 +242,13 @@ double median(std::vector<double> values) {
 enum class Rest { untilIdle, longerThanRelease };
 constexpr int restMs = 1200;
 
+// Before a rested step: the rest, then the hosts' own work after it.
+void restBefore(Rest rest) {
+    if (rest == Rest::untilIdle) return;
+    serveEventsFor(restMs);
+    waitUntilHostsIdle();
+}
+
 void runEdits(benchmark::State& state, ServingHost& serving, Rest rest) {
     PairedPhone& phone = serving.phone();
     PairedPhone& other = serving.otherPhone();
@@ -250,10 +257,7 @@ void runEdits(benchmark::State& state, ServingHost& serving, Rest rest) {
     std::vector<double> faults;
     for (auto _ : state) {
         waitUntilHostsIdle();
-        if (rest == Rest::longerThanRelease) {
-            serveEventsFor(restMs);
-            waitUntilHostsIdle();
-        }
+        restBefore(rest);
         phone.skipReceived();
         other.skipReceived();
         const QString frame = labelEdit(spreadButton(serving.pages, edits++));
@@ -382,10 +386,7 @@ void durableWrite(benchmark::State& state, const std::string& text, Rest rest) {
     waitUntilHostsIdle();
     int writes = 0;
     for (auto _ : state) {
-        if (rest == Rest::longerThanRelease) {
-            serveEventsFor(restMs);
-            waitUntilHostsIdle();
-        }
+        restBefore(rest);
         const std::string temporary = path + "/.deck.yaml." + std::to_string(++writes);
         QElapsedTimer clock;
         clock.start();

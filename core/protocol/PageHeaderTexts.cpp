@@ -10,12 +10,11 @@ namespace corvane {
 
 std::optional<PageHeaderTexts::Texts> PageHeaderTexts::of(const Config& deck, const ConfigManifest& manifest) {
     const ConfigPages& pages = deck.pages;
-    const ConfigPages& earlier = pages_;
     if (manifest.pages.size() != pages.size()) return std::nullopt;
     Texts texts;
     texts.reserve(pages.size());
     for (std::size_t index = 0; index < pages.size(); ++index) {
-        if (index < earlier.size() && &earlier[index] == &pages[index]) {
+        if (index < pages_.size() && pages.sharesElement(index, pages_)) {
             texts.push_back(texts_[index]);
             continue;
         }
