@@ -31,8 +31,10 @@
 
 #include <signal.h>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace corvane {
@@ -71,8 +73,54 @@ QStringList catInto(const QString& file, bool lines = false) {
                 .arg(lines ? QStringLiteral("icanon") : QStringLiteral("-icanon"), file)};
 }
 
+// The keys of a text with its second half held back until release(): a test that stops, kills
+// or leaves the window mid-text does so on a timer once part of the text arrived, as a user
+// would, and on a busy machine the typing could otherwise end first. Whatever the moment of the
+// test's act, part of the text is still to come.
+class HeldMidText final : public KeyEvents {
+public:
+    explicit HeldMidText(KeyEvents& keys) : keys_(keys) {}
+
+    void release() {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+        releasedChanged_.notify_all();
+    }
+
+    bool isTrusted() const override { return keys_.isTrusted(); }
+    std::string route() const override { return keys_.route(); }
+    std::string lastFailure() const override { return keys_.lastFailure(); }
+    std::string failureDetail() const override { return keys_.failureDetail(); }
+    void beginText(const QStringList& characters) override {
+        half_ = characters.size() / 2;
+        typed_ = 0;
+        keys_.beginText(characters);
+    }
+    void endText() override { keys_.endText(); }
+    bool postKey(KeyCombination combination) override { return keys_.postKey(combination); }
+    bool typeCharacter(const QString& character) override { return keys_.typeCharacter(character); }
+    qsizetype typeCharacters(const QStringList& characters) override {
+        if (typed_ >= half_) {
+            // Bounded, so a test whose act never comes fails instead of hanging.
+            std::unique_lock lock(mutex_);
+            releasedChanged_.wait_for(lock, host_test::desktopWaitBound, [this] { return released_; });
+        }
+        const qsizetype typed = keys_.typeCharacters(characters);
+        typed_ += typed;
+        return typed;
+    }
+
+private:
+    KeyEvents& keys_;
+    qsizetype half_ = 0;
+    qsizetype typed_ = 0;
+    std::mutex mutex_;
+    std::condition_variable releasedChanged_;
+    bool released_ = false;
+};
+
 // The press: the text typed through the host's keyboard lane, failing as TextInjector fails.
-ActionOutcome typeLongText(VirtualKeyboardKeyEvents& keys, const QString& text) {
+ActionOutcome typeLongText(KeyEvents& keys, const QString& text) {
     KeyboardLane lane(keys);
     return host_test::run([&]() -> QCoro::Task<ActionOutcome> {
         const auto turn = co_await lane.waitForTurn();
@@ -173,6 +221,7 @@ TEST_F(TerminalWaylandTest, ATerminalClosedMidTextFailsThePressWithTheReason) {
     VirtualKeyboardKeyEvents keys(TestCompositor::socket().toStdString());
     const QString file = files_.filePath(QStringLiteral("typed"));
     ASSERT_TRUE(startFoot(file));
+    HeldMidText held(keys);
 
     // Killed once part of the text arrived.
     QTimer killer;
@@ -181,10 +230,11 @@ TEST_F(TerminalWaylandTest, ATerminalClosedMidTextFailsThePressWithTheReason) {
         if (contents(file).size() < 1000) return;
         terminals_.front()->kill();
         killer.stop();
+        held.release();
     });
     killer.start();
     const QStringList characters = KeyboardLane::characters(longText(textLength));
-    KeyboardLane lane(keys);
+    KeyboardLane lane(held);
     const auto typing = host_test::run([&]() -> QCoro::Task<KeyboardLane::Typing> {
         const auto turn = co_await lane.waitForTurn();
         co_return co_await lane.type(turn, characters);
@@ -199,16 +249,17 @@ TEST_F(TerminalWaylandTest, ATerminalClosedMidTextFailsThePressWithTheReason) {
 }
 
 // Stops the terminal's program, as a busy or swapping machine stops a program, once part of the
-// text arrived in `file`.
+// text arrived in `file`; the keys after the text's first half wait for it.
 class Stopper {
 public:
-    Stopper(QProcess& terminal, const QString& file) {
+    Stopper(QProcess& terminal, const QString& file, HeldMidText& held) {
         timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this, &terminal, file] {
+        QObject::connect(&timer_, &QTimer::timeout, [this, &terminal, file, &held] {
             if (contents(file).size() < 1000) return;
             ::kill(static_cast<pid_t>(terminal.processId()), SIGSTOP);
             timer_.stop();
             stopped_ = true;
+            held.release();
         });
         timer_.start();
     }
@@ -227,7 +278,8 @@ TEST_F(TerminalWaylandTest, ATerminalThatStopsReadingForAWhileIsWaitedFor) {
     const QString file = files_.filePath(QStringLiteral("typed"));
     ASSERT_TRUE(startFoot(file));
     QProcess& terminal = *terminals_.front();
-    const Stopper stopper(terminal, file);
+    HeldMidText held(keys);
+    const Stopper stopper(terminal, file, held);
     QTimer resume;
     resume.setSingleShot(true);
     QObject::connect(&resume, &QTimer::timeout, [&] { ::kill(static_cast<pid_t>(terminal.processId()), SIGCONT); });
@@ -241,7 +293,7 @@ TEST_F(TerminalWaylandTest, ATerminalThatStopsReadingForAWhileIsWaitedFor) {
     stopWatch.start();
 
     const QString text = longText(2 * textLength);
-    expectReceivedWhole(typeLongText(keys, text), text, file);
+    expectReceivedWhole(typeLongText(held, text), text, file);
     EXPECT_TRUE(stopper.stopped());
     EXPECT_EQ(terminal.state(), QProcess::Running);
 }
@@ -253,9 +305,10 @@ TEST_F(TerminalWaylandTest, ATerminalThatStopsReadingFailsThePressAndStaysConnec
     const QString file = files_.filePath(QStringLiteral("typed"));
     ASSERT_TRUE(startFoot(file));
     QProcess& terminal = *terminals_.front();
-    const Stopper stopper(terminal, file);
+    HeldMidText held(keys);
+    const Stopper stopper(terminal, file, held);
 
-    const ActionOutcome outcome = typeLongText(keys, longText(2 * textLength));
+    const ActionOutcome outcome = typeLongText(held, longText(2 * textLength));
     ASSERT_FALSE(outcome.has_value());
     EXPECT_NE(outcome.error().errorDescription().find("stopped reading its keys for 1 s after"), std::string::npos)
         << outcome.error().errorDescription();
@@ -273,6 +326,7 @@ TEST_F(TerminalWaylandTest, NothingOfTheTextReachesTheWindowThatTookTheFocus) {
     const QString typed = files_.filePath(QStringLiteral("typed"));
     ASSERT_TRUE(startFoot(shell, QStringLiteral("corvane-shell"), true));
     ASSERT_TRUE(startFoot(typed, QStringLiteral("corvane-typed")));
+    HeldMidText held(keys);
 
     QTimer mover;
     mover.setInterval(20);
@@ -280,10 +334,11 @@ TEST_F(TerminalWaylandTest, NothingOfTheTextReachesTheWindowThatTookTheFocus) {
         if (contents(typed).size() < 1000) return;
         TestCompositor::swaymsg({QStringLiteral("[app_id=\"corvane-shell\"] focus")});
         mover.stop();
+        held.release();
     });
     mover.start();
     const QString text = longText(textLength);
-    KeyboardLane lane(keys);
+    KeyboardLane lane(held);
     KeyboardLane::Typing typing;
     {
         const BusyLoops load;
