@@ -590,6 +590,11 @@ std::expected<FileStatus, FileError> replaceMovingAside(const QString& targetPat
 // can open the new file in that moment; the put-back is then a change of the target that every watcher sees, so such a
 // reader reads the file again and takes the one that stands. Without the read lease (another owner's file, a file
 // system without leases) step 4 compares the swapped-out file's bytes with those checked.
+//
+// One writer no replace by rename can keep: one whose open looked the target's name up before
+// step 4 and reaches the file only after the check there (a program the machine stopped between
+// the two). Its open takes the file replaced, and what it writes is not the deck's. The moment is
+// that of the writer's own open call; any program that saves by renaming over a file has it too.
 std::expected<FileStatus, FileError> replaceChecked(const QString& targetPath, const QByteArray& temporary,
                                                     FileDescriptor& written, const struct stat& flushed,
                                                     const ReplacedCheck& mayReplace) {

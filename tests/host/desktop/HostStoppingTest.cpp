@@ -89,9 +89,10 @@ public:
     void waitForEnd(std::chrono::milliseconds bound) {
         waitUntil([&] { return program_.state() == QProcess::NotRunning; }, bound);
     }
-    // Ended by itself with status 0, within a generous bound.
+    // Ended by itself with status 0. A loaded machine can hold a sanitized host's way out up for
+    // seconds; the bound is only there to fail a host that never ends.
     bool stoppedCleanly() {
-        waitForEnd(10s);
+        waitForEnd(host_test::desktopWaitBound);
         return program_.state() == QProcess::NotRunning && program_.exitStatus() == QProcess::NormalExit &&
                program_.exitCode() == 0;
     }
@@ -238,7 +239,7 @@ TEST_F(HostStoppingTest, KeyCodesBorrowedForTypingGoBackOnACrashAndAfterAKillThe
             << host.log().toStdString();
         EXPECT_EQ(emptyKeyCodes(), 0);
         host.signal(number);
-        host.waitForEnd(10s);
+        host.waitForEnd(host_test::desktopWaitBound);
         EXPECT_FALSE(host.running());
     };
 

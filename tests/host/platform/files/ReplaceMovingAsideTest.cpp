@@ -486,7 +486,19 @@ struct RaceTally {
     int saverPartial = 0;
     // Saves that the deck no longer held when the next save read it.
     int savesOverwritten = 0;
+    // Saves in place whose file was no longer the deck's by the time they were written: their
+    // open looked the name up before a replace took it and reached the file only after the
+    // replace had checked it, unseen (no call closes that moment; see below).
+    int savesIntoReplacedFile = 0;
 };
+
+// Whether the file open at `fd` no longer stands at `path`: removed, or another file there.
+bool noLongerAt(int fd, const std::string& path) {
+    struct stat open {};
+    struct stat standing {};
+    return ::fstat(fd, &open) != 0 || open.st_nlink == 0 || ::stat(path.c_str(), &standing) != 0 ||
+           standing.st_dev != open.st_dev || standing.st_ino != open.st_ino;
+}
 
 // The host replacing the deck at `folder`/deck.yaml `rounds` times, each time on the condition
 // that the deck still holds what it read, while another program saves it `rounds` times and a
@@ -501,10 +513,12 @@ RaceTally race(const QString& folder, int rounds, unsigned seed) {
     std::mutex mutex;
     std::set<long> phoneNumbersSeen;
     std::atomic<bool> saving{true};
+    bool lastSaveIntoReplacedFile = false;
 
     std::thread saver([&] {
         std::mt19937 random(seed);
         long lastSaved = 0;
+        bool lastIntoReplacedFile = false;
         for (long number = 1; number <= rounds; ++number) {
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
             std::optional<std::string> base = bytesAt(path);
@@ -516,7 +530,8 @@ RaceTally race(const QString& folder, int rounds, unsigned seed) {
                 ADD_FAILURE() << "the saver read no whole deck:\n" << base.value_or("(none)").substr(0, 200);
                 break;
             }
-            if (numberAfter(*base, "outside") != lastSaved) ++tally.savesOverwritten;
+            if (numberAfter(*base, "outside") != lastSaved) ++(lastIntoReplacedFile ? tally.savesIntoReplacedFile : tally.savesOverwritten);
+            lastIntoReplacedFile = false;
             {
                 std::lock_guard lock(mutex);
                 phoneNumbersSeen.insert(*numberAfter(*base, "phone"));
@@ -537,6 +552,7 @@ RaceTally race(const QString& folder, int rounds, unsigned seed) {
                     EXPECT_TRUE(FileSystem::writeAll(fd, std::string_view(text).substr(0, half)));
                     if (random() % 2) std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
                     EXPECT_TRUE(FileSystem::writeAll(fd, std::string_view(text).substr(half)));
+                    lastIntoReplacedFile = noLongerAt(fd, path);
                     ::close(fd);
                     break;
                 }
@@ -554,6 +570,7 @@ RaceTally race(const QString& folder, int rounds, unsigned seed) {
             }
             lastSaved = number;
         }
+        lastSaveIntoReplacedFile = lastIntoReplacedFile;
         saving = false;
     });
 
@@ -602,8 +619,9 @@ RaceTally race(const QString& folder, int rounds, unsigned seed) {
 
     const std::optional<std::string> final = bytesAt(path);
     EXPECT_TRUE(final && isWhole(*final));
-    if (final) {
-        EXPECT_EQ(numberAfter(*final, "outside"), rounds) << "the last save was overwritten";
+    if (final && numberAfter(*final, "outside") != rounds) {
+        if (lastSaveIntoReplacedFile) ++tally.savesIntoReplacedFile;
+        else ADD_FAILURE() << "the last save was overwritten";
     }
     for (const long number : refused) EXPECT_FALSE(phoneNumbersSeen.contains(number)) << "refused text " << number;
     for (const QString& left : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
@@ -644,11 +662,11 @@ TEST_P(ReplaceRacingOtherPrograms, KeepsEverySaveAndShowsOnlyWholeTexts) {
             EXPECT_EQ(tally.readerMissing + tally.saverMissing + tally.hostMissing, 0);
         }
         std::printf(
-            "%s run %d: %d placed, %d refused as changed, %d as being saved; %d saves, %d overwritten; "
-            "the name missing for %d of %d reader opens, %d saver reads or saves (tried again), %d host "
-            "reads; %d saver reads not whole\n",
+            "%s run %d: %d placed, %d refused as changed, %d as being saved; %d saves, %d overwritten, %d "
+            "into a file replaced as they opened it; the name missing for %d of %d reader opens, %d saver "
+            "reads or saves (tried again), %d host reads; %d saver reads not whole\n",
             ScratchFileSystem::name(where.kind), run, tally.placed, tally.refusedAsChanged, tally.refusedAsBeingSaved,
-            rounds, tally.savesOverwritten, tally.readerMissing, tally.readerOpens, tally.saverMissing,
+            rounds, tally.savesOverwritten, tally.savesIntoReplacedFile, tally.readerMissing, tally.readerOpens, tally.saverMissing,
             tally.hostMissing, tally.saverPartial);
     }
 }
