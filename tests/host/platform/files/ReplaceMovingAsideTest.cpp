@@ -490,6 +490,8 @@ struct RaceTally {
     // open looked the name up before a replace took it and reached the file only after the
     // replace had checked it, unseen (no call closes that moment; see below).
     int savesIntoReplacedFile = 0;
+    // Texts the host refused that a reader or the saver read at the deck's path nonetheless.
+    std::vector<long> refusedTextsSeen;
 };
 
 // Whether the file open at `fd` no longer stands at `path`: removed, or another file there.
@@ -530,7 +532,8 @@ RaceTally race(const QString& folder, int rounds, unsigned seed) {
                 ADD_FAILURE() << "the saver read no whole deck:\n" << base.value_or("(none)").substr(0, 200);
                 break;
             }
-            if (numberAfter(*base, "outside") != lastSaved) ++(lastIntoReplacedFile ? tally.savesIntoReplacedFile : tally.savesOverwritten);
+            if (numberAfter(*base, "outside") != lastSaved)
+                ++(lastIntoReplacedFile ? tally.savesIntoReplacedFile : tally.savesOverwritten);
             lastIntoReplacedFile = false;
             {
                 std::lock_guard lock(mutex);
@@ -623,7 +626,9 @@ RaceTally race(const QString& folder, int rounds, unsigned seed) {
         if (lastSaveIntoReplacedFile) ++tally.savesIntoReplacedFile;
         else ADD_FAILURE() << "the last save was overwritten";
     }
-    for (const long number : refused) EXPECT_FALSE(phoneNumbersSeen.contains(number)) << "refused text " << number;
+    for (const long number : refused) {
+        if (phoneNumbersSeen.contains(number)) tally.refusedTextsSeen.push_back(number);
+    }
     for (const QString& left : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
         EXPECT_FALSE(left.startsWith(".deck.yaml.tmp")) << left.toStdString();
     }
@@ -636,10 +641,15 @@ RaceTally race(const QString& folder, int rounds, unsigned seed) {
 // deck's name away for a moment where the file system has no exchange. (FAT through fusefat is
 // left out: it loses what is written through a descriptor once another file is renamed over
 // that file's name, shows parts of a file renamed over another, and fails a write of more than
-// a few KB into a file it truncated, whatever the host does.)
+// a few KB into a file it truncated, whatever the host does.) fuse2fs also serves a reader whose
+// open file is replaced meanwhile the bytes of another file: the server finds an open file by
+// its number, which ext4 gives again at once, here to the host's new file under its temporary
+// name. So a reader can read a text that the host then refuses before it ever came near the
+// deck's name.
 struct RacePlace {
     ScratchFileSystem::Kind kind;
     bool nameMayBeMissing;
+    bool mayServeAnotherFile;
 };
 
 class ReplaceRacingOtherPrograms : public ::testing::TestWithParam<RacePlace> {};
@@ -661,19 +671,22 @@ TEST_P(ReplaceRacingOtherPrograms, KeepsEverySaveAndShowsOnlyWholeTexts) {
         if (!where.nameMayBeMissing) {
             EXPECT_EQ(tally.readerMissing + tally.saverMissing + tally.hostMissing, 0);
         }
+        if (!where.mayServeAnotherFile) {
+            EXPECT_EQ(tally.refusedTextsSeen, std::vector<long>{}) << "refused texts were read at the deck's path";
+        }
         std::printf(
             "%s run %d: %d placed, %d refused as changed, %d as being saved; %d saves, %d overwritten, %d "
             "into a file replaced as they opened it; the name missing for %d of %d reader opens, %d saver "
-            "reads or saves (tried again), %d host reads; %d saver reads not whole\n",
+            "reads or saves (tried again), %d host reads; %d saver reads not whole; %zu refused texts read\n",
             ScratchFileSystem::name(where.kind), run, tally.placed, tally.refusedAsChanged, tally.refusedAsBeingSaved,
-            rounds, tally.savesOverwritten, tally.savesIntoReplacedFile, tally.readerMissing, tally.readerOpens, tally.saverMissing,
-            tally.hostMissing, tally.saverPartial);
+            rounds, tally.savesOverwritten, tally.savesIntoReplacedFile, tally.readerMissing, tally.readerOpens,
+            tally.saverMissing, tally.hostMissing, tally.saverPartial, tally.refusedTextsSeen.size());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(, ReplaceRacingOtherPrograms,
-                         ::testing::Values(RacePlace{ScratchFileSystem::Kind::tmpfs, false},
-                                           RacePlace{ScratchFileSystem::Kind::fuse2fs, true}),
+                         ::testing::Values(RacePlace{ScratchFileSystem::Kind::tmpfs, false, false},
+                                           RacePlace{ScratchFileSystem::Kind::fuse2fs, true, true}),
                          [](const auto& info) { return std::string(ScratchFileSystem::name(info.param.kind)); });
 
 }  // namespace
