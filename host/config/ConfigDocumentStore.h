@@ -2,6 +2,7 @@
 
 #include "core/deckedit/DeckText.h"
 #include "host/config/ConfigError.h"
+#include "host/config/WriterThread.h"
 #include "host/platform/files/FileError.h"
 #include "host/platform/files/FileSystem.h"
 
@@ -18,8 +19,6 @@
 #include <string_view>
 
 namespace corvane {
-
-class WriterThread;
 
 // The deck file as a file: where it lives (".corvane/buttons.yaml" in the home folder, or a
 // path given at launch), reading it, writing it atomically (also through symbolic links, to the
@@ -74,6 +73,12 @@ public:
     // The same, told by a thread of the store's own while the caller goes on: comparing a large
     // deck's bytes takes milliseconds that neither an edit nor the main thread need wait for.
     QFuture<std::optional<FileSystem::FileStatus>> checkHolding(DeckText text) const;
+    // Runs `work` on that thread, after what it was given before: file work beside an edit's
+    // write that the main thread must not be held by (the backup of a whole deck).
+    template <class Work>
+    auto runBesideWrites(Work work) const {
+        return checker_->run(std::move(work));
+    }
     // The deck file's status; none when there is no file.
     std::optional<FileSystem::FileStatus> status() const;
 

@@ -40,6 +40,21 @@ QString utcStamp(Clock::WallTime now) {
     return QString::fromLatin1(text, static_cast<qsizetype>(length));
 }
 
+// Removes all but the newest `keep` backups in the folder.
+std::expected<void, FileError> prune(const PrivateFolder& folder, std::size_t keep) {
+    auto names = folder.entryNames();
+    if (!names) return std::unexpected(names.error());
+    QStringList backups;
+    for (const QString& name : *names) {
+        if (name.startsWith(backupPrefix) && name.endsWith(backupSuffix)) backups.push_back(name);
+    }
+    std::ranges::sort(backups, std::greater<>());
+    for (qsizetype i = static_cast<qsizetype>(keep); i < backups.size(); ++i) {
+        if (auto removed = folder.remove(backups[i]); !removed) return removed;
+    }
+    return {};
+}
+
 }  // namespace
 
 ConfigSnapshotStore::ConfigSnapshotStore(QString backupsDirectory, std::size_t keep, const Clock& clock)
@@ -48,30 +63,56 @@ ConfigSnapshotStore::ConfigSnapshotStore(QString backupsDirectory, std::size_t k
 std::expected<std::optional<QString>, FileError> ConfigSnapshotStore::snapshotIfNeeded(std::string_view sessionID,
                                                                                        const QString& documentPath,
                                                                                        const Text& text) {
-    const QString source = QDir::cleanPath(QDir::current().absoluteFilePath(documentPath));
-    auto pair = std::make_pair(
-        QCryptographicHash::hash(QByteArrayView(sessionID.data(), static_cast<qsizetype>(sessionID.size())),
-                                 QCryptographicHash::Sha256),
-        source);
-    if (wasSnapshotted(pair)) return std::nullopt;
+    std::optional<Pending> backup = pendingFor(sessionID, documentPath);
+    if (!backup) return std::nullopt;
+    const Written written = write(*backup, *text());
+    return finish(std::move(*backup), written);
+}
 
-    // The backups folder and each deck file's folder are the host's own: neither is followed
-    // when it is a link, and both are private.
-    const QFileInfo backups(backupsDirectory_);
-    auto root = PrivateFolder::open(backups.path(), backups.fileName());
-    if (!root) return std::unexpected(root.error());
-    auto folder = root->folder(sourceFolderName(source));
-    if (!folder) return std::unexpected(folder.error());
-    const QString name = fileName(sessionID);
+std::pair<QByteArray, QString> ConfigSnapshotStore::sessionOf(std::string_view sessionID,
+                                                              const QString& documentPath) const {
+    return {QCryptographicHash::hash(QByteArrayView(sessionID.data(), static_cast<qsizetype>(sessionID.size())),
+                                     QCryptographicHash::Sha256),
+            QDir::cleanPath(QDir::current().absoluteFilePath(documentPath))};
+}
+
+std::optional<ConfigSnapshotStore::Pending> ConfigSnapshotStore::pendingFor(std::string_view sessionID,
+                                                                            const QString& documentPath) {
+    auto session = sessionOf(sessionID, documentPath);
+    if (wasSnapshotted(session)) return std::nullopt;
     // Private, and never readable by more than the deck itself.
     const unsigned permissions =
         FileSystem::privateFileMode & FileSystem::permissionBits(documentPath).value_or(FileSystem::privateFileMode);
-    if (auto written = folder->writeAtomically(name, *text(), {.permissions = permissions}); !written) {
-        return std::unexpected(written.error());
+    QString folderName = sourceFolderName(session.second);
+    return Pending{.session = std::move(session),
+                   .backupsDirectory = backupsDirectory_,
+                   .folderName = std::move(folderName),
+                   .name = fileName(sessionID),
+                   .permissions = permissions,
+                   .keep = keep_};
+}
+
+ConfigSnapshotStore::Written ConfigSnapshotStore::write(const Pending& backup, std::string_view text) {
+    // The backups folder and each deck file's folder are the host's own: neither is followed
+    // when it is a link, and both are private.
+    const QFileInfo backups(backup.backupsDirectory);
+    auto root = PrivateFolder::open(backups.path(), backups.fileName());
+    if (!root) return {std::unexpected(root.error()), std::nullopt};
+    auto folder = root->folder(backup.folderName);
+    if (!folder) return {std::unexpected(folder.error()), std::nullopt};
+    if (auto written = folder->writeAtomically(backup.name, text, {.permissions = backup.permissions}); !written) {
+        return {std::unexpected(written.error()), std::nullopt};
     }
-    remember(std::move(pair));
-    if (auto pruned = prune(*folder); !pruned) return std::unexpected(pruned.error());
-    return folder->filePath(name);
+    Written written{folder->filePath(backup.name), std::nullopt};
+    if (auto pruned = prune(*folder, backup.keep); !pruned) written.pruneFailure = pruned.error();
+    return written;
+}
+
+std::expected<std::optional<QString>, FileError> ConfigSnapshotStore::finish(Pending backup, const Written& written) {
+    if (!written.path) return std::unexpected(written.path.error());
+    remember(std::move(backup.session));
+    if (written.pruneFailure) return std::unexpected(*written.pruneFailure);
+    return *written.path;
 }
 
 bool ConfigSnapshotStore::wasSnapshotted(const std::pair<QByteArray, QString>& pair) {
@@ -98,20 +139,6 @@ QString ConfigSnapshotStore::fileName(std::string_view sessionID) const {
         if (isKeptSessionCharacter(c)) kept.push_back(c);
     }
     return backupPrefix + utcStamp(clock_.wallNow()) + '-' + QString::fromLatin1(kept) + backupSuffix;
-}
-
-std::expected<void, FileError> ConfigSnapshotStore::prune(const PrivateFolder& folder) const {
-    auto names = folder.entryNames();
-    if (!names) return std::unexpected(names.error());
-    QStringList backups;
-    for (const QString& name : *names) {
-        if (name.startsWith(backupPrefix) && name.endsWith(backupSuffix)) backups.push_back(name);
-    }
-    std::ranges::sort(backups, std::greater<>());
-    for (qsizetype i = static_cast<qsizetype>(keep_); i < backups.size(); ++i) {
-        if (auto removed = folder.remove(backups[i]); !removed) return removed;
-    }
-    return {};
 }
 
 }  // namespace corvane

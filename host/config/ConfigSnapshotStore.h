@@ -18,8 +18,6 @@
 
 namespace corvane {
 
-class PrivateFolder;
-
 // Backups of the deck file taken before a phone's edits are written: one per edit session
 // and deck file, the newest `keep` of each deck file kept. Each deck file has its own folder,
 // <stem>-<hash8> (the file's name without extension, and the first 8 hex digits of the
@@ -51,11 +49,30 @@ public:
     std::expected<std::optional<QString>, FileError> snapshotIfNeeded(std::string_view sessionID,
                                                                       const QString& documentPath, const Text& text);
 
+    // The same in three steps, so that the backup (the whole deck, synced) is written off the
+    // thread that uses the store: pendingFor() tells what backup a session still needs, write()
+    // writes it on any thread, and finish() records what came of it.
+    struct Pending {
+        std::pair<QByteArray, QString> session;
+        QString backupsDirectory;
+        QString folderName;
+        QString name;
+        unsigned permissions;
+        std::size_t keep;
+    };
+    struct Written {
+        std::expected<QString, FileError> path;
+        std::optional<FileError> pruneFailure;
+    };
+    std::optional<Pending> pendingFor(std::string_view sessionID, const QString& documentPath);
+    static Written write(const Pending& backup, std::string_view text);
+    std::expected<std::optional<QString>, FileError> finish(Pending backup, const Written& written);
+
 private:
+    std::pair<QByteArray, QString> sessionOf(std::string_view sessionID, const QString& documentPath) const;
     // <stem>-<hash8>, the name of the deck file's folder.
     QString sourceFolderName(const QString& standardizedPath) const;
     QString fileName(std::string_view sessionID) const;
-    std::expected<void, FileError> prune(const PrivateFolder& folder) const;
     // Whether the pair was backed up; a pair found becomes the one used last.
     bool wasSnapshotted(const std::pair<QByteArray, QString>& pair);
     void remember(std::pair<QByteArray, QString> pair);

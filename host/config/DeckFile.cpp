@@ -217,11 +217,18 @@ QCoro::Task<bool> DeckFile::Change::untilDurable() {
     co_return isOpen();
 }
 
-std::expected<std::optional<QString>, FileError> DeckFile::Change::backUp(ConfigSnapshotStore& snapshots,
-                                                                          std::string_view sessionId,
-                                                                          const DeckText& before) const {
+QCoro::Task<std::expected<std::optional<QString>, FileError>> DeckFile::Change::backUp(ConfigSnapshotStore& snapshots,
+                                                                                       std::string sessionId,
+                                                                                       DeckText before) const {
+    std::optional<ConfigSnapshotStore::Pending> backup = snapshots.pendingFor(sessionId, file_->documentPath());
+    if (!backup) co_return std::nullopt;
     // Joined only when this session has no backup yet.
-    return snapshots.snapshotIfNeeded(sessionId, file_->documentPath(), [&before] { return before.contiguous(); });
+    QFuture<ConfigSnapshotStore::Written> writing =
+        file_->store_.runBesideWrites([backup = *backup, before = std::move(before)] {
+            return ConfigSnapshotStore::write(backup, *before.contiguous());
+        });
+    const ConfigSnapshotStore::Written written = co_await writing;
+    co_return snapshots.finish(std::move(*backup), written);
 }
 
 }  // namespace corvane

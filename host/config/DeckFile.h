@@ -213,9 +213,10 @@ public:
     // Ends once this change's write is on disk for good; at once without one. False when the
     // deck file closed meanwhile.
     QCoro::Task<bool> untilDurable();
-    // A backup of the text the edit started from, once per edit session.
-    std::expected<std::optional<QString>, FileError> backUp(ConfigSnapshotStore& snapshots, std::string_view sessionId,
-                                                            const DeckText& before) const;
+    // A backup of the text the edit started from, once per edit session, written on a worker
+    // thread: it is the whole deck, synced.
+    QCoro::Task<std::expected<std::optional<QString>, FileError>> backUp(ConfigSnapshotStore& snapshots,
+                                                                         std::string sessionId, DeckText before) const;
 
 private:
     friend class DeckFile;

@@ -137,9 +137,10 @@ QCoro::Task<ConfigMutationService::Made> ConfigMutationService::applyUntilPlaced
     if (!document) co_return EditOutcome(std::unexpected(document.error()));
 
     if (document->config == original) co_return EditOutcome(unchangedResult(configured));
-    if (auto saved = snapshot(change, params.editSessionId, DeckText(latest->text)); !saved) {
-        co_return EditOutcome(std::unexpected(saved.error()));
-    }
+    auto backingUp = backUp(change, params.editSessionId, DeckText(latest->text));
+    const auto backedUp = co_await std::move(backingUp);
+    if (!change.isOpen()) co_return Made{};
+    if (!backedUp) co_return EditOutcome(std::unexpected(backedUp.error()));
     auto text = std::make_shared<const std::string>(std::move(*edited));
     auto writing = writeText(change, DeckText(latest->text), change.startWrite(DeckText(text)));
     auto written = co_await std::move(writing);
@@ -228,9 +229,12 @@ QCoro::Task<std::optional<std::expected<bool, EditRejection>>> ConfigMutationSer
         co_return std::nullopt;
     }
     const DeckText before = kept.deck.deckTextBefore();
-    if (auto saved = snapshot(change, editSessionId, before); !saved) {
+    auto backingUp = backUp(change, editSessionId, before);
+    const auto backedUp = co_await std::move(backingUp);
+    if (!change.isOpen()) co_return std::nullopt;
+    if (!backedUp) {
         kept.deck.restore();
-        co_return std::unexpected(saved.error());
+        co_return std::unexpected(backedUp.error());
     }
     // The kept deck stays half edited while the write is awaited: nothing else can read it,
     // since every other change of the deck file waits for this one's turn to end.
@@ -269,17 +273,18 @@ ApplyEditsResult ConfigMutationService::changedResult(const std::optional<Config
     return result;
 }
 
-std::expected<void, EditRejection> ConfigMutationService::snapshot(const DeckFile::Change& change,
-                                                                   const std::optional<std::string>& editSessionId,
-                                                                   const DeckText& before) {
-    if (!editSessionId) return {};
-    auto snapshot = change.backUp(editing_->snapshots, *editSessionId, before);
-    if (!snapshot) {
+QCoro::Task<std::expected<void, EditRejection>> ConfigMutationService::backUp(const DeckFile::Change& change,
+                                                                              std::optional<std::string> editSessionId,
+                                                                              DeckText before) {
+    if (!editSessionId) co_return {};
+    auto writing = change.backUp(editing_->snapshots, std::move(*editSessionId), std::move(before));
+    const auto backup = co_await std::move(writing);
+    if (!backup) {
         qCCritical(lcConfigMutationService, "Edit refused: could not save the pre-edit snapshot: %s",
-                   snapshot.error().describe().c_str());
-        return std::unexpected(SaveRefusals::backupFailed(snapshot.error()));
+                   backup.error().describe().c_str());
+        co_return std::unexpected(SaveRefusals::backupFailed(backup.error()));
     }
-    return {};
+    co_return {};
 }
 
 ConfigMutating::EditOutcome ConfigMutationService::installAndPublish(DeckFile::Change& change,

@@ -189,9 +189,9 @@ private:
     static std::expected<FileSystem::FileStatus, EditRejection> writeOutcome(const DeckFile::Outcome& outcome);
     // The outcome as the phone reads it: its texts name the deck file in use.
     EditOutcome namingDeck(EditOutcome outcome) const;
-    std::expected<void, EditRejection> snapshot(const DeckFile::Change& change,
-                                                const std::optional<std::string>& editSessionId,
-                                                const DeckText& before);
+    // The edit session's backup of the text the edit started from, written on a worker thread.
+    QCoro::Task<std::expected<void, EditRejection>> backUp(const DeckFile::Change& change,
+                                                           std::optional<std::string> editSessionId, DeckText before);
     ApplyEditsResult unchangedResult(const Config& configured);
     // `deck`'s manifest, made from the one answered last: only the headers of the pages `deck`
     // holds anew are built again.

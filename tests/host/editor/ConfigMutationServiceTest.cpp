@@ -161,13 +161,26 @@ TEST_F(ConfigMutationServiceTest, OneBackupPerEditSessionAndWithoutOrigin) {
     };
     edit("e1", "A", "s1");
     edit("e2", "B", "s1");
-    EXPECT_EQ(backupCount(), 1);
+    EXPECT_EQ(backupTexts(), std::vector<std::string>{std::string(commentedDeck)});
     edit("e3", "C", std::nullopt);
     EXPECT_EQ(backupCount(), 1);
     edit("e4", "D", "s2");
     EXPECT_EQ(backupCount(), 2);
     ASSERT_EQ(publisher.publications.size(), 4u);
     EXPECT_FALSE(publisher.publications.back().excluding) << "without an origin every phone gets the change";
+}
+
+TEST_F(ConfigMutationServiceTest, ASessionsBackupHoldsTheTextItsFirstEditReplaced) {
+    // Saved by another program since the deck was loaded: the edit, begun from the deck as the
+    // host had it, is made again from the file, and the backup holds what the file held.
+    auto& editor = startEditing(std::string(commentedDeck));
+    const std::string outside = replaced(std::string(commentedDeck), "label: Two", "label: Zwei");
+    writeDeck(outside);
+    const auto result = applied(
+        editor, editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("A"))}, "session"), {});
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(deckFile(), replaced(outside, "label: One", "label: A"));
+    EXPECT_EQ(backupTexts(), std::vector<std::string>{outside});
 }
 
 TEST_F(ConfigMutationServiceTest, RefusalsKeepTheFileAndCarryTheirCodes) {

@@ -12,6 +12,7 @@
 #include "tests/host/config/ConfigServiceFixture.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 
 #include <memory>
 #include <optional>
@@ -76,14 +77,20 @@ protected:
     std::string deckFile() const { return home.readFile(".corvane/buttons.yaml").toStdString(); }
 
     // Every backup file, in any deck file's folder.
-    int backupCount() const {
-        int count = 0;
+    // The texts of the backups, each deck file's in the order of their names.
+    std::vector<std::string> backupTexts() const {
+        std::vector<std::string> texts;
         const QDir root(snapshots.backupsDirectory());
         for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            count += static_cast<int>(QDir(root.filePath(folder)).entryList(QDir::Files).size());
+            const QDir backups(root.filePath(folder));
+            for (const QString& name : backups.entryList(QDir::Files, QDir::Name)) {
+                QFile file(backups.filePath(name));
+                texts.push_back(file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string());
+            }
         }
-        return count;
+        return texts;
     }
+    int backupCount() const { return static_cast<int>(backupTexts().size()); }
 
     RecordingPublisher publisher;
     ConfigSnapshotStore snapshots{home.filePath("backups"), ConfigSnapshotStore::defaultKeep, clock};
