@@ -488,7 +488,8 @@ struct RaceTally {
     int savesOverwritten = 0;
     // Saves in place whose file was no longer the deck's by the time they were written: their
     // open looked the name up before a replace took it and reached the file only after the
-    // replace had checked it, unseen (no call closes that moment; see below).
+    // replace had checked it, unseen. No replace by rename can keep them: the moment lies
+    // inside the other program's open call.
     int savesIntoReplacedFile = 0;
     // Texts the host refused that a reader or the saver read at the deck's path nonetheless.
     std::vector<long> refusedTextsSeen;
