@@ -264,10 +264,12 @@ TEST_F(HostStoppingTest, KeyCodesBorrowedForTypingGoBackOnACrashAndAfterAKillThe
     EXPECT_EQ(host_test::resultOf(phone.response(phone.request("client.execute", JSONObject{{"buttonId", "grave"}}))),
               (JSONObject{{"buttonId", "grave"}, {"success", true}}));
     EXPECT_TRUE(probe.waitForText(QString::fromUtf8("\u00e8"))) << probe.text().toStdString();
-    // And it gives back what it took, so the display is left as it was found.
+    // And it gives back what it took, so the display is left as it was found (the server may
+    // still be reading what the ended host sent last).
     next.signal(SIGTERM);
     EXPECT_TRUE(next.stoppedCleanly()) << next.log().toStdString();
-    EXPECT_EQ(emptyKeyCodes(), spare);
+    EXPECT_TRUE(waitUntil([&] { return emptyKeyCodes() == spare; }, host_test::desktopWaitBound))
+        << emptyKeyCodes() << " of " << spare << " spare key codes are free";
 }
 
 }  // namespace
