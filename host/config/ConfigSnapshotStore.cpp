@@ -62,10 +62,10 @@ ConfigSnapshotStore::ConfigSnapshotStore(QString backupsDirectory, std::size_t k
 
 std::expected<std::optional<QString>, FileError> ConfigSnapshotStore::snapshotIfNeeded(std::string_view sessionID,
                                                                                        const QString& documentPath,
-                                                                                       const Text& text) {
+                                                                                       std::string_view text) {
     std::optional<Pending> backup = pendingFor(sessionID, documentPath);
     if (!backup) return std::nullopt;
-    const Written written = write(*backup, *text());
+    const Written written = write(*backup, text);
     return finish(std::move(*backup), written);
 }
 

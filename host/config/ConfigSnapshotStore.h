@@ -9,8 +9,6 @@
 #include <cstddef>
 #include <deque>
 #include <expected>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,15 +41,14 @@ public:
     // has one of it; returns the backup's path, or nothing when none was needed. A failed
     // write records nothing, so the next call tries again; a failed pruning is reported after
     // the backup was written and recorded.
-    // The text is asked for only when a backup is written: a deck kept in pieces is joined for it
-    // then alone.
-    using Text = std::function<std::shared_ptr<const std::string>()>;
     std::expected<std::optional<QString>, FileError> snapshotIfNeeded(std::string_view sessionID,
-                                                                      const QString& documentPath, const Text& text);
+                                                                      const QString& documentPath,
+                                                                      std::string_view text);
 
     // The same in three steps, so that the backup (the whole deck, synced) is written off the
-    // thread that uses the store: pendingFor() tells what backup a session still needs, write()
-    // writes it on any thread, and finish() records what came of it.
+    // thread that uses the store, and its text made only when one is needed: pendingFor() tells
+    // what backup a session still needs, write() writes it on any thread, and finish() records
+    // what came of it.
     struct Pending {
         std::pair<QByteArray, QString> session;
         QString backupsDirectory;

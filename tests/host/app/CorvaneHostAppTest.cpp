@@ -23,8 +23,7 @@ TEST_F(CorvaneHostAppTest, ALoadedDeckIsServedWatchedAndBackedUpUnderTheDataFold
     EXPECT_EQ(app.configState().effective()->pages, app.configState().configured()->pages);
     ASSERT_NE(app.snapshotStore(), nullptr);
     EXPECT_EQ(app.snapshotStore()->backupsDirectory(), home.filePath(".local/share/Corvane/ConfigBackups"));
-    const auto backup = app.snapshotStore()->snapshotIfNeeded("session", app.configService().documentPath(),
-                                                              [] { return std::make_shared<const std::string>("x"); });
+    const auto backup = app.snapshotStore()->snapshotIfNeeded("session", app.configService().documentPath(), "x");
     ASSERT_TRUE(backup && *backup);
     EXPECT_TRUE(QFileInfo(**backup).path().startsWith(home.filePath(".local/share/Corvane/ConfigBackups/buttons-")));
 }

@@ -62,9 +62,7 @@ protected:
     // A store of its own each time: a store backs a session up once.
     bool backUp() const {
         ConfigSnapshotStore backups(CorvaneHostApp::backupsDirectory(), ConfigSnapshotStore::defaultKeep, clock);
-        return backups
-            .snapshotIfNeeded("session", deckPath(), [] { return std::make_shared<const std::string>("pages: []\n"); })
-            .has_value();
+        return backups.snapshotIfNeeded("session", deckPath(), "pages: []\n").has_value();
     }
     bool saveTranscript() const { return transcriptions.save("note", "b1", "20260105-150405").has_value(); }
     bool openProductCache() const {

@@ -18,11 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A deck's text, as the store asks for it.
-ConfigSnapshotStore::Text text(std::string deck) {
-    return [deck = std::move(deck)] { return std::make_shared<const std::string>(deck); };
-}
-
 class ConfigSnapshotStoreTest : public ::testing::Test {
 protected:
     QString backups() const { return home.filePath("backups"); }
@@ -46,32 +41,29 @@ protected:
 };
 
 TEST_F(ConfigSnapshotStoreTest, OneBackupPerSessionAndDeckFile) {
-    const auto first = store.snapshotIfNeeded("3F2504E0-4F89-11D3-9A0C-0305E82C3301", deckPath(), text("version: 1\n"));
+    const auto first = store.snapshotIfNeeded("3F2504E0-4F89-11D3-9A0C-0305E82C3301", deckPath(), "version: 1\n");
     ASSERT_TRUE(first);
     const QString folder = folderFor(deckPath(), "buttons");
     EXPECT_EQ(*first, folder + "/buttons-20260101T000000Z-3F2504E0.yaml");
     EXPECT_EQ(home.readFile(QDir(home.path()).relativeFilePath(**first)), "version: 1\n");
 
     clock.advance(5s);
-    EXPECT_EQ(store.snapshotIfNeeded("3F2504E0-4F89-11D3-9A0C-0305E82C3301", deckPath(), text("changed")),
-              std::nullopt);
+    EXPECT_EQ(store.snapshotIfNeeded("3F2504E0-4F89-11D3-9A0C-0305E82C3301", deckPath(), "changed"), std::nullopt);
     // The same file reached through "." and "..".
     EXPECT_EQ(store.snapshotIfNeeded("3F2504E0-4F89-11D3-9A0C-0305E82C3301",
-                                     home.filePath(".corvane/./../.corvane/buttons.yaml"), text("changed")),
+                                     home.filePath(".corvane/./../.corvane/buttons.yaml"), "changed"),
               std::nullopt);
     EXPECT_EQ(backupNames(folder).size(), 1u);
 
     // The same session on another deck file gets a folder of its own.
     const QString other = home.filePath("decks/work.deck.yaml");
-    const auto second = store.snapshotIfNeeded("3F2504E0-4F89-11D3-9A0C-0305E82C3301", other, text("other"));
+    const auto second = store.snapshotIfNeeded("3F2504E0-4F89-11D3-9A0C-0305E82C3301", other, "other");
     ASSERT_TRUE(second && *second);
     EXPECT_EQ(QFileInfo(**second).path(), folderFor(other, "work.deck"));
 }
 
 TEST_F(ConfigSnapshotStoreTest, TheSixtyFourSessionsUsedLastAreRemembered) {
-    auto snapshot = [&](const std::string& session) {
-        return *store.snapshotIfNeeded(session, deckPath(), text("text"));
-    };
+    auto snapshot = [&](const std::string& session) { return *store.snapshotIfNeeded(session, deckPath(), "text"); };
     ASSERT_TRUE(snapshot("kept"));
     for (int i = 1; i < 64; ++i) ASSERT_TRUE(snapshot("s" + std::to_string(i)));
     EXPECT_EQ(snapshot("kept"), std::nullopt);
@@ -96,7 +88,7 @@ TEST_F(ConfigSnapshotStoreTest, BackupsArePrivateAndNeverReadableByMoreThanTheir
         SCOPED_TRACE(c.session);
         home.writeFile(".corvane/buttons.yaml", "ai:\n  apiKey: sk-secret\n");
         ASSERT_TRUE(host_test::setFilePermissions(deckPath(), c.deck));
-        const auto backup = store.snapshotIfNeeded(c.session, deckPath(), text("ai:\n  apiKey: sk-secret\n"));
+        const auto backup = store.snapshotIfNeeded(c.session, deckPath(), "ai:\n  apiKey: sk-secret\n");
         ASSERT_TRUE(backup && *backup);
         EXPECT_EQ(host_test::filePermissions(**backup), c.backup);
         ASSERT_TRUE(host_test::setFilePermissions(deckPath(), 0600));
@@ -117,7 +109,7 @@ TEST_F(ConfigSnapshotStoreTest, SessionIdsAreReducedToEightSafeCharacters) {
     const QString folder = folderFor(deckPath(), "buttons");
     for (const auto& c : cases) {
         clock.advance(1s);
-        const auto backup = store.snapshotIfNeeded(c.session, deckPath(), text("text"));
+        const auto backup = store.snapshotIfNeeded(c.session, deckPath(), "text");
         ASSERT_TRUE(backup && *backup) << c.session;
         EXPECT_TRUE((*backup)->endsWith(c.suffix)) << (*backup)->toStdString();
         EXPECT_EQ(QFileInfo(**backup).path(), folder);
@@ -125,8 +117,8 @@ TEST_F(ConfigSnapshotStoreTest, SessionIdsAreReducedToEightSafeCharacters) {
 }
 
 TEST_F(ConfigSnapshotStoreTest, TwoSessionsAlikeInTheSameSecondShareOneName) {
-    ASSERT_TRUE(store.snapshotIfNeeded("session-1-a", deckPath(), text("first")));
-    const auto later = store.snapshotIfNeeded("session-1-b", deckPath(), text("second"));
+    ASSERT_TRUE(store.snapshotIfNeeded("session-1-a", deckPath(), "first"));
+    const auto later = store.snapshotIfNeeded("session-1-b", deckPath(), "second");
     ASSERT_TRUE(later && *later);
     EXPECT_EQ(backupNames(folderFor(deckPath(), "buttons")), QStringList{"buttons-20260101T000000Z-session-.yaml"});
     EXPECT_EQ(home.readFile(QDir(home.path()).relativeFilePath(**later)), "second");
@@ -139,7 +131,7 @@ TEST_F(ConfigSnapshotStoreTest, KeepsTheNewestTenAndLeavesOtherFilesAlone) {
     QFile(folder + "/buttons-old.yml").open(QIODevice::WriteOnly);
     for (int i = 0; i < 11; ++i) {
         clock.advance(1h);
-        ASSERT_TRUE(store.snapshotIfNeeded("s" + std::to_string(i), deckPath(), text("text")));
+        ASSERT_TRUE(store.snapshotIfNeeded("s" + std::to_string(i), deckPath(), "text"));
     }
     const QStringList names = backupNames(folder);
     EXPECT_EQ(names.size(), 12);
@@ -154,7 +146,7 @@ TEST_F(ConfigSnapshotStoreTest, StampsAreUTCWhateverTheLocalTimeZone) {
     const QByteArray previous = qgetenv("TZ");
     qputenv("TZ", "Asia/Tokyo");
     tzset();
-    const auto backup = store.snapshotIfNeeded("tz", deckPath(), text("text"));
+    const auto backup = store.snapshotIfNeeded("tz", deckPath(), "text");
     qputenv("TZ", previous);
     tzset();
     ASSERT_TRUE(backup && *backup);
@@ -163,9 +155,9 @@ TEST_F(ConfigSnapshotStoreTest, StampsAreUTCWhateverTheLocalTimeZone) {
 
 TEST_F(ConfigSnapshotStoreTest, AFailedWriteRecordsNothing) {
     home.writeFile("backups", "a file where the folder should be");
-    EXPECT_FALSE(store.snapshotIfNeeded("s", deckPath(), text("text")));
+    EXPECT_FALSE(store.snapshotIfNeeded("s", deckPath(), "text"));
     QFile::remove(home.filePath("backups"));
-    const auto retried = store.snapshotIfNeeded("s", deckPath(), text("text"));
+    const auto retried = store.snapshotIfNeeded("s", deckPath(), "text");
     ASSERT_TRUE(retried);
     EXPECT_TRUE(retried->has_value());
 }
