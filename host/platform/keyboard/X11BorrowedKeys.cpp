@@ -102,22 +102,30 @@ void X11BorrowedKeys::borrow(const std::vector<std::pair<xcb_keycode_t, std::uin
     // The record's answer tells that the grab holds: a crash handler that starts giving the key
     // codes back from now on waits for the grab to end, so this mapping comes before its own.
     if (atCrash.crashing()) return;
+    // Until the mapping has gone out, the record names each key's former symbol beside its new
+    // one: a borrower killed in between, whatever it managed to send, leaves every key on record
+    // with the symbol it carries, and the next host takes it back.
+    std::vector<Record> meanwhile = records;
     for (const auto& [key, keysym] : keys) {
         std::erase_if(records, [key](const Record& record) { return record.key == key; });
         records.push_back({borrower_, mark_, key, keysym});
+        meanwhile.push_back(records.back());
     }
-    writeRecord(records);
+    writeRecord(meanwhile);
     std::vector<std::pair<xcb_keycode_t, std::uint32_t>> sorted = keys;
     std::ranges::sort(sorted);
-    if (mapAtOnce(sorted)) return;
-    for (std::size_t first = 0; first < sorted.size();) {
-        std::size_t end = first + 1;
-        while (end < sorted.size() && sorted[end].first == sorted[end - 1].first + 1) ++end;
-        std::vector<std::uint32_t> keysyms;
-        for (std::size_t index = first; index < end; ++index) keysyms.push_back(sorted[index].second);
-        mapRun(sorted[first].first, keysyms);
-        first = end;
+    if (!mapAtOnce(sorted)) {
+        for (std::size_t first = 0; first < sorted.size();) {
+            std::size_t end = first + 1;
+            while (end < sorted.size() && sorted[end].first == sorted[end - 1].first + 1) ++end;
+            std::vector<std::uint32_t> keysyms;
+            for (std::size_t index = first; index < end; ++index) keysyms.push_back(sorted[index].second);
+            mapRun(sorted[first].first, keysyms);
+            first = end;
+        }
     }
+    // After the mapping in the server's order, however much of what we sent it reads.
+    writeRecord(records);
 }
 
 void X11BorrowedKeys::giveBack() {

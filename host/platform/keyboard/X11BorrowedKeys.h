@@ -16,7 +16,8 @@ namespace corvane {
 // connection ends however it ends, with a random mark of ours on it: the server gives a later
 // client the same window ids, but not the mark. So a host that was killed, or crashed before it
 // could give its key codes back, leaves a record that the next one recognises: key codes whose
-// borrower is gone and that still carry the symbol mapped to them go back to no symbol.
+// borrower is gone and that still carry a symbol recorded for them go back to no symbol (while
+// a key code is mapped anew, the record holds its former symbol too).
 // Every change of the record and the mapping happens with the server grabbed. A crash gives
 // the key codes back too (BorrowedKeysAtCrash). Requests are made on the given connection,
 // from the thread that uses it.
