@@ -25,9 +25,10 @@ namespace corvane {
 namespace {
 
 constexpr char recordName[] = "_CORVANE_BORROWED_KEYCODES";
-// Four values a borrowing; no host borrows more key codes than a keyboard has.
+// Four values a borrowing; no host borrows more key codes than a keyboard has, and while it
+// maps them anew the record names each twice.
 constexpr int recordValues = 4;
-constexpr std::uint32_t recordLimit = recordValues * 256;
+constexpr std::uint32_t recordLimit = recordValues * 256 * 2;
 
 template <class Reply>
 using OwnedReply = std::unique_ptr<Reply, decltype(&std::free)>;
