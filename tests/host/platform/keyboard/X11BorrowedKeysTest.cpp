@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,12 +43,14 @@ public:
         xcb_ = xcb_connect_to_fd(pair[0], nullptr);
     }
     ~CuttableXConnection() {
-        if (xcb_) xcb_disconnect(xcb_);
         cutNow();
+        if (xcb_) xcb_disconnect(xcb_);
         if (server_ >= 0) ::close(server_);
         if (client_ >= 0) ::close(client_);
-        xcb_delete_property(watch_, root(), mark_);
-        std::free(xcb_get_input_focus_reply(watch_, xcb_get_input_focus(watch_), nullptr));
+        if (mark_ != XCB_ATOM_NONE) {
+            xcb_delete_property(watch_, root(), mark_);
+            std::free(xcb_get_input_focus_reply(watch_, xcb_get_input_focus(watch_), nullptr));
+        }
         xcb_disconnect(watch_);
     }
     CuttableXConnection(const CuttableXConnection&) = delete;
@@ -62,7 +65,11 @@ public:
         remaining_ = requests;
     }
     void cutNow() {
-        if (server_ >= 0) ::shutdown(server_, SHUT_RDWR);
+        {
+            // Not while the server is still to handle the relay's mark: it would never be seen.
+            const std::lock_guard<std::mutex> markSeen(catchingUp_);
+            if (server_ >= 0) ::shutdown(server_, SHUT_RDWR);
+        }
         if (relay_.joinable()) relay_.join();
     }
     bool wasCut() const { return cut_; }
@@ -148,7 +155,8 @@ private:
 
     static bool writeAll(int fd, const char* data, std::size_t size) {
         while (size > 0) {
-            const ssize_t written = ::write(fd, data, size);
+            // Either end may be gone; that ends the relay, never the test (SIGPIPE).
+            const ssize_t written = ::send(fd, data, size, MSG_NOSIGNAL);
             if (written <= 0) return false;
             data += written;
             size -= static_cast<std::size_t>(written);
@@ -175,6 +183,7 @@ private:
                     open = writeAll(server_, pending.data(), size);
                     if (!setUp_) setUp_ = true;
                     else if (remaining_ > 0 && --remaining_ == 0) {
+                        const std::lock_guard<std::mutex> markSeen(catchingUp_);
                         letTheServerCatchUp();
                         open = false;
                         cut_ = true;
@@ -198,6 +207,7 @@ private:
     bool littleEndian_ = true;
     std::atomic<int> remaining_ = -1;
     std::atomic<bool> cut_ = false;
+    std::mutex catchingUp_;
 };
 
 // The symbols the key carries on any of its levels, each once.
