@@ -76,7 +76,6 @@ protected:
 
     std::string deckFile() const { return home.readFile(".corvane/buttons.yaml").toStdString(); }
 
-    // Every backup file, in any deck file's folder.
     // The texts of the backups, each deck file's in the order of their names.
     std::vector<std::string> backupTexts() const {
         std::vector<std::string> texts;
@@ -90,6 +89,7 @@ protected:
         }
         return texts;
     }
+    // Every backup file, in any deck file's folder.
     int backupCount() const { return static_cast<int>(backupTexts().size()); }
 
     RecordingPublisher publisher;
