@@ -33,6 +33,8 @@ TEST_F(PhoneLinkRequestsTest, GetConfigIsAcknowledgedBeforeTheDeckArrives) {
     auto phone = pairedPhone();
     const auto before = phone->frames().size();
     EXPECT_EQ(resultOf(ask(*phone, "client.get_config")), (JSONObject{{"accepted", true}}));
+    // The deck follows the answer; on a busy machine it may not have arrived yet.
+    phone->notification("event.page_content");
     const auto kinds = phone->frameKinds();
     ASSERT_GE(kinds.size(), before + 3);
     EXPECT_EQ(kinds[before], "response");
