@@ -92,6 +92,10 @@ std::optional<ConfigSnapshotStore::Pending> ConfigSnapshotStore::pendingFor(std:
                    .keep = keep_};
 }
 
+bool ConfigSnapshotStore::hasBackup(std::string_view sessionID, const QString& documentPath) const {
+    return std::ranges::find(snapshotted_, sessionOf(sessionID, documentPath)) != snapshotted_.end();
+}
+
 ConfigSnapshotStore::Written ConfigSnapshotStore::write(const Pending& backup, std::string_view text) {
     // The backups folder and each deck file's folder are the host's own: neither is followed
     // when it is a link, and both are private.

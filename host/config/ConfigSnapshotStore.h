@@ -62,6 +62,8 @@ public:
         std::optional<FileError> pruneFailure;
     };
     std::optional<Pending> pendingFor(std::string_view sessionID, const QString& documentPath);
+    // Whether the session has its backup of the deck file already: its edits write none.
+    bool hasBackup(std::string_view sessionID, const QString& documentPath) const;
     static Written write(const Pending& backup, std::string_view text);
     std::expected<std::optional<QString>, FileError> finish(Pending backup, const Written& written);
 

@@ -108,8 +108,11 @@ QCoro::Task<ConfigMutationService::Made> ConfigMutationService::applyUntilPlaced
         auto applying = applyKept(change, params, *current, start);
         std::optional<Made> done = co_await std::move(applying);
         if (!change.isOpen()) co_return Made{};
-        // Told from the kept deck, it counts only where the file held the kept text; a file
-        // saved meanwhile is edited the whole way.
+        // A placed edit's text took the file's place only where the file held the kept text,
+        // which the placing checked under the file's lease. Anything else told from the kept deck
+        // counts only where the file held the kept text; a file saved meanwhile is edited the
+        // whole way.
+        if (done && std::holds_alternative<Placed>(*done)) co_return std::move(*done);
         if (done) {
             auto holding = current->holds();
             const bool holds = co_await std::move(holding);
@@ -200,6 +203,14 @@ QCoro::Task<std::optional<ConfigMutationService::Made>> ConfigMutationService::a
     co_return Placed{};
 }
 
+QCoro::Task<bool> ConfigMutationService::fileHeldAnotherText(DeckFile::Change& change, DeckFile::KeptCheck& current) {
+    auto holding = current.holds();
+    const bool holds = co_await std::move(holding);
+    if (!change.isOpen()) co_return true;
+    if (!holds) current.kept().deck.restore();
+    co_return !holds;
+}
+
 QCoro::Task<std::optional<std::expected<bool, EditRejection>>> ConfigMutationService::verifyAndWriteKept(
     DeckFile::Change& change, DeckFile::KeptCheck& current, KeptDeck::Edit edit,
     ConfigDocumentStore::PendingWrite pending, const ConfigPages& operated,
@@ -219,28 +230,35 @@ QCoro::Task<std::optional<std::expected<bool, EditRejection>>> ConfigMutationSer
         kept.deck.restore();
         co_return false;
     }
-    // The file held the text before the edit when the edit began, and the write checks it
-    // again; one that held another goes the whole way.
-    auto holding = current.holds();
-    const bool holds = co_await std::move(holding);
-    if (!change.isOpen()) co_return std::nullopt;
-    if (!holds) {
-        kept.deck.restore();
-        co_return std::nullopt;
-    }
+    // The edit goes the whole way where the file held another text than the kept one when the
+    // edit began (the check under way since). A session's first edit backs up the text it
+    // started from, so it learns that first. Any other edit's text is placed at once, which
+    // checks under the file's lease that the file holds the text before the edit; only a
+    // placing that failed waits for the check begun with the edit, to tell a save the edit
+    // should follow from one made while it was written.
     const DeckText before = kept.deck.deckTextBefore();
-    auto backingUp = backUp(change, editSessionId, before);
-    const auto backedUp = co_await std::move(backingUp);
-    if (!change.isOpen()) co_return std::nullopt;
-    if (!backedUp) {
-        kept.deck.restore();
-        co_return std::unexpected(backedUp.error());
+    const bool backsUp = editSessionId && !editing_->snapshots.hasBackup(*editSessionId, deckFile_.documentPath());
+    if (backsUp) {
+        auto holding = fileHeldAnotherText(change, current);
+        if (co_await std::move(holding)) co_return std::nullopt;
+        auto backingUp = backUp(change, editSessionId, before);
+        const auto backedUp = co_await std::move(backingUp);
+        if (!change.isOpen()) co_return std::nullopt;
+        if (!backedUp) {
+            kept.deck.restore();
+            co_return std::unexpected(backedUp.error());
+        }
     }
     // The kept deck stays half edited while the write is awaited: nothing else can read it,
     // since every other change of the deck file waits for this one's turn to end.
-    auto writing = writeText(change, before, std::move(pending));
-    auto written = co_await std::move(writing);
-    if (!change.isOpen()) co_return std::nullopt;
+    auto writing = change.write(before, std::move(pending));
+    const std::optional<DeckFile::Outcome> outcome = co_await std::move(writing);
+    if (!outcome || !change.isOpen()) co_return std::nullopt;
+    if (!backsUp && !std::holds_alternative<DeckFile::Installed>(*outcome)) {
+        auto holding = fileHeldAnotherText(change, current);
+        if (co_await std::move(holding)) co_return std::nullopt;
+    }
+    const auto written = writeOutcome(*outcome);
     if (!written) {
         kept.deck.restore();
         co_return std::unexpected(written.error());

@@ -157,12 +157,15 @@ private:
     // Verifies the kept deck's edit and writes it: true when written, false when the deck is
     // unchanged; none where only the whole text can tell. `operated`: the kept deck's pages with
     // the client's operations applied. `pending` is the edited text on its way to disk, which
-    // takes the file's place only when the file held the kept text (`current`).
+    // takes the file's place only while the file holds the kept text.
     QCoro::Task<std::optional<std::expected<bool, EditRejection>>> verifyAndWriteKept(
         DeckFile::Change& change, DeckFile::KeptCheck& current, KeptDeck::Edit edit,
         ConfigDocumentStore::PendingWrite pending, const ConfigPages& operated,
         const std::vector<ConfigDocumentEdit>& edits, DiscoveredGroups injectedGroups,
         std::optional<std::string> editSessionId);
+    // Whether the file held another text than the kept one when the edit began (the kept deck's
+    // edit is undone then, and the edit goes the whole way), or the deck file closed meanwhile.
+    QCoro::Task<bool> fileHeldAnotherText(DeckFile::Change& change, DeckFile::KeptCheck& current);
     std::expected<Document, EditRejection> readLatest(const DeckFile::Change& change);
     std::expected<std::vector<ConfigDocumentEdit>, EditRejection> documentEdits(const ApplyEditsParams& params,
                                                                                 const Config& deck) const;

@@ -299,13 +299,22 @@ TEST_F(ConfigMutationServiceTest, ASaveLandingAsTheEditReplacesTheFileIsKeptAndT
         std::optional<std::string> before;
         std::optional<std::string> after;
         std::string kept;
+        // The edit's session made an edit before (and has its backup).
+        bool laterInItsSession;
     } cases[] = {
-        {"right before the replace", outside, std::nullopt, outside},
-        {"before, and again right after", outside, newer, newer},
+        {"right before the replace", outside, std::nullopt, outside, false},
+        {"before, and again right after", outside, newer, newer, false},
+        {"right before a later edit's replace", outside, std::nullopt, outside, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeDeck(std::string(commentedDeck));
+        if (c.laterInItsSession) {
+            ASSERT_TRUE(applied(
+                editor,
+                editParams("earlier", {updateButtonOperation("b2", "label", EditFieldValue::text("Y"))}, c.name), {}));
+            writeDeck(std::string(commentedDeck));
+        }
         publisher.publications.clear();
         const QString deck = home.filePath(".corvane/buttons.yaml");
         FileSystem::ReplaceInterleaving interleaving([&](FileSystem::ReplaceInterleaving::Point point, const QString&) {
@@ -314,8 +323,7 @@ TEST_F(ConfigMutationServiceTest, ASaveLandingAsTheEditReplacesTheFileIsKeptAndT
         });
 
         const auto result = applied(
-            editor, editParams(c.name, {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}, "session"),
-            {});
+            editor, editParams(c.name, {updateButtonOperation("b1", "label", EditFieldValue::text("X"))}, c.name), {});
 
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error(), SaveRefusals::changedWhileSaving());
@@ -326,14 +334,22 @@ TEST_F(ConfigMutationServiceTest, ASaveLandingAsTheEditReplacesTheFileIsKeptAndT
 }
 
 TEST_F(ConfigMutationServiceTest, AnOutsideEditBetweenTwoEditsIsReadAfresh) {
-    auto& editor = startEditing(std::string(commentedDeck));
-    ASSERT_TRUE(
-        applied(editor, editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("A"))}), {}));
-    const std::string outside = replaced(replaced(std::string(commentedDeck), "label: One", "label: A"), "Two", "Zwei");
-    writeDeck(outside);
-    ASSERT_TRUE(
-        applied(editor, editParams("e2", {updateButtonOperation("s1", "label", EditFieldValue::text("B"))}), {}));
-    EXPECT_EQ(deckFile(), replaced(outside, "label: Second", "label: B"));
+    // Seen or not yet by the watcher, the outside save is what the second edit changes, whether
+    // that edit backs up the deck or not, and nothing tells of a refusal.
+    for (const std::optional<std::string>& session : {std::optional<std::string>(), std::optional<std::string>("s")}) {
+        SCOPED_TRACE(session.value_or("no session"));
+        LogCapture logs;
+        auto& editor = startEditing(std::string(commentedDeck));
+        ASSERT_TRUE(applied(
+            editor, editParams("e1", {updateButtonOperation("b1", "label", EditFieldValue::text("A"))}, session), {}));
+        const std::string outside =
+            replaced(replaced(std::string(commentedDeck), "label: One", "label: A"), "Two", "Zwei");
+        writeDeck(outside);
+        ASSERT_TRUE(applied(
+            editor, editParams("e2", {updateButtonOperation("s1", "label", EditFieldValue::text("B"))}, session), {}));
+        EXPECT_EQ(deckFile(), replaced(outside, "label: Second", "label: B"));
+        EXPECT_FALSE(logs.contains("Edit refused"));
+    }
 }
 
 TEST_F(ConfigMutationServiceTest, WhatComesWhileAnEditHasItsTurnWaitsForTheEditsEnd) {
