@@ -299,7 +299,8 @@ TEST_F(ConfigMutationServiceTest, ASaveLandingAsTheEditReplacesTheFileIsKeptAndT
         std::optional<std::string> before;
         std::optional<std::string> after;
         std::string kept;
-        // The edit's session made an edit before (and has its backup).
+        // The edit's session made edits before (and has its backup), which left the deck as it
+        // was: the file holds the kept text when the edit begins.
         bool laterInItsSession;
     } cases[] = {
         {"right before the replace", outside, std::nullopt, outside, false},
@@ -310,10 +311,13 @@ TEST_F(ConfigMutationServiceTest, ASaveLandingAsTheEditReplacesTheFileIsKeptAndT
         SCOPED_TRACE(c.name);
         writeDeck(std::string(commentedDeck));
         if (c.laterInItsSession) {
-            ASSERT_TRUE(applied(
-                editor,
-                editParams("earlier", {updateButtonOperation("b2", "label", EditFieldValue::text("Y"))}, c.name), {}));
-            writeDeck(std::string(commentedDeck));
+            for (const char* label : {"Y", "Two"}) {
+                ASSERT_TRUE(applied(
+                    editor,
+                    editParams(label, {updateButtonOperation("b2", "label", EditFieldValue::text(label))}, c.name),
+                    {}));
+            }
+            ASSERT_EQ(deckFile(), commentedDeck);
         }
         publisher.publications.clear();
         const QString deck = home.filePath(".corvane/buttons.yaml");
@@ -334,8 +338,8 @@ TEST_F(ConfigMutationServiceTest, ASaveLandingAsTheEditReplacesTheFileIsKeptAndT
 }
 
 TEST_F(ConfigMutationServiceTest, AnOutsideEditBetweenTwoEditsIsReadAfresh) {
-    // Seen or not yet by the watcher, the outside save is what the second edit changes, whether
-    // that edit backs up the deck or not, and nothing tells of a refusal.
+    // Seen or not yet by the watcher, the outside save is what the second edit changes, in an
+    // edit session (which has its backup by then) or in none, and nothing tells of a refusal.
     for (const std::optional<std::string>& session : {std::optional<std::string>(), std::optional<std::string>("s")}) {
         SCOPED_TRACE(session.value_or("no session"));
         LogCapture logs;
