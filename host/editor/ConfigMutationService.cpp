@@ -234,8 +234,8 @@ QCoro::Task<std::optional<std::expected<bool, EditRejection>>> ConfigMutationSer
     // edit began (the check under way since). A session's first edit backs up the text it
     // started from, so it learns that first. Any other edit's text is placed at once, which
     // checks under the file's lease that the file holds the text before the edit; only a
-    // placing that failed waits for the check begun with the edit, to tell a save the edit
-    // should follow from one made while it was written.
+    // placing that failed asks the check begun with the edit (answered at once when asked
+    // before), to tell a save the edit should follow from one made while it was written.
     const DeckText before = kept.deck.deckTextBefore();
     const bool backsUp = editSessionId && !editing_->snapshots.hasBackup(*editSessionId, deckFile_.documentPath());
     if (backsUp) {
@@ -254,7 +254,7 @@ QCoro::Task<std::optional<std::expected<bool, EditRejection>>> ConfigMutationSer
     auto writing = change.write(before, std::move(pending));
     const std::optional<DeckFile::Outcome> outcome = co_await std::move(writing);
     if (!outcome || !change.isOpen()) co_return std::nullopt;
-    if (!backsUp && !std::holds_alternative<DeckFile::Installed>(*outcome)) {
+    if (!std::holds_alternative<DeckFile::Installed>(*outcome)) {
         auto holding = fileHeldAnotherText(change, current);
         if (co_await std::move(holding)) co_return std::nullopt;
     }
