@@ -14,6 +14,11 @@
 #include "tests/host/support/BusyLoops.h"
 #include "tests/host/support/TestPhone.h"
 
+#include <QtCore/QRegularExpression>
+
+#include <stdio.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -158,10 +163,11 @@ protected:
         for (PhoneDeck& deck : decks) deck.fetch("home");
     }
 
-    // Sends an edit that labels button b; gives the request's id.
-    static std::string relabel(TestPhone& phone, const std::string& editId, const std::string& label) {
+    // Sends an edit that labels a button, b unless told; gives the request's id.
+    static std::string relabel(TestPhone& phone, const std::string& editId, const std::string& label,
+                               const std::string& button = "b") {
         const ApplyEditsParams edit{.editId = editId,
-                                    .operations = {EditOperation::update(EditTarget{EditItemKind::button, "b"},
+                                    .operations = {EditOperation::update(EditTarget{EditItemKind::button, button},
                                                                          {{"label", EditFieldValue::text(label)}})}};
         return phone.request("client.apply_edits", codec::encodeJSON(edit).asObject());
     }
@@ -171,6 +177,26 @@ protected:
     }
 
     std::string servedLabel() const { return app->configState().effective()->pages[0].buttons[0].button()->label; }
+    std::optional<std::string> servedOtherLabel() const {
+        return app->configState().effective()->pages[1].buttons[0].button()->label;
+    }
+
+    // Another program saves the deck as editors do (a new file renamed over it) with button o
+    // labelled anew, and the watcher reports it.
+    void saveOtherLabelOutside(const std::string& label) {
+        QString text = QString::fromUtf8(home.readFile(".corvane/buttons.yaml"));
+        text.replace(QRegularExpression("- id: o\n(        label: [^\n]*\n)?"),
+                     QString::fromStdString("- id: o\n        label: " + label + "\n"));
+        home.writeFile(".corvane/saved-elsewhere.yaml", text.toUtf8());
+        ASSERT_EQ(::rename(home.filePath(".corvane/saved-elsewhere.yaml").toLocal8Bit().constData(),
+                           home.filePath(".corvane/buttons.yaml").toLocal8Bit().constData()),
+                  0);
+        reportDeckChanged();
+    }
+    void reportDeckChanged() {
+        fileEvents.report(home.filePath(".corvane/buttons.yaml"));
+        clock.advance(std::chrono::milliseconds(100));
+    }
 
     // Every phone's page equals a fresh fetch of it; after this, each phone has heard all the
     // round's changes.
@@ -281,6 +307,56 @@ TEST_F(DeckChangeOrderEndToEndTest, APhoneFetchingPagesWhileAnotherEditsMeetsNoD
         if (HasFailure()) break;
     }
     EXPECT_EQ(reader.refusedChanges(), 0);
+}
+
+TEST_F(DeckChangeOrderEndToEndTest, PhonesEditingOneAndTwoButtonsBesideAQuickUpdateAndAnOutsideSaveAllFollow) {
+    // Phone 0 relabels b and phone 1 the button beside it, phone 2 relabels b quickly and
+    // fetches the page again and again, and another program saves the deck, all at once. Edits
+    // that meet the save may be refused; the save itself is never lost, and every phone ends
+    // with the pages a fresh fetch gives.
+    for (PhoneDeck& deck : decks) deck.fetch("other");
+    const int rounds = roundsFromEnvironment() / 2;
+    int answered = 0;
+    int refused = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        const std::string r = std::to_string(round);
+        const std::string fromB = relabel(decks[0].phone(), "b" + r, "B" + r);
+        const std::string fromFixed = relabel(decks[1].phone(), "f" + r, "F" + r, "fixed");
+        const std::string fromQuick = quickRelabel(decks[2].phone(), "Q" + r);
+        saveOtherLabelOutside("S" + r);
+        while (!decks[2].phone().hasResponse(fromQuick)) {
+            const PhoneDeck::Fetch fetch = decks[2].fetch("home");
+            EXPECT_EQ(fetch.held, fetch.served)
+                << "held:    " << text(fetch.held) << "\nfetched: " << text(fetch.served);
+        }
+        for (const auto& [deck, sent] : {std::pair{&decks[0], fromB}, std::pair{&decks[1], fromFixed}}) {
+            const JSONValue response = deck->phone().response(sent);
+            if (member(response, "result")) {
+                ++answered;
+            } else {
+                ASSERT_TRUE(member(response, "error")) << text(response);
+                ++refused;
+            }
+        }
+        ASSERT_TRUE(member(decks[2].phone().response(fromQuick), "result"));
+        // The save stands once the host has looked at it; an edit never replaces it unread.
+        ASSERT_TRUE(host_test::waitUntil([&] {
+            if (servedOtherLabel() == "S" + r && !app->configService().deckFile().isChanging()) return true;
+            reportDeckChanged();
+            return false;
+        })) << "round "
+            << round << ": the outside save was lost";
+        expectEveryPhoneFollowed(round);
+        for (std::size_t n = 0; n < decks.size(); ++n) {
+            SCOPED_TRACE("phone " + std::to_string(n) + ", page other, round " + r);
+            const PhoneDeck::Fetch fetch = decks[n].fetch("other");
+            EXPECT_EQ(fetch.held, fetch.served);
+        }
+        if (HasFailure()) break;
+    }
+    std::printf("%d edits answered, %d refused, %d quick updates, %d outside saves\n", answered, refused, rounds,
+                rounds);
+    EXPECT_EQ(decks[2].refusedChanges(), 0);
 }
 
 }  // namespace
